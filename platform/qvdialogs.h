@@ -1,0 +1,47 @@
+#pragma once
+// Message boxes and beeps go through one place so that a test (or a headless
+// run) can answer them instead of a user.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace qv {
+
+enum class MsgType { Warning, Error, Information, Confirmation, Custom };
+
+// Buttons as a bit set; the result is one of them.
+enum MsgButton : int {
+    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64
+};
+
+struct MessageRequest {
+    QString caption;   // window caption
+    QString text;
+    MsgType type = MsgType::Information;
+    int buttons = mbOK;
+    bool stopIcon = false;  // the application's error display
+};
+
+// A hook answers a request with the button pressed. Without a hook a real box is shown.
+using MessageHook = std::function<int(const MessageRequest&)>;
+void SetMessageHook(MessageHook hook);
+MessageHook GetMessageHook();
+
+// Plain information box, captioned with the application title.
+void ShowMessage(const QString& text);
+// Box with a type icon and a button set; returns the button pressed.
+int MessageDlg(const QString& text, MsgType type, int buttons);
+// The application's error display for an uncaught exception.
+void ShowErrorBox(const QString& text);
+
+// The system beep. Tests count beeps through the hook.
+using BeepHook = std::function<void(unsigned)>;
+void SetBeepHook(BeepHook hook);
+void MessageBeep(unsigned type = 0);
+
+// Application title ("Quorvelstange").
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+} // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// Rounding as the program means it: to the nearest integer, halves to even.
+// std::lround rounds halves away from zero and must not be used for this.
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+
+namespace qv {
+
+inline int64_t Round(double v)
+{
+    // nearbyint follows the current rounding mode, which is round-to-nearest-even
+    // unless someone changed it; rint-free fallback keeps it independent of that.
+    double r = std::floor(v);
+    double diff = v - r;
+    if (diff > 0.5)
+        r += 1.0;
+    else if (diff == 0.5 && std::fmod(r, 2.0) != 0.0)
+        r += 1.0;
+    return static_cast<int64_t>(r);
+}
+
+inline double Frac(double v) { return v - std::trunc(v); }
+
+// a * b / c in 64 bits, rounded (halves to even); c == 0 gives -1.
+inline int32_t MulDiv(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return -1;
+    int64_t num = static_cast<int64_t>(a) * b;
+    int64_t q = num / c;
+    int64_t rem = num % c;
+    if (rem != 0) {
+        // compare 2|rem| with |c| to decide the rounding direction
+        uint64_t twice = static_cast<uint64_t>(rem < 0 ? -rem : rem) * 2;
+        uint64_t absc = static_cast<uint64_t>(c < 0 ? -static_cast<int64_t>(c) : c);
+        bool neg = (num < 0) != (c < 0);
+        if (twice > absc || (twice == absc && (q % 2 != 0)))
+            q += neg ? -1 : 1;
+    }
+    return static_cast<int32_t>(q);
+}
+
+} // namespace qv

@@ -1,0 +1,2 @@
+#pragma once
+// The report engine's resource strings.

@@ -1,0 +1,1 @@
+#include "styled/stylabel.h"

@@ -1,0 +1,48 @@
+#pragma once
+// Test helpers shared by all test programs.
+#include "platform/qvdialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <vector>
+
+namespace qvtest {
+
+// Message boxes shown while it lives are recorded and answered with `answer`.
+class MessageRecorder {
+public:
+    explicit MessageRecorder(int answer = qv::mbOK);
+    ~MessageRecorder();
+    const std::vector<qv::MessageRequest>& messages() const { return msgs_; }
+    QStringList texts() const;
+    int beeps() const { return beeps_; }
+    void setAnswer(int a) { answer_ = a; }
+    void setAnswerer(std::function<int(const qv::MessageRequest&)> f) { answerer_ = std::move(f); }
+    void clear() { msgs_.clear(); beeps_ = 0; }
+
+private:
+    std::vector<qv::MessageRequest> msgs_;
+    int answer_;
+    int beeps_ = 0;
+    std::function<int(const qv::MessageRequest&)> answerer_;
+    qv::MessageHook oldHook_;
+};
+
+// A fresh data folder for one test; QUORVEL_DATA_DIR points at it while it lives.
+class ScopedDataDir {
+public:
+    ScopedDataDir();
+    ~ScopedDataDir();
+    QString path() const { return dir_.path() + QStringLiteral("/"); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+};
+
+// Default hooks: any box no test expects is answered with OK and never blocks.
+void InstallDefaultHooks();
+
+} // namespace qvtest
