@@ -1,0 +1,136 @@
+#pragma once
+// A model of the timing device's side of the serial protocol: the tick clock
+// at 57600 ticks/s, the six-record event buffer with growing sequence numbers,
+// and the commands "T", "W", "X""B", "X""X", "S" 1 and "Q" 0. It can also be
+// made to misbehave (silence, wrong letters, late or short replies, garbage)
+// so every failure path of the host can be exercised.
+//
+// The model is driven from outside: the host writes bytes with HostWrite and
+// takes replies with Available/HostRead. Replies carry the real (steady) time
+// at which they become readable; the tick clock can be real or manual.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace devsim {
+
+constexpr double kTicksPerSecond = 57600.0;
+
+struct EventRecord {
+    std::array<uint8_t, 9> bytes{};
+};
+
+// The device's counter encoding: ticks = L + H * 65535.
+std::array<uint8_t, 4> EncodeTicks(uint32_t ticks);
+
+// How one command's reply misbehaves. The default answers correctly at once.
+struct ReplyFault {
+    bool silent = false;          // no reply at all
+    int delayMs = 0;              // reply becomes readable this late
+    int truncate = -1;            // only this many bytes of the reply are sent
+    std::string replaceLeading;   // the reply's first bytes are overwritten with these
+};
+
+class SimDevice {
+public:
+    SimDevice();
+
+    // --- host side (what the adapter layer calls) ---
+    void HostWrite(const uint8_t* data, size_t n);
+    size_t Available();                          // bytes readable now
+    size_t HostRead(uint8_t* buf, size_t n);     // reads at most the readable bytes
+    void PurgeHostRx();                          // drops everything not yet read
+    void SetHostBaud(uint32_t baud);
+
+    // --- clock ---
+    // A manual clock only moves with AdvanceClock (deterministic tests).
+    void SetManualClock(bool manual);
+    void AdvanceClock(double seconds);
+    // Ticks since the last reset, as the "T" reply reports them.
+    uint32_t Ticks();
+    // Moves the counter so that it reads `ticks` now (long runs, wrap tests).
+    void SetTicks(uint32_t ticks);
+
+    // --- device state ---
+    bool Measuring();
+    uint32_t StartTicks();               // counter value at the last "S" 1
+    uint16_t Sequence();                 // last sequence number given out
+    std::vector<EventRecord> Buffer();   // the six slots, oldest first
+    void SetIdentity(const std::array<uint8_t, 12>& id);
+
+    // --- gate passes ---
+    // A pass of the barriers in `mask` now (recorded only while measuring).
+    void Pass(uint8_t mask);
+    // A pass `seconds` after the start command; recorded when the clock gets there.
+    void PassAfterStart(double seconds, uint8_t mask);
+    // A record with exactly these bytes is put into the buffer (raw scripting).
+    void PutRecord(const EventRecord& rec);
+    void ClearSchedule();
+
+    // An automatic athlete: after each start it passes socket 1, then the other
+    // sockets in order at plausible times, then laps socket 1 until the stop.
+    void SetAutoAthlete(bool on, uint32_t seed = 1);
+
+    // --- misbehaviour ---
+    void SetFault(char command, const ReplyFault& f);   // '*' applies to every command
+    void ClearFaults();
+    void InjectGarbage(const std::vector<uint8_t>& bytes);
+
+    // Every command the device understood, e.g. "T", "W", "XB", "XX", "S\x01", "Q\x00".
+    std::vector<std::string> CommandLog();
+    void ClearCommandLog();
+
+    // Room for further commands ("K", the flash loader): a handler gets the
+    // command letter and returns true when it consumed it. It may call Reply.
+    using CommandHook = std::function<bool(SimDevice&, const std::vector<uint8_t>& pending, size_t& consumed)>;
+    void SetCommandHook(CommandHook hook);
+    void Reply(char command, const std::vector<uint8_t>& bytes);  // queues a reply (with faults applied)
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        Clock::time_point at;
+        uint8_t byte;
+    };
+    struct Scheduled {
+        uint32_t ticks;
+        uint8_t mask;
+    };
+
+    double NowSeconds();          // device clock, seconds since its epoch
+    uint32_t TicksLocked();
+    void AdvanceLocked();         // moves scheduled passes into the buffer
+    void RecordLocked(uint32_t ticks, uint8_t mask);
+    void ProcessLocked();
+    void ReplyLocked(char command, std::vector<uint8_t> bytes);
+    void ScheduleAthleteLocked();
+
+    std::recursive_mutex mu_;
+    bool manual_ = false;
+    double manualSeconds_ = 0.0;
+    Clock::time_point epoch_;
+    double resetAt_ = 0.0;        // device seconds at the last reset
+    bool measuring_ = false;
+    uint32_t startTicks_ = 0;
+    uint16_t seq_ = 0;
+    std::deque<EventRecord> buffer_;
+    std::vector<Scheduled> schedule_;
+    std::vector<uint8_t> rxFromHost_;
+    std::deque<Pending> toHost_;
+    std::array<uint8_t, 12> identity_;
+    std::map<char, ReplyFault> faults_;
+    std::vector<std::string> log_;
+    CommandHook hook_;
+    bool autoAthlete_ = false;
+    std::mt19937 rng_;
+    uint32_t hostBaud_ = 115200;
+};
+
+} // namespace devsim

@@ -1,0 +1,121 @@
+// qvsim: the timing-device simulator on a pseudo-terminal. It prints the
+// tty path on its first line; point the program at it with
+//   QUORVEL_ADAPTERS=Rozizarudev=<path>
+#include "platform/adapterdriver.h"
+#include "tools/devsim/simdevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+std::atomic<bool> g_stop{false};
+void OnSignal(int) { g_stop = true; }
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: qvsim [--no-athlete] [--pass SECONDS:MASK]... [--exit-after SECONDS]\n"
+                 "  Runs the simulated timing device on a pseudo-terminal and prints its path.\n"
+                 "  --no-athlete      no automatic athlete after a start\n"
+                 "  --pass S:M        after every start, barriers M (bit mask) pass S seconds later\n"
+                 "  --exit-after S    end after S seconds\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool athlete = true;
+    double exitAfter = 0;
+    std::vector<std::pair<double, int>> passes;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--no-athlete") {
+            athlete = false;
+        } else if (a == "--pass" && i + 1 < argc) {
+            std::string v = argv[++i];
+            auto c = v.find(':');
+            if (c == std::string::npos) {
+                Usage();
+                return 2;
+            }
+            passes.emplace_back(std::atof(v.substr(0, c).c_str()), std::strtol(v.substr(c + 1).c_str(), nullptr, 0));
+        } else if (a == "--exit-after" && i + 1 < argc) {
+            exitAfter = std::atof(argv[++i]);
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::perror("qvsim: pseudo-terminal");
+        return 1;
+    }
+    const char* name = ptsname(master);
+    if (!name) {
+        std::perror("qvsim: ptsname");
+        return 1;
+    }
+    std::string path = name;
+    // Keep one slave descriptor open: the master then never sees a hang-up
+    // between two opens of the program, and the line stays raw.
+    int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0 || !qv::ConfigureTty(slave, 115200)) {
+        std::perror("qvsim: slave");
+        return 1;
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    devsim::SimDevice dev;
+    dev.SetAutoAthlete(athlete, static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    bool wasMeasuring = false;
+    auto t0 = std::chrono::steady_clock::now();
+    uint8_t buf[4096];
+    while (!g_stop) {
+        if (exitAfter > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() > exitAfter)
+            break;
+        pollfd p{master, POLLIN, 0};
+        ::poll(&p, 1, 1);
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0)
+            dev.HostWrite(buf, static_cast<size_t>(n));
+        bool measuring = dev.Measuring();
+        if (measuring && !wasMeasuring)
+            for (const auto& [s, m] : passes)
+                dev.PassAfterStart(s, static_cast<uint8_t>(m));
+        wasMeasuring = measuring;
+        size_t avail = dev.Available();
+        while (avail > 0) {
+            size_t k = dev.HostRead(buf, std::min(avail, sizeof buf));
+            size_t off = 0;
+            while (off < k) {
+                ssize_t w = ::write(master, buf + off, k - off);
+                if (w > 0)
+                    off += static_cast<size_t>(w);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            avail = dev.Available();
+        }
+    }
+    close(slave);
+    close(master);
+    return 0;
+}
