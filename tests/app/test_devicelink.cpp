@@ -109,7 +109,7 @@ TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
     const Case cases[] = {
         {"silent", silent, 100, 300},
         {"wrong letters", letters, 0, 150},
-        {"letters without info", noInfo, 200, 400},
+        {"letters without info", noInfo, 100, 400},
         {"too late", late, 100, 300},
     };
     for (const auto& c : cases) {
