@@ -1,6 +1,14 @@
 #include "app/main.h"
 
 #include "app/D2XXUnit.h"
+#include "app/ba1.h"
+#include "app/ba10.h"
+#include "app/ba5.h"
+#include "app/ba99.h"
+#include "app/uswahl.h"
+#include "platform/qvapplication.h"
+#include "platform/qvshape.h"
+#include "styled/StyLabel.h"
 #include "platform/qvdialogs.h"
 #include "platform/qvexceptions.h"
 #include "platform/qvformat.h"
@@ -9,7 +17,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <cstring>
@@ -28,6 +43,26 @@ std::vector<TEventRecord> RunRecords;
 double StartTicks = 0.0;
 double StartTime = 0.0;
 double GateTime2 = 0.0, GateTime3 = 0.0, GateTime4 = 0.0, GateTime5 = 0.0, GateTime6 = 0.0;
+uint8_t PollFlip = 0;
+bool LampReady = false;
+std::vector<TEventRecord> RunCopy;
+std::array<uint8_t, 5> RunDistances{};
+
+double& GateTimeOf(int gate)
+{
+    switch (gate) {
+    case 2: return GateTime2;
+    case 3: return GateTime3;
+    case 4: return GateTime4;
+    case 5: return GateTime5;
+    default: return GateTime6;
+    }
+}
+
+namespace {
+const QColor kGreen(0, 0x80, 0);  // 32768
+const QColor kRed(0xFF, 0, 0);    // 255
+}
 
 int32_t DecodeTicks(const uint8_t* c)
 {
@@ -53,10 +88,86 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     Action2 = new QAction(QStringLiteral("Gerät zurücksetzen"), this);
     connect(Action2, &QAction::triggered, this, &TForm1::Action2Execute);
     addAction(Action2);
+    Action7 = new QAction(QStringLiteral("Stop"), this);
+    connect(Action7, &QAction::triggered, this, [this] { qv::Guarded([this] { Action7Execute(); }); });
+    addAction(Action7);
+    Action13 = new QAction(QStringLiteral("Firmware"), this);
+    Action13->setVisible(false);
+    Action13->setEnabled(false);
+    addAction(Action13);
+    Action14 = new QAction(this);
+    Action14->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    Action14->setShortcutContext(Qt::WindowShortcut);
+    connect(Action14, &QAction::triggered, this, [this] { qv::Guarded([this] { Action14Execute(); }); });
+    addAction(Action14);
+    connect(Timer1, &QTimer::timeout, this, [this] { qv::Guarded([this] { Timer1Timer(); }); });
+
+    // The measuring part of the window: start button, stopwatch, lamp, frames.
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    auto* messung = new QGroupBox(QStringLiteral("Messung"), central);
+    auto* mLayout = new QVBoxLayout(messung);
+    SpeedButton1 = new QPushButton(QStringLiteral("Messung starten"), messung);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    QFont bf(QStringLiteral("Times New Roman"));
+    bf.setPointSize(20);
+    bf.setBold(true);
+    SpeedButton1->setFont(bf);
+    SpeedButton1->setMinimumHeight(40);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    P1 = new QFrame(messung);
+    P1->setObjectName(QStringLiteral("P1"));
+    auto* pLayout = new QHBoxLayout(P1);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    StyLabel1 = new TStyLabel(P1);
+    StyLabel1->setObjectName(QStringLiteral("StyLabel1"));
+    QFont sf(QStringLiteral("Digital Readout Thick"));
+    sf.setPixelSize(33);
+    StyLabel1->SetLabelFont(sf);
+    StyLabel1->SetAutoSize(false);
+    StyLabel1->SetAlignment(agCenter);
+    StyLabel1->SetTransparent(false);
+    StyLabel1->SetColor(Qt::black);
+    StyLabel1->SetLowered(true);
+    StyLabel1->setMinimumSize(280, 48);
+    Shape_Ampel = new TShape(P1);
+    Shape_Ampel->setObjectName(QStringLiteral("Shape_Ampel"));
+    Shape_Ampel->SetKind(TShape::stCircle);
+    Shape_Ampel->setFixedSize(40, 40);
+    pLayout->addWidget(StyLabel1, 1);
+    pLayout->addWidget(Shape_Ampel);
+    mLayout->addWidget(SpeedButton1);
+    mLayout->addWidget(P1);
+    outer->addWidget(messung);
+    Panel2 = new QFrame(central);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setMinimumHeight(113);
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Panel2, 1);
+    setCentralWidget(central);
+
+    Frame1 = new TFrame1(Panel2);
+    Frame2 = new TFrame2(Panel2);
+    Frame4 = new TFrame4(Panel2);
+    Frame3 = new TFrame3(Panel2);
+    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3})
+        f->hide();
+    SetButton(false);
+    QString zero;
+    ConvertTime(1, zero, 0.0);
+    SetStopwatch(zero, kGreen);
+    setLightBarrier(false);
+    FrameShow(Config);
+
+    // The window sees its keys before its controls do.
+    qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1()
 {
+    qApp->removeEventFilter(this);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -223,9 +334,253 @@ void TForm1::Button6Click()
 
 void TForm1::UpdateData()
 {
+    // Manual activation: every pass after the opening record needs the armed barrier.
+    if (IsRoundsMode(Config) && ManualActivation) {
+        if (!LampReady && !RunRecords.empty())
+            return;
+        setLightBarrier(false);
+    }
     RunRecords.push_back(EventBuffer[LastIdx - 1]);
     LastCount = static_cast<uint16_t>(MaxCount);
+    const int high = static_cast<int>(RunRecords.size()) - 1;
+    if (IsRoundsMode(Config))
+        Frame1->InsertNewDataIntoFrame(RunRecords, high, Config);
+    else if (IsCompetitionMode(Config))
+        Frame4->InsertNewDataIntoFrame(RunRecords, high, Config);
+    else
+        Frame2->InsertNewDataIntoFrame(RunRecords, high, Config);
+    RefreshEventList();
 }
+
+bool TForm1::Running() const { return tag_ == 1; }
+
+void TForm1::SetStopwatch(const QString& text, const QColor& color)
+{
+    StyLabel1->SetFontColor(color);
+    StyLabel1->SetCaption(text);
+}
+
+void TForm1::SetButton(bool running)
+{
+    tag_ = running ? 1 : 0;
+    SpeedButton1->setText(running ? QStringLiteral("Messung stoppen") : QStringLiteral("Messung starten"));
+    QPalette pal = SpeedButton1->palette();
+    pal.setColor(QPalette::ButtonText, running ? kRed : kGreen);
+    SpeedButton1->setPalette(pal);
+    SpeedButton1->setProperty("Tag", tag_);
+}
+
+void TForm1::SpeedButton1Click()
+{
+    qv::Guarded([this] { Action14Execute(); });
+}
+
+void TForm1::Action14Execute()
+{
+    if (Running()) {
+        Stop();
+        setLightBarrier(false);
+        return;
+    }
+    Button7Click();
+    if (!CheckHW())
+        return;
+    for (auto& r : EventBuffer)
+        r.b.fill(0);
+    RunRecords.clear();
+    LastCount = 0;
+    MaxCount = 0;
+    SendCommand({'S', 0x01});
+    SetButton(true);
+    LastIdx = 1;
+    QString dashes;
+    ConvertTime(0, dashes, 0.0);
+    SetStopwatch(dashes, kRed);
+    FrameShow(Config);
+    UpdateData();
+    Timer1->start();
+    const QString zero = QStringLiteral("00:00\u201900\u2019000");
+    Frame4->Start_->SetCaption(zero);
+    Frame4->Stop_->SetCaption(zero);
+    if (ClockVisible() && !SecondScreenActive() )
+        CloseClock();
+    if (SecondScreenActive()) {
+        int mode = IsCompetitionMode(Config) ? 2 : !IsRoundsMode(Config) ? 1 : 0;
+        StartOrResetClock(mode);
+        if (IsRoundsMode(Config) && ManualActivation)
+            setLightBarrier(false);
+        activateWindow();
+    }
+}
+
+void TForm1::Action7Execute()
+{
+    SendCommand({'Q', 0x00});
+    Timer1->stop();
+}
+
+void TForm1::Stop()
+{
+    Action7Execute();
+    SetButton(false);
+    InsertDataIntoTable();
+    ShowAuswertung();
+    if (!IsRoundsMode(Config)) {
+        for (int k = 6; k >= 2; --k)
+            if (GateTimeOf(k) != 0.0) {
+                updateClocks(GateTimeOf(k));
+                break;
+            }
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    PollFlip ^= 1;
+    if (PollFlip == 1) {
+        try {
+            Button6Click();
+        } catch (const qv::EAbort&) {
+            // a missed deadline: the next tick starts afresh
+        }
+        return;
+    }
+    if (StartTicks == 0.0)
+        return;
+    const double t = ReadTime();
+    if (t == -1.0) {
+        Timer1->stop();
+        qv::ShowMessage(QStringLiteral("Fehler ReadTime"));
+        return;  // the displays keep the last valid time
+    }
+    const double elapsed = t - TicksToSeconds(StartTicks);
+    QString text;
+    ConvertTime(1, text, elapsed);
+    SetStopwatch(text, kGreen);
+    updateClocks(elapsed);
+    UpdateSmallStopwatch(elapsed);
+}
+
+void TForm1::FrameShow(int mode)
+{
+    int target = 2;
+    if (IsRoundsMode(mode))
+        target = 1;
+    else if (IsCompetitionMode(mode))
+        target = 10;
+    else if (mode == 99)
+        target = 99;
+    auto* lay = Panel2->layout();
+    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3}) {
+        bool show = f->property("Tag").toInt() == target;
+        if (show) {
+            if (lay->indexOf(f) < 0)
+                lay->addWidget(f);
+            f->show();
+        } else {
+            lay->removeWidget(f);
+            f->hide();
+        }
+    }
+    Shape_Ampel->setVisible(IsRoundsMode(Config) && ManualActivation);
+}
+
+void TForm1::RecalcTimes()
+{
+    FrameShow(Config);
+    RunCopy = RunRecords;
+    tag_ = 1;
+    for (auto& r : EventBuffer)
+        r.b.fill(0);
+    RunRecords.clear();
+    for (size_t i = 0; i < RunCopy.size(); ++i) {
+        const uint8_t slot = static_cast<uint8_t>(i % 6 + 1);
+        EventBuffer[slot - 1] = RunCopy[i];
+        LastIdx = slot;
+        MaxCount = RunCopy[i].Tot();
+        UpdateData();
+        if (!Running())
+            break;
+    }
+    SetButton(Running());
+}
+
+bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    const bool ctrl = shift & Qt::ControlModifier;
+    if (ctrl && key == Qt::Key_F1) {
+        ToggleEventList();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F2) {
+        ToggleSmallStopwatch();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F4) {
+        Action13->setVisible(!Action13->isVisible());
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F5) {
+        RecalcTimes();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (!ClockVisible())
+            return false;
+        if (Timer1->isActive())
+            Action14Execute();
+        else
+            CloseClock();
+        return true;
+    }
+    if (key == Qt::Key_Space && ManualActivation && Timer1->isActive()) {
+        setLightBarrier(true);
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && isActiveWindow()) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            bool handled = false;
+            qv::Guarded([&] { handled = FormKeyDown(ke->key(), ke->modifiers()); });
+            if (handled)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::setLightBarrier(bool on)
+{
+    LampReady = on;
+    Shape_Ampel->SetBrushColor(on ? kGreen : kRed);
+}
+
+void TForm1::updateClocks(double seconds)
+{
+    if (!SecondScreenActive())
+        return;
+    if (IsCompetitionMode(Config))
+        ClockUpdateCompetition(seconds, GateTime4, GateTime5);
+    else if (!IsRoundsMode(Config))
+        ClockUpdateStageRun(seconds);
+    else
+        ClockUpdateRounds(seconds);
+}
+
+int TForm1::ClockDisplayMode() const { return 0; }
+void TForm1::ClockHoldStageRun(double) {}
+void TForm1::ClockHoldRounds(double) {}
+bool TForm1::SecondScreenActive() const { return false; }
+
+void TForm1::InsertDataIntoTable() {}
+void TForm1::ShowAuswertung() {}
+void TForm1::ShowData(int) {}
 
 void TForm1::Action1Execute()
 {

@@ -1,5 +1,6 @@
 #pragma once
 // The main window: run control and the device commands.
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
@@ -8,7 +9,15 @@
 #include <vector>
 
 class QAction;
+class QFrame;
+class QPushButton;
 class QTimer;
+class TFrame1;
+class TFrame2;
+class TFrame3;
+class TFrame4;
+class TShape;
+class TStyLabel;
 
 // One gate event as the device sends it (9 bytes).
 struct TEventRecord {
@@ -38,6 +47,18 @@ extern std::vector<TEventRecord> RunRecords;
 extern double StartTicks;
 extern double StartTime;
 extern double GateTime2, GateTime3, GateTime4, GateTime5, GateTime6;
+extern uint8_t PollFlip;
+extern bool LampReady;
+extern std::vector<TEventRecord> RunCopy;
+extern std::array<uint8_t, 5> RunDistances;
+
+// The gate time of gate 2..6.
+double& GateTimeOf(int gate);
+
+// Mode dispatch. Rounds are 1 and 128 (with the start flap), competition 13
+// and 141, 99 the frame without data; every other mode byte is a normal run.
+inline bool IsRoundsMode(int mode) { return mode == 1 || mode == 128; }
+inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
 
 // The separator of the stopwatch texts: the right single quotation mark.
 inline constexpr char16_t kTimeSeparator = u'\u2019';
@@ -66,18 +87,71 @@ public:
     // Hands the record in EventBuffer slot LastIdx to the run.
     virtual void UpdateData();
 
+    // Run control.
+    void Action14Execute();
+    void Stop();
+    void Action7Execute();
+    void Timer1Timer();
+    void FrameShow(int mode);
+    void RecalcTimes();
+    // Returns true when the key was one of the window's hot keys.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void setLightBarrier(bool on);
+    void updateClocks(double seconds);
+
+    // Run storage and replay.
+    virtual void InsertDataIntoTable();
+    virtual void ShowAuswertung();
+    virtual void ShowData(int mode);
+
+    // The second-screen clock as the frames and the controller see it.
+    virtual int ClockDisplayMode() const;
+    virtual void ClockHoldStageRun(double seconds);
+    virtual void ClockHoldRounds(double seconds);
+    // Exactly two monitors and the second-screen option on.
+    virtual bool SecondScreenActive() const;
+
+    bool Running() const;  // the start button's Tag
+
     // True while the handshake pumps messages: no other device conversation may start.
     bool DeviceInConversation() const { return pumping_ > 0; }
 
     QTimer* Timer1 = nullptr;
-    QAction* Action1 = nullptr;  // "Kommunikation prüfen"
-    QAction* Action2 = nullptr;  // "Gerät zurücksetzen"
+    QAction* Action1 = nullptr;   // "Kommunikation prüfen"
+    QAction* Action2 = nullptr;   // "Gerät zurücksetzen"
+    QAction* Action7 = nullptr;   // "Stop"
+    QAction* Action13 = nullptr;  // "Firmware"
+    QAction* Action14 = nullptr;  // start/stop, Enter
+
+    QPushButton* SpeedButton1 = nullptr;
+    TStyLabel* StyLabel1 = nullptr;
+    TShape* Shape_Ampel = nullptr;
+    QFrame* P1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    TFrame1* Frame1 = nullptr;
+    TFrame2* Frame2 = nullptr;
+    TFrame4* Frame4 = nullptr;
+    TFrame3* Frame3 = nullptr;
 
 public slots:
     void Action1Execute();
     void Action2Execute();
+    void SpeedButton1Click();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Event-list refresh, small window and clock entry points; wired to their windows.
+    virtual void RefreshEventList() {}
+    virtual void ToggleEventList() {}
+    virtual void ToggleSmallStopwatch() {}
+    virtual void UpdateSmallStopwatch(double) {}
+    virtual bool ClockVisible() const { return false; }
+    virtual void CloseClock() {}
+    virtual void StartOrResetClock(int) {}
+    virtual void ClockUpdateStageRun(double) {}
+    virtual void ClockUpdateRounds(double) {}
+    virtual void ClockUpdateCompetition(double, double, double) {}
+
     // Waits until the receive queue holds `count` bytes; false once `ms`
     // milliseconds have passed. `pump` keeps the window live meanwhile.
     bool WaitForReply(uint32_t count, int ms, bool pump);
@@ -85,7 +159,10 @@ protected:
     void EnsureLinkFree();
 
 private:
+    void SetStopwatch(const QString& text, const QColor& color);
+    void SetButton(bool running);
     int pumping_ = 0;
+    int tag_ = 0;  // 1 while a run is active
 };
 
 extern TForm1* Form1;

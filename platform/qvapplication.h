@@ -16,4 +16,16 @@ public:
     static void HandleException(std::exception_ptr e);
 };
 
+// Runs a handler so that no exception crosses into Qt: what it raises is
+// shown by the error display (EAbort silently dropped).
+template <typename F>
+void Guarded(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+        Application::HandleException(std::current_exception());
+    }
+}
+
 } // namespace qv

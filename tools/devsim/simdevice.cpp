@@ -323,7 +323,10 @@ void SimDevice::ProcessLocked()
             } else if (c == 'S') {
                 log_.push_back(std::string("S") + static_cast<char>(arg));
                 if (arg == 1) {
+                    // a start begins a fresh measurement: no events of an earlier one
                     measuring_ = true;
+                    buffer_.clear();
+                    seq_ = 0;
                     startTicks_ = TicksLocked();
                     if (autoAthlete_)
                         ScheduleAthleteLocked();

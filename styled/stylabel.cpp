@@ -1,1 +1,0 @@
-#include "styled/stylabel.h"
