@@ -5,6 +5,7 @@
 #include "app/ba10.h"
 #include "app/ba5.h"
 #include "app/ba99.h"
+#include "app/debug.h"
 #include "app/uswahl.h"
 #include "platform/qvapplication.h"
 #include "platform/qvshape.h"
@@ -571,6 +572,22 @@ void TForm1::updateClocks(double seconds)
         ClockUpdateStageRun(seconds);
     else
         ClockUpdateRounds(seconds);
+}
+
+void TForm1::RefreshEventList()
+{
+    if (Form3)
+        Form3->UpdateList();
+}
+
+void TForm1::ToggleEventList()
+{
+    if (!Form3)
+        return;
+    if (Form3->isVisible())
+        Form3->close();
+    else
+        Form3->show();
 }
 
 int TForm1::ClockDisplayMode() const { return 0; }

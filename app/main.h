@@ -141,8 +141,8 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Event-list refresh, small window and clock entry points; wired to their windows.
-    virtual void RefreshEventList() {}
-    virtual void ToggleEventList() {}
+    virtual void RefreshEventList();
+    virtual void ToggleEventList();
     virtual void ToggleSmallStopwatch() {}
     virtual void UpdateSmallStopwatch(double) {}
     virtual bool ClockVisible() const { return false; }
