@@ -456,7 +456,8 @@ void TQuery::Open()
     bof_ = true;
     eof_ = rows_.empty();
     emit DataSetChanged();
-    Moved(!rows_.empty());
+    // Opening is a move too, also onto no row: handlers set their empty state.
+    Moved();
 }
 
 void TQuery::Fetch(const TranslatedSql& t)
