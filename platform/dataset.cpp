@@ -431,6 +431,18 @@ void TQuery::CheckLive() const
         throw Exception(Name() + QStringLiteral(": Cannot modify a read-only dataset"));
 }
 
+// The engine with the live table attached; refuses when the table's file was
+// replaced since the rows were read (their keys belong to the old file).
+Database& TQuery::WriteTarget()
+{
+    Database& db = Db();
+    TranslatedSql t = db.Translate(QStringLiteral("select * from \"%1\"").arg(schema_));
+    if (t.dev != dev_ || t.ino != ino_)
+        throw EDBEngineError(dbeGeneral, QStringLiteral("Table file was replaced"),
+                             Name() + QStringLiteral(": ") + schema_ + QStringLiteral(".db; the query must be opened again"));
+    return db;
+}
+
 void TQuery::CheckBrowseMode()
 {
     CheckActive();
@@ -451,6 +463,8 @@ void TQuery::Open()
     live_ = t.live && RequestLive;
     schema_ = t.schema;
     table_ = t.tableName;
+    dev_ = t.dev;
+    ino_ = t.ino;
     state_ = TDataSetState::dsBrowse;
     cur_ = rows_.empty() ? -1 : 0;
     bof_ = true;
@@ -945,9 +959,7 @@ void TQuery::Post()
     CheckActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
-    Database& db = Db();
-    // Make sure the table file is (still) attached under its name.
-    db.Translate(QStringLiteral("select * from ") + QuoteId(schema_));
+    Database& db = WriteTarget();
     std::vector<int> cols;
     for (int c = 0; c < static_cast<int>(edit_.assigned.size()); ++c)
         if (edit_.assigned[c] && !columns_[c].isEmpty())
@@ -1026,8 +1038,7 @@ void TQuery::Delete()
     CheckLive();
     if (cur_ < 0)
         throw Exception(Name() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
-    Database& db = Db();
-    db.Translate(QStringLiteral("select * from ") + QuoteId(schema_));
+    Database& db = WriteTarget();
     {
         Statement st(db, QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1").arg(QuoteId(schema_), QuoteId(table_)));
         sqlite3_bind_int64(st.get(), 1, rows_[cur_].rowid);

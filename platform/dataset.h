@@ -203,6 +203,7 @@ private:
     void CheckActive() const;
     void CheckBrowseMode();
     void CheckLive() const;
+    Database& WriteTarget();
     void ReloadRow(Row& row, qint64 rowid);
     int FindRowByKey(qint64 key) const;
     int IndexOf(const TField* f) const;
@@ -223,6 +224,7 @@ private:
     int rowsAffected_ = 0;
     // Live tables: where the rows are written.
     QString schema_, table_;
+    unsigned long long dev_ = 0, ino_ = 0;
     std::vector<QString> columns_; // origin column name per result column
 };
 

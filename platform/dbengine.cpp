@@ -536,6 +536,8 @@ TranslatedSql Database::Translate(const QString& localSql)
             if (refs.size() == 1) {
                 out.schema = a.schema;
                 out.tableName = a.table;
+                out.dev = a.dev;
+                out.ino = a.ino;
             }
             expectTable = false;
             continue;

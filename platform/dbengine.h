@@ -64,13 +64,14 @@ struct TranslatedSql {
     bool live = false;
     QString schema;        // of the live table
     QString tableName;     // the table's name inside its file
+    unsigned long long dev = 0, ino = 0; // identity of the live table's file
 };
 
 class Database {
 public:
     // One engine per data folder (the folder with or without trailing "/").
     static Database& ForFolder(const QString& folder);
-    // Closes every connection (tests, and before files are replaced wholesale).
+    // Every engine lets go of its table files (before files are replaced wholesale).
     static void CloseAll();
 
     explicit Database(const QString& folder);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace qv;
 
@@ -521,6 +522,50 @@ TEST_F(DataSetTest, GridFollowsTheDataSetAndMovesIt)
     EXPECT_EQ(grid.currentIndex().row(), 1);
     src.SetEnabled(true);
     EXPECT_EQ(grid.currentIndex().row(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetTest, WritesRefuseATableFileReplacedUnderAnOpenQuery)
+{
+    auto q = Query({"select * from units"});
+    q->Last();
+    ASSERT_TRUE(QFile::rename(folder + "units.db", folder + "units_alt.db"));
+    ASSERT_TRUE(QFile::copy(folder + "units_alt.db", folder + "units.db"));
+    Exec({"delete from units where ID = 4"});
+    q->Edit();
+    q->FieldByName(QStringLiteral("FlZeit3"))->SetAsFloat(77);
+    try {
+        q->Post();
+        ADD_FAILURE() << "wrote into a replaced table file";
+    } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table file was replaced."))) << e.what();
+    }
+    q->Cancel();
+    EXPECT_THROW(q->Delete(), EDBEngineError);
+    EXPECT_EQ(Rows({"select * from units"}), 3);
+    EXPECT_EQ(Rows({"select * from units_alt where FlZeit3 = 77"}), 0);
+    EXPECT_EQ(Rows({"select * from units_alt"}), 4);
+}
+
+TEST_F(DataSetTest, AnOpenQueryIsReadWithoutTheEngine)
+{
+    auto q = Query({"select * from sportler s,units u ", "where  s.ID = u.REF_ID", "order by flZeit3"});
+    q->OnCalcFields = nullptr;
+    Database::CloseAll();
+    QFile::remove(folder + "units.db");
+    QStringList seen;
+    std::thread reader([&] {
+        DataSetRead& rd = *q;
+        for (rd.First(); !rd.Eof(); rd.Next())
+            seen << rd.FindField(QStringLiteral("Name"))->AsString() + QChar('/') +
+                        rd.FindField(QStringLiteral("FlZeit3"))->AsString();
+    });
+    reader.join();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Abel/0"), QStringLiteral("Abel/1.25"), QStringLiteral("Abel/3.5"),
+                                 QStringLiteral("Berg/9")}));
 }
 
 } // namespace
