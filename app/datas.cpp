@@ -44,27 +44,8 @@ std::vector<qv::ColumnDef> UnitsColumns()
 void AddFields(TQuery* q, const qv::TableDef& def)
 {
     for (const qv::ColumnDef& c : def.columns) {
-        QString t = c.type.toUpper();
-        FieldKind k = FieldKind::String;
         int size = 0;
-        if (t.startsWith(QLatin1String("INTEGER PRIMARY")))
-            k = FieldKind::AutoInc;
-        else if (t == QLatin1String("INTEGER"))
-            k = FieldKind::Integer;
-        else if (t == QLatin1String("SMALLINT"))
-            k = FieldKind::SmallInt;
-        else if (t == QLatin1String("FLOAT"))
-            k = FieldKind::Float;
-        else if (t == QLatin1String("DATE"))
-            k = FieldKind::Date;
-        else if (t == QLatin1String("TIMESTAMP"))
-            k = FieldKind::DateTime;
-        else if (t == QLatin1String("TEXT"))
-            k = FieldKind::Memo;
-        else if (t == QLatin1String("BLOB"))
-            k = FieldKind::Blob;
-        else if (t.startsWith(QLatin1String("VARCHAR(")))
-            size = t.mid(8).chopped(1).toInt();
+        FieldKind k = qv::FieldKindOfDecl(c.type, &size);
         q->AddField(c.name, k, size);
     }
 }

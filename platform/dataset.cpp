@@ -78,7 +78,25 @@ QDateTime ParseStoredDate(const QString& s)
 bool IsText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 bool IsBytes(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
 
-FieldKind KindFromDecl(const QString& decl, int* size)
+QVariant ColumnValue(sqlite3_stmt* s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER:
+        return static_cast<qlonglong>(sqlite3_column_int64(s, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(s, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+FieldKind FieldKindOfDecl(const QString& decl, int* size)
 {
     QString u = decl.trimmed().toUpper();
     static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
@@ -86,6 +104,8 @@ FieldKind KindFromDecl(const QString& decl, int* size)
     if (m.hasMatch())
         *size = m.captured(1).toInt();
     QString word = u.section(QRegularExpression(QStringLiteral("[ (]")), 0, 0);
+    if ((word == QLatin1String("INTEGER") || word == QLatin1String("INT")) && u.contains(QLatin1String("PRIMARY KEY")))
+        return FieldKind::AutoInc;
     if (word == QLatin1String("INTEGER") || word == QLatin1String("INT") || word == QLatin1String("BIGINT") ||
         word == QLatin1String("LONGINT"))
         return FieldKind::Integer;
@@ -118,8 +138,6 @@ FieldKind KindFromDecl(const QString& decl, int* size)
         return FieldKind::Graphic;
     return FieldKind::Unknown;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TStrings
@@ -500,7 +518,7 @@ void TQuery::Fetch(const TranslatedSql& t)
         names.push_back(unique);
         const char* decl = sqlite3_column_decltype(s, c);
         int size = 0;
-        FieldKind k = decl ? KindFromDecl(QString::fromUtf8(decl), &size) : FieldKind::Unknown;
+        FieldKind k = decl ? FieldKindOfDecl(QString::fromUtf8(decl), &size) : FieldKind::Unknown;
         const char* origin = sqlite3_column_origin_name(s, c);
         const char* table = sqlite3_column_table_name(s, c);
         const char* dbn = sqlite3_column_database_name(s, c);
@@ -521,27 +539,8 @@ void TQuery::Fetch(const TranslatedSql& t)
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
         r.data.reserve(ncol - first);
-        for (int c = first; c < ncol; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER:
-                r.data.emplace_back(static_cast<qlonglong>(sqlite3_column_int64(s, c)));
-                break;
-            case SQLITE_FLOAT:
-                r.data.emplace_back(sqlite3_column_double(s, c));
-                break;
-            case SQLITE_TEXT:
-                r.data.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                                      sqlite3_column_bytes(s, c)));
-                break;
-            case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(s, c);
-                r.data.emplace_back(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(s, c)));
-                break;
-            }
-            default:
-                r.data.emplace_back();
-            }
-        }
+        for (int c = first; c < ncol; ++c)
+            r.data.push_back(ColumnValue(s, c));
         rows.push_back(std::move(r));
     }
     // Expressions without a declared type take the kind of their first value.
@@ -936,20 +935,8 @@ void TQuery::ReloadRow(Row& row, qint64 rowid)
     if (!st.Step(Name()))
         throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
     row.rowid = rowid;
-    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
-        sqlite3_stmt* s = st.get();
-        switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: row.data[c] = static_cast<qlonglong>(sqlite3_column_int64(s, c)); break;
-        case SQLITE_FLOAT: row.data[c] = sqlite3_column_double(s, c); break;
-        case SQLITE_TEXT:
-            row.data[c] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
-            break;
-        case SQLITE_BLOB:
-            row.data[c] = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
-            break;
-        default: row.data[c] = QVariant();
-        }
-    }
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
+        row.data[c] = ColumnValue(st.get(), c);
     row.assigned.clear();
     row.calcValid = false;
 }

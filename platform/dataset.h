@@ -24,6 +24,10 @@ enum class TBlobStreamMode { bmRead, bmWrite };
 
 using TDataSetNotifyEvent = std::function<void(TQuery*)>;
 
+// The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
+// size 50, "INTEGER PRIMARY KEY ..." an auto-increment key).
+FieldKind FieldKindOfDecl(const QString& decl, int* size);
+
 // The SQL of a query as a list of lines; any change closes the query.
 class TStrings {
 public:
