@@ -1,5 +1,7 @@
 #include "platform/dbgridmodel.h"
 
+#include "platform/qvapplication.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -144,13 +146,17 @@ void TDBGrid::SelectionMoved(const QModelIndex& current)
     if (!ds || !ds->Enabled() || !ds->DataSet() || !ds->DataSet()->Active())
         return;
     syncing_ = true;
+    bool failed = false;
     try {
         ds->DataSet()->SetRecNo(current.row() + 1);
     } catch (...) {
-        syncing_ = false;
-        throw;
+        // shown here: an exception must not unwind through the view's signals
+        failed = true;
+        Application::HandleException(std::current_exception());
     }
     syncing_ = false;
+    if (failed && ds->DataSet())
+        FollowDataSet(ds->DataSet()->CurrentRow());
 }
 
 } // namespace qv

@@ -325,6 +325,15 @@ TEST_F(DatasTest, GroupLookupFilterAndTheBookmarkAfterANewAthlete)
     EXPECT_TRUE(dm.GruppeF->IsNull());
     qv::TBookmark keep = dm.Query1->GetBookmark();
 
+    // an unposted new row has no key: no start, no deletion, the placeholder
+    host.frames.clear();
+    dm.Query1->Insert();
+    EXPECT_EQ(host.frames, std::vector<int>{99});
+    EXPECT_FALSE(host.enabled["SpeedButton1"]);
+    EXPECT_FALSE(host.enabled["PatLoeschen"]);
+    EXPECT_TRUE(host.enabled["aendern"]);
+    dm.Query1->Cancel();
+
     // a new athlete, as the editor stores it
     dm.Query1->AfterScroll = nullptr;
     dm.Query1->Insert();

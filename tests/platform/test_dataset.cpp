@@ -364,6 +364,17 @@ TEST_F(DataSetTest, RenamedTableFilesAnswerUnderTheirNewName)
     ASSERT_TRUE(QFile::rename(folder + "units.db", folder + "units_alt.db"));
     EXPECT_EQ(Rows({"select * from units_alt.db"}), 4);
     EXPECT_THROW(Rows({"select * from units"}), EDBEngineError);
+    {
+        // the table inside the file took the file's name
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + "units_alt.db").constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "select name from sqlite_master where type='table' and name not like 'sqlite%'", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "units_alt");
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
 
     // renamed while the engine still has it attached
     ASSERT_TRUE(QFile::copy(folder + "units_alt.db", folder + "units_neu.db"));
@@ -522,6 +533,14 @@ TEST_F(DataSetTest, GridFollowsTheDataSetAndMovesIt)
     EXPECT_EQ(grid.currentIndex().row(), 1);
     src.SetEnabled(true);
     EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // a failing move is shown, and the grid returns to the dataset's row
+    qvtest::MessageRecorder boxes;
+    q->AfterScroll = [](TQuery*) { throw Exception(QStringLiteral("kaputt")); };
+    grid.setCurrentIndex(grid.model()->index(2, 0));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("kaputt")));
+    EXPECT_EQ(grid.currentIndex().row(), q->RecNo() - 1);
 }
 
 } // namespace
