@@ -3,7 +3,10 @@
 // work done with plain sqlite3 calls, and prints both with their ratio.
 #include "app/datas.h"
 
-#include <QCoreApplication>
+#include "platform/dbgridmodel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -199,7 +202,9 @@ void ShowAllRows(TDatamodule1& dm)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir tmp;
     QString folder = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/" : tmp.path() + "/";
     QDir().mkpath(folder);
@@ -267,6 +272,48 @@ int main(int argc, char** argv)
         }
         Report("move to an athlete + runs + calc (median)", Median(per), Median(rawPer));
         std::printf("%-44s %10.3f ms   (worst of %d moves)\n", "", worst, moves);
+    }
+
+    // 2b. The same through the grids: an arrow key in the athlete grid, both grids painted.
+    {
+        TDatamodule1 dm;
+        dm.SetDataFolder(folder);
+        dm.Query4->Open();
+        dm.Query1->Open();
+        qv::TDBGrid grid1, grid2;
+        grid1.SetDataSource(dm.DataSource1);
+        grid2.SetDataSource(dm.DataSource2);
+        grid1.resize(600, 400);
+        grid2.resize(900, 400);
+        grid1.show();
+        grid2.show();
+        grid1.setFocus();
+        QApplication::processEvents();
+        const int moves = 500;
+        std::vector<double> per, keyOnly;
+        QElapsedTimer t;
+        for (int i = 0; i < moves; ++i) {
+            t.restart();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(&grid1, &down);
+            keyOnly.push_back(t.nsecsElapsed() / 1e6);
+            grid1.repaint();
+            grid2.repaint();
+            per.push_back(t.nsecsElapsed() / 1e6);
+        }
+        Raw r(folder);
+        std::vector<double> rawPer;
+        for (int i = 0; i < moves; ++i) {
+            t.restart();
+            r.Runs(2 + i);
+            rawPer.push_back(t.nsecsElapsed() / 1e6);
+        }
+        if (dm.Query1->RecNo() != moves + 1)
+            std::printf("warning: the grid moved the athletes to %d, not %d\n", dm.Query1->RecNo(), moves + 1);
+        std::sort(per.begin(), per.end());
+        Report("arrow key in the athlete grid, grids painted", Median(per), Median(rawPer));
+        std::printf("%-44s %10.3f ms   (95th percentile), %.3f ms worst\n", "", per[per.size() * 95 / 100], per.back());
+        std::printf("%-44s %10.3f ms   (median before painting)\n", "", Median(keyOnly));
     }
 
     // 3. The group filter over all athletes.
