@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qv;
 
@@ -585,6 +587,50 @@ TEST_F(DataSetTest, AnOpenQueryIsReadWithoutTheEngine)
     reader.join();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Abel/0"), QStringLiteral("Abel/1.25"), QStringLiteral("Abel/3.5"),
                                  QStringLiteral("Berg/9")}));
+}
+
+} // namespace
+
+namespace {
+
+// A writer that dies in the middle of storing a row (pages of the row already
+// in the file, no commit) leaves a hot journal; the next reader gets the table
+// as it was before, never half a row.
+TEST_F(DataSetTest, ARowCutOffByACrashIsRolledBack)
+{
+    Database::ForFolder(folder).DetachAll();
+    const QByteArray path = QFile::encodeName(folder + "units.db");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.constData(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "insert into units (Ref_ID, Datenfeld) values (1, ?)", -1, &st, nullptr);
+        std::string blob(4 << 20, 'x');
+        sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        _exit(0); // power gone: no commit, no rollback
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::exists(folder + "units.db-journal")) << "the writer should have left its journal";
+
+    EXPECT_EQ(Rows({"select * from units"}), 4);
+    auto check = Query({"select * from units where REF_ID = 1"});
+    EXPECT_EQ(check->RecordCount(), 3);
+    check->Close();
+    Database::ForFolder(folder).DetachAll();
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.constData(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
 }
 
 } // namespace
