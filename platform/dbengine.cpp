@@ -182,46 +182,27 @@ void Database::SetBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
 void Database::Fail(int rc, const QString& context)
 {
     QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    struct Kind { std::initializer_list<int> rcs; int code; const char* text; };
+    static const Kind kinds[] = {
+        {{SQLITE_BUSY, SQLITE_LOCKED}, dbeLocked, "Table is locked"},
+        {{SQLITE_READONLY}, dbeReadOnly, "Table is read only"},
+        {{SQLITE_CORRUPT, SQLITE_NOTADB}, dbeCorrupt, "Corrupt table file"},
+        {{SQLITE_CONSTRAINT}, dbeKeyViolation, "Key violation"},
+        {{SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PERM}, dbeIo, "Cannot read or write table file"},
+    };
     int primary = rc & 0xff;
     int code = dbeGeneral;
     QString text = QStringLiteral("General database engine error");
-    switch (primary) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        code = dbeLocked;
-        text = QStringLiteral("Table is locked");
-        break;
-    case SQLITE_READONLY:
-        code = dbeReadOnly;
-        text = QStringLiteral("Table is read only");
-        break;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        code = dbeCorrupt;
-        text = QStringLiteral("Corrupt table file");
-        break;
-    case SQLITE_CONSTRAINT:
-        code = dbeKeyViolation;
-        text = QStringLiteral("Key violation");
-        break;
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-        code = dbeIo;
-        text = QStringLiteral("Cannot read or write table file");
-        break;
-    case SQLITE_ERROR:
-        if (msg.startsWith(QStringLiteral("no such table"))) {
-            code = dbeTableMissing;
-            text = QStringLiteral("Table does not exist");
-        } else {
-            code = dbeInvalidSql;
-            text = Invalid();
-        }
-        break;
-    default:
-        break;
+    for (const Kind& k : kinds)
+        for (int r : k.rcs)
+            if (r == primary) {
+                code = k.code;
+                text = QString::fromLatin1(k.text);
+            }
+    if (primary == SQLITE_ERROR) {
+        bool missing = msg.startsWith(QStringLiteral("no such table"));
+        code = missing ? dbeTableMissing : dbeInvalidSql;
+        text = missing ? QStringLiteral("Table does not exist") : Invalid();
     }
     throw EDBEngineError(code, text, context.isEmpty() ? msg : context + QStringLiteral(": ") + msg);
 }

@@ -198,6 +198,20 @@ void ShowAllRows(TDatamodule1& dm)
             f->TextOf(dm.Query2->ValueAt(r, f));
 }
 
+// The run lists of athletes 2, 3, ... read raw, one timing per athlete.
+std::vector<double> RawMoves(const QString& folder, int moves)
+{
+    Raw r(folder);
+    std::vector<double> per;
+    QElapsedTimer t;
+    for (int i = 0; i < moves; ++i) {
+        t.restart();
+        r.Runs(2 + i);
+        per.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return per;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,13 +277,7 @@ int main(int argc, char** argv)
             per.push_back(ms);
             worst = std::max(worst, ms);
         }
-        Raw r(folder);
-        std::vector<double> rawPer;
-        for (int i = 0; i < moves; ++i) {
-            t.restart();
-            r.Runs(2 + i);
-            rawPer.push_back(t.nsecsElapsed() / 1e6);
-        }
+        std::vector<double> rawPer = RawMoves(folder, moves);
         Report("move to an athlete + runs + calc (median)", Median(per), Median(rawPer));
         std::printf("%-44s %10.3f ms   (worst of %d moves)\n", "", worst, moves);
     }
@@ -301,13 +309,7 @@ int main(int argc, char** argv)
             grid2.repaint();
             per.push_back(t.nsecsElapsed() / 1e6);
         }
-        Raw r(folder);
-        std::vector<double> rawPer;
-        for (int i = 0; i < moves; ++i) {
-            t.restart();
-            r.Runs(2 + i);
-            rawPer.push_back(t.nsecsElapsed() / 1e6);
-        }
+        std::vector<double> rawPer = RawMoves(folder, moves);
         if (dm.Query1->RecNo() != moves + 1)
             std::printf("warning: the grid moved the athletes to %d, not %d\n", dm.Query1->RecNo(), moves + 1);
         std::sort(per.begin(), per.end());
