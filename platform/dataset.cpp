@@ -1,0 +1,1113 @@
+#include "platform/dataset.h"
+
+#include "platform/memdataset.h"
+#include "platform/qvformat.h"
+#include "platform/qvpaths.h"
+#include "platform/qvround.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace qv {
+
+namespace {
+
+bool IsIntegerKind(FieldKind k)
+{
+    return k == FieldKind::Integer || k == FieldKind::SmallInt || k == FieldKind::Word || k == FieldKind::AutoInc;
+}
+bool IsFloatKind(FieldKind k) { return k == FieldKind::Float || k == FieldKind::Currency; }
+bool IsDateKind(FieldKind k) { return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime; }
+bool IsBytesKind(FieldKind k) { return k == FieldKind::Blob || k == FieldKind::Graphic; }
+
+const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
+
+double ParseFloat(const QString& text)
+{
+    QString s = text.trimmed();
+    if (DecimalSeparator() != QChar('.'))
+        s.replace(DecimalSeparator(), QChar('.'));
+    bool ok = false;
+    double d = s.toDouble(&ok);
+    if (!ok || s.isEmpty())
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text));
+    return d;
+}
+
+int64_t ParseInteger(const QString& text)
+{
+    bool ok = false;
+    qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text));
+    return v;
+}
+
+// Stored text of dates: ISO, so the tables sort and compare them in SQL too.
+QDateTime ParseStoredDate(const QString& s)
+{
+    QString t = s.trimmed();
+    if (t.size() == 10) {
+        QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+    }
+    QString iso = t;
+    if (iso.size() > 10 && iso[10] == QChar(' '))
+        iso[10] = QChar('T');
+    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    QTime tm = QTime::fromString(t, QStringLiteral("hh:mm:ss.zzz"));
+    if (!tm.isValid())
+        tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+    if (tm.isValid())
+        return QDateTime(QDate(1899, 12, 30), tm);
+    // Display forms typed by a user.
+    dt = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (dt.isValid())
+        return dt;
+    QDate d = QDate::fromString(t, kDateFmt);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    return QDateTime();
+}
+
+bool IsText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+bool IsBytes(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
+
+QVariant ColumnValue(sqlite3_stmt* s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER:
+        return static_cast<qlonglong>(sqlite3_column_int64(s, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(s, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+FieldKind FieldKindOfDecl(const QString& decl, int* size)
+{
+    QString u = decl.trimmed().toUpper();
+    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
+    auto m = sizeRe.match(u);
+    if (m.hasMatch())
+        *size = m.captured(1).toInt();
+    QString word = u.section(QRegularExpression(QStringLiteral("[ (]")), 0, 0);
+    if ((word == QLatin1String("INTEGER") || word == QLatin1String("INT")) && u.contains(QLatin1String("PRIMARY KEY")))
+        return FieldKind::AutoInc;
+    if (word == QLatin1String("INTEGER") || word == QLatin1String("INT") || word == QLatin1String("BIGINT") ||
+        word == QLatin1String("LONGINT"))
+        return FieldKind::Integer;
+    if (word == QLatin1String("SMALLINT"))
+        return FieldKind::SmallInt;
+    if (word == QLatin1String("WORD"))
+        return FieldKind::Word;
+    if (word == QLatin1String("AUTOINC"))
+        return FieldKind::AutoInc;
+    if (word == QLatin1String("FLOAT") || word == QLatin1String("REAL") || word == QLatin1String("DOUBLE") ||
+        word == QLatin1String("NUMBER") || word == QLatin1String("NUMERIC"))
+        return FieldKind::Float;
+    if (word == QLatin1String("CURRENCY") || word == QLatin1String("MONEY"))
+        return FieldKind::Currency;
+    if (word == QLatin1String("BOOLEAN") || word == QLatin1String("LOGICAL"))
+        return FieldKind::Boolean;
+    if (word == QLatin1String("DATE"))
+        return FieldKind::Date;
+    if (word == QLatin1String("TIME"))
+        return FieldKind::Time;
+    if (word == QLatin1String("TIMESTAMP") || word == QLatin1String("DATETIME"))
+        return FieldKind::DateTime;
+    if (word == QLatin1String("VARCHAR") || word == QLatin1String("CHAR") || word == QLatin1String("ALPHA"))
+        return FieldKind::String;
+    if (word == QLatin1String("TEXT") || word == QLatin1String("MEMO") || word == QLatin1String("CLOB"))
+        return FieldKind::Memo;
+    if (word == QLatin1String("BLOB") || word == QLatin1String("BINARY"))
+        return FieldKind::Blob;
+    if (word == QLatin1String("GRAPHIC"))
+        return FieldKind::Graphic;
+    return FieldKind::Unknown;
+}
+
+// ---------------------------------------------------------------------------
+// TStrings
+
+void TStrings::Clear()
+{
+    lines_.clear();
+    if (OnChange)
+        OnChange();
+}
+
+void TStrings::Add(const QString& line)
+{
+    lines_ << line;
+    if (OnChange)
+        OnChange();
+}
+
+void TStrings::SetText(const QString& text)
+{
+    lines_ = text.split(QChar('\n'));
+    if (OnChange)
+        OnChange();
+}
+
+// ---------------------------------------------------------------------------
+// TField
+
+int TField::Index() const { return ds_->IndexOf(this); }
+
+QVariant TField::Value() const
+{
+    const TQuery::Row* row = ds_->ReadRow();
+    if (!row || slot_ < 0)
+        return QVariant();
+    if (origin_ == TFieldOrigin::Data)
+        return slot_ < static_cast<int>(row->data.size()) ? row->data[slot_] : QVariant();
+    if (!row->calcValid && row != ds_->calcRow_)
+        ds_->Calculate(const_cast<TQuery::Row&>(*row));
+    return slot_ < static_cast<int>(row->calc.size()) ? row->calc[slot_] : QVariant();
+}
+
+QString TField::TextOf(const QVariant& v) const
+{
+    if (v.isNull())
+        return QString();
+    switch (kind_) {
+    case FieldKind::Float:
+    case FieldKind::Currency:
+        return FormatGeneral(IsText(v) ? ParseFloat(v.toString()) : v.toDouble(), 15, 0);
+    case FieldKind::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+        QDateTime dt = IsText(v) ? ParseStoredDate(v.toString()) : FromTDateTime(v.toDouble());
+        if (!dt.isValid())
+            return v.toString();
+        if (kind_ == FieldKind::Date)
+            return dt.date().toString(kDateFmt);
+        if (kind_ == FieldKind::Time)
+            return dt.time().toString(QStringLiteral("hh:mm:ss"));
+        return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    case FieldKind::Blob:
+    case FieldKind::Graphic:
+        return QStringLiteral("(BLOB)");
+    default:
+        if (IsBytes(v))
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() == QMetaType::Double)
+            return FormatGeneral(v.toDouble(), 15, 0);
+        return v.toString();
+    }
+}
+
+int64_t TField::AsInteger() const
+{
+    QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return Round(v.toDouble());
+    if (IsText(v)) {
+        if (IsFloatKind(kind_))
+            return Round(ParseFloat(v.toString()));
+        return ParseInteger(v.toString());
+    }
+    return v.toLongLong();
+}
+
+double TField::AsFloat() const
+{
+    if (IsDateKind(kind_))
+        return AsDateTime();
+    QVariant v = Value();
+    if (v.isNull())
+        return 0.0;
+    if (IsText(v))
+        return ParseFloat(v.toString());
+    return v.toDouble();
+}
+
+bool TField::AsBoolean() const
+{
+    QVariant v = Value();
+    if (IsText(v))
+        return v.toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+    return v.toBool();
+}
+
+TDateTime TField::AsDateTime() const
+{
+    QVariant v = Value();
+    if (v.isNull())
+        return 0.0;
+    if (IsText(v)) {
+        QDateTime dt = ParseStoredDate(v.toString());
+        if (!dt.isValid())
+            throw EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(v.toString()));
+        return ToTDateTime(dt);
+    }
+    return v.toDouble();
+}
+
+QByteArray TField::AsBytes() const
+{
+    QVariant v = Value();
+    if (v.isNull())
+        return QByteArray();
+    if (IsBytes(v))
+        return v.toByteArray();
+    return AsString().toUtf8();
+}
+
+// The value as this field's column keeps it.
+QVariant TField::Stored(const QVariant& v) const
+{
+    if (v.isNull())
+        return QVariant();
+    if (IsIntegerKind(kind_) || kind_ == FieldKind::Boolean) {
+        if (kind_ == FieldKind::Boolean)
+            return QVariant(static_cast<qlonglong>(IsText(v) ? v.toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 : v.toBool()));
+        if (IsText(v))
+            return QVariant(static_cast<qlonglong>(ParseInteger(v.toString())));
+        if (v.typeId() == QMetaType::Double)
+            return QVariant(static_cast<qlonglong>(Round(v.toDouble())));
+        return QVariant(v.toLongLong());
+    }
+    if (IsFloatKind(kind_))
+        return QVariant(IsText(v) ? ParseFloat(v.toString()) : v.toDouble());
+    if (IsDateKind(kind_)) {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        else if (IsText(v))
+            dt = ParseStoredDate(v.toString());
+        else
+            dt = FromTDateTime(v.toDouble());
+        if (!dt.isValid())
+            throw EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(v.toString()));
+        if (kind_ == FieldKind::Date)
+            return dt.date().toString(Qt::ISODate);
+        if (kind_ == FieldKind::Time)
+            return dt.time().toString(QStringLiteral("hh:mm:ss.zzz"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    }
+    if (IsBytesKind(kind_))
+        return QVariant(IsBytes(v) ? v.toByteArray() : v.toString().toUtf8());
+    QString s = IsBytes(v) ? QString::fromUtf8(v.toByteArray())
+                           : (v.typeId() == QMetaType::Double ? FormatGeneral(v.toDouble(), 15, 0) : v.toString());
+    if (kind_ == FieldKind::String && size_ > 0 && s.size() > size_)
+        s.truncate(size_);
+    return s;
+}
+
+void TField::SetValue(const QVariant& v) { ds_->WriteValue(this, Stored(v)); }
+void TField::SetAsString(const QString& s)
+{
+    if (s.isEmpty() && kind_ != FieldKind::String && kind_ != FieldKind::Memo)
+        SetValue(QVariant());
+    else
+        SetValue(s);
+}
+void TField::SetAsInteger(int64_t v) { SetValue(QVariant(static_cast<qlonglong>(v))); }
+void TField::SetAsFloat(double v) { SetValue(QVariant(v)); }
+void TField::SetAsDateTime(TDateTime v) { SetValue(QVariant(v)); }
+void TField::SetAsBoolean(bool v) { SetValue(QVariant(static_cast<qlonglong>(v))); }
+void TField::SetAsBytes(const QByteArray& b) { SetValue(QVariant(b)); }
+
+void TField::SaveToStream(QIODevice& dev) const
+{
+    QByteArray b = AsBytes();
+    dev.write(b);
+}
+
+void TField::LoadFromStream(QIODevice& dev)
+{
+    dev.seek(0);
+    SetAsBytes(dev.readAll());
+}
+
+// ---------------------------------------------------------------------------
+// TQuery
+
+TQuery::TQuery(QObject* owner, const QString& name) : QObject(owner)
+{
+    setObjectName(name);
+    SQL.OnChange = [this] { Close(); };
+}
+
+TQuery::~TQuery()
+{
+    SQL.OnChange = nullptr;
+}
+
+TField* TQuery::NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin)
+{
+    if (Active())
+        throw Exception(Name() + QStringLiteral(": Cannot add fields to an open dataset"));
+    if (FindTField(name))
+        throw Exception(Name() + QStringLiteral(": Duplicate field name '") + name + QChar('\''));
+    auto f = std::unique_ptr<TField>(new TField(this, name, kind, size, origin));
+    f->persistent_ = true;
+    if (origin != TFieldOrigin::Data)
+        f->slot_ = calcSlots_++;
+    TField* raw = f.get();
+    fields_.insert(fields_.begin() + persistentCount_, std::move(f));
+    ++persistentCount_;
+    return raw;
+}
+
+TField* TQuery::AddField(const QString& name, FieldKind kind, int size)
+{
+    return NewField(name, kind, size, TFieldOrigin::Data);
+}
+
+TField* TQuery::AddCalcField(const QString& name, FieldKind kind, int size)
+{
+    return NewField(name, kind, size, TFieldOrigin::Calculated);
+}
+
+TField* TQuery::AddLookupField(const QString& name, int size, const QString& keyFields, TQuery* lookupDataSet,
+                               const QString& lookupKeyFields, const QString& resultField)
+{
+    TField* f = NewField(name, FieldKind::String, size, TFieldOrigin::Lookup);
+    f->KeyFields = keyFields;
+    f->LookupDataSet = lookupDataSet;
+    f->LookupKeyFields = lookupKeyFields;
+    f->LookupResultField = resultField;
+    if (lookupDataSet)
+        connect(lookupDataSet, &TQuery::DataSetChanged, this, [this] {
+            // the looked-up texts may have changed
+            for (Row& r : rows_)
+                r.calcValid = false;
+            if (Active())
+                emit DataSetChanged();
+        });
+    return f;
+}
+
+TField* TQuery::Field(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(fields_.size()))
+        return nullptr;
+    return fields_[index].get();
+}
+
+TField* TQuery::FindTField(const QString& name) const
+{
+    for (const auto& f : fields_)
+        if (f->name_.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField* TQuery::FieldByName(const QString& name) const
+{
+    TField* f = FindTField(name);
+    if (!f)
+        throw Exception(Name() + QStringLiteral(": Field '") + name + QStringLiteral("' not found"));
+    return f;
+}
+
+int TQuery::IndexOf(const TField* f) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].get() == f)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Database& TQuery::Db() const
+{
+    return Database::ForFolder(DatabaseName.isEmpty() ? DataFolder() : DatabaseName);
+}
+
+void TQuery::CheckActive() const
+{
+    if (!Active())
+        throw Exception(Name() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+}
+
+void TQuery::CheckLive() const
+{
+    if (!live_)
+        throw Exception(Name() + QStringLiteral(": Cannot modify a read-only dataset"));
+}
+
+// The engine with the live table attached; refuses when the table's file was
+// replaced since the rows were read (their keys belong to the old file).
+Database& TQuery::WriteTarget()
+{
+    Database& db = Db();
+    TranslatedSql t = db.Translate(QStringLiteral("select * from \"%1\"").arg(schema_));
+    if (t.dev != dev_ || t.ino != ino_)
+        throw EDBEngineError(dbeGeneral, QStringLiteral("Table file was replaced"),
+                             Name() + QStringLiteral(": ") + schema_ + QStringLiteral(".db; the query must be opened again"));
+    return db;
+}
+
+void TQuery::CheckBrowseMode()
+{
+    CheckActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        Post();
+}
+
+void TQuery::Open()
+{
+    if (Active())
+        return;
+    Database& db = Db();
+    TranslatedSql t = db.Translate(SQL.Text());
+    if (t.kind != TranslatedSql::Select)
+        throw EDBEngineError(dbeInvalidSql, QStringLiteral("Invalid SQL statement"),
+                             Name() + QStringLiteral(": the statement returns no rows; use ExecSQL"));
+    Fetch(t);
+    live_ = t.live && RequestLive;
+    schema_ = t.schema;
+    table_ = t.tableName;
+    dev_ = t.dev;
+    ino_ = t.ino;
+    state_ = TDataSetState::dsBrowse;
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    emit DataSetChanged();
+    // Opening is a move too, also onto no row: handlers set their empty state.
+    Moved();
+}
+
+void TQuery::Fetch(const TranslatedSql& t)
+{
+    Database& db = Db();
+    Statement st(db, t.sql);
+    sqlite3_stmt* s = st.get();
+    int ncol = sqlite3_column_count(s);
+    int first = t.live ? 1 : 0;
+    std::vector<QString> names;
+    std::vector<FieldKind> kinds;
+    std::vector<int> sizes;
+    std::vector<QString> origins;
+    for (int c = first; c < ncol; ++c) {
+        QString n = QString::fromUtf8(sqlite3_column_name(s, c));
+        // Repeated names (a join's two ID columns) get "_1", "_2", ...
+        QString unique = n;
+        for (int k = 1;; ++k) {
+            bool clash = false;
+            for (const QString& e : names)
+                clash = clash || e.compare(unique, Qt::CaseInsensitive) == 0;
+            if (!clash)
+                break;
+            unique = n + QStringLiteral("_%1").arg(k);
+        }
+        names.push_back(unique);
+        const char* decl = sqlite3_column_decltype(s, c);
+        int size = 0;
+        FieldKind k = decl ? FieldKindOfDecl(QString::fromUtf8(decl), &size) : FieldKind::Unknown;
+        const char* origin = sqlite3_column_origin_name(s, c);
+        const char* table = sqlite3_column_table_name(s, c);
+        const char* dbn = sqlite3_column_database_name(s, c);
+        if (k == FieldKind::Integer && origin && table) {
+            int pk = 0, autoinc = 0;
+            if (sqlite3_table_column_metadata(db.Handle(), dbn, table, origin, nullptr, nullptr, nullptr, &pk,
+                                              &autoinc) == SQLITE_OK &&
+                (autoinc || pk))
+                k = FieldKind::AutoInc;
+        }
+        kinds.push_back(k);
+        sizes.push_back(size);
+        origins.push_back(origin ? QString::fromUtf8(origin) : QString());
+    }
+    std::vector<Row> rows;
+    while (st.Step(Name())) {
+        Row r;
+        if (t.live)
+            r.rowid = sqlite3_column_int64(s, 0);
+        r.data.reserve(ncol - first);
+        for (int c = first; c < ncol; ++c)
+            r.data.push_back(ColumnValue(s, c));
+        rows.push_back(std::move(r));
+    }
+    // Expressions without a declared type take the kind of their first value.
+    for (size_t c = 0; c < kinds.size(); ++c) {
+        if (kinds[c] != FieldKind::Unknown)
+            continue;
+        kinds[c] = FieldKind::String;
+        for (const Row& r : rows) {
+            const QVariant& v = r.data[c];
+            if (v.isNull())
+                continue;
+            kinds[c] = v.typeId() == QMetaType::LongLong ? FieldKind::Integer
+                       : v.typeId() == QMetaType::Double ? FieldKind::Float
+                       : IsBytes(v)                       ? FieldKind::Blob
+                                                          : FieldKind::String;
+            break;
+        }
+    }
+    BindFields(names, kinds, sizes);
+    rows_ = std::move(rows);
+    columns_ = std::move(origins);
+}
+
+void TQuery::BindFields(const std::vector<QString>& names, const std::vector<FieldKind>& kinds,
+                        const std::vector<int>& sizes)
+{
+    fields_.resize(persistentCount_);
+    std::vector<bool> taken(names.size(), false);
+    for (int i = 0; i < persistentCount_; ++i) {
+        TField* f = fields_[i].get();
+        if (f->origin_ != TFieldOrigin::Data)
+            continue;
+        f->slot_ = -1;
+        for (size_t c = 0; c < names.size(); ++c)
+            if (!taken[c] && names[c].compare(f->name_, Qt::CaseInsensitive) == 0) {
+                f->slot_ = static_cast<int>(c);
+                taken[c] = true;
+                break;
+            }
+        if (f->slot_ < 0)
+            throw Exception(Name() + QStringLiteral(": Field '") + f->name_ + QStringLiteral("' not found"));
+    }
+    for (size_t c = 0; c < names.size(); ++c) {
+        if (taken[c])
+            continue;
+        auto f = std::unique_ptr<TField>(new TField(this, names[c], kinds[c], sizes[c], TFieldOrigin::Data));
+        f->slot_ = static_cast<int>(c);
+        fields_.push_back(std::move(f));
+    }
+}
+
+void TQuery::Close()
+{
+    if (!Active())
+        return;
+    state_ = TDataSetState::dsInactive;
+    edit_ = Row();
+    rows_.clear();
+    columns_.clear();
+    fields_.resize(persistentCount_);
+    cur_ = -1;
+    eof_ = bof_ = true;
+    live_ = false;
+    emit DataSetChanged();
+    emit RecordMoved(-1);
+}
+
+const TQuery::Row* TQuery::ReadRow() const
+{
+    if (calcRow_)
+        return calcRow_;
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return &edit_;
+    if (cur_ >= 0 && cur_ < static_cast<int>(rows_.size()))
+        return &rows_[cur_];
+    return nullptr;
+}
+
+void TQuery::Calculate(Row& row)
+{
+    if (calcSlots_ == 0) {
+        row.calcValid = true;
+        return;
+    }
+    if (calcRow_ == &row)
+        return;
+    row.calc.assign(calcSlots_, QVariant());
+    const Row* savedRow = calcRow_;
+    TDataSetState savedState = state_;
+    calcRow_ = &row;
+    state_ = TDataSetState::dsCalcFields;
+    auto restore = [&] {
+        calcRow_ = savedRow;
+        state_ = savedState;
+    };
+    try {
+        for (const auto& f : fields_) {
+            if (f->origin_ != TFieldOrigin::Lookup || !f->LookupDataSet)
+                continue;
+            TField* key = FindTField(f->KeyFields);
+            QVariant k = key ? key->Value() : QVariant();
+            if (!k.isNull())
+                row.calc[f->slot_] = f->Stored(f->LookupDataSet->Lookup(f->LookupKeyFields, k, f->LookupResultField));
+        }
+        if (OnCalcFields) {
+            TDataSetNotifyEvent handler = OnCalcFields;
+            handler(this);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    row.calcValid = true;
+}
+
+void TQuery::WriteValue(const TField* f, const QVariant& v)
+{
+    if (state_ == TDataSetState::dsCalcFields && calcRow_) {
+        if (f->origin_ == TFieldOrigin::Data)
+            throw Exception(Name() + QStringLiteral(": Field '") + f->name_ + QStringLiteral("' cannot be modified"));
+        const_cast<Row*>(calcRow_)->calc[f->slot_] = v;
+        return;
+    }
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        throw Exception(Name() + QStringLiteral(": Dataset not in edit or insert mode"));
+    if (f->origin_ == TFieldOrigin::Data) {
+        edit_.data[f->slot_] = v;
+        edit_.assigned[f->slot_] = true;
+        edit_.calcValid = false;
+    } else {
+        edit_.calc.resize(calcSlots_);
+        edit_.calc[f->slot_] = v;
+    }
+}
+
+void TQuery::FireScroll()
+{
+    if (AfterScroll) {
+        TDataSetNotifyEvent handler = AfterScroll;
+        handler(this);
+    }
+}
+
+void TQuery::Moved(bool scrollEvent)
+{
+    if (cur_ >= 0 && cur_ < static_cast<int>(rows_.size())) {
+        rows_[cur_].calcValid = false;
+        Calculate(rows_[cur_]);
+    }
+    emit RecordMoved(cur_);
+    if (scrollEvent)
+        FireScroll();
+}
+
+void TQuery::First()
+{
+    CheckBrowseMode();
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    Moved();
+}
+
+void TQuery::Last()
+{
+    CheckBrowseMode();
+    cur_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = true;
+    bof_ = rows_.empty();
+    Moved();
+}
+
+void TQuery::Next()
+{
+    CheckBrowseMode();
+    if (rows_.empty()) {
+        eof_ = true;
+        return;
+    }
+    bof_ = false;
+    if (cur_ + 1 < static_cast<int>(rows_.size())) {
+        ++cur_;
+        eof_ = false;
+        Moved();
+    } else {
+        eof_ = true;
+    }
+}
+
+void TQuery::Prior()
+{
+    CheckBrowseMode();
+    if (rows_.empty()) {
+        bof_ = true;
+        return;
+    }
+    eof_ = false;
+    if (cur_ > 0) {
+        --cur_;
+        bof_ = false;
+        Moved();
+    } else {
+        bof_ = true;
+    }
+}
+
+void TQuery::SetRecNo(int recNo)
+{
+    CheckBrowseMode();
+    if (rows_.empty())
+        return;
+    int r = std::clamp(recNo, 1, static_cast<int>(rows_.size())) - 1;
+    if (r == cur_)
+        return;
+    cur_ = r;
+    eof_ = bof_ = false;
+    Moved();
+}
+
+void TQuery::ExecSQL()
+{
+    Database& db = Db();
+    TranslatedSql t = db.Translate(SQL.Text());
+    Statement st(db, t.sql);
+    while (st.Step(Name())) {
+    }
+    rowsAffected_ = t.kind == TranslatedSql::Select ? 0 : sqlite3_changes(db.Handle());
+}
+
+namespace {
+bool SameValue(const TField* f, const QVariant& stored, const QVariant& target)
+{
+    if (stored.isNull() || target.isNull())
+        return stored.isNull() && target.isNull();
+    if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double) {
+        if (target.typeId() == QMetaType::QString) {
+            bool ok = false;
+            double d = target.toString().trimmed().toDouble(&ok);
+            return ok && d == stored.toDouble();
+        }
+        return stored.toDouble() == target.toDouble();
+    }
+    if (IsBytes(stored))
+        return stored.toByteArray() == target.toByteArray();
+    QString t = target.toString();
+    if (IsDateKind(f->Kind())) {
+        QDateTime a = ParseStoredDate(stored.toString()), b = ParseStoredDate(t);
+        return a.isValid() && a == b;
+    }
+    return stored.toString() == t;
+}
+} // namespace
+
+bool TQuery::Locate(const QString& fieldName, const QVariant& value)
+{
+    CheckBrowseMode();
+    TField* f = FieldByName(fieldName);
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        if (SameValue(f, ValueAt(r, f), value)) {
+            cur_ = r;
+            eof_ = bof_ = false;
+            Moved();
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TQuery::Lookup(const QString& keyField, const QVariant& key, const QString& resultField) const
+{
+    if (!Active())
+        return QVariant();
+    TField* kf = FindTField(keyField);
+    TField* rf = FindTField(resultField);
+    if (!kf || !rf || kf->origin_ != TFieldOrigin::Data || rf->origin_ != TFieldOrigin::Data)
+        return QVariant();
+    for (const Row& r : rows_)
+        if (SameValue(kf, r.data[kf->slot_], key))
+            return r.data[rf->slot_];
+    return QVariant();
+}
+
+QVariant TQuery::ValueAt(int row, const TField* field)
+{
+    if (!field || row < 0 || row >= static_cast<int>(rows_.size()) || field->slot_ < 0)
+        return QVariant();
+    Row& r = rows_[row];
+    if (field->origin_ == TFieldOrigin::Data)
+        return field->slot_ < static_cast<int>(r.data.size()) ? r.data[field->slot_] : QVariant();
+    if (!r.calcValid)
+        Calculate(r);
+    return field->slot_ < static_cast<int>(r.calc.size()) ? r.calc[field->slot_] : QVariant();
+}
+
+TBookmark TQuery::GetBookmark() const
+{
+    if (!Active() || cur_ < 0)
+        return TBookmark();
+    return TBookmark{live_ ? rows_[cur_].rowid : cur_};
+}
+
+int TQuery::FindRowByKey(qint64 key) const
+{
+    if (key < 0)
+        return -1;
+    if (!live_)
+        return key < static_cast<qint64>(rows_.size()) ? static_cast<int>(key) : -1;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].rowid == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TQuery::BookmarkValid(const TBookmark& b) const { return Active() && FindRowByKey(b.key) >= 0; }
+
+void TQuery::GotoBookmark(const TBookmark& b)
+{
+    CheckBrowseMode();
+    int r = FindRowByKey(b.key);
+    if (r < 0)
+        throw Exception(Name() + QStringLiteral(": Record not found"));
+    cur_ = r;
+    eof_ = bof_ = false;
+    Moved();
+}
+
+void TQuery::Insert()
+{
+    CheckBrowseMode();
+    CheckLive();
+    size_t n = columns_.size();
+    edit_ = Row();
+    edit_.data.assign(n, QVariant());
+    edit_.assigned.assign(n, false);
+    insertAt_ = cur_ < 0 ? 0 : cur_;
+    state_ = TDataSetState::dsInsert;
+    emit RecordMoved(cur_);
+    FireScroll();
+}
+
+void TQuery::Edit()
+{
+    CheckActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return;
+    CheckLive();
+    if (rows_.empty()) {
+        Insert();
+        return;
+    }
+    edit_ = rows_[cur_];
+    edit_.assigned.assign(edit_.data.size(), false);
+    state_ = TDataSetState::dsEdit;
+}
+
+namespace {
+QString QuoteId(const QString& s)
+{
+    QString q = s;
+    q.replace(QChar('"'), QStringLiteral("\"\""));
+    return QChar('"') + q + QChar('"');
+}
+
+void Bind(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+    } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        sqlite3_bind_int64(st, i, v.toLongLong());
+    } else if (v.typeId() == QMetaType::Double) {
+        sqlite3_bind_double(st, i, v.toDouble());
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    } else {
+        QByteArray u = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+    }
+}
+} // namespace
+
+void TQuery::ReloadRow(Row& row, qint64 rowid)
+{
+    QStringList cols;
+    for (const QString& c : columns_)
+        cols << QuoteId(c);
+    Database& db = Db();
+    Statement st(db, QStringLiteral("SELECT %1 FROM %2.%3 WHERE rowid = ?1")
+                         .arg(cols.join(QStringLiteral(", ")), QuoteId(schema_), QuoteId(table_)));
+    sqlite3_bind_int64(st.get(), 1, rowid);
+    if (!st.Step(Name()))
+        throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
+    row.rowid = rowid;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
+        row.data[c] = ColumnValue(st.get(), c);
+    row.assigned.clear();
+    row.calcValid = false;
+}
+
+void TQuery::Post()
+{
+    CheckActive();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    Database& db = WriteTarget();
+    std::vector<int> cols;
+    for (int c = 0; c < static_cast<int>(edit_.assigned.size()); ++c)
+        if (edit_.assigned[c] && !columns_[c].isEmpty())
+            cols.push_back(c);
+    QString target = QuoteId(schema_) + QChar('.') + QuoteId(table_);
+    bool inserting = state_ == TDataSetState::dsInsert;
+    qint64 rowid = edit_.rowid;
+    if (inserting || !cols.empty()) {
+        QString sql;
+        if (inserting) {
+            QStringList names, marks;
+            for (int c : cols) {
+                names << QuoteId(columns_[c]);
+                marks << QStringLiteral("?");
+            }
+            sql = cols.empty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        } else {
+            QStringList sets;
+            for (int c : cols)
+                sets << QuoteId(columns_[c]) + QStringLiteral(" = ?");
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(target, sets.join(QStringLiteral(", ")));
+        }
+        // One statement is one transaction: the whole row is stored or none of it.
+        Statement st(db, sql);
+        int i = 1;
+        for (int c : cols)
+            Bind(st.get(), i++, edit_.data[c]);
+        if (!inserting)
+            sqlite3_bind_int64(st.get(), i, rowid);
+        st.Step(Name());
+        if (inserting)
+            rowid = sqlite3_last_insert_rowid(db.Handle());
+        else if (sqlite3_changes(db.Handle()) == 0)
+            throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
+    }
+    Row row = edit_;
+    ReloadRow(row, rowid);
+    if (inserting) {
+        insertAt_ = std::clamp(insertAt_, 0, static_cast<int>(rows_.size()));
+        rows_.insert(rows_.begin() + insertAt_, std::move(row));
+        cur_ = insertAt_;
+    } else {
+        rows_[cur_] = std::move(row);
+    }
+    state_ = TDataSetState::dsBrowse;
+    edit_ = Row();
+    eof_ = bof_ = false;
+    emit DataSetChanged();
+    Moved(false);
+    if (AfterPost) {
+        TDataSetNotifyEvent handler = AfterPost;
+        handler(this);
+    }
+}
+
+void TQuery::Cancel()
+{
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    state_ = TDataSetState::dsBrowse;
+    edit_ = Row();
+    emit RecordMoved(cur_);
+}
+
+void TQuery::Delete()
+{
+    CheckActive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (state_ == TDataSetState::dsEdit)
+        Cancel();
+    CheckLive();
+    if (cur_ < 0)
+        throw Exception(Name() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
+    Database& db = WriteTarget();
+    {
+        Statement st(db, QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1").arg(QuoteId(schema_), QuoteId(table_)));
+        sqlite3_bind_int64(st.get(), 1, rows_[cur_].rowid);
+        st.Step(Name());
+    }
+    rows_.erase(rows_.begin() + cur_);
+    if (cur_ >= static_cast<int>(rows_.size()))
+        cur_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = rows_.empty();
+    bof_ = cur_ <= 0;
+    emit DataSetChanged();
+    Moved();
+}
+
+// ---------------------------------------------------------------------------
+// TDataSource
+
+TDataSource::TDataSource(QObject* owner, const QString& name) : QObject(owner) { setObjectName(name); }
+
+void TDataSource::SetDataSet(TQuery* ds)
+{
+    if (ds_)
+        disconnect(ds_, nullptr, this, nullptr);
+    ds_ = ds;
+    if (!ds_)
+        return;
+    connect(ds_, &TQuery::DataSetChanged, this, [this] {
+        if (enabled_)
+            emit DataSetChanged();
+    });
+    connect(ds_, &TQuery::RecordMoved, this, [this](int row) {
+        if (enabled_)
+            emit RecordMoved(row);
+    });
+    connect(ds_, &QObject::destroyed, this, [this] { ds_ = nullptr; });
+    emit DataSetChanged();
+}
+
+void TDataSource::SetEnabled(bool on)
+{
+    if (on == enabled_)
+        return;
+    enabled_ = on;
+    if (on) {
+        emit DataSetChanged();
+        emit RecordMoved(ds_ ? ds_->CurrentRow() : -1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TBlobStream
+
+TBlobStream::TBlobStream(TField* field, TBlobStreamMode mode) : field_(field), mode_(mode)
+{
+    if (mode == TBlobStreamMode::bmRead) {
+        data_ = field->AsBytes();
+        setBuffer(&data_);
+        QBuffer::open(QIODevice::ReadOnly);
+    } else {
+        TDataSetState s = field->DataSet()->State();
+        if (s != TDataSetState::dsEdit && s != TDataSetState::dsInsert)
+            throw Exception(field->DataSet()->Name() + QStringLiteral(": Dataset not in edit or insert mode"));
+        setBuffer(&data_);
+        QBuffer::open(QIODevice::WriteOnly);
+    }
+}
+
+TBlobStream::~TBlobStream()
+{
+    try {
+        close();
+    } catch (...) {
+        // the row is no longer in edit mode; nothing to write into
+    }
+}
+
+void TBlobStream::close()
+{
+    bool write = isOpen() && mode_ == TBlobStreamMode::bmWrite;
+    QBuffer::close();
+    if (write)
+        field_->SetAsBytes(data_);
+}
+
+} // namespace qv

@@ -1,0 +1,269 @@
+#pragma once
+// Query datasets over the table engine: TQuery with its fields, data sources
+// and blob streams. A query fetches all its rows when it opens, so walking it
+// (also from a report's worker thread) never touches the connection.
+#include "platform/datasetread.h"
+#include "platform/dbengine.h"
+
+#include <QBuffer>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+class TQuery;
+class TField;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+enum class TFieldOrigin { Data, Calculated, Lookup };
+enum class TBlobStreamMode { bmRead, bmWrite };
+
+using TDataSetNotifyEvent = std::function<void(TQuery*)>;
+
+// The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
+// size 50, "INTEGER PRIMARY KEY ..." an auto-increment key).
+FieldKind FieldKindOfDecl(const QString& decl, int* size);
+
+// The SQL of a query as a list of lines; any change closes the query.
+class TStrings {
+public:
+    void Clear();
+    void Add(const QString& line);
+    void SetText(const QString& text);
+    QString Text() const { return lines_.join(QChar('\n')); }
+    int Count() const { return static_cast<int>(lines_.size()); }
+    const QString& operator[](int i) const { return lines_[i]; }
+    std::function<void()> OnChange;
+
+private:
+    QStringList lines_;
+};
+
+class TField : public FieldRead {
+public:
+    QString FieldName() const override { return name_; }
+    QString DisplayLabel() const override { return label_.isEmpty() ? name_ : label_; }
+    void SetDisplayLabel(const QString& l) { label_ = l; }
+    FieldKind Kind() const override { return kind_; }
+    int Index() const override;
+    int Size() const { return size_; }
+    bool Calculated() const override { return origin_ != TFieldOrigin::Data; }
+    TFieldOrigin Origin() const { return origin_; }
+    TQuery* DataSet() const { return ds_; }
+
+    bool IsNull() const override { return Value().isNull(); }
+    QString AsString() const override { return TextOf(Value()); }
+    int64_t AsInteger() const override;
+    double AsFloat() const override;
+    bool AsBoolean() const override;
+    TDateTime AsDateTime() const override;
+    QByteArray AsBytes() const override;
+    // The stored value (null, integer, double, text, or bytes).
+    QVariant Value() const;
+    // The display text of a value of this field (grids show other rows too).
+    QString TextOf(const QVariant& v) const;
+
+    // Setters: only in edit or insert state (calculated fields while calculating).
+    void SetAsString(const QString& s);
+    void SetAsInteger(int64_t v);
+    void SetAsFloat(double v);
+    void SetAsDateTime(TDateTime v);
+    void SetAsBoolean(bool v);
+    void SetAsBytes(const QByteArray& b);
+    void SetValue(const QVariant& v);
+    void Clear() { SetValue(QVariant()); }
+
+    // Blob fields to and from a stream (the whole content, from position 0).
+    void SaveToStream(QIODevice& dev) const;
+    void LoadFromStream(QIODevice& dev);
+
+    // Lookup definition: KeyFields of this dataset looked up in LookupKeyFields of LookupDataSet.
+    TQuery* LookupDataSet = nullptr;
+    QString KeyFields, LookupKeyFields, LookupResultField;
+
+private:
+    friend class TQuery;
+    TField(TQuery* ds, QString name, FieldKind kind, int size, TFieldOrigin origin)
+        : ds_(ds), name_(std::move(name)), kind_(kind), size_(size), origin_(origin) {}
+    QVariant Stored(const QVariant& v) const;
+
+    TQuery* ds_;
+    QString name_, label_;
+    FieldKind kind_;
+    int size_;
+    TFieldOrigin origin_;
+    int slot_ = -1;        // result column (data) or calculated slot
+    bool persistent_ = false;
+};
+
+// A row's identity for returning to it.
+struct TBookmark {
+    qint64 key = -1;
+    bool IsEmpty() const { return key < 0; }
+};
+
+class TQuery : public QObject, public DataSetRead {
+    Q_OBJECT
+public:
+    explicit TQuery(QObject* owner = nullptr, const QString& name = QString());
+    ~TQuery() override;
+
+    TStrings SQL;
+    // The data folder the tables are read from; empty means qv::DataFolder().
+    QString DatabaseName;
+    // Only queries marked live may change their rows.
+    bool RequestLive = true;
+
+    TDataSetNotifyEvent AfterScroll;
+    TDataSetNotifyEvent AfterPost;
+    TDataSetNotifyEvent OnCalcFields;
+
+    // Persistent fields, in the order they are declared (before the first Open).
+    TField* AddField(const QString& name, FieldKind kind, int size = 0);
+    TField* AddCalcField(const QString& name, FieldKind kind, int size = 0);
+    TField* AddLookupField(const QString& name, int size, const QString& keyFields, TQuery* lookupDataSet,
+                           const QString& lookupKeyFields, const QString& resultField);
+
+    // DataSetRead
+    QString Name() const override { return objectName(); }
+    bool Active() const override { return state_ != TDataSetState::dsInactive; }
+    void Open() override;
+    void Close() override;
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    bool Eof() const override { return eof_; }
+    bool Bof() const override { return bof_; }
+    int RecordCount() const override { return static_cast<int>(rows_.size()); }
+    int FieldCount() const override { return static_cast<int>(fields_.size()); }
+    FieldRead* FieldByIndex(int index) const override { return Field(index); }
+    FieldRead* FindField(const QString& name) const override { return FindTField(name); }
+    bool HasPersistentFields() const override { return persistentCount_ > 0; }
+
+    TField* Field(int index) const;
+    TField* FindTField(const QString& name) const;
+    // Like FindTField, but raises when there is no such field.
+    TField* FieldByName(const QString& name) const;
+
+    void Last();
+    bool IsEmpty() const { return rows_.empty(); }
+    // 1-based number of the current row, 0 when there is none.
+    int RecNo() const { return cur_ + 1; }
+    void SetRecNo(int recNo);
+    TDataSetState State() const { return state_; }
+    bool CanModify() const { return Active() && live_; }
+
+    void ExecSQL();
+    int RowsAffected() const { return rowsAffected_; }
+
+    // No options: exact, case-sensitive match of the whole value.
+    bool Locate(const QString& fieldName, const QVariant& value);
+    // The value of resultField in the first row whose keyField equals key; does not move.
+    QVariant Lookup(const QString& keyField, const QVariant& key, const QString& resultField) const;
+
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark& b) const;
+    void GotoBookmark(const TBookmark& b);
+
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // Value of a field in any row (for grids); calculated fields are computed for that row.
+    QVariant ValueAt(int row, const TField* field);
+    // Index of the row the dataset reads (the current or the edited one), -1 for none.
+    int CurrentRow() const { return cur_; }
+
+signals:
+    // The rows or the field list changed (open, close, insert, post, delete).
+    void DataSetChanged();
+    // The current row moved to `row` (0-based, -1 for none).
+    void RecordMoved(int row);
+
+private:
+    friend class TField;
+    struct Row {
+        qint64 rowid = -1;
+        std::vector<QVariant> data;
+        std::vector<QVariant> calc;
+        std::vector<bool> assigned;
+        bool calcValid = false;
+    };
+    TField* NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin);
+    Database& Db() const;
+    void Fetch(const TranslatedSql& t);
+    void BindFields(const std::vector<QString>& names, const std::vector<FieldKind>& kinds,
+                    const std::vector<int>& sizes);
+    const Row* ReadRow() const;
+    void WriteValue(const TField* f, const QVariant& v);
+    void Calculate(Row& row);
+    void Moved(bool scrollEvent = true);
+    void CheckActive() const;
+    void CheckBrowseMode();
+    void CheckLive() const;
+    Database& WriteTarget();
+    void ReloadRow(Row& row, qint64 rowid);
+    int FindRowByKey(qint64 key) const;
+    int IndexOf(const TField* f) const;
+    void FireScroll();
+
+    std::vector<std::unique_ptr<TField>> fields_;
+    int persistentCount_ = 0;
+    int calcSlots_ = 0;
+    std::vector<Row> rows_;
+    Row edit_;
+    int insertAt_ = 0;
+    const Row* calcRow_ = nullptr;
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    bool live_ = false;
+    TDataSetState state_ = TDataSetState::dsInactive;
+    TDataSetState savedState_ = TDataSetState::dsInactive;
+    int rowsAffected_ = 0;
+    // Live tables: where the rows are written.
+    QString schema_, table_;
+    unsigned long long dev_ = 0, ino_ = 0;
+    std::vector<QString> columns_; // origin column name per result column
+};
+
+class TDataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject* owner = nullptr, const QString& name = QString());
+    TQuery* DataSet() const { return ds_; }
+    void SetDataSet(TQuery* ds);
+    bool Enabled() const { return enabled_; }
+    // A disabled source stops its grids from following the dataset; enabling it
+    // again makes them catch up.
+    void SetEnabled(bool on);
+    bool AutoEdit = true;
+
+signals:
+    void DataSetChanged();
+    void RecordMoved(int row);
+
+private:
+    TQuery* ds_ = nullptr;
+    bool enabled_ = true;
+};
+
+// Reads a blob field, or writes it back into the row being edited when closed.
+class TBlobStream : public QBuffer {
+public:
+    TBlobStream(TField* field, TBlobStreamMode mode);
+    ~TBlobStream() override;
+    void close() override;
+
+private:
+    TField* field_;
+    TBlobStreamMode mode_;
+    QByteArray data_;
+};
+
+} // namespace qv

@@ -1,0 +1,636 @@
+// The query datasets over the table-per-file engine.
+#include "platform/dataset.h"
+#include "platform/dbgridmodel.h"
+#include "platform/memdataset.h"
+#include "tests/common/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace qv;
+
+namespace {
+
+TableDef People()
+{
+    return {QStringLiteral("sportler"),
+            {{QStringLiteral("ID"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+             {QStringLiteral("Name"), QStringLiteral("VARCHAR(10)")},
+             {QStringLiteral("Geb"), QStringLiteral("DATE")},
+             {QStringLiteral("Gruppe"), QStringLiteral("FLOAT")}},
+            {}};
+}
+
+TableDef Runs()
+{
+    return {QStringLiteral("units"),
+            {{QStringLiteral("ID"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+             {QStringLiteral("Ref_ID"), QStringLiteral("INTEGER")},
+             {QStringLiteral("Datum"), QStringLiteral("TIMESTAMP")},
+             {QStringLiteral("Datenfeld"), QStringLiteral("BLOB")},
+             {QStringLiteral("FlZeit3"), QStringLiteral("FLOAT")}},
+            {QStringLiteral("Ref_ID")}};
+}
+
+TableDef Groups()
+{
+    return {QStringLiteral("BGruppen"),
+            {{QStringLiteral("Index"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+             {QStringLiteral("Bezeichnung"), QStringLiteral("VARCHAR(40)")}},
+            {}};
+}
+
+class DataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() + QStringLiteral("/");
+        Database& db = Database::ForFolder(folder);
+        db.SetBusyTimeout(50);
+        db.CreateTable(People());
+        db.CreateTable(Runs());
+        db.CreateTable(Groups());
+        Exec({"insert into sportler (Name, Geb, Gruppe) values ('Abel', '1990-04-01', 1)",
+              "insert into sportler (Name, Geb, Gruppe) values ('Berg', NULL, 2)",
+              "insert into sportler (Name) values ('Cohn')",
+              "insert into units (Ref_ID, FlZeit3) values (1, 3.5)",
+              "insert into units (Ref_ID, FlZeit3) values (1, 0)",
+              "insert into units (Ref_ID, FlZeit3) values (1, 1.25)",
+              "insert into units (Ref_ID, FlZeit3) values (2, 9)",
+              "insert into BGruppen (Bezeichnung) values ('Jugend')",
+              "insert into BGruppen (Bezeichnung) values ('Senioren')"});
+    }
+    void TearDown() override { Database::ForFolder(folder).DetachAll(); }
+
+    void Exec(std::initializer_list<const char*> stmts)
+    {
+        for (const char* s : stmts) {
+            TQuery q(nullptr, QStringLiteral("Exec"));
+            q.DatabaseName = folder;
+            q.SQL.Add(QString::fromUtf8(s));
+            q.ExecSQL();
+        }
+    }
+    std::unique_ptr<TQuery> Query(std::initializer_list<const char*> lines, bool open = true)
+    {
+        auto q = std::make_unique<TQuery>(nullptr, QStringLiteral("Q"));
+        q->DatabaseName = folder;
+        for (const char* l : lines)
+            q->SQL.Add(QString::fromUtf8(l));
+        if (open)
+            q->Open();
+        return q;
+    }
+    int Rows(std::initializer_list<const char*> lines) { return Query(lines)->RecordCount(); }
+
+    QTemporaryDir dir;
+    QString folder;
+};
+
+TEST_F(DataSetTest, LocalSqlReachesTheTableFiles)
+{
+    struct Case { std::vector<const char*> sql; int rows; };
+    const Case cases[] = {
+        {{"select * from units.db", "where REF_ID = 1"}, 3},
+        {{"SELECT * FROM sportler;"}, 3},
+        {{"select * from SPORTLER.DB"}, 3},
+        {{"select * from bgruppen"}, 2},
+        {{"select * from sportler s,units u ", "where s.ID = 1 and u.REF_ID = s.ID", "order by flZeit3"}, 3},
+        {{"select * from units u, sportler s", "where s.Gruppe = 1"}, 4},
+        {{"select * from sportler s,units u ", "where  s.ID = u.REF_ID", ""}, 4},
+        {{"select * from sportler", "where Gruppe = 2"}, 1},
+        {{"select * from units where ref_id = 2"}, 1},
+    };
+    for (const Case& c : cases) {
+        TQuery q(nullptr, QStringLiteral("Q"));
+        q.DatabaseName = folder;
+        for (const char* l : c.sql)
+            q.SQL.Add(QString::fromUtf8(l));
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), c.rows) << q.SQL.Text().toStdString();
+    }
+}
+
+TEST_F(DataSetTest, JoinNamesTheSecondIdAndSortsByTheGivenColumn)
+{
+    auto q = Query({"select * from sportler s,units u ", "where s.ID = 1 and u.REF_ID = s.ID", "order by flZeit3"});
+    ASSERT_NE(q->FindField(QStringLiteral("ID_1")), nullptr);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
+    std::vector<double> times;
+    for (q->First(); !q->Eof(); q->Next())
+        times.push_back(q->FieldByName(QStringLiteral("FLZEIT3"))->AsFloat());
+    EXPECT_EQ(times, (std::vector<double>{0, 1.25, 3.5}));
+    EXPECT_FALSE(q->CanModify()); // a join is read-only
+    EXPECT_THROW(q->Insert(), Exception);
+}
+
+TEST_F(DataSetTest, SqlTheLayerCannotRunGivesAClearError)
+{
+    struct Case { const char* sql; int code; };
+    const Case cases[] = {
+        {"select * from nosuchtable", dbeTableMissing},
+        {"select * form units", dbeInvalidSql},
+        {"drop table units", dbeInvalidSql},
+        {"select * from units; delete from units", dbeInvalidSql},
+        {"select Nonsense from units", dbeInvalidSql},
+        {"select * from units where Name = 'unterminated", dbeInvalidSql},
+        {"select * from units.dbx", dbeInvalidSql},
+        {"delete from units.db", dbeInvalidSql}, // Open needs a result set
+        {"", dbeInvalidSql},
+    };
+    for (const Case& c : cases) {
+        auto q = Query({c.sql}, false);
+        try {
+            q->Open();
+            ADD_FAILURE() << "no error for " << c.sql;
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.code) << c.sql << ": " << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Engine error $") + QStringLiteral("%1").arg(c.code, 4, 16, QChar('0')).toUpper()))
+                << e.what();
+        }
+        EXPECT_FALSE(q->Active());
+    }
+    EXPECT_EQ(Rows({"select * from units"}), 4); // the refused delete deleted nothing
+}
+
+TEST_F(DataSetTest, ExecSqlDeletesWithTheWhereLine)
+{
+    auto q = Query({"delete from units.db", "where REF_ID = 1"}, false);
+    q->ExecSQL();
+    EXPECT_EQ(q->RowsAffected(), 3);
+    EXPECT_EQ(Rows({"select * from units"}), 1);
+}
+
+TEST_F(DataSetTest, ChangingTheSqlClosesTheQuery)
+{
+    auto q = Query({"select * from units"});
+    EXPECT_TRUE(q->Active());
+    q->SQL.Clear();
+    EXPECT_FALSE(q->Active());
+}
+
+TEST_F(DataSetTest, NextPastTheLastRowSetsEofAndKeepsTheRow)
+{
+    auto q = Query({"select * from sportler"});
+    q->Last();
+    EXPECT_TRUE(q->Eof());
+    q->First();
+    q->Next();
+    q->Next();
+    EXPECT_FALSE(q->Eof());
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Cohn"));
+    q->Prior();
+    EXPECT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Berg"));
+
+    auto empty = Query({"select * from units where REF_ID = 99"});
+    EXPECT_TRUE(empty->Eof());
+    EXPECT_TRUE(empty->Bof());
+    EXPECT_TRUE(empty->FieldByName(QStringLiteral("ID"))->IsNull());
+    EXPECT_EQ(empty->FieldByName(QStringLiteral("FlZeit3"))->AsFloat(), 0.0);
+}
+
+TEST_F(DataSetTest, FieldKindsAndTexts)
+{
+    auto q = Query({"select * from sportler"});
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->Kind(), FieldKind::AutoInc);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->Kind(), FieldKind::String);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Geb"))->Kind(), FieldKind::Date);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Gruppe"))->Kind(), FieldKind::Float);
+    EXPECT_EQ(q->FindField(QStringLiteral("nix")), nullptr);
+    EXPECT_THROW(q->FieldByName(QStringLiteral("nix")), Exception);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Geb"))->AsString(), QStringLiteral("01.04.1990"));
+    EXPECT_EQ(FromTDateTime(q->FieldByName(QStringLiteral("Geb"))->AsDateTime()).date(), QDate(1990, 4, 1));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 1);
+    q->Next();
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("Geb"))->IsNull());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Geb"))->AsString(), QString());
+
+    auto r = Query({"select * from units"});
+    EXPECT_EQ(r->FieldByName(QStringLiteral("Datenfeld"))->Kind(), FieldKind::Blob);
+    EXPECT_EQ(r->FieldByName(QStringLiteral("Datum"))->Kind(), FieldKind::DateTime);
+    EXPECT_EQ(r->FieldByName(QStringLiteral("Ref_ID"))->Kind(), FieldKind::Integer);
+}
+
+TEST_F(DataSetTest, InsertEditPostCancelDelete)
+{
+    auto q = Query({"select * from sportler"});
+    int scrolls = 0, posts = 0;
+    q->AfterScroll = [&](TQuery*) { ++scrolls; };
+    q->AfterPost = [&](TQuery*) { ++posts; };
+
+    q->Insert();
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("ID"))->IsNull());
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Dorn-Langername")); // 10 characters kept
+    q->FieldByName(QStringLiteral("Geb"))->SetAsDateTime(ToTDateTime(QDateTime(QDate(2001, 2, 3), QTime(0, 0))));
+    q->Post();
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(q->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->AsInteger(), 4);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Dorn-Lange"));
+    EXPECT_EQ(q->RecordCount(), 4);
+
+    q->Edit();
+    q->FieldByName(QStringLiteral("Gruppe"))->SetAsString(QStringLiteral("2"));
+    q->Cancel();
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("Gruppe"))->IsNull());
+    q->Edit();
+    q->FieldByName(QStringLiteral("Gruppe"))->SetAsFloat(2);
+    q->Post();
+
+    auto check = Query({"select * from sportler where ID = 4"});
+    EXPECT_EQ(check->FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 2);
+    EXPECT_EQ(check->FieldByName(QStringLiteral("Geb"))->AsString(), QStringLiteral("03.02.2001"));
+
+    EXPECT_THROW(q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x")), Exception); // not editing
+    q->Delete();
+    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_EQ(Rows({"select * from sportler"}), 3);
+}
+
+TEST_F(DataSetTest, BookmarksSurviveDeletesOfOtherRows)
+{
+    auto q = Query({"select * from sportler"});
+    q->Last();
+    TBookmark cohn = q->GetBookmark();
+    q->First();
+    TBookmark abel = q->GetBookmark();
+    q->Delete(); // Abel
+    EXPECT_FALSE(q->BookmarkValid(abel));
+    EXPECT_THROW(q->GotoBookmark(abel), Exception);
+    ASSERT_TRUE(q->BookmarkValid(cohn));
+    q->GotoBookmark(cohn);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Cohn"));
+    EXPECT_FALSE(q->BookmarkValid(TBookmark()));
+}
+
+TEST_F(DataSetTest, LocateMovesOnlyOnAMatch)
+{
+    auto q = Query({"select * from BGruppen"});
+    int scrolls = 0;
+    q->AfterScroll = [&](TQuery*) { ++scrolls; };
+    EXPECT_FALSE(q->Locate(QStringLiteral("Bezeichnung"), QStringLiteral("senioren"))); // no options: case counts
+    EXPECT_EQ(q->RecNo(), 1);
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_TRUE(q->Locate(QStringLiteral("Bezeichnung"), QStringLiteral("Senioren")));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Index"))->AsInteger(), 2);
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_TRUE(q->Locate(QStringLiteral("Index"), 1));
+    EXPECT_EQ(q->RecNo(), 1);
+}
+
+TEST_F(DataSetTest, BlobsOfArbitraryBytesRoundTrip)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    QByteArray big(1 << 20, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) >> 3);
+    const QByteArray cases[] = {all, QByteArray("\0\0\0", 3), big, QByteArray()};
+    for (const QByteArray& bytes : cases) {
+        auto q = Query({"select * from units.db", "where REF_ID = 3"});
+        q->Insert();
+        q->FieldByName(QStringLiteral("Ref_ID"))->SetAsInteger(3);
+        {
+            TBlobStream w(q->FieldByName(QStringLiteral("Datenfeld")), TBlobStreamMode::bmWrite);
+            w.write(bytes);
+        }
+        q->Post();
+        auto r = Query({"select * from units.db", "where REF_ID = 3"});
+        r->Last();
+        TBlobStream rd(r->FieldByName(QStringLiteral("Datenfeld")), TBlobStreamMode::bmRead);
+        EXPECT_EQ(rd.readAll(), bytes) << bytes.size();
+        q->Delete();
+    }
+    auto q = Query({"select * from units"});
+    EXPECT_THROW(TBlobStream(q->FieldByName(QStringLiteral("Datenfeld")), TBlobStreamMode::bmWrite), Exception);
+}
+
+TEST_F(DataSetTest, CalculatedAndLookupFieldsFollowEveryMove)
+{
+    TQuery groups(nullptr, QStringLiteral("Groups"));
+    groups.DatabaseName = folder;
+    groups.SQL.Add(QStringLiteral("select * from BGruppen"));
+    TQuery q(nullptr, QStringLiteral("People"));
+    q.DatabaseName = folder;
+    q.SQL.Add(QStringLiteral("select * from sportler"));
+    q.AddField(QStringLiteral("ID"), FieldKind::AutoInc);
+    q.AddField(QStringLiteral("Name"), FieldKind::String, 10);
+    TField* calc = q.AddCalcField(QStringLiteral("Shout"), FieldKind::String, 20);
+    TField* look = q.AddLookupField(QStringLiteral("GruppeF"), 40, QStringLiteral("Gruppe"), &groups,
+                                    QStringLiteral("Index"), QStringLiteral("Bezeichnung"));
+    int calcs = 0;
+    q.OnCalcFields = [&](TQuery* ds) {
+        ++calcs;
+        ds->FieldByName(QStringLiteral("Shout"))->SetAsString(ds->FieldByName(QStringLiteral("Name"))->AsString().toUpper());
+    };
+    groups.Open();
+    q.Open();
+    // persistent fields first, in declared order; the rest after them
+    EXPECT_EQ(q.Field(0)->FieldName(), QStringLiteral("ID"));
+    EXPECT_EQ(q.Field(2), calc);
+    EXPECT_EQ(q.Field(3), look);
+    EXPECT_TRUE(q.HasPersistentFields());
+    EXPECT_NE(q.FindField(QStringLiteral("Gruppe")), nullptr);
+    EXPECT_EQ(calc->AsString(), QStringLiteral("ABEL"));
+    EXPECT_EQ(look->AsString(), QStringLiteral("Jugend"));
+    q.Next();
+    EXPECT_EQ(calc->AsString(), QStringLiteral("BERG"));
+    EXPECT_EQ(look->AsString(), QStringLiteral("Senioren"));
+    q.Next();
+    EXPECT_TRUE(look->IsNull()); // no group
+    EXPECT_GE(calcs, 3);
+
+    // detached: no calculation on the next move
+    q.OnCalcFields = nullptr;
+    q.First();
+    EXPECT_TRUE(calc->IsNull());
+}
+
+TEST_F(DataSetTest, RenamedTableFilesAnswerUnderTheirNewName)
+{
+    auto q = Query({"select * from units"});
+    q->Close();
+    Database::ForFolder(folder).DetachAll();
+    ASSERT_TRUE(QFile::rename(folder + "units.db", folder + "units_alt.db"));
+    EXPECT_EQ(Rows({"select * from units_alt.db"}), 4);
+    EXPECT_THROW(Rows({"select * from units"}), EDBEngineError);
+    {
+        // the table inside the file took the file's name
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + "units_alt.db").constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "select name from sqlite_master where type='table' and name not like 'sqlite%'", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "units_alt");
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+
+    // renamed while the engine still has it attached
+    ASSERT_TRUE(QFile::copy(folder + "units_alt.db", folder + "units_neu.db"));
+    Exec({"delete from units_neu where REF_ID = 1"});
+    ASSERT_TRUE(QFile::rename(folder + "units_neu.db", folder + "units.db"));
+    EXPECT_EQ(Rows({"select * from units"}), 1);
+    EXPECT_EQ(Rows({"select * from units_alt"}), 4);
+    auto live = Query({"select * from units"});
+    live->Insert();
+    live->FieldByName(QStringLiteral("Ref_ID"))->SetAsInteger(7);
+    live->Post();
+    EXPECT_EQ(Rows({"select * from units"}), 2);
+    EXPECT_EQ(Rows({"select * from units_alt"}), 4);
+}
+
+TEST_F(DataSetTest, ReadOnlyTableFileRefusesWritesAndKeepsItsData)
+{
+    Database::ForFolder(folder).DetachAll();
+    QFile::setPermissions(folder + "units.db", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile before(folder + "units.db");
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    QByteArray bytes = before.readAll();
+    before.close();
+
+    auto q = Query({"select * from units"});
+    EXPECT_EQ(q->RecordCount(), 4);
+    q->Insert();
+    q->FieldByName(QStringLiteral("Ref_ID"))->SetAsInteger(5);
+    try {
+        q->Post();
+        ADD_FAILURE() << "post into a read-only table";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), dbeReadOnly) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table is read only."))) << e.what();
+    }
+    EXPECT_EQ(q->State(), TDataSetState::dsInsert); // the row stays in its edit state
+    q->Cancel();
+    EXPECT_THROW(Exec({"delete from units"}), EDBEngineError);
+    // other tables are unaffected
+    Exec({"insert into sportler (Name) values ('Frei')"});
+    EXPECT_EQ(Rows({"select * from sportler"}), 4);
+    QFile after(folder + "units.db");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+}
+
+TEST_F(DataSetTest, LockedTableFileGivesTheLockErrorAndAcceptsTheRowLater)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + "units.db").constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto q = Query({"select * from sportler"});
+    EXPECT_EQ(q->RecordCount(), 3); // another table stays usable
+    try {
+        Rows({"select * from units"});
+        ADD_FAILURE() << "read through an exclusive lock";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), dbeLocked) << e.what();
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+
+    auto runs = Query({"select * from units"});
+    runs->Insert();
+    runs->FieldByName(QStringLiteral("Ref_ID"))->SetAsInteger(3);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(runs->Post(), EDBEngineError);
+    EXPECT_EQ(runs->State(), TDataSetState::dsInsert);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    runs->Post();
+    EXPECT_EQ(Rows({"select * from units"}), 5);
+}
+
+TEST_F(DataSetTest, CorruptTableFileGivesTheEngineErrorAndStaysAsItIs)
+{
+    Database::ForFolder(folder).DetachAll();
+    const QByteArray garbage("this is not a table file at all, just some bytes\n", 50);
+    QFile f(folder + "units.db");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < 200; ++i)
+        f.write(garbage);
+    f.close();
+    try {
+        Rows({"select * from units"});
+        ADD_FAILURE() << "opened a corrupt file";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), dbeCorrupt) << e.what();
+    }
+    EXPECT_EQ(Rows({"select * from sportler"}), 3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), 200 * garbage.size());
+    EXPECT_EQ(f.read(garbage.size()), garbage);
+
+    // an empty file holds no table
+    QFile e(folder + "leer.db");
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.close();
+    EXPECT_THROW(Rows({"select * from leer"}), EDBEngineError);
+}
+
+TEST_F(DataSetTest, CreateTableRefusesAnExistingTable)
+{
+    try {
+        Database::ForFolder(folder).CreateTable(Runs());
+        ADD_FAILURE();
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), dbeTableExists);
+    }
+    EXPECT_EQ(Rows({"select * from units"}), 4);
+}
+
+// A report-style walk through the read interface, the same for both datasets.
+QStringList Walk(DataSetRead& ds)
+{
+    QStringList out;
+    ds.Open();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FindField(QStringLiteral("NAME"))->AsString();
+    out << QString::number(ds.RecordCount());
+    return out;
+}
+
+TEST_F(DataSetTest, ReadInterfaceMatchesTheMemoryDataSet)
+{
+    auto q = Query({"select * from sportler"}, false);
+    MemDataSet mem;
+    mem.AddField(QStringLiteral("Name"), FieldKind::String);
+    for (const char* n : {"Abel", "Berg", "Cohn"})
+        mem.AppendRow({QString::fromUtf8(n)});
+    EXPECT_EQ(Walk(*q), Walk(mem));
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->FindField(QStringLiteral("Name"))->AsString(), QStringLiteral("Cohn"));
+}
+
+TEST_F(DataSetTest, GridFollowsTheDataSetAndMovesIt)
+{
+    auto q = Query({"select * from sportler"});
+    TDataSource src;
+    src.SetDataSet(q.get());
+    TDBGrid grid;
+    grid.SetDataSource(&src);
+    grid.SetColumns({{QStringLiteral("ID"), QString(), 23}, {QStringLiteral("Name"), QStringLiteral("Nachname"), 100}});
+    ASSERT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nachname"));
+    EXPECT_EQ(grid.model()->data(grid.model()->index(1, 1)).toString(), QStringLiteral("Berg"));
+
+    q->Last();
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    grid.setCurrentIndex(grid.model()->index(1, 0));
+    EXPECT_EQ(q->RecNo(), 2);
+
+    // a disabled source: the grid stays where it is, and catches up when enabled
+    src.SetEnabled(false);
+    q->First();
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    src.SetEnabled(true);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    // a failing move is shown, and the grid returns to the dataset's row
+    qvtest::MessageRecorder boxes;
+    q->AfterScroll = [](TQuery*) { throw Exception(QStringLiteral("kaputt")); };
+    grid.setCurrentIndex(grid.model()->index(2, 0));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("kaputt")));
+    EXPECT_EQ(grid.currentIndex().row(), q->RecNo() - 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetTest, WritesRefuseATableFileReplacedUnderAnOpenQuery)
+{
+    auto q = Query({"select * from units"});
+    q->Last();
+    ASSERT_TRUE(QFile::rename(folder + "units.db", folder + "units_alt.db"));
+    ASSERT_TRUE(QFile::copy(folder + "units_alt.db", folder + "units.db"));
+    Exec({"delete from units where ID = 4"});
+    q->Edit();
+    q->FieldByName(QStringLiteral("FlZeit3"))->SetAsFloat(77);
+    try {
+        q->Post();
+        ADD_FAILURE() << "wrote into a replaced table file";
+    } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table file was replaced."))) << e.what();
+    }
+    q->Cancel();
+    EXPECT_THROW(q->Delete(), EDBEngineError);
+    EXPECT_EQ(Rows({"select * from units"}), 3);
+    EXPECT_EQ(Rows({"select * from units_alt where FlZeit3 = 77"}), 0);
+    EXPECT_EQ(Rows({"select * from units_alt"}), 4);
+}
+
+TEST_F(DataSetTest, AnOpenQueryIsReadWithoutTheEngine)
+{
+    auto q = Query({"select * from sportler s,units u ", "where  s.ID = u.REF_ID", "order by flZeit3"});
+    q->OnCalcFields = nullptr;
+    Database::CloseAll();
+    QFile::remove(folder + "units.db");
+    QStringList seen;
+    std::thread reader([&] {
+        DataSetRead& rd = *q;
+        for (rd.First(); !rd.Eof(); rd.Next())
+            seen << rd.FindField(QStringLiteral("Name"))->AsString() + QChar('/') +
+                        rd.FindField(QStringLiteral("FlZeit3"))->AsString();
+    });
+    reader.join();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Abel/0"), QStringLiteral("Abel/1.25"), QStringLiteral("Abel/3.5"),
+                                 QStringLiteral("Berg/9")}));
+}
+
+} // namespace
+
+namespace {
+
+// A writer that dies in the middle of storing a row (pages of the row already
+// in the file, no commit) leaves a hot journal; the next reader gets the table
+// as it was before, never half a row.
+TEST_F(DataSetTest, ARowCutOffByACrashIsRolledBack)
+{
+    Database::ForFolder(folder).DetachAll();
+    const QByteArray path = QFile::encodeName(folder + "units.db");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.constData(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "insert into units (Ref_ID, Datenfeld) values (1, ?)", -1, &st, nullptr);
+        std::string blob(4 << 20, 'x');
+        sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        _exit(0); // power gone: no commit, no rollback
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::exists(folder + "units.db-journal")) << "the writer should have left its journal";
+
+    EXPECT_EQ(Rows({"select * from units"}), 4);
+    auto check = Query({"select * from units where REF_ID = 1"});
+    EXPECT_EQ(check->RecordCount(), 3);
+    check->Close();
+    Database::ForFolder(folder).DetachAll();
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.constData(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+}
+
+} // namespace
