@@ -1,5 +1,7 @@
 #include "app/datas.h"
 
+#include "app/main.h"
+
 #include "platform/qvformat.h"
 #include "platform/qvpaths.h"
 
@@ -12,14 +14,7 @@ TDatamodule1* Datamodule1 = nullptr;
 
 namespace {
 
-// Speed in km/h from metres and seconds, 0 for no time.
-// TODO: replace by TForm1::vKmH once the main window provides it.
-double vKmH(int distance, double seconds)
-{
-    if (seconds == 0.0)
-        return 0.0;
-    return distance / seconds * 3.6;
-}
+double vKmH(int distance, double seconds) { return TForm1::vKmH(distance, seconds); }
 
 qv::ColumnDef Col(const char* name, const char* type)
 {

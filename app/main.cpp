@@ -13,9 +13,11 @@
 #include "platform/qvdialogs.h"
 #include "platform/qvexceptions.h"
 #include "platform/qvformat.h"
+#include "platform/memdataset.h"
 #include "platform/qvround.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -101,6 +103,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     Action14->setShortcutContext(Qt::WindowShortcut);
     connect(Action14, &QAction::triggered, this, [this] { qv::Guarded([this] { Action14Execute(); }); });
     addAction(Action14);
+    aendern = new QAction(QStringLiteral("Ändern"), this);
+    PatLoeschen = new QAction(QStringLiteral("Sportler löschen"), this);
+    PatLoeschen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    AlleLoeschen = new QAction(QStringLiteral("Alle Messungen löschen"), this);
+    Messungloeschen = new QAction(QStringLiteral("aktuelle Messung löschen"), this);
+    for (QAction* a : {aendern, PatLoeschen, AlleLoeschen, Messungloeschen})
+        addAction(a);
     connect(Timer1, &QTimer::timeout, this, [this] { qv::Guarded([this] { Timer1Timer(); }); });
 
     // The measuring part of the window: start button, stopwatch, lamp, frames.
@@ -595,9 +604,138 @@ void TForm1::ClockHoldStageRun(double) {}
 void TForm1::ClockHoldRounds(double) {}
 bool TForm1::SecondScreenActive() const { return false; }
 
-void TForm1::InsertDataIntoTable() {}
-void TForm1::ShowAuswertung() {}
-void TForm1::ShowData(int) {}
+void TForm1::SetAendernEnabled(bool on) { aendern->setEnabled(on); }
+void TForm1::SetPatLoeschenEnabled(bool on) { PatLoeschen->setEnabled(on); }
+void TForm1::SetMessungloeschenEnabled(bool on) { Messungloeschen->setEnabled(on); }
+void TForm1::SetAlleLoeschenEnabled(bool on) { AlleLoeschen->setEnabled(on); }
+void TForm1::SetSpeedButton1Enabled(bool on) { SpeedButton1->setEnabled(on); }
+
+void TForm1::RefreshRunGrid()
+{
+    if (DBGrid2)
+        DBGrid2->update();
+}
+
+namespace {
+// Restores the run query's handlers however the insert ends.
+class DetachedRunHandlers {
+public:
+    explicit DetachedRunHandlers(qv::TQuery* q) : q_(q), scroll_(q->AfterScroll), calc_(q->OnCalcFields)
+    {
+        q_->AfterScroll = nullptr;
+        q_->OnCalcFields = nullptr;
+    }
+    ~DetachedRunHandlers()
+    {
+        q_->AfterScroll = scroll_;
+        q_->OnCalcFields = calc_;
+    }
+
+private:
+    qv::TQuery* q_;
+    qv::TDataSetNotifyEvent scroll_, calc_;
+};
+} // namespace
+
+void TForm1::InsertDataIntoTable()
+{
+    if (!Datamodule1)
+        return;
+    const std::array<int32_t, 5> dist{Distanz1, Distanz2, Distanz3, Distanz4, Distanz5};
+    QByteArray blob;
+    for (int i = 0; i < 5; ++i) {
+        RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(dist[static_cast<size_t>(i)] & 0xFF);
+        blob.append(static_cast<char>(RunDistances[static_cast<size_t>(i)]));
+    }
+    for (const auto& r : RunRecords)
+        blob.append(reinterpret_cast<const char*>(r.b.data()), 9);
+
+    qv::TQuery* q2 = Datamodule1->Query2;
+    {
+        DetachedRunHandlers detached(q2);
+        const bool rounds = IsRoundsMode(Config);
+        // The whole row goes in with one post: a failure stores nothing and
+        // the run stays in memory for the next attempt.
+        try {
+            q2->Insert();
+            auto f = [q2](const char* name) { return q2->FieldByName(QString::fromLatin1(name)); };
+            f("REF_ID")->SetAsInteger(Datamodule1->Query1->FieldByName(QStringLiteral("ID"))->AsInteger());
+            f("Datum")->SetAsDateTime(qv::ToTDateTime(QDateTime::currentDateTime()));
+            f("Nummer")->SetAsInteger(Config);
+            for (int i = 1; i <= 5; ++i)
+                f(QStringLiteral("Distanz%1").arg(i).toLatin1().constData())
+                    ->SetAsInteger(rounds && i > 1 ? 0 : dist[static_cast<size_t>(i - 1)]);
+            QString ba;
+            InsertBa(Config, ba);
+            f("BA")->SetAsString(ba);
+            for (int i = 1; i <= 5; ++i) {
+                QString text = QStringLiteral("0");
+                if (!rounds)
+                    ConvertTime(3, text, GateTimeOf(i + 1));
+                f(QStringLiteral("Zeit%1").arg(i).toLatin1().constData())->SetAsString(text);
+                if (!rounds)
+                    f(QStringLiteral("FlZeit%1").arg(i).toLatin1().constData())->SetAsFloat(GateTimeOf(i + 1));
+            }
+            {
+                qv::TBlobStream bs(f("Datenfeld"), qv::TBlobStreamMode::bmWrite);
+                bs.write(blob);
+            }
+            q2->Post();
+        } catch (...) {
+            if (q2->State() == qv::TDataSetState::dsInsert || q2->State() == qv::TDataSetState::dsEdit)
+                q2->Cancel();
+            throw;
+        }
+    }
+    Datamodule1->Query1AfterScroll(Datamodule1->Query1);
+}
+
+void TForm1::ShowAuswertung()
+{
+    if (!Datamodule1)
+        return;
+    qv::TQuery* q2 = Datamodule1->Query2;
+    const bool empty = !q2->Active() || q2->IsEmpty();
+    if (empty) {
+        FrameShow(99);
+        if (DBGrid2)
+            DBGrid2->hide();
+        return;
+    }
+    const int mode = static_cast<int>(q2->FieldByName(QStringLiteral("Nummer"))->AsInteger());
+    FrameShow(mode);
+    if (DBGrid2)
+        DBGrid2->show();
+    ShowData(mode);
+}
+
+void TForm1::ShowData(int mode)
+{
+    if (!Datamodule1)
+        return;
+    qv::TQuery* q2 = Datamodule1->Query2;
+    if (!q2->Active() || q2->IsEmpty())
+        return;
+    const QByteArray blob = q2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes();
+    RunDistances.fill(0);
+    for (int i = 0; i < 5 && i < blob.size(); ++i)
+        RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(blob[i]);
+    // only whole records count; trailing bytes are ignored
+    const int n = blob.size() >= 5 ? static_cast<int>((blob.size() - 5) / 9) : 0;
+    RunRecords.assign(static_cast<size_t>(n), TEventRecord{});
+    for (int i = 0; i < n; ++i)
+        std::memcpy(RunRecords[static_cast<size_t>(i)].b.data(), blob.constData() + 5 + 9 * i, 9);
+    std::array<int32_t, 5> dist{};
+    for (int i = 0; i < 5; ++i)
+        dist[static_cast<size_t>(i)] = static_cast<int32_t>(q2->FieldByName(QStringLiteral("Distanz%1").arg(i + 1))->AsInteger());
+    if (IsRoundsMode(mode))
+        Frame1->InsertIntoFrame(RunRecords, n - 1, mode, dist[0]);
+    else if (IsCompetitionMode(mode))
+        Frame4->InsertIntoFrame(RunRecords, n - 1, mode);
+    else
+        Frame2->InsertIntoFrame(RunRecords, n - 1, mode, dist);
+    RefreshEventList();
+}
 
 void TForm1::Action1Execute()
 {

@@ -1,5 +1,7 @@
 #pragma once
 // The main window: run control and the device commands.
+#include "app/datas.h"
+
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
@@ -63,7 +65,7 @@ inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
 // The separator of the stopwatch texts: the right single quotation mark.
 inline constexpr char16_t kTimeSeparator = u'\u2019';
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TDatasHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -92,7 +94,7 @@ public:
     void Stop();
     void Action7Execute();
     void Timer1Timer();
-    void FrameShow(int mode);
+    void FrameShow(int mode) override;
     void RecalcTimes();
     // Returns true when the key was one of the window's hot keys.
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -101,8 +103,16 @@ public:
 
     // Run storage and replay.
     virtual void InsertDataIntoTable();
-    virtual void ShowAuswertung();
+    void ShowAuswertung() override;
     virtual void ShowData(int mode);
+
+    // What the data module's handlers switch in the window.
+    void SetAendernEnabled(bool on) override;
+    void SetPatLoeschenEnabled(bool on) override;
+    void SetMessungloeschenEnabled(bool on) override;
+    void SetAlleLoeschenEnabled(bool on) override;
+    void SetSpeedButton1Enabled(bool on) override;
+    void RefreshRunGrid() override;
 
     // The second-screen clock as the frames and the controller see it.
     virtual int ClockDisplayMode() const;
@@ -122,6 +132,11 @@ public:
     QAction* Action7 = nullptr;   // "Stop"
     QAction* Action13 = nullptr;  // "Firmware"
     QAction* Action14 = nullptr;  // start/stop, Enter
+    QAction* aendern = nullptr;
+    QAction* PatLoeschen = nullptr;
+    QAction* Messungloeschen = nullptr;
+    QAction* AlleLoeschen = nullptr;
+    QWidget* DBGrid2 = nullptr;   // the run grid
 
     QPushButton* SpeedButton1 = nullptr;
     TStyLabel* StyLabel1 = nullptr;

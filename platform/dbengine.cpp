@@ -289,9 +289,10 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
     auto it = attached_.find(key);
     if (it != attached_.end()) {
         unsigned long long dev = 0, ino = 0;
-        // A renamed or replaced file is attached afresh.
+        // A renamed or replaced file, or one whose write permission changed,
+        // is attached afresh.
         if (!path.isEmpty() && path == it->second.path && FileId(path, dev, ino) && dev == it->second.dev &&
-            ino == it->second.ino) {
+            ino == it->second.ino && ReadOnlyFile(path) == it->second.readOnly) {
             it->second.used = ++useCounter_;
             return it->second;
         }
@@ -317,6 +318,7 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
     a.path = path;
     FileId(path, a.dev, a.ino);
     bool ro = ReadOnlyFile(path);
+    a.readOnly = ro;
     QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     if (ro)
         uri += QStringLiteral("?mode=ro");

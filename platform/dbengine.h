@@ -106,6 +106,7 @@ private:
         QString table; // name inside the file
         QString path;
         unsigned long long dev = 0, ino = 0;
+        bool readOnly = false;
         long long used = 0;
     };
     const Attached& Attach(const QString& plain, const QStringList& keep);

@@ -1,0 +1,272 @@
+// Stored runs: the row a finished run becomes, field by field, and its replay.
+#include "app/ba1.h"
+#include "app/ba10.h"
+#include "app/ba5.h"
+#include "app/ba99.h"
+#include "app/datas.h"
+#include "app/main.h"
+#include "app/uswahl.h"
+#include "platform/adapterdriver.h"
+#include "platform/dbengine.h"
+#include "platform/memdataset.h"
+#include "platform/qvapplication.h"
+#include "styled/StyLabel.h"
+#include "tests/common/testenv.h"
+#include "tools/devsim/simdevice.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::TQuery;
+
+class RunStorage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() + QStringLiteral("/");
+        dev = std::make_shared<devsim::SimDevice>();
+        dev->SetManualClock(true);
+        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
+        saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
+        Distanz1 = 10; Distanz2 = 20; Distanz3 = 30; Distanz4 = 40; Distanz5 = 50;
+        PlausMin = 400;
+        ManualActivation = false;
+        dm = std::make_unique<TDatamodule1>();
+        Datamodule1 = dm.get();
+        dm->SetDataFolder(folder);
+        dm->CreateMissingTables();
+        Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        dm->SetHost(form.get());
+        dm->Query4->Open();
+        dm->Query1->Open();
+    }
+    void TearDown() override
+    {
+        dm->SetHost(nullptr);
+        form.reset();
+        Form1 = nullptr;
+        dm.reset();
+        Datamodule1 = nullptr;
+        qv::Database::ForFolder(folder).DetachAll();
+        qv::SetAdapterBackend(nullptr);
+        std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
+    }
+    void Exec(const char* sql)
+    {
+        TQuery q(nullptr, QStringLiteral("Exec"));
+        q.DatabaseName = folder;
+        q.SQL.Add(QString::fromUtf8(sql));
+        q.ExecSQL();
+    }
+    void Start(int mode)
+    {
+        Config = static_cast<uint8_t>(mode);
+        form->Action14Execute();
+        ASSERT_TRUE(form->Running());
+        dev->AdvanceClock(0.5);
+    }
+    void PassAt(double seconds, uint8_t mask)
+    {
+        double now = (dev->Ticks() - dev->StartTicks()) / 57600.0;
+        if (seconds > now)
+            dev->AdvanceClock(seconds - now + 1e-4);
+        dev->PassAfterStart(seconds, mask);
+        PollFlip = 0;
+        // as the timer runs it: what escapes goes to the error display
+        qv::Guarded([this] { form->Timer1Timer(); });
+        qv::Guarded([this] { form->Timer1Timer(); });
+    }
+    int Rows() const { return dm->Query2->RecordCount(); }
+    QVariant F(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->Value(); }
+    QString S(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->AsString(); }
+    static QString T3(double s)
+    {
+        QString t;
+        TForm1::ConvertTime(3, t, s);
+        return t;
+    }
+    QByteArray Blob() const { return dm->Query2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
+
+    QTemporaryDir dir;
+    QString folder;
+    std::shared_ptr<devsim::SimDevice> dev;
+    std::unique_ptr<TDatamodule1> dm;
+    std::unique_ptr<TForm1> form;
+    std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool> saved;
+};
+
+TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
+{
+    ASSERT_EQ(Rows(), 0);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    PassAt(7.0, 4);
+    ASSERT_FALSE(form->Running());
+    ASSERT_EQ(Rows(), 1);
+    dm->Query2->Last();
+    EXPECT_EQ(F("REF_ID").toInt(), dm->Query1->FieldByName("ID")->AsInteger());
+    const QDateTime stored = qv::FromTDateTime(dm->Query2->FieldByName("Datum")->AsDateTime());
+    EXPECT_GE(stored, before);
+    EXPECT_LE(stored, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_EQ(F("Nummer").toInt(), 7);
+    EXPECT_EQ(S("BA"), QStringLiteral("NRM"));
+    const int dist[] = {10, 20, 30, 40, 50};
+    const double fl[] = {2.0, 6.0, 0, 0, 0};
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), T3(fl[i - 1]));
+        EXPECT_DOUBLE_EQ(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
+    }
+    EXPECT_TRUE(S("Zeit1").contains(QChar(0x2019)));
+    const QByteArray blob = Blob();
+    ASSERT_EQ(blob.size(), 5 + 9 * 4);
+    EXPECT_EQ(blob.left(5), QByteArray("\x0a\x14\x1e\x28\x32", 5));
+    EXPECT_EQ(blob.mid(5, 9), QByteArray(9, '\0'));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(RunRecords[static_cast<size_t>(i)].b.data()), 9));
+    // the stored run is shown again by its frame
+    EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
+    EXPECT_EQ(form->Frame2->Zeit[1]->text(), T3(6.0));
+}
+
+TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
+{
+    Start(7);
+    form->Action14Execute();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Blob(), QByteArray("\x0a\x14\x1e\x28\x32", 5) + QByteArray(9, '\0'));
+    EXPECT_EQ(S("Zeit1"), T3(0));
+}
+
+TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
+{
+    Distanz1 = 300;
+    Start(1);
+    PassAt(1.0, 1);
+    PassAt(6.0, 1);
+    form->Action14Execute();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(S("BA"), QStringLiteral("RND"));
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), QStringLiteral("0"));
+        EXPECT_TRUE(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->IsNull());
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), i == 1 ? 300 : 0);
+    }
+    EXPECT_EQ(Blob().left(5), QByteArray("\x2c\x14\x1e\x28\x32", 5));  // 300 m keeps its low byte in the blob
+    // the replay lists the laps with the row's full distance
+    auto* list = form->Frame1->ListView1;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("216.0 km/h"));
+}
+
+TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
+{
+    Distanz1 = 300;
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(31.0, 2);
+    PassAt(41.0, 4);
+    ASSERT_EQ(Rows(), 1);
+    Distanz1 = 12;
+    form->ShowAuswertung();
+    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
+    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 300 m"));
+    EXPECT_EQ(Distanz1, 12);
+}
+
+TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    PassAt(7.0, 4);
+    ASSERT_EQ(Rows(), 1);
+    Distanz1 = 20;
+    Distanz2 = 40;
+    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F5, Qt::ControlModifier));
+    ASSERT_EQ(Rows(), 2);
+    dm->Query2->Last();
+    EXPECT_EQ(F("Distanz1").toInt(), 20);
+    EXPECT_EQ(F("Distanz2").toInt(), 40);
+    EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
+    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("36.0 km/h"));
+}
+
+TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
+{
+    Start(13);
+    PassAt(1.0, 1);
+    PassAt(4.5, 4);
+    form->Action14Execute();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(S("BA"), QStringLiteral("WK"));
+    EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(F("FlZeit4").toDouble(), 0.0);
+    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(3.5));
+    EXPECT_EQ(form->Frame4->Stop_->Caption(), QStringLiteral("-UNGUELTIG-"));
+}
+
+TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    form->Action14Execute();
+    dm->Query2->Last();
+    QByteArray blob = Blob() + QByteArray("\x01\x02\x03", 3);
+    dm->Query2->Edit();
+    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(blob);
+    dm->Query2->Post();
+    form->ShowData(7);
+    EXPECT_EQ(RunRecords.size(), 2u);
+    // a blob too short for even the distances shows an empty run
+    dm->Query2->Edit();
+    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
+    dm->Query2->Post();
+    form->ShowData(7);
+    EXPECT_TRUE(RunRecords.empty());
+}
+
+TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    // the run table becomes unwritable just before the last gate
+    QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    qvtest::MessageRecorder rec;
+    PassAt(7.0, 4);
+    EXPECT_FALSE(form->Running());
+    ASSERT_EQ(rec.messages().size(), 1u);
+    EXPECT_TRUE(rec.messages()[0].stopIcon);
+    EXPECT_EQ(RunRecords.size(), 4u) << "the run stays in memory";
+    QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    rec.clear();
+    form->RecalcTimes();
+    EXPECT_EQ(rec.texts(), QStringList());
+    dm->Query2->Close();
+    dm->Query2->Open();
+    EXPECT_EQ(Rows(), 1);
+    dm->Query2->Last();
+    EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
+}
+
+TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
+{
+    form->ShowAuswertung();
+    EXPECT_TRUE(form->Frame3->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Frame2->isVisibleTo(form.get()));
+}
+
+} // namespace
