@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <array>
 #include <atomic>
