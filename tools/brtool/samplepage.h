@@ -7,9 +7,9 @@
 
 namespace brsample {
 
-inline void DrawPage(TBRPrinter& p, int page, int pages, int texts = 40, int rects = 12)
+// Draws on `c` with the printer's conversions.
+inline void DrawPage(TBRCanvas& c, const TBRPrinter& p, int page, int pages, int texts = 40, int rects = 12)
 {
-    TBRCanvas& c = *p.Canvas();
     TBRFontSpec head;
     head.height = p.YSize(50);
     head.style = fsBold;
@@ -45,6 +45,11 @@ inline void DrawPage(TBRPrinter& p, int page, int pages, int texts = 40, int rec
     c.SetTextAlign(taCenter | taTop);
     c.SetFont(body);
     c.TextOut(p.XPos(1050), p.YPos(2800), QStringLiteral("Seite %1 von %2").arg(page).arg(pages));
+}
+
+inline void DrawPage(TBRPrinter& p, int page, int pages, int texts = 40, int rects = 12)
+{
+    DrawPage(*p.Canvas(), p, page, pages, texts, rects);
 }
 
 } // namespace brsample
