@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <thread>
 
 using brtest::PageNo;
 
@@ -240,4 +241,43 @@ TEST(BRPageFile, NoSingleByteFlipCrashesOrHangs)
             }
         }
     }
+}
+
+TEST(BRPageStore, PreviewReadsWhileAWorkerGenerates)
+{
+    qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    for (bool compressed : {false, true}) {
+        TBRPrinter p;
+        p.Settings().MemoryLimit = 20000; // moves to a file while both threads work
+        p.PageList().SetCompression(compressed);
+        const int pages = 60;
+        p.BeginDoc();
+        std::thread worker([&] {
+            for (int i = 1; i <= pages; ++i) {
+                p.NewPage();
+                p.Canvas()->TextOut(10, 10, QStringLiteral("Seite %1").arg(i));
+                for (int k = 0; k < 40; ++k)
+                    p.Canvas()->TextOut(10, 30 + k, QStringLiteral("Zeile %1 %2").arg(i).arg(k));
+            }
+            p.EndDoc();
+        });
+        int checked = 0;
+        while (p.State() != psFinished || checked < pages) {
+            int done = p.PagesDone();
+            for (int n = std::max(1, done - 3); n <= done && n <= pages; ++n) {
+                std::unique_ptr<TBRMetafile> mf = p.GetPage(n);
+                ASSERT_TRUE(mf) << n;
+                ASSERT_EQ(mf->Texts().value(0), QStringLiteral("Seite %1").arg(n));
+                checked = std::max(checked, n);
+            }
+            if (std::unique_ptr<TBRMetafile> first = p.GetPage(1)) {
+                ASSERT_EQ(first->Texts().value(0), QStringLiteral("Seite 1"));
+            }
+            std::this_thread::yield();
+        }
+        worker.join();
+        EXPECT_FALSE(p.PageList().Stream()->InMemory());
+        EXPECT_EQ(p.PageList().PageCount(), pages);
+    }
+    qv::SetPrinterFactory(nullptr);
 }
