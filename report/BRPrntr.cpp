@@ -585,29 +585,11 @@ void TPrinterSettings::ApplySettings()
     dm_ = printer_->GetDeviceMode();
 }
 
-void TPrinterSettings::SetCopies(int v)
-{
-    if (!printer_ || Supported(qv::dmCopies))
-        Copies = v;
-}
-
-void TPrinterSettings::SetDuplex(bool v)
-{
-    if (!printer_ || Supported(qv::dmDuplex))
-        Duplex = v;
-}
-
-void TPrinterSettings::SetOrientation(int v)
-{
-    if (!printer_ || Supported(qv::dmOrientation))
-        Orientation = v;
-}
-
-void TPrinterSettings::SetOutputBin(TBRBin b)
-{
-    if (!printer_ || Supported(qv::dmDefaultSource))
-        OutputBin = b;
-}
+// Without a printer every value is kept; with one only what its driver supports.
+void TPrinterSettings::SetCopies(int v) { KeepIfSupported(qv::dmCopies, Copies, v); }
+void TPrinterSettings::SetDuplex(bool v) { KeepIfSupported(qv::dmDuplex, Duplex, v); }
+void TPrinterSettings::SetOrientation(int v) { KeepIfSupported(qv::dmOrientation, Orientation, v); }
+void TPrinterSettings::SetOutputBin(TBRBin b) { KeepIfSupported(qv::dmDefaultSource, OutputBin, b); }
 
 void TPrinterSettings::SetPaperSize(TBRPaperSize p)
 {

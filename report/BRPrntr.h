@@ -231,6 +231,12 @@ public:
     int TopOffset = 0, LeftOffset = 0; // 0.1 mm
 
 private:
+    template <typename T> void KeepIfSupported(uint32_t field, T& target, T value)
+    {
+        if (!printer_ || Supported(field))
+            target = value;
+    }
+
     qv::DeviceMode dm_;
     qv::PlatformPrinter* printer_ = nullptr;
 };

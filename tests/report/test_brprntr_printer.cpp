@@ -157,6 +157,27 @@ TEST(BRPrinter, JobStateErrors)
     EXPECT_EQ(p.GetPage(1), nullptr);
 }
 
+TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("junk.brp"));
+    QFile j(file);
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write(QByteArray(4000, '\x01'));
+    j.close();
+    TBRPrinter p;
+    try {
+        p.Load(file);
+        ADD_FAILURE();
+    } catch (const EBRError& e) {
+        EXPECT_TRUE(e.Message().contains(file)) << e.what();
+    }
+    EXPECT_EQ(p.State(), psReady);
+    EXPECT_FALSE(p.Loaded());
+    EXPECT_EQ(p.GetPage(1), nullptr);
+}
+
 TEST(BRPrinter, StoresPagesAndAnnouncesThem)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
