@@ -446,8 +446,14 @@ void TBRPageList::OpenFile(const QString& fileName)
         throw EBRError(notOurs);
     char h[HeaderSize];
     s->ReadBuffer(h, HeaderSize);
-    // The older layout has a 124-byte header; its first page's signature then sits at 173.
-    if (size >= 177) {
+    // The older layout has a 124-byte header; its first page's signature then
+    // sits at 173. A first page of ours is known by its own header at 136.
+    char magic[4] = {};
+    if (size >= 140) {
+        s->Seek(HeaderSize + 8, TBRByteStream::soBeginning);
+        s->ReadBuffer(magic, 4);
+    }
+    if (size >= 177 && std::memcmp(magic, "BRPG", 4) != 0) {
         char sig[5] = {};
         s->Seek(173, TBRByteStream::soBeginning);
         s->ReadBuffer(sig, 4);
@@ -907,6 +913,7 @@ void TBRPrinter::Print()
     const int last = std::min<int>(pageCount_, LastPage != 0 ? LastPage : pageCount_.load());
     if (first > last)
         return; // nothing in the range: no empty sheet either
+    cancelled_ = false; // a cancelled generation must not stop this job
     platform_->SetTitle(Title);
     if (platform_->Printing())
         platform_->Abort();

@@ -320,9 +320,52 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
     // Counted from the first printed page.
     EXPECT_EQ(c.progress, (std::vector<int>{33, 67, 100}));
 
+    // A bad output file is a clear error; nothing half-printed stays behind.
+    p.Platform()->SetPdfFileName(dir.filePath(QStringLiteral("no/such/folder/out.pdf")));
+    EXPECT_THROW(p.Print(), qv::Exception);
+    EXPECT_FALSE(p.Platform()->Printing());
+    p.Platform()->SetPdfFileName(pdf);
+
     // A range beyond the pages prints what exists.
     p.FirstPage = 9;
     p.LastPage = 40;
     p.Print();
     EXPECT_EQ(PdfPages(pdf), 2);
+}
+
+TEST(BRPrinter, CancelledPrintLeavesNoPdf)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("five.brp"));
+    {
+        TBRPrinter w;
+        WritePages(w, 5);
+        w.Save(brp);
+    }
+    TBRPrinter p;
+    QString pdf = dir.filePath(QStringLiteral("c.pdf"));
+    p.Platform()->SetPdfFileName(pdf);
+    p.Load(brp);
+    p.Cancel(); // left over from an earlier job: must not stop this one
+    p.Print();
+    EXPECT_TRUE(QFile::exists(pdf));
+    QFile::remove(pdf);
+
+    class Canceller : public QObject {
+    public:
+        explicit Canceller(TBRPrinter& p) : p_(p) {}
+        bool event(QEvent* e) override
+        {
+            if (e->type() != static_cast<QEvent::Type>(BR_PROGRESS))
+                return QObject::event(e);
+            p_.Cancel();
+            return true;
+        }
+        TBRPrinter& p_;
+    } canceller(p);
+    p.SetPreviewControl(&canceller);
+    p.Print();
+    EXPECT_FALSE(p.Platform()->Printing());
+    EXPECT_FALSE(QFile::exists(pdf));
 }

@@ -155,8 +155,15 @@ TEST(BRPageFile, RefusesWhatIsNotOurs)
     QTemporaryDir dir;
     QString good = WriteStore(dir, 3, false);
     QByteArray b = ReadAll(good);
-    QByteArray old = b;
-    old.replace(173, 4, QByteArray("EMF\0", 4));
+    // The older layout: a 124-byte header, then a page whose platform
+    // metafile carries its signature at offset 40.
+    QByteArray old(124, '\0');
+    old[0] = 3;
+    old[2] = 40;
+    old[8] = 1;
+    QByteArray emf(88, '\0');
+    emf.replace(40, 8, QByteArray(" EMF\0\0\1\0", 8));
+    old += QByteArray("\x01\0\0\0", 4) + QByteArray("\xe4\0\0\0", 4) + emf + QByteArray("\x7c\0\0\0", 4);
     QByteArray foreign = b;
     foreign.replace(128 + 8, 4, QByteArray("\x01\x00\x00\x00", 4)); // not our page header
     struct Case { const char* name; QByteArray bytes; const char* text; };
@@ -181,6 +188,17 @@ TEST(BRPageFile, RefusesWhatIsNotOurs)
     }
     TBRPageList list;
     EXPECT_THROW(list.OpenFile(dir.filePath(QStringLiteral("missing.brp"))), EBRError);
+
+    // Our own page may hold those bytes at 173 by chance: its header decides.
+    QByteArray chance = b;
+    chance.replace(173, 4, QByteArray("EMF\0", 4));
+    QString f = dir.filePath(QStringLiteral("chance.brp"));
+    WriteAll(f, chance);
+    try {
+        list.OpenFile(f);
+    } catch (const EBRError& e) {
+        EXPECT_FALSE(e.Message().contains(QLatin1String("older kind"))) << e.what();
+    }
 }
 
 TEST(BRPageFile, DamageIsReportedNotFollowed)
