@@ -848,10 +848,17 @@ void TBRPrinter::SetClient(bool flag)
 
 void TBRPrinter::SetPrinterIndex(int i)
 {
-    if (!ownPlatform_ || !available_)
+    if (!ownPlatform_ || platform_->Printing())
         return;
+    // Choosing the PDF entry makes a printer available where the system has none.
     platform_->SetPrinterIndex(i);
-    settings_.ReadSettings();
+    available_ = platform_->Available();
+    if (!available_)
+        return;
+    if (settings_.Printer() != platform_)
+        settings_.SetPrinter(platform_);
+    else
+        settings_.ReadSettings();
 }
 
 std::unique_ptr<TBRMetafile> TBRPrinter::GetPage(int n)

@@ -219,7 +219,8 @@ TEST(BRPrinter, RangeStraightToThePrinter)
     FakePrinter* fake = nullptr;
     ScopedFactory f([&] {
         auto p = std::make_unique<FakePrinter>();
-        fake = p.get();
+        if (!fake)
+            fake = p.get(); // the job's own printer is made first
         return p;
     });
     TBRPrinter p;
@@ -368,4 +369,19 @@ TEST(BRPrinter, CancelledPrintLeavesNoPdf)
     p.Print();
     EXPECT_FALSE(p.Platform()->Printing());
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(BRPrinter, ThePdfEntryCanBeChosenOnAnyMachine)
+{
+    qv::SetPrinterFactory(nullptr); // the system's list plus the PDF entry
+    TBRPrinter p;
+    const QStringList names = p.Platform()->Printers();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), QStringLiteral("PDF file"));
+    p.SetPrinterIndex(static_cast<int>(names.size()) - 1);
+    EXPECT_TRUE(p.Available());
+    EXPECT_EQ(p.Settings().Device, QStringLiteral("PDF file"));
+    EXPECT_EQ(p.Settings().PaperSize, TBRPaperSize::A4);
+    EXPECT_EQ(p.Settings().PaperWidth, 2100);
+    EXPECT_EQ(p.Settings().XResolution, qv::QtPlatformPrinter::PdfResolution);
 }
