@@ -492,6 +492,10 @@ void TBRPageList::SaveToFile(const QString& fileName)
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
     TBRFileStream out(fileName, TBRFileStream::fmCreate);
+    // A store without pages has no header yet; the file gets one so that it
+    // opens again as an empty report.
+    if (stream_ && stream_->Size() == 0)
+        WriteHeader();
     if (stream_)
         stream_->CopyTo(out);
     hint_ = -1;

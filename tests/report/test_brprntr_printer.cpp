@@ -188,6 +188,13 @@ TEST(BRPrinter, StoresPagesAndAnnouncesThem)
     p.BeginDoc();
     p.EndDoc();
     EXPECT_EQ(p.PageList().Stream()->Size(), 0);
+    // Saved, it is still a report file: one without pages.
+    QTemporaryDir dir;
+    p.Save(dir.filePath(QStringLiteral("empty.brp")));
+    TBRPrinter q;
+    q.Load(dir.filePath(QStringLiteral("empty.brp")));
+    EXPECT_EQ(q.PageCount(), 0);
+    EXPECT_EQ(q.State(), psFinished);
     p.ResetPrinter();
     WritePages(p, 4);
     QCoreApplication::processEvents();
