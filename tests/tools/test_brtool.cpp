@@ -1,0 +1,79 @@
+// brtool from a shell's point of view: bytes in, bytes out, exit codes.
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Brtool = QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool");
+
+struct ToolRun {
+    int code;
+    QByteArray out, err;
+};
+
+ToolRun Brt(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(Brtool, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(Brtool, SplayEncodesAndDecodes)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    EXPECT_EQ(Brt({"splay", "encode"}, QByteArray(1, '\0')).out, QByteArray(1, '\x80'));
+    QByteArray data(1 << 20, Qt::Uninitialized);
+    QRandomGenerator rng(3);
+    for (char& c : data)
+        c = static_cast<char>(rng.bounded(256));
+    ToolRun enc = Brt({"splay", "encode"}, data);
+    ASSERT_EQ(enc.code, 0);
+    ToolRun dec = Brt({"splay", "decode", QString::number(data.size())}, enc.out);
+    ASSERT_EQ(dec.code, 0);
+    EXPECT_TRUE(dec.out == data);
+    // Too little coded data is an error, not made-up bytes.
+    ToolRun shortRun = Brt({"splay", "decode", QString::number(data.size())}, enc.out.left(1000));
+    EXPECT_EQ(shortRun.code, 1);
+    EXPECT_TRUE(shortRun.err.contains("brtool:"));
+    EXPECT_EQ(Brt({"splay"}).code, 2);
+}
+
+TEST(Brtool, StoreDumpAndPrint)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    for (const char* mode : {"plain", "compressed"}) {
+        QString brp = dir.filePath(QStringLiteral("s.brp"));
+        QStringList args{"store", brp, "6"};
+        if (QByteArray(mode) == "compressed")
+            args << "--compress" << "--memory-limit" << "1000";
+        ASSERT_EQ(Brt(args).code, 0) << mode;
+        ToolRun d = Brt({"dump", brp});
+        ASSERT_EQ(d.code, 0);
+        EXPECT_TRUE(d.out.contains("pages      6"));
+        EXPECT_TRUE(d.out.contains(QByteArray("compressed ") + (QByteArray(mode) == "compressed" ? "1" : "0")));
+        EXPECT_TRUE(d.out.contains("Seite 6 von 6"));
+        QString pdf = dir.filePath(QStringLiteral("s.pdf"));
+        EXPECT_EQ(Brt({"print", brp, pdf, "2", "4"}).code, 0);
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(5) == "%PDF-");
+    }
+    QString junk = dir.filePath(QStringLiteral("junk.brp"));
+    QFile j(junk);
+    j.open(QIODevice::WriteOnly);
+    j.write(QByteArray(300, 'x'));
+    j.close();
+    ToolRun bad = Brt({"dump", junk});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains("is not a prepared report file"));
+}

@@ -1,0 +1,176 @@
+// brtool: the report engine's page store from a shell.
+//   brtool splay encode            < in > out   code stdin with the page compressor
+//   brtool splay decode COUNT      < in > out   decode COUNT bytes
+//   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
+//   brtool dump FILE                            header and the texts of every page
+//   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
+#include "report/BRPrntr.h"
+#include "tools/brtool/samplepage.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QtEndian>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+int Usage()
+{
+    std::fputs("usage:\n"
+               "  brtool splay encode < in > out\n"
+               "  brtool splay decode COUNT < in > out\n"
+               "  brtool store OUT.brp PAGES [--compress] [--memory-limit BYTES]\n"
+               "  brtool dump FILE.brp\n"
+               "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n",
+               stderr);
+    return 2;
+}
+
+QByteArray ReadStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return in.readAll();
+}
+
+void WriteStdout(const QByteArray& b)
+{
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool ToInt(const QString& s, long long& v)
+{
+    bool ok = false;
+    v = s.toLongLong(&ok);
+    return ok && v >= 0;
+}
+
+int Splay(const QStringList& a)
+{
+    if (a.size() >= 3 && a[2] == QLatin1String("encode") && a.size() == 3) {
+        QByteArray in = ReadStdin();
+        TBRMemoryStream out;
+        {
+            TBRCompress c(out, true);
+            c.CodeBuffer(in.constData(), in.size());
+        }
+        WriteStdout(out.Data());
+        return 0;
+    }
+    long long count = 0;
+    if (a.size() == 4 && a[2] == QLatin1String("decode") && ToInt(a[3], count)) {
+        TBRMemoryStream in(ReadStdin());
+        QByteArray out(static_cast<qsizetype>(count), Qt::Uninitialized);
+        TBRCompress c(in, false);
+        c.DecodeBuffer(out.data(), count);
+        WriteStdout(out);
+        return 0;
+    }
+    return Usage();
+}
+
+int Store(const QStringList& a)
+{
+    long long pages = 0, limit = 250000;
+    if (a.size() < 4 || !ToInt(a[3], pages))
+        return Usage();
+    bool compress = false;
+    for (int i = 4; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--compress"))
+            compress = true;
+        else if (a[i] == QLatin1String("--memory-limit") && i + 1 < a.size() && ToInt(a[i + 1], limit))
+            ++i;
+        else
+            return Usage();
+    }
+    TBRPrinter p;
+    p.Settings().MemoryLimit = static_cast<int>(limit);
+    p.PageList().SetCompression(compress);
+    p.Title = QStringLiteral("brtool");
+    p.BeginDoc();
+    for (int i = 1; i <= pages; ++i) {
+        p.NewPage();
+        brsample::DrawPage(p, i, static_cast<int>(pages));
+    }
+    p.EndDoc();
+    p.Save(a[2]);
+    std::printf("%lld pages written to %s (%s, %lld bytes)\n", pages, qPrintable(a[2]),
+                compress ? "compressed" : "plain", static_cast<long long>(QFile(a[2]).size()));
+    return 0;
+}
+
+int Dump(const QStringList& a)
+{
+    if (a.size() != 3)
+        return Usage();
+    QFile f(a[2]);
+    QByteArray h;
+    if (f.open(QIODevice::ReadOnly))
+        h = f.read(TBRPageList::HeaderSize);
+    TBRPageList list;
+    list.OpenFile(a[2]); // refuses what is not ours
+    double stamp = qFromLittleEndian<double>(h.constData() + 16);
+    QDateTime when(QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(stamp))),
+                   QTime(0, 0).addMSecs(static_cast<int>((stamp - std::floor(stamp)) * 86400000.0 + 0.5)));
+    std::printf("format     %u %u\n", qFromLittleEndian<uint16_t>(h.constData()), qFromLittleEndian<uint16_t>(h.constData() + 2));
+    std::printf("pages      %d\n", list.PageCount());
+    std::printf("written    %s\n", qPrintable(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    std::printf("compressed %d\n", static_cast<int>(static_cast<uint8_t>(h[25])));
+    for (int n = 1; n <= list.PageCount(); ++n) {
+        std::unique_ptr<TBRMetafile> mf = list.GetPage(n);
+        std::printf("page %d: %d x %d px at %d dpi, %d records, %lld bytes\n", n, mf->Width(), mf->Height(),
+                    mf->DpiX(), mf->RecordCount(), static_cast<long long>(mf->Size()));
+        for (const QString& t : mf->Texts())
+            std::printf("  %s\n", t.toUtf8().constData());
+    }
+    return 0;
+}
+
+int Print(const QStringList& a)
+{
+    long long from = 0, to = 0;
+    if (a.size() < 4 || a.size() > 6 || (a.size() > 4 && !ToInt(a[4], from)) || (a.size() > 5 && !ToInt(a[5], to)))
+        return Usage();
+    TBRPrinter p;
+    p.Platform()->SetPdfFileName(a[3]);
+    p.Load(a[2]);
+    p.FirstPage = static_cast<int>(from);
+    p.LastPage = static_cast<int>(to);
+    p.Title = QStringLiteral("brtool");
+    p.Print();
+    std::printf("printed %s to %s\n", qPrintable(a[2]), qPrintable(a[3]));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The tool prints to PDF files only.
+    qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QStringList a = QCoreApplication::arguments();
+    if (a.size() < 2)
+        return Usage();
+    try {
+        const QString cmd = a[1];
+        if (cmd == QLatin1String("splay"))
+            return Splay(a);
+        if (cmd == QLatin1String("store"))
+            return Store(a);
+        if (cmd == QLatin1String("dump"))
+            return Dump(a);
+        if (cmd == QLatin1String("print"))
+            return Print(a);
+    } catch (const qv::Exception& e) {
+        std::fprintf(stderr, "brtool: %s\n", e.what());
+        return 1;
+    }
+    return Usage();
+}
