@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -146,7 +147,15 @@ TForm_FullScreenClock::~TForm_FullScreenClock()
         Form_FullScreenClock = nullptr;
 }
 
-void TForm_FullScreenClock::setClockText(const QString& text) { Label_Clock->setText(text); }
+void TForm_FullScreenClock::setClockText(const QString& text)
+{
+    Label_Clock->setText(text);
+    // A longer text (a rounds run past ten minutes) would be clipped at the
+    // label's fitted size: fit it again.
+    const QSize need = Label_Clock->sizeHint();
+    if (need.width() > Label_Clock->width() || need.height() > Label_Clock->height())
+        maxCenterLabel();
+}
 
 void TForm_FullScreenClock::setLabelFamily(const QString& family)
 {
@@ -275,8 +284,30 @@ void TForm_FullScreenClock::maxCenterLabel()
         f.setPointSize(10);
         apply();
     }
-    while (Label_Clock->width() < maxW && Label_Clock->height() < maxH && f.pointSize() < kMaxLabelPoints) {
-        f.setPointSize(f.pointSize() + 1);
+    // Grow a point at a time while the label stays inside both margins; the
+    // first size that reaches a margin is searched by halving, since the
+    // label only grows with its font (a full-HD fit took 80 ms step by step).
+    auto fits = [&](int points) {
+        f.setPointSize(points);
+        Label_Clock->setFont(f);
+        const QSize s = Label_Clock->sizeHint();
+        return s.width() < maxW && s.height() < maxH;
+    };
+    const int start = f.pointSize();
+    if (Label_Clock->width() < maxW && Label_Clock->height() < maxH) {
+        int lo = start, hi = start + 1;  // fits(lo); first non-fitting size is > lo
+        while (hi < kMaxLabelPoints && fits(hi)) {
+            lo = hi;
+            hi = std::min(kMaxLabelPoints, start + 2 * (hi - start));
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (fits(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        f.setPointSize(hi);
         apply();
     }
     RecenterLabel();

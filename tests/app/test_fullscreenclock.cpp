@@ -173,6 +173,48 @@ TEST_F(ClockTest, LabelGrowsToTheMarginsAndIsCentred)
     EXPECT_LE(clock_->Label_Clock->width(), 300);
 }
 
+TEST_F(ClockTest, FitTakesTheFirstSizeThatReachesAMargin)
+{
+    const QSize sizes[] = {{1000, 600}, {640, 480}, {333, 777}};
+    for (const QSize& size : sizes) {
+        clock_->resize(size);
+        const int maxW = size.width() - size.width() / 100 * 8;
+        const int maxH = size.height() - size.height() / 100 * 8;
+        for (int mode : {ClockModeRounds, ClockModeStageRun, ClockModeCompetition}) {
+            clock_->resetFullScreenClock(mode);
+            // the same label grown a point at a time from 10 pt
+            QLabel probe(clock_->Label_Clock->text());
+            QFont f = clock_->Label_Clock->font();
+            int points = 10;
+            for (;; ++points) {
+                f.setPointSize(points);
+                probe.setFont(f);
+                const QSize s = probe.sizeHint();
+                if (s.width() >= maxW || s.height() >= maxH)
+                    break;
+            }
+            EXPECT_EQ(clock_->Label_Clock->font().pointSize(), points) << size.width() << "x" << size.height()
+                                                                       << " mode " << mode;
+        }
+    }
+}
+
+TEST_F(ClockTest, LongerTextIsFittedAgainInsteadOfClipped)
+{
+    clock_->resize(1000, 600);
+    clock_->resetFullScreenClock(ClockModeRounds);
+    const int fitted = clock_->Label_Clock->font().pointSize();
+    clock_->updateClockRounds(599.5);
+    EXPECT_EQ(clock_->Label_Clock->font().pointSize(), fitted);
+    clock_->updateClockRounds(600.0);
+    EXPECT_EQ(text(), QStringLiteral("10:00:00"));
+    const QLabel* l = clock_->Label_Clock;
+    EXPECT_GE(l->width(), l->sizeHint().width());
+    EXPECT_LE(l->width(), 1000);
+    EXPECT_LT(l->font().pointSize(), fitted);
+    EXPECT_EQ(l->x(), (1000 - l->width()) / 2);
+}
+
 TEST(CursorGuard, PointGoesBackOneInsideTheEdgeItCrossed)
 {
     struct Case { QRect primary; QPoint in; QPoint out; };
