@@ -197,24 +197,33 @@ void TForm_FullScreenClock::resetFullScreenClock(int mode)
     maxCenterLabel();
 }
 
+bool TForm_FullScreenClock::heldBack()
+{
+    if (!HoldActive)
+        return false;
+    if (--HoldCount < 1)
+        HoldActive = false;
+    return true;
+}
+
+void TForm_FullScreenClock::startHold(bool hold)
+{
+    if (hold) {
+        HoldActive = true;
+        HoldCount = kClockHoldUpdates;
+    }
+}
+
 void TForm_FullScreenClock::updateClocKStageRun(double seconds)
 {
-    if (HoldActive) {
-        if (--HoldCount < 1)
-            HoldActive = false;
-        return;
-    }
-    setClockText(ClockTextStageRun(seconds));
+    if (!heldBack())
+        setClockText(ClockTextStageRun(seconds));
 }
 
 void TForm_FullScreenClock::updateClockRounds(double seconds)
 {
-    if (HoldActive) {
-        if (--HoldCount < 1)
-            HoldActive = false;
-        return;
-    }
-    setClockText(ClockTextRounds(seconds));
+    if (!heldBack())
+        setClockText(ClockTextRounds(seconds));
 }
 
 void TForm_FullScreenClock::updateClockCompetition(double running, double lane1, double lane2)
@@ -226,20 +235,14 @@ void TForm_FullScreenClock::updateClockStageRunWithHold(bool hold, double second
 {
     HoldActive = false;
     updateClocKStageRun(seconds);
-    if (hold) {
-        HoldActive = true;
-        HoldCount = kClockHoldUpdates;
-    }
+    startHold(hold);
 }
 
 void TForm_FullScreenClock::updateClockRoundsWithHold(bool hold, double seconds)
 {
     HoldActive = false;
     updateClockRounds(seconds);
-    if (hold) {
-        HoldActive = true;
-        HoldCount = kClockHoldUpdates;
-    }
+    startHold(hold);
 }
 
 void TForm_FullScreenClock::showTestScreen()

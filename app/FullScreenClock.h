@@ -68,6 +68,9 @@ protected:
 
 private:
     void setClockText(const QString& text);
+    // True while a held split swallows this running-time update.
+    bool heldBack();
+    void startHold(bool hold);
     void setLabelFamily(const QString& family);
     void endTestScreen();
     void screenRemoved();
