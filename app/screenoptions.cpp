@@ -129,7 +129,8 @@ TForm_ScreenOptions::TForm_ScreenOptions(QWidget* parent) : QDialog(parent)
     // A single border: the dialog keeps its size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(CheckBox_Activate, &QCheckBox::clicked, this, &TForm_ScreenOptions::CheckBox_ActivateClick);
+    // Also on a programmatic change, as the enabling rule must always hold.
+    connect(CheckBox_Activate, &QCheckBox::toggled, this, &TForm_ScreenOptions::CheckBox_ActivateClick);
     connect(Button_OK, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_OKClick);
     connect(Button_Cancel, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_CancelClick);
     connect(Button_AutoConfi, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_AutoConfiClick);

@@ -285,6 +285,8 @@ TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
     EXPECT_TRUE(boxes_.messages().empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(d.isVisible());
+    if (const QString shot = qvtest::ScreenshotPath(QStringLiteral("screen-options.png")); !shot.isEmpty())
+        d.grab().save(shot);
     // no display mode chosen: the first is taken
     EXPECT_EQ(fileContent(), Bytes(Settings(true, 0, 0, 1)));
     EXPECT_TRUE(SecondScreenOptionOn());
