@@ -103,7 +103,6 @@ QString ClockTextCompetition(double running, double lane1, double lane2)
 TForm_FullScreenClock::TForm_FullScreenClock(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setWindowTitle(QStringLiteral("Vollbilduhr"));
     // Spectators' screen: showing it must not take the focus from the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
     QPalette pal = palette();

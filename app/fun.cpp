@@ -168,7 +168,6 @@ void TPaintBox::paintEvent(QPaintEvent*)
 
 TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    setWindowTitle(QStringLiteral("Stoppuhr"));
     setFixedSize(250, 319);
 
     const QImage picture = StopwatchPicture();
