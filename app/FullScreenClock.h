@@ -1,0 +1,95 @@
+#pragma once
+// The full-screen clock on the second monitor: running time, held splits,
+// the two lane times of a competition, and the test screen.
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QTimer;
+
+// Clock state shared by the clock's entry points.
+extern bool HoldActive;
+extern int32_t HoldCount;   // running-time updates still held
+extern bool TestMode;
+extern int32_t Countdown;   // seconds left on the test screen
+extern QRect SecondScreenRect;
+
+// A split written with hold stays for this many running-time updates.
+inline constexpr int32_t kClockHoldUpdates = 23;
+
+// Clock display modes the run controller asks for.
+enum : int { ClockModeRounds = 0, ClockModeStageRun = 1, ClockModeCompetition = 2 };
+
+// The clock's own texts.
+QString ClockTextStageRun(double seconds);   // "ss:mmm"
+QString ClockTextRounds(double seconds);     // "m:ss:hh"
+QString ClockTextCompetition(double running, double lane1, double lane2);
+
+class TForm_FullScreenClock : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm_FullScreenClock(QWidget* parent = nullptr);
+    ~TForm_FullScreenClock() override;
+
+    void startFullScreenClock(int mode);
+    void resetFullScreenClock(int mode);
+    void updateClocKStageRun(double seconds);
+    void updateClockRounds(double seconds);
+    void updateClockCompetition(double running, double lane1, double lane2);
+    void updateClockStageRunWithHold(bool hold, double seconds);
+    void updateClockRoundsWithHold(bool hold, double seconds);
+    void showTestScreen();
+    void maxCenterLabel();
+    void RecenterLabel();
+    void detectSecondScreen();
+    void maximizeFormToSecondScreen();
+    bool isCursorInsideSecondScreen(const QPoint& p) const;
+    void removeCursorFromSecondScreen(const QPoint& p);
+
+    // Where the cursor guard puts a point that lies on the second monitor.
+    static QPoint PointBackOnPrimary(const QPoint& p, const QRect& primary);
+
+    QLabel* Label_Clock = nullptr;
+    QTimer* Timer1 = nullptr;
+
+public slots:
+    void Timer1Timer();
+    // One pass of the cursor guard.
+    void IdleHandler();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void setClockText(const QString& text);
+    // True while a held split swallows this running-time update.
+    bool heldBack();
+    void startHold(bool hold);
+    void setLabelFamily(const QString& family);
+    void endTestScreen();
+    void screenRemoved();
+
+    // Polls the cursor while the clock is shown; the window system has no idle hook.
+    QTimer* idleTimer_ = nullptr;
+};
+
+extern TForm_FullScreenClock* Form_FullScreenClock;
+
+// The run controller's use of the clock.
+
+// Display mode for a mode byte: competition for 13 and 141, stage run from 2, else rounds.
+int ClockDisplayMode(uint8_t config);
+// The clock serves the runs: exactly two monitors and the option on.
+bool FullScreenClockWanted();
+// The clock's share of a run's start: a shown clock that is no longer wanted
+// closes; a wanted one is reset when shown, else started. True when the clock
+// runs for this run.
+bool FullScreenClockRunStart(uint8_t config);
+// Feeds the running time (and a competition's lane times) to the clock when it is wanted.
+void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2);
