@@ -153,12 +153,6 @@ QRegion BitmapToRegion(const QImage& bitmap)
     return region;
 }
 
-void TShape::mousePressEvent(QMouseEvent* e)
-{
-    e->accept();
-    emit MouseDown();
-}
-
 void TPaintBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -176,10 +170,13 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap::fromImage(picture));
 
+    // invisible shapes: clear brush and pen
     Shape1 = new TShape(this);
+    Shape1->SetClear(true);
     Shape1->setGeometry(kShape1Rect);
     Shape1->setCursor(Qt::PointingHandCursor);
     Shape2 = new TShape(this);
+    Shape2->SetClear(true);
     Shape2->setGeometry(kShape2Rect);
     PaintBox1 = new TPaintBox(this);
     PaintBox1->setGeometry(kPaintBoxRect);

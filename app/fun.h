@@ -1,6 +1,8 @@
 #pragma once
 // The small stopwatch window: a borderless window shaped like its stopwatch
 // picture, showing the running time in its display.
+#include "platform/qvshape.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -27,16 +29,6 @@ inline constexpr QRgb kStopwatchDisplayColour = 0xFF83B5BE;
 QRegion BitmapToRegion(const QImage& bitmap);
 
 // A plain rectangle that only reports presses (the picture's hot spots).
-class TShape : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-signals:
-    void MouseDown();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-};
 
 // The display area; its painting is done by the form.
 class TPaintBox : public QWidget {

@@ -1,9 +1,18 @@
 #include "platform/qvshape.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+
+void TShape::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    emit MouseDown();
+}
 
 void TShape::paintEvent(QPaintEvent*)
 {
+    if (clear_)
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(pen_, 1));

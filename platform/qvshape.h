@@ -15,12 +15,19 @@ public:
     QColor BrushColor() const { return brush_; }
     void SetPenColor(const QColor& c) { if (c != pen_) { pen_ = c; update(); } }
     QColor PenColor() const { return pen_; }
+    // Clear brush and pen: the shape is invisible but still takes the mouse.
+    void SetClear(bool on) { if (on != clear_) { clear_ = on; update(); } }
+
+signals:
+    void MouseDown();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     Kind kind_ = stRectangle;
     QColor brush_ = Qt::white;
     QColor pen_ = Qt::black;
+    bool clear_ = false;
 };
