@@ -1,5 +1,7 @@
 #include "app/FullScreenClock.h"
 
+#include "app/main.h"
+
 #include "app/screenoptions.h"
 #include "platform/qvformat.h"
 #include "platform/qvround.h"
@@ -419,9 +421,9 @@ void TForm_FullScreenClock::screenRemoved()
 
 int ClockDisplayMode(uint8_t config)
 {
-    if (config == 13 || config == 141)
+    if (IsCompetitionMode(config))
         return ClockModeCompetition;
-    return config >= 2 ? ClockModeStageRun : ClockModeRounds;
+    return IsRoundsMode(config) ? ClockModeRounds : ClockModeStageRun;
 }
 
 bool FullScreenClockWanted() { return MonitorCount() == 2 && SecondScreenOptionOn(); }

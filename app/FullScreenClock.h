@@ -83,7 +83,7 @@ extern TForm_FullScreenClock* Form_FullScreenClock;
 
 // The run controller's use of the clock.
 
-// Display mode for a mode byte: competition for 13 and 141, stage run from 2, else rounds.
+// Display mode for a mode byte: competition, rounds, or else a stage run.
 int ClockDisplayMode(uint8_t config);
 // The clock serves the runs: exactly two monitors and the option on.
 bool FullScreenClockWanted();

@@ -1,5 +1,7 @@
 #include "app/ba1.h"
 
+#include "app/FullScreenClock.h"
+#include "app/screenoptions.h"
 #include "app/uswahl.h"
 #include "platform/qvformat.h"
 
@@ -63,8 +65,8 @@ void TFrame1::Take(const TEventRecord& r, int mode, bool hold)
     item->setText(2, lapText);
     item->setText(3, qv::Format("%1.1f km/h", {TForm1::vKmH(dist1_, lap)}));
     ListView1->scrollToItem(item);
-    if (hold && Form1)
-        Form1->ClockHoldRounds(Form1->ClockDisplayMode() == 0 ? PassTime : lap);
+    if (hold && Form_FullScreenClock)
+        Form_FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
     LastLap = PassTime;
 }
 

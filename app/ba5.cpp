@@ -1,5 +1,7 @@
 #include "app/ba5.h"
 
+#include "app/FullScreenClock.h"
+#include "app/screenoptions.h"
 #include "app/uswahl.h"
 #include "platform/qvdialogs.h"
 #include "platform/qvformat.h"
@@ -161,8 +163,9 @@ void TFrame2::Chain(const std::vector<TEventRecord>& records, int high, int mode
             continue;
         if (k <= 5)
             CheckGate(k + 1, records, high, mode);
-        if (hold && Form1)
-            Form1->ClockHoldStageRun(Form1->ClockDisplayMode() == 0 ? GateTimeOf(k) : StageTime(k));
+        if (hold && Form_FullScreenClock)
+            Form_FullScreenClock->updateClockStageRunWithHold(
+                true, ScreenSettings.displayMode == 0 ? GateTimeOf(k) : StageTime(k));
     }
 }
 

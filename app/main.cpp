@@ -5,7 +5,10 @@
 #include "app/ba10.h"
 #include "app/ba5.h"
 #include "app/ba99.h"
+#include "app/FullScreenClock.h"
 #include "app/debug.h"
+#include "app/fun.h"
+#include "app/screenoptions.h"
 #include "app/uswahl.h"
 #include "platform/qvapplication.h"
 #include "platform/qvshape.h"
@@ -409,14 +412,13 @@ void TForm1::Action14Execute()
     FrameShow(Config);
     UpdateData();
     Timer1->start();
+    UpdateSmallStopwatch(0.0);
     const QString zero = QStringLiteral("00:00\u201900\u2019000");
     Frame4->Start_->SetCaption(zero);
     Frame4->Stop_->SetCaption(zero);
-    if (ClockVisible() && !SecondScreenActive() )
-        CloseClock();
-    if (SecondScreenActive()) {
-        int mode = IsCompetitionMode(Config) ? 2 : !IsRoundsMode(Config) ? 1 : 0;
-        StartOrResetClock(mode);
+    // A shown clock closes when the option is off; with two monitors and the
+    // option on it starts, or is reset when already shown.
+    if (FullScreenClockRunStart(Config)) {
         if (IsRoundsMode(Config) && ManualActivation)
             setLightBarrier(false);
         activateWindow();
@@ -433,6 +435,7 @@ void TForm1::Stop()
 {
     Action7Execute();
     SetButton(false);
+    UpdateSmallStopwatch(0.0);
     InsertDataIntoTable();
     ShowAuswertung();
     if (!IsRoundsMode(Config)) {
@@ -535,12 +538,12 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!ClockVisible())
+        if (!Form_FullScreenClock || !Form_FullScreenClock->isVisible())
             return false;
         if (Timer1->isActive())
             Action14Execute();
         else
-            CloseClock();
+            Form_FullScreenClock->close();
         return true;
     }
     if (key == Qt::Key_Space && ManualActivation && Timer1->isActive()) {
@@ -573,14 +576,7 @@ void TForm1::setLightBarrier(bool on)
 
 void TForm1::updateClocks(double seconds)
 {
-    if (!SecondScreenActive())
-        return;
-    if (IsCompetitionMode(Config))
-        ClockUpdateCompetition(seconds, GateTime4, GateTime5);
-    else if (!IsRoundsMode(Config))
-        ClockUpdateStageRun(seconds);
-    else
-        ClockUpdateRounds(seconds);
+    FullScreenClockUpdate(Config, seconds, GateTime4, GateTime5);
 }
 
 void TForm1::RefreshEventList()
@@ -599,10 +595,21 @@ void TForm1::ToggleEventList()
         Form3->show();
 }
 
-int TForm1::ClockDisplayMode() const { return 0; }
-void TForm1::ClockHoldStageRun(double) {}
-void TForm1::ClockHoldRounds(double) {}
-bool TForm1::SecondScreenActive() const { return false; }
+void TForm1::ToggleSmallStopwatch()
+{
+    if (!Form6)
+        return;
+    if (Form6->isVisible())
+        Form6->close();
+    else
+        Form6->show();
+}
+
+void TForm1::UpdateSmallStopwatch(double seconds)
+{
+    if (Form6)
+        Form6->UpdateTime(seconds);
+}
 
 void TForm1::SetAendernEnabled(bool on) { aendern->setEnabled(on); }
 void TForm1::SetPatLoeschenEnabled(bool on) { PatLoeschen->setEnabled(on); }

@@ -114,12 +114,6 @@ public:
     void SetSpeedButton1Enabled(bool on) override;
     void RefreshRunGrid() override;
 
-    // The second-screen clock as the frames and the controller see it.
-    virtual int ClockDisplayMode() const;
-    virtual void ClockHoldStageRun(double seconds);
-    virtual void ClockHoldRounds(double seconds);
-    // Exactly two monitors and the second-screen option on.
-    virtual bool SecondScreenActive() const;
 
     bool Running() const;  // the start button's Tag
 
@@ -155,17 +149,11 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Event-list refresh, small window and clock entry points; wired to their windows.
+    // The event list and the small stopwatch window.
     virtual void RefreshEventList();
     virtual void ToggleEventList();
-    virtual void ToggleSmallStopwatch() {}
-    virtual void UpdateSmallStopwatch(double) {}
-    virtual bool ClockVisible() const { return false; }
-    virtual void CloseClock() {}
-    virtual void StartOrResetClock(int) {}
-    virtual void ClockUpdateStageRun(double) {}
-    virtual void ClockUpdateRounds(double) {}
-    virtual void ClockUpdateCompetition(double, double, double) {}
+    void ToggleSmallStopwatch();
+    void UpdateSmallStopwatch(double seconds);
 
     // Waits until the receive queue holds `count` bytes; false once `ms`
     // milliseconds have passed. `pump` keeps the window live meanwhile.

@@ -236,8 +236,9 @@ TEST(CursorGuard, PointGoesBackOneInsideTheEdgeItCrossed)
 
 TEST(ClockDisplayModes, FromTheModeByte)
 {
-    const std::pair<int, int> cases[] = {{0, ClockModeRounds}, {1, ClockModeRounds}, {2, ClockModeStageRun},
-                                         {3, ClockModeStageRun}, {130, ClockModeStageRun}, {128, ClockModeStageRun},
+    // rounds are 1 and 128 (with the start flap); every other mode byte is a stage run
+    const std::pair<int, int> cases[] = {{0, ClockModeStageRun}, {1, ClockModeRounds}, {2, ClockModeStageRun},
+                                         {3, ClockModeStageRun}, {130, ClockModeStageRun}, {128, ClockModeRounds},
                                          {13, ClockModeCompetition}, {141, ClockModeCompetition}};
     for (auto [config, mode] : cases)
         EXPECT_EQ(ClockDisplayMode(static_cast<uint8_t>(config)), mode) << config;
