@@ -175,6 +175,8 @@ void TForm2::FormClose()
     open_ = false;
     // After a communication error the device is not asked again.
     if (!commError_) {
+        // Status bytes waiting now would be read as the answer to "K" 0.
+        Poll();
         if (Justierung(0))
             Poll();  // status bytes still waiting
         else if (linkFailed_)
