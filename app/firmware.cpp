@@ -160,22 +160,22 @@ bool TForm7::LoadImage(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw qv::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw qv::Exception(QStringLiteral("Error reading file \"%1\". %2").arg(path, f.errorString()));
     // A refused file leaves the image loaded before it as it was.
-    if (data.isEmpty()) {
-        qv::ShowMessage(QStringLiteral("The file \"%1\" is empty; it was not loaded.").arg(path));
-        return false;
-    }
-    if (data.size() > kFlashPageCount * kFlashPageBytes) {
+    if (f.size() > kFlashPageCount * kFlashPageBytes) {
         qv::ShowMessage(QStringLiteral("The file \"%1\" has %2 bytes, more than the %3 bytes of the flash "
                                        "(%4 pages of %5 bytes); it was not loaded.")
                             .arg(path)
-                            .arg(data.size())
+                            .arg(f.size())
                             .arg(kFlashPageCount * kFlashPageBytes)
                             .arg(kFlashPageCount)
                             .arg(kFlashPageBytes));
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw qv::Exception(QStringLiteral("Error reading file \"%1\". %2").arg(path, f.errorString()));
+    if (data.isEmpty()) {
+        qv::ShowMessage(QStringLiteral("The file \"%1\" is empty; it was not loaded.").arg(path));
         return false;
     }
     FlashImage = data;
@@ -262,33 +262,29 @@ bool TForm7::CheckCRC(const uint8_t* data)
     return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == static_cast<uint8_t>(ByteSum(data) & 0xFF);
 }
 
+bool TForm7::SendCommand(uint8_t letter)
+{
+    if (!SendByte(letter))
+        return false;
+    CommandPause();
+    return true;
+}
+
+bool TForm7::CommandWithCR(uint8_t letter) { return SendCommand(letter) && ReadCR(); }
+
 bool TForm7::SetPage(uint8_t page)
 {
     const uint16_t address = static_cast<uint16_t>((FlashPageFactor * page) & 0xFFFF);
-    if (!SendByte('A'))
-        return false;
-    CommandPause();
-    if (!SendByte(static_cast<uint8_t>(address & 0xFF)))
-        return false;
-    CommandPause();
-    if (!SendByte(static_cast<uint8_t>(address >> 8)))
-        return false;
-    return ReadCR();
+    return SendCommand('A') && SendCommand(static_cast<uint8_t>(address & 0xFF))
+           && SendByte(static_cast<uint8_t>(address >> 8)) && ReadCR();
 }
 
-bool TForm7::ErasePage()
-{
-    if (!SendByte('E'))
-        return false;
-    CommandPause();
-    return ReadCR();
-}
+bool TForm7::ErasePage() { return CommandWithCR('E'); }
 
 bool TForm7::WritePage(const uint8_t* data)
 {
-    if (!SendByte('D'))
+    if (!SendCommand('D'))
         return false;
-    CommandPause();
     for (int i = 0; i < kFlashPageBytes; ++i) {
         if (!SendByte(data[i]))
             return false;
@@ -298,21 +294,9 @@ bool TForm7::WritePage(const uint8_t* data)
     return CheckCRC(data);
 }
 
-bool TForm7::ProgFlashPage()
-{
-    if (!SendByte('P'))
-        return false;
-    CommandPause();
-    return ReadCR();
-}
+bool TForm7::ProgFlashPage() { return CommandWithCR('P'); }
 
-bool TForm7::ReadFlashPage()
-{
-    if (!SendByte('R'))
-        return false;
-    CommandPause();
-    return ReadCR();
-}
+bool TForm7::ReadFlashPage() { return CommandWithCR('R'); }
 
 bool TForm7::ReadFlash(uint8_t* buffer)
 {

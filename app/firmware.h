@@ -74,6 +74,8 @@ protected:
 
 private:
     bool SendByte(uint8_t b);
+    bool SendCommand(uint8_t letter);    // the byte, then the pause
+    bool CommandWithCR(uint8_t letter);  // a command answered by CR
     void CommandPause();
     bool WaitBytes(uint32_t count);
     bool Fail(const QString& text);

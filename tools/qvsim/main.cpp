@@ -19,7 +19,9 @@
 
 namespace {
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_powerCycle{false};
 void OnSignal(int) { g_stop = true; }
+void OnPowerCycle(int) { g_powerCycle = true; }
 
 uint32_t SpeedToBaud(speed_t s)
 {
@@ -41,7 +43,8 @@ void Usage()
                  "  --no-athlete      no automatic athlete after a start\n"
                  "  --still-barriers  in adjustment mode the barriers do not change by themselves\n"
                  "  --pass S:M        after every start, barriers M (bit mask) pass S seconds later\n"
-                 "  --exit-after S    end after S seconds\n");
+                 "  --exit-after S    end after S seconds\n"
+                 "  SIGUSR1 power-cycles the device (it leaves its flash loader).\n");
 }
 } // namespace
 
@@ -96,6 +99,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, OnPowerCycle);
 
     devsim::SimDevice dev;
     const auto seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -110,6 +114,8 @@ int main(int argc, char** argv)
     while (!g_stop) {
         if (exitAfter > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() > exitAfter)
             break;
+        if (g_powerCycle.exchange(false))
+            dev.PowerCycle();
         pollfd p{master, POLLIN, 0};
         ::poll(&p, 1, 1);
         // The line speed the program set on its side (the loader listens at 19200 only).
