@@ -2,9 +2,13 @@
 
 #include "platform/qvdialogs.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 FT_HANDLE AdapterHandle = 0;
 bool AdapterErrorReport = true;
@@ -102,4 +106,22 @@ void ReportAdapterError(const char* name, FT_STATUS status)
     default: break;  // other codes show an empty box
     }
     qv::MessageDlg(text, qv::MsgType::Error, qv::mbOK);
+}
+
+AdapterWait WaitAdapterRx(uint32_t count, int ms, bool pump)
+{
+    QElapsedTimer clock;  // monotonic: no tick-counter wrap can end or stretch a wait
+    clock.start();
+    for (;;) {
+        if (GetAdapterQueueStatus() != FT_OK)
+            return AdapterWait::QueryFailed;
+        if (pump)
+            QCoreApplication::processEvents();
+        bool late = clock.elapsed() > ms;
+        if (late)
+            return AdapterWait::TimedOut;  // even when the bytes came in this last poll
+        if (AdapterRxCount >= count)
+            return AdapterWait::Ready;
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
 }

@@ -31,3 +31,9 @@ FT_STATUS GetAdapterQueueStatus();
 uint32_t WriteAdapter(uint32_t n);
 uint32_t ReadAdapter(uint32_t n);
 void ReportAdapterError(const char* name, FT_STATUS status);
+
+// The reply wait of the device conversations: queue queries until `count`
+// bytes are waiting or `ms` milliseconds have passed; `pump` processes the
+// window messages in between.
+enum class AdapterWait { Ready, TimedOut, QueryFailed };
+AdapterWait WaitAdapterRx(uint32_t count, int ms, bool pump);

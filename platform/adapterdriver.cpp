@@ -314,8 +314,10 @@ std::shared_ptr<AdapterBackend> BackendLocked(Registry& r)
         if (dev.compare(QStringLiteral("sim"), Qt::CaseInsensitive) == 0) {
             auto sim = std::make_shared<devsim::SimDevice>();
             // The demonstration device has an athlete passing its barriers.
-            sim->SetAutoAthlete(qEnvironmentVariable("QUORVEL_SIM_AUTO") != QStringLiteral("0"),
-                                static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+            const bool demo = qEnvironmentVariable("QUORVEL_SIM_AUTO") != QStringLiteral("0");
+            const auto seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            sim->SetAutoAthlete(demo, seed);
+            sim->SetBarrierDemo(demo, seed);
             r.defaultSim = sim;
             r.backend = std::make_shared<SimBackend>(sim, "Rozizarudev");
         } else {

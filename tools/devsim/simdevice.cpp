@@ -14,11 +14,16 @@ std::array<uint8_t, 4> EncodeTicks(uint32_t ticks)
             static_cast<uint8_t>(h & 0xFF), static_cast<uint8_t>((h >> 8) & 0xFF)};
 }
 
-SimDevice::SimDevice() : epoch_(Clock::now()), rng_(1)
+SimDevice::SimDevice() : epoch_(Clock::now()), rng_(1), demoRng_(1)
 {
     const char id[] = "SIM-R2.07-01";
     for (size_t i = 0; i < identity_.size(); ++i)
         identity_[i] = static_cast<uint8_t>(id[i]);
+    // An old program below page 119, page 119 blank, the loader itself on top.
+    std::mt19937 old(7);
+    for (int p = 0; p < kFlashPages; ++p)
+        for (auto& b : flash_[p])
+            b = p < 119 ? static_cast<uint8_t>(old()) : p == 119 ? 0xFF : static_cast<uint8_t>(0xA0 + (p & 0x0F));
 }
 
 double SimDevice::NowSeconds()
@@ -125,6 +130,7 @@ void SimDevice::RecordLocked(uint32_t ticks, uint8_t mask)
 
 void SimDevice::AdvanceLocked()
 {
+    DemoLocked();
     if (schedule_.empty())
         return;
     uint32_t now = TicksLocked();
@@ -200,6 +206,7 @@ void SimDevice::SetFault(char command, const ReplyFault& f)
 {
     std::lock_guard l(mu_);
     faults_[command] = f;
+    replies_[command] = 0;
 }
 
 void SimDevice::ClearFaults()
@@ -246,22 +253,235 @@ void SimDevice::Reply(char command, const std::vector<uint8_t>& bytes)
     ReplyLocked(command, bytes);
 }
 
-void SimDevice::ReplyLocked(char command, std::vector<uint8_t> bytes)
+bool SimDevice::ReplyLocked(char command, std::vector<uint8_t> bytes)
 {
     ReplyFault f;
     if (auto it = faults_.find(command); it != faults_.end())
         f = it->second;
     else if (auto all = faults_.find('*'); all != faults_.end())
         f = all->second;
+    if (replies_[command]++ < f.skip)
+        f = ReplyFault{};
     if (f.silent)
-        return;
+        return false;
     for (size_t i = 0; i < f.replaceLeading.size() && i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(f.replaceLeading[i]);
+    if (f.flipLast && !bytes.empty())
+        bytes.back() = static_cast<uint8_t>(~bytes.back());
     if (f.truncate >= 0 && static_cast<size_t>(f.truncate) < bytes.size())
         bytes.resize(static_cast<size_t>(f.truncate));
     auto at = Clock::now() + std::chrono::milliseconds(f.delayMs);
     for (uint8_t b : bytes)
         toHost_.push_back({at, b});
+    return true;
+}
+
+// ---------------------------------------------------------------- adjustment
+
+bool SimDevice::AdjustmentMode()
+{
+    std::lock_guard l(mu_);
+    return adjust_;
+}
+
+void SimDevice::SetBarriers(uint8_t mask)
+{
+    std::lock_guard l(mu_);
+    mask &= 0x3F;
+    if (mask == barriers_)
+        return;
+    barriers_ = mask;
+    if (adjust_)
+        SendStatusLocked();
+}
+
+uint8_t SimDevice::Barriers()
+{
+    std::lock_guard l(mu_);
+    return barriers_;
+}
+
+void SimDevice::SetBarrierDemo(bool on, uint32_t seed)
+{
+    std::lock_guard l(mu_);
+    barrierDemo_ = on;
+    demoRng_.seed(seed);
+    nextDemo_ = Clock::now();
+}
+
+void SimDevice::SendStatusLocked() { ReplyLocked('s', {barriers_}); }
+
+void SimDevice::DemoLocked()
+{
+    if (!barrierDemo_ || !adjust_ || loader_)
+        return;
+    auto now = Clock::now();
+    if (now < nextDemo_)
+        return;
+    // Someone walks through one beam, or a red beam is aligned again.
+    std::uniform_int_distribution<int> socket(0, 5);
+    std::uniform_int_distribution<int> pauseMs(300, 1500);
+    barriers_ = static_cast<uint8_t>(barriers_ ^ (1u << socket(demoRng_)));
+    SendStatusLocked();
+    nextDemo_ = now + std::chrono::milliseconds(pauseMs(demoRng_));
+}
+
+// ---------------------------------------------------------------- flash loader
+
+bool SimDevice::InLoader()
+{
+    std::lock_guard l(mu_);
+    return loader_;
+}
+
+void SimDevice::PowerCycle()
+{
+    std::lock_guard l(mu_);
+    loader_ = false;
+    adjust_ = false;
+    measuring_ = false;
+    buffer_.clear();
+    schedule_.clear();
+    seq_ = 0;
+    startTicks_ = 0;
+    resetAt_ = NowSeconds();
+    rxFromHost_.clear();
+    toHost_.clear();
+}
+
+FlashPage SimDevice::Page(int page)
+{
+    std::lock_guard l(mu_);
+    return flash_.at(static_cast<size_t>(page));
+}
+
+void SimDevice::SetPage(int page, const FlashPage& content)
+{
+    std::lock_guard l(mu_);
+    flash_.at(static_cast<size_t>(page)) = content;
+}
+
+void SimDevice::CorruptFlash(int page, int offset)
+{
+    std::lock_guard l(mu_);
+    auto& b = flash_.at(static_cast<size_t>(page)).at(static_cast<size_t>(offset));
+    b = static_cast<uint8_t>(~b);
+}
+
+void SimDevice::SetLoaderIdentity(uint16_t id)
+{
+    std::lock_guard l(mu_);
+    loaderId_ = id;
+}
+
+void SimDevice::SetLoaderInfo(const std::array<uint8_t, 7>& info)
+{
+    std::lock_guard l(mu_);
+    loaderInfo_ = info;
+}
+
+std::vector<std::pair<char, int>> SimDevice::FlashOps()
+{
+    std::lock_guard l(mu_);
+    return flashOps_;
+}
+
+void SimDevice::ClearFlashOps()
+{
+    std::lock_guard l(mu_);
+    flashOps_.clear();
+}
+
+uint32_t SimDevice::HostBaud()
+{
+    std::lock_guard l(mu_);
+    return hostBaud_;
+}
+
+int SimDevice::SelectedPageLocked() const
+{
+    // The loader addresses flash in units of its page factor; a factor of 0
+    // leaves every address on page 0.
+    uint8_t factor = loaderInfo_[4];
+    int page = factor ? address_ / factor : 0;
+    return page < kFlashPages ? page : -1;
+}
+
+size_t SimDevice::LoaderLocked(size_t i)
+{
+    constexpr uint8_t CR = 0x0D;
+    const uint8_t c = rxFromHost_[i];
+    const size_t left = rxFromHost_.size() - i;
+    if (hostBaud_ != 19200)
+        return 1;  // at another speed the loader sees only noise
+    auto sum = [](const FlashPage& p) {
+        unsigned s = 0;
+        for (uint8_t b : p)
+            s += b;
+        return static_cast<uint8_t>(s & 0xFF);
+    };
+    const int page = SelectedPageLocked();
+    switch (c) {
+    case '?':
+        log_.push_back("?");
+        ReplyLocked('?', {'F', '1'});
+        return 1;
+    case 'i':
+        log_.push_back("i");
+        ReplyLocked('i', {static_cast<uint8_t>(loaderId_ & 0xFF), static_cast<uint8_t>(loaderId_ >> 8)});
+        return 1;
+    case 'I':
+        log_.push_back("I");
+        ReplyLocked('I', std::vector<uint8_t>(loaderInfo_.begin(), loaderInfo_.end()));
+        return 1;
+    case 'A':
+        if (left < 3)
+            return 0;
+        log_.push_back("A");
+        if (ReplyLocked('A', {CR}))
+            address_ = static_cast<uint16_t>(rxFromHost_[i + 1] | (rxFromHost_[i + 2] << 8));
+        return 3;
+    case 'E':
+        log_.push_back("E");
+        if (ReplyLocked('E', {CR}) && page >= 0) {
+            flash_[page].fill(0xFF);
+            flashOps_.push_back({'E', page});
+        }
+        return 1;
+    case 'D': {
+        if (left < 1 + kFlashPageSize)
+            return 0;
+        log_.push_back("D");
+        FlashPage data;
+        std::copy_n(rxFromHost_.begin() + static_cast<long>(i) + 1, kFlashPageSize, data.begin());
+        if (ReplyLocked('D', {sum(data)}))
+            pageBuffer_ = data;
+        return 1 + kFlashPageSize;
+    }
+    case 'P':
+        log_.push_back("P");
+        if (ReplyLocked('P', {CR}) && page >= 0) {
+            // Programming can only clear bits: an unerased page shows it.
+            for (int k = 0; k < kFlashPageSize; ++k)
+                flash_[page][k] &= pageBuffer_[k];
+            flashOps_.push_back({'P', page});
+        }
+        return 1;
+    case 'R':
+        log_.push_back("R");
+        if (ReplyLocked('R', {CR}) && page >= 0)
+            pageBuffer_ = flash_[page];
+        return 1;
+    case 'U': {
+        log_.push_back("U");
+        std::vector<uint8_t> r(pageBuffer_.begin(), pageBuffer_.end());
+        r.push_back(sum(pageBuffer_));
+        ReplyLocked('U', r);
+        return 1;
+    }
+    default:
+        return 1;  // the loader ignores anything else
+    }
 }
 
 void SimDevice::HostWrite(const uint8_t* data, size_t n)
@@ -286,6 +506,13 @@ void SimDevice::ProcessLocked()
                 continue;
             }
         }
+        if (loader_) {
+            size_t k = LoaderLocked(i);
+            if (k == 0)
+                break;  // the command's bytes are still coming
+            i += k;
+            continue;
+        }
         uint8_t c = rxFromHost_[i];
         size_t left = rxFromHost_.size() - i;
         if (c == 'T') {
@@ -302,7 +529,7 @@ void SimDevice::ProcessLocked()
             }
             ReplyLocked('W', r);
             i += 1;
-        } else if (c == 'X' || c == 'S' || c == 'Q') {
+        } else if (c == 'X' || c == 'S' || c == 'Q' || c == 'K') {
             if (left < 2)
                 break;  // second byte still to come
             uint8_t arg = rxFromHost_[i + 1];
@@ -312,8 +539,29 @@ void SimDevice::ProcessLocked()
                 std::vector<uint8_t> r{'Q', 'V'};
                 r.insert(r.end(), identity_.begin(), identity_.end());
                 ReplyLocked('X', r);
+            } else if (c == 'X' && arg == 'Z') {
+                log_.push_back("XZ");
+                // The program hands the device over to its loader.
+                if (ReplyLocked('Z', {'Z', 'L', 0x0D})) {
+                    loader_ = true;
+                    adjust_ = false;
+                    measuring_ = false;
+                    address_ = 0;
+                }
+            } else if (c == 'K') {
+                log_.push_back(std::string("K") + static_cast<char>(arg));
+                if (arg > 1) {
+                    ReplyLocked('K', {0x00});  // refused
+                } else if (ReplyLocked('K', {0xFD})) {
+                    adjust_ = arg == 1;
+                    if (adjust_) {
+                        SendStatusLocked();  // the state the bars start from
+                        nextDemo_ = Clock::now() + std::chrono::milliseconds(500);
+                    }
+                }
             } else if (c == 'X' && arg == 'X') {
                 log_.push_back("XX");
+                adjust_ = false;
                 resetAt_ = NowSeconds();
                 measuring_ = false;
                 buffer_.clear();

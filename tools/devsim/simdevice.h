@@ -1,8 +1,11 @@
 #pragma once
 // A model of the timing device's side of the serial protocol: the tick clock
 // at 57600 ticks/s, the six-record event buffer with growing sequence numbers,
-// and the commands "T", "W", "X""B", "X""X", "S" 1 and "Q" 0. It can also be
-// made to misbehave (silence, wrong letters, late or short replies, garbage)
+// and the commands "T", "W", "X""B", "X""X", "S" 1 and "Q" 0; the adjustment
+// mode ("K") with its barrier status bytes; and the flash loader ("X""Z",
+// then "?", "i", "I", "A", "E", "D", "P", "R", "U" at 19200 baud on a flash
+// of 128 pages of 64 bytes). It can also be made to misbehave (silence, wrong
+// letters, late or short replies, wrong checksums, garbage, corrupted flash)
 // so every failure path of the host can be exercised.
 //
 // The model is driven from outside: the host writes bytes with HostWrite and
@@ -36,7 +39,13 @@ struct ReplyFault {
     int delayMs = 0;              // reply becomes readable this late
     int truncate = -1;            // only this many bytes of the reply are sent
     std::string replaceLeading;   // the reply's first bytes are overwritten with these
+    bool flipLast = false;        // the reply's last byte is inverted (a wrong checksum)
+    int skip = 0;                 // this many replies go out correctly before the fault starts
 };
+
+constexpr int kFlashPages = 128;
+constexpr int kFlashPageSize = 64;
+using FlashPage = std::array<uint8_t, kFlashPageSize>;
 
 class SimDevice {
 public:
@@ -83,6 +92,29 @@ public:
     void ClearFaults();
     void InjectGarbage(const std::vector<uint8_t>& bytes);
 
+    // --- adjustment mode ("K" 1 / "K" 0) ---
+    bool AdjustmentMode();
+    // The barrier inputs, bit k-1 = socket k interrupted. While adjustment
+    // mode is on, every change sends a status byte (and "K" 1 sends one).
+    void SetBarriers(uint8_t mask);
+    uint8_t Barriers();
+    // Demonstration: now and then one of the barriers goes red or green.
+    void SetBarrierDemo(bool on, uint32_t seed = 1);
+
+    // --- flash loader ---
+    bool InLoader();
+    // Restarts the device's program, as a power cycle would.
+    void PowerCycle();
+    FlashPage Page(int page);
+    void SetPage(int page, const FlashPage& content);
+    void CorruptFlash(int page, int offset);          // inverts one byte of a page
+    void SetLoaderIdentity(uint16_t id);
+    void SetLoaderInfo(const std::array<uint8_t, 7>& info);  // byte 4 is the page factor
+    // Pages erased ('E') and programmed ('P'), in order.
+    std::vector<std::pair<char, int>> FlashOps();
+    void ClearFlashOps();
+    uint32_t HostBaud();
+
     // Every command the device understood, e.g. "T", "W", "XB", "XX", "S\x01", "Q\x00".
     std::vector<std::string> CommandLog();
     void ClearCommandLog();
@@ -109,8 +141,14 @@ private:
     void AdvanceLocked();         // moves scheduled passes into the buffer
     void RecordLocked(uint32_t ticks, uint8_t mask);
     void ProcessLocked();
-    void ReplyLocked(char command, std::vector<uint8_t> bytes);
+    bool ReplyLocked(char command, std::vector<uint8_t> bytes);  // false: the fault swallowed it
     void ScheduleAthleteLocked();
+    void SendStatusLocked();
+    void DemoLocked();
+    // Handles the bytes at `i` in loader mode; returns how many it consumed
+    // (0 = a command is still incomplete).
+    size_t LoaderLocked(size_t i);
+    int SelectedPageLocked() const;
 
     std::recursive_mutex mu_;
     bool manual_ = false;
@@ -131,6 +169,21 @@ private:
     bool autoAthlete_ = false;
     std::mt19937 rng_;
     uint32_t hostBaud_ = 115200;
+    std::map<char, int> replies_;       // replies per command since its fault was set
+
+    bool adjust_ = false;
+    uint8_t barriers_ = 0;
+    bool barrierDemo_ = false;
+    std::mt19937 demoRng_;
+    Clock::time_point nextDemo_;
+
+    bool loader_ = false;
+    std::array<FlashPage, kFlashPages> flash_;
+    FlashPage pageBuffer_{};
+    uint16_t address_ = 0;
+    uint16_t loaderId_ = 0x0117;
+    std::array<uint8_t, 7> loaderInfo_{'Q', 'L', 0x01, kFlashPageSize, 32, kFlashPages, 0x00};
+    std::vector<std::pair<char, int>> flashOps_;
 };
 
 } // namespace devsim

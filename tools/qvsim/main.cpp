@@ -12,34 +12,54 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_powerCycle{false};
 void OnSignal(int) { g_stop = true; }
+void OnPowerCycle(int) { g_powerCycle = true; }
+
+uint32_t SpeedToBaud(speed_t s)
+{
+    switch (s) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B230400: return 230400;
+    default: return 115200;
+    }
+}
 
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: qvsim [--no-athlete] [--pass SECONDS:MASK]... [--exit-after SECONDS]\n"
+                 "usage: qvsim [--no-athlete] [--still-barriers] [--pass SECONDS:MASK]... [--exit-after SECONDS]\n"
                  "  Runs the simulated timing device on a pseudo-terminal and prints its path.\n"
                  "  --no-athlete      no automatic athlete after a start\n"
+                 "  --still-barriers  in adjustment mode the barriers do not change by themselves\n"
                  "  --pass S:M        after every start, barriers M (bit mask) pass S seconds later\n"
-                 "  --exit-after S    end after S seconds\n");
+                 "  --exit-after S    end after S seconds\n"
+                 "  SIGUSR1 power-cycles the device (it leaves its flash loader).\n");
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool athlete = true;
+    bool barrierDemo = true;
     double exitAfter = 0;
     std::vector<std::pair<double, int>> passes;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--no-athlete") {
             athlete = false;
+        } else if (a == "--still-barriers") {
+            barrierDemo = false;
         } else if (a == "--pass" && i + 1 < argc) {
             std::string v = argv[++i];
             auto c = v.find(':');
@@ -79,9 +99,12 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, OnPowerCycle);
 
     devsim::SimDevice dev;
-    dev.SetAutoAthlete(athlete, static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const auto seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    dev.SetAutoAthlete(athlete, seed);
+    dev.SetBarrierDemo(barrierDemo, seed);
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
@@ -91,8 +114,14 @@ int main(int argc, char** argv)
     while (!g_stop) {
         if (exitAfter > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() > exitAfter)
             break;
+        if (g_powerCycle.exchange(false))
+            dev.PowerCycle();
         pollfd p{master, POLLIN, 0};
         ::poll(&p, 1, 1);
+        // The line speed the program set on its side (the loader listens at 19200 only).
+        termios t{};
+        if (tcgetattr(slave, &t) == 0)
+            dev.SetHostBaud(SpeedToBaud(cfgetospeed(&t)));
         ssize_t n = ::read(master, buf, sizeof buf);
         if (n > 0)
             dev.HostWrite(buf, static_cast<size_t>(n));

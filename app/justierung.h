@@ -1,0 +1,66 @@
+#pragma once
+// The adjustment window: while it is open the device is in adjustment mode
+// and reports its barrier inputs; one bar per socket in use shows red
+// (beam interrupted) or green.
+#include <QColor>
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+
+class QFrame;
+class QLabel;
+class QTimer;
+class TForm1;
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // Sends "K" with the mode byte; true iff the device answers 0xFD.
+    bool Justierung(uint8_t mode);
+    // Lays the bars of the sockets in use (Config) out over the window.
+    void ConfigScreen();
+    // Colour of the bar of socket 1..6.
+    QColor BarColor(int socket) const;
+
+    QFrame* Panel1 = nullptr;
+    std::array<QLabel*, 6> StaticText{};  // StaticText1 .. StaticText6
+    QTimer* Timer1 = nullptr;             // 100 ms status poll
+
+    // How long the device may take to answer "K".
+    int ReplyTimeoutMs = 1000;
+
+public slots:
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void done(int r) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    // Reads the waiting status bytes; false when the queue query failed.
+    bool Poll();
+    void ShowStatus(uint8_t status);
+    void ShowCommunicationError();
+    void CommunicationError();  // message, then the window closes
+
+    bool linkFailed_ = false;   // the last "K" got no answer
+    bool commError_ = false;    // the error message has been shown in this session
+    bool open_ = false;         // between show and close
+};
+
+extern TForm2* Form2;
+
+// The "Justierung" action: the device check, then the adjustment window
+// (Form2, or one of its own) modally.
+void ShowJustierung(TForm1& mainForm);
+
+// The colours of a barrier bar.
+inline const QColor kBarrierRed{0xFF, 0x00, 0x00};
+inline const QColor kBarrierGreen{0x00, 0x80, 0x00};
