@@ -2,7 +2,9 @@
 
 #include "platform/qvformat.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -105,6 +107,25 @@ int32_t StrToInt(const QString& s)
     return v;
 }
 
+namespace {
+// Roughly log10 of a well-formed number text ("-12.5e3" gives 4).
+long DecimalMagnitude(const std::string& b)
+{
+    size_t e = b.find('e');
+    std::string mant = b.substr(0, e);
+    long exp = e == std::string::npos ? 0 : std::strtol(b.c_str() + e + 1, nullptr, 10);
+    exp = std::max(-1000000L, std::min(1000000L, exp));
+    size_t point = mant.find('.');
+    if (point == std::string::npos)
+        point = mant.size();
+    size_t first = mant.find_first_of("123456789");
+    if (first == std::string::npos)
+        return std::numeric_limits<long>::min();
+    long pos = first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+    return pos + exp;
+}
+} // namespace
+
 bool TryStrToFloat(const QString& s, double& out)
 {
     const QChar sep = DecimalSeparator();
@@ -157,7 +178,7 @@ bool TryStrToFloat(const QString& s, double& out)
     auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
         // tiny values become zero; huge ones do not fit
-        if (std::fabs(v) >= 1.0 || std::isinf(v))
+        if (DecimalMagnitude(buf) > 0)
             return false;
         v = 0.0;
     } else if (res.ec != std::errc() || res.ptr != buf.data() + buf.size()) {
