@@ -7,17 +7,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline QString Show(const TBREvValue& v)
-{
-    QString text;
-    switch (v.Kind) {
-    case TBREvKind::Integer: text = qv::IntToStr(v.IntValue); break;
-    case TBREvKind::Float: text = qv::FloatToStr(v.FloatValue); break;
-    case TBREvKind::Boolean: text = v.BoolValue ? QStringLiteral("True") : QStringLiteral("False"); break;
-    default: text = v.Text; break;
-    }
-    return BRKindName(v.Kind) + QChar(' ') + text;
-}
+inline QString Show(const TBREvValue& v) { return BRKindName(v.Kind) + QChar(' ') + v.ToText(); }
 
 inline QString EvalText(const QString& expr, TBREvaluator* ev = nullptr)
 {

@@ -164,14 +164,7 @@ void LoadCsv(const QString& path, qv::MemDataSet& ds)
 
 bool Print(const TBREvValue& v)
 {
-    QString text;
-    switch (v.Kind) {
-    case TBREvKind::Integer: text = qv::IntToStr(v.IntValue); break;
-    case TBREvKind::Float: text = qv::FloatToStr(v.FloatValue); break;
-    case TBREvKind::Boolean: text = v.BoolValue ? QStringLiteral("True") : QStringLiteral("False"); break;
-    default: text = v.Text; break;
-    }
-    std::printf("%s %s\n", BRKindName(v.Kind).toUtf8().constData(), text.toUtf8().constData());
+    std::printf("%s %s\n", BRKindName(v.Kind).toUtf8().constData(), v.ToText().toUtf8().constData());
     return !v.IsError();
 }
 
