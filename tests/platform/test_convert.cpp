@@ -7,9 +7,7 @@
 #include <iterator>
 #include <limits>
 
-namespace {
-void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
-}
+static void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 TEST(Convert, FloatToStrUses15SignificantDigits)
 {

@@ -1,5 +1,5 @@
 // Data fields over the report's datasets, variables and the environments.
-#include "brexpr_testutil.h"
+#include "test_brexpr_util.h"
 #include "platform/memdataset.h"
 #include "platform/qvdialogs.h"
 

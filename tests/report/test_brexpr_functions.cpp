@@ -1,5 +1,5 @@
 // The built-in functions, their registration, and the aggregate state machines.
-#include "brexpr_testutil.h"
+#include "test_brexpr_util.h"
 #include "platform/memdataset.h"
 #include "report/BRExprFuncs.h"
 

@@ -1,5 +1,5 @@
 // The parser, the operator table and the error values of the expression language.
-#include "brexpr_testutil.h"
+#include "test_brexpr_util.h"
 #include "report/BRError.h"
 
 #include <iterator>

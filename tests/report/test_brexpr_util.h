@@ -31,4 +31,4 @@ inline void CheckTable(const ExprCase* cases, size_t n, TBREvaluator* ev = nullp
             << "expression: " << cases[i].expr;
 }
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+static inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
