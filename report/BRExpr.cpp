@@ -16,8 +16,14 @@ QString Fmt(const char* f, std::initializer_list<qv::FormatArg> args)
     return qv::Format(QString::fromLatin1(f), args);
 }
 
-// The moment the program started, for AppStartTime and AppStartDate.
-const QDateTime g_startTime = QDateTime::currentDateTime();
+// The moment the program started, for AppStartTime and AppStartDate; taken
+// when the program loads, or earlier if another unit's start-up asks first.
+const QDateTime& StartTime()
+{
+    static const QDateTime t = QDateTime::currentDateTime();
+    return t;
+}
+const bool g_startTaken = (StartTime(), true);
 
 // Set while this thread releases an environment: the evaluators of its
 // variables then leave the global environment alone.
@@ -1137,8 +1143,8 @@ TBREvEnvironment& BRGlobalEnvironment()
         auto* e = new TBREvEnvironment;
         g_globalEnvironment = e;
         auto quoted = [](const QString& s) { return QChar('\'') + s + QChar('\''); };
-        e->DefineVariable(QStringLiteral("AppStartTime"), quoted(qv::TimeToStr(g_startTime.time())));
-        e->DefineVariable(QStringLiteral("AppStartDate"), quoted(qv::DateToStr(g_startTime.date())));
+        e->DefineVariable(QStringLiteral("AppStartTime"), quoted(qv::TimeToStr(StartTime().time())));
+        e->DefineVariable(QStringLiteral("AppStartDate"), quoted(qv::DateToStr(StartTime().date())));
         e->DefineVariable(QStringLiteral("AppName"), quoted(qv::ApplicationTitle()));
         return e;
     }();

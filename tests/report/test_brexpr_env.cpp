@@ -226,3 +226,34 @@ TEST(BRExprEnvironment, GlobalVariablesFromTwoThreadsNeverLookRecursive)
     c.join();
     EXPECT_EQ(bad.load(), 0);
 }
+
+namespace {
+// A dataset that makes new field objects whenever it opens.
+class FreshFieldsDataSet : public qv::MemDataSet {
+public:
+    using qv::MemDataSet::MemDataSet;
+    bool HasPersistentFields() const override { return false; }
+    qv::FieldRead* FieldByIndex(int index) const override
+    {
+        ++fetches;
+        return qv::MemDataSet::FieldByIndex(index);
+    }
+    mutable int fetches = 0;
+};
+} // namespace
+
+TEST(BRExprFieldsFresh, FieldsAreFetchedAgainByIndex)
+{
+    FreshFieldsDataSet ds("F");
+    ds.AddField("A", qv::FieldKind::String);
+    ds.AddField("B", qv::FieldKind::Integer);
+    ds.AppendRow({QString("x"), 5});
+    ds.Open();
+    TBRDataSetList lists{&ds};
+    TBREvaluator ev;
+    ev.SetDataSets(&lists);
+    ev.Prepare("B*2");
+    EXPECT_EQ(Show(ev.Evaluate()), "INTEGER 10");
+    EXPECT_EQ(Show(ev.Evaluate()), "INTEGER 10");
+    EXPECT_EQ(ds.fetches, 2);
+}

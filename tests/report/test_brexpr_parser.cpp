@@ -1,5 +1,6 @@
 // The parser, the operator table and the error values of the expression language.
 #include "test_brexpr_util.h"
+#include "platform/qvformat.h"
 #include "report/BRError.h"
 
 #include <iterator>
@@ -124,6 +125,18 @@ TEST(BRExprParser, MalformedTextsGiveTheirMessages)
         {"NOTE", "ERROR Unknown function : E"},
     };
     CheckTable(cases, std::size(cases));
+}
+
+TEST(BRExprParser, FloatLiteralsAreWrittenWithAPointWhateverTheSeparator)
+{
+    qv::DecimalSeparatorScope comma(QChar(','));
+    TBREvaluator ev;
+    TBREvValue v;
+    ev.EvaluateOnce("1.5+1", v);
+    EXPECT_EQ(v.Kind, TBREvKind::Float);
+    EXPECT_EQ(v.FloatValue, 2.5);
+    EXPECT_EQ(EvalText("STR(1.25)"), "STRING 1,25");
+    EXPECT_EQ(EvalText("1,5"), "ERROR Illegal character in numeric contant \"1,5\"");
 }
 
 TEST(BRExprParser, TextsAreCutAt255Characters)
