@@ -19,3 +19,31 @@ inline constexpr const char* SBRBadPageNumber = "wrong page number";
 inline constexpr const char* SBRBadPageSize = "impossible page size";
 inline constexpr const char* SBRBadPageData = "the page is not in this program's format";
 inline constexpr const char* SBRPdfPrinterName = "PDF file";
+
+// Expression language and its function library. "%s" is filled with qv::Format.
+inline constexpr const char* SBRExprErrorInExpression = "Error in expression : %s";
+inline constexpr const char* SBRExprMissing = "Missing %s";
+inline constexpr const char* SBRExprIllegalNumChar = "Illegal character in numeric contant ";
+inline constexpr const char* SBRExprInvalidNot = "Invalid use of NOT";
+inline constexpr const char* SBRExprUnknownFunction = "Unknown function : %s";
+inline constexpr const char* SBRExprFieldUnknownType = "Field %s is of unknown type";
+inline constexpr const char* SBRExprOperatorIncompatible = "Operator %s is not compatible with %s expressions";
+inline constexpr const char* SBRExprCannot = "Cannot %s %s expressions";
+inline constexpr const char* SBRExprDivideByZero = "Cannot divide by 0";
+inline constexpr const char* SBRExprRecursive = "Recursive calls not allowed";
+inline constexpr const char* SBRExprNotPrepared = "Evaluator not prepared";
+inline constexpr const char* SBRExprEmpty = "Empty expression";
+inline constexpr const char* SBRExprTooComplex = "Expression too deeply nested";
+inline constexpr const char* SBRExprWrongArguments = "Wrong arguments for %s";
+inline constexpr const char* SBRExprMissingArgument = "Missing argument for %s";
+inline constexpr const char* SBRExprTooManyArguments = "Too many arguments";
+inline constexpr const char* SBRExprConversionError = "Conversion error";
+inline constexpr const char* SBRExprInvalidSqrt = "Invalid argument to SQRT function";
+inline constexpr const char* SBRExprDivisionByZero = "Division by Zero";
+inline constexpr const char* SBRExprUnknownType = "Unknown type";
+inline constexpr const char* SBRExprInvalidFormat = "Invalid format or value specified";
+inline constexpr const char* SBRExprVendor = "Quorvelstange report engine";
+
+// Function categories as the expression builder lists them (index = digit - 1).
+inline constexpr const char* SBRExprCategories[] = {
+    "Date & time", "Math & trig", "Statistical", "Database", "Logical", "Information", "Other"};

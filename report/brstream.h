@@ -2,18 +2,12 @@
 // The byte streams under the page store: a small seekable stream interface,
 // a memory stream and a file stream. Short reads and failed writes raise
 // EBRError so a damaged file can never be read past its end.
-#include "platform/qvexceptions.h"
+#include "report/BRError.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cstdint>
-
-// The report engine's exception class.
-class EBRError : public qv::Exception {
-public:
-    using qv::Exception::Exception;
-};
 
 class TBRByteStream {
 public:

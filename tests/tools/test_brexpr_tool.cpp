@@ -1,0 +1,71 @@
+// The brexpr command-line program: kind and value, CSV rows, the aggregate pass.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ToolRun Brexpr(const QStringList& args)
+{
+    const QString exe = QStringLiteral(QV_BINARY_DIR "/tools/brexpr/brexpr");
+    ToolRun r;
+    if (!QFile::exists(exe)) {
+        ADD_FAILURE() << "brexpr is not built: " << exe.toStdString();
+        return r;
+    }
+    QProcess p;
+    p.start(exe, args);
+    p.waitForFinished(20000);
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(BrexprTool, PrintsKindAndValue)
+{
+    ToolRun r = Brexpr({"10-4+3"});
+    EXPECT_EQ(r.out, "INTEGER 9\n");
+    EXPECT_EQ(r.exitCode, 0);
+    r = Brexpr({"7/2"});
+    EXPECT_EQ(r.out, "FLOAT 3.5\n");
+    r = Brexpr({"'a'-'b'"});
+    EXPECT_EQ(r.out, "ERROR Cannot subtract string expressions\n");
+    EXPECT_EQ(r.exitCode, 1);
+    r = Brexpr({"2147483647+1"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.isEmpty());
+}
+
+TEST(BrexprTool, RowsOfATypedCsvAndTheAggregatePass)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.path() + "/runs.csv";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("NAME:string,AGE:integer,TIME:float\nAnna,31,12.5\n\"Ben, Jr.\",27,11.5\n");
+    f.close();
+    EXPECT_EQ(Brexpr({"--csv", csv, "NAME + ':' + STR(AGE)"}).out, "STRING Anna:31\nSTRING Ben, Jr.:27\n");
+    EXPECT_EQ(Brexpr({"--csv", csv, "--accumulate", "SUM(AGE)"}).out, "INTEGER 31\nINTEGER 58\n");
+    EXPECT_EQ(Brexpr({"--csv", csv, "SUM(AGE)"}).out, "INTEGER 0\nINTEGER 0\n");
+    EXPECT_EQ(Brexpr({"--csv", csv, "RUNS.TIME*2"}).out, "FLOAT 25\nFLOAT 23\n");
+    EXPECT_EQ(Brexpr({"--csv", csv, "--define", "OLD=AGE>30", "IF(OLD, 'old', 'young')"}).out,
+              "STRING old\nSTRING young\n");
+
+    f.setFileName(dir.path() + "/bad.csv");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("AGE:integer\n12x\n");
+    f.close();
+    ToolRun r = Brexpr({"--csv", f.fileName(), "AGE"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("line 2")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
