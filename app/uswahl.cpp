@@ -593,7 +593,7 @@ void TSetup::OKClick()
 {
     // Enter takes OK without leaving the edit: keep what was typed.
     for (int k = 2; k <= 6; ++k)
-        if (pos_[k]->hasFocus())
+        if (focusWidget() == pos_[k])
             PosExit(k);
     done(1);
 }

@@ -86,7 +86,7 @@ class TSetupImageList {
 public:
     enum { SocketInUse = 0, SocketFree = 1, StartFlap = 2 };
     static constexpr int Width = 40;
-    static constexpr int Height = 84;
+    static constexpr int Height = 88;
     TSetupImageList();
     const QPixmap& Image(int index) const { return images_[static_cast<size_t>(index)]; }
 
