@@ -1,9 +1,179 @@
 #pragma once
-// Settings shared by the units: the mode byte, the stage distances, the
-// rounds lock time and manual barrier activation.
+// The measurement configuration: which sockets are in use, the start flap, the
+// stage distances, the lock time of a barrier in the rounds mode and manual
+// barrier activation. The values live here for every unit to read; the dialog
+// TSetup edits them and app.ini in the data folder keeps them.
+#include <QDialog>
+#include <QFrame>
+#include <QPixmap>
+#include <array>
 #include <cstdint>
 
-extern uint8_t Config;        // bits 0..5 sockets 1..6 in use, bit 7 start flap
-extern int32_t Distanz1, Distanz2, Distanz3, Distanz4, Distanz5;  // metres
-extern int32_t PlausMin;      // ms
-extern bool ManualActivation; // ini key "manuell"
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace uswahl {
+
+inline constexpr uint8_t kDefaultConfig = 130;  // socket 2 and the start flap
+inline constexpr int kDefaultPlausMin = 400;
+inline constexpr uint8_t kStartFlapBit = 128;
+
+// Mode byte: bits 0-5 sockets 1-6 in use, bit 7 the start flap.
+extern uint8_t Config;
+// Stage k ends at the barrier of socket k+1; metres.
+extern int32_t Distanz1, Distanz2, Distanz3, Distanz4, Distanz5;
+// Rounds mode: a lap must be longer than this many milliseconds.
+extern int32_t PlausMin;
+// 0/1: a barrier may be released by hand.
+extern uint8_t ManualActivation;
+// The competition preset ("Wettkampf" in the dialog).
+extern bool Wettkampf;
+// Carried through app.ini unchanged.
+extern uint8_t Valid;
+// As read; every save writes 1.
+extern int32_t FirstStart;
+
+// Distanz1 .. Distanz5 by number (1..5).
+int32_t& Distanz(int n);
+
+// The highest socket in use, round(log2((config and 127) + 1)), at most 6; 0 for none.
+int HighestSocket(uint8_t config);
+
+// DataFolder + "app.ini".
+QString IniFileName();
+
+// Reads app.ini into the values; whatever cannot be read keeps its default.
+// The dialog's two option boxes follow the file without running their
+// click rules, so the values read are the values that hold.
+void ReadIni();
+// Writes the values to app.ini, "FirstStart" always 1. File errors are not reported.
+void WriteIniFile();
+
+// The settings action of the main window: read app.ini, show the dialog
+// modally; OK takes the lock time and writes app.ini, Cancel reads app.ini
+// again (undoing what the dialog changed live). Returns true for OK.
+// A lock time that is not an integer raises qv::EConvertError and nothing is
+// written. The caller shows the frame of Config afterwards.
+bool ExecuteSetup();
+
+} // namespace uswahl
+
+// Every unit reads the settings by their plain names.
+using uswahl::Config;
+using uswahl::Distanz1;
+using uswahl::Distanz2;
+using uswahl::Distanz3;
+using uswahl::Distanz4;
+using uswahl::Distanz5;
+using uswahl::ManualActivation;
+using uswahl::PlausMin;
+
+// Vertical, sunken caption of a socket. Stands in for the styled label until
+// that library exists; only Caption and AutoSize are used.
+class TSetupCaption : public QFrame {
+    Q_OBJECT
+public:
+    explicit TSetupCaption(QWidget* parent = nullptr);
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    // Off: the caption keeps the size it is given.
+    void SetAutoSize(bool on);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString caption_;
+    bool autoSize_ = true;
+};
+
+// The three pictures of the socket columns, drawn in code.
+class TSetupImageList {
+public:
+    enum { SocketInUse = 0, SocketFree = 1, StartFlap = 2 };
+    static constexpr int Width = 40;
+    static constexpr int Height = 88;
+    TSetupImageList();
+    const QPixmap& Image(int index) const { return images_[static_cast<size_t>(index)]; }
+
+private:
+    std::array<QPixmap, 3> images_;
+};
+
+class TSetup : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSetup(QWidget* owner = nullptr);
+    ~TSetup() override;
+
+    // Controls found by number, as the columns are numbered (1..6; CheckBox also 8).
+    QLabel* Image(int k) const { return image_.at(static_cast<size_t>(k)); }
+    QCheckBox* CheckBox(int k) const { return checkBox_.at(static_cast<size_t>(k)); }
+    TSetupCaption* Slot(int k) const { return slot_.at(static_cast<size_t>(k)); }
+    QLineEdit* Pos(int k) const { return pos_.at(static_cast<size_t>(k)); }
+    QLabel* M(int k) const { return m_.at(static_cast<size_t>(k)); }
+    QCheckBox* DLS(int k) const { return dls_.at(static_cast<size_t>(k)); }
+
+    QCheckBox* CheckBox8 = nullptr;  // start flap
+    TSetupCaption* StartklappeCaption = nullptr;
+    QCheckBox* CheckBox10 = nullptr;  // "Wettkampf"
+    QCheckBox* CheckBox_manualActivation = nullptr;
+    QLineEdit* Edit3 = nullptr;  // lock time
+    QGroupBox* GroupBoxTyp = nullptr;
+    QGroupBox* GroupBoxDistanz = nullptr;
+    QGroupBox* GroupBoxOptionen = nullptr;
+    QLabel* LabelStart = nullptr;
+    QLabel* LabelSperrung = nullptr;
+    QLabel* LabelMs = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    TSetupImageList ImageList1;
+
+    // Values to controls; runs when the dialog is shown.
+    void LoadSetup();
+    // Bit tag-1 of Config follows the box; the caption shows Config.
+    void Config(int tag, bool checked);
+    // Manual activation only for the rounds configurations.
+    void CheckConfig();
+    // Only the highest socket in use and the next one can be changed.
+    void EnableOrDisable2(int tag, bool checked);
+    void WriteIniFile() { uswahl::WriteIniFile(); }
+
+public slots:
+    // Click rule of CheckBox1 .. CheckBox6 and CheckBox8.
+    void CheckBoxClick(int tag, bool checked);
+    // Channel count and OK's enabling; also the click rule of DLS1 .. DLS6.
+    void DLS1Click();
+    // The competition preset.
+    void CheckBox10Click();
+    void CheckBox_manualActivationClick();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CreateControls();
+    void ArrangeControls();
+    void ShowImage(int picture, int index, bool opaque);
+    void RefreshCaption();
+    void PosEnter(int k);
+    void PosExit(int k);
+    void ApplyCompetitionLock();
+    void OKClick();
+
+    std::array<QLabel*, 7> image_{};
+    std::array<QCheckBox*, 9> checkBox_{};
+    std::array<TSetupCaption*, 7> slot_{};
+    std::array<QLineEdit*, 7> pos_{};
+    std::array<QLabel*, 7> m_{};
+    std::array<QCheckBox*, 7> dls_{};
+};
+
+// The dialog, created once at start-up by the main window and reused.
+extern TSetup* Setup;

@@ -90,8 +90,7 @@ bool TryStrToInt(const QString& s, int32_t& out)
         if (v > limit)
             return false;
     }
-    while (i < n && IsBlank(s[i]))
-        ++i;
+    // blanks may lead, never trail
     if (i != n)
         return false;
     int64_t sv = base == 16 ? static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v))) : static_cast<int64_t>(v);
@@ -471,6 +470,24 @@ QString DateTimeToStr(const QDateTime& dt)
     if (dt.time() == QTime(0, 0))
         return DateToStr(dt.date());
     return DateToStr(dt.date()) + QChar(' ') + TimeToStr(dt.time());
+}
+
+} // namespace qv
+
+namespace qv {
+
+std::optional<int32_t> TryStrToInt(const QString& s)
+{
+    int32_t v = 0;
+    if (!TryStrToInt(s, v))
+        return std::nullopt;
+    return v;
+}
+
+int32_t StrToIntDef(const QString& s, int32_t def)
+{
+    int32_t v = 0;
+    return TryStrToInt(s, v) ? v : def;
 }
 
 } // namespace qv

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <QTime>
 #include <cstdint>
 
@@ -32,7 +33,9 @@ QString FloatToStr(double v);
 // StrToInt raises EConvertError for anything else and for values beyond the
 // signed 32-bit range.
 bool TryStrToInt(const QString& s, int32_t& out);
+std::optional<int32_t> TryStrToInt(const QString& s);
 int32_t StrToInt(const QString& s);
+int32_t StrToIntDef(const QString& s, int32_t def);
 
 // Optional blanks, sign, digits with the program's decimal separator and an
 // optional exponent ("E", "e", optional sign, digits). Values beyond the

@@ -29,11 +29,11 @@ TEST(Convert, StrToIntAcceptsThe32BitRangeOnly)
     struct Case { const char* in; int32_t out; };
     const Case good[] = {{"123", 123}, {" -45", -45}, {"+7", 7}, {"0123", 123}, {"2147483647", 2147483647},
                          {"-2147483648", std::numeric_limits<int32_t>::min()}, {"$FF", 255}, {"0x10", 16},
-                         {"$FFFFFFFF", -1}, {"12 ", 12}};
+                         {"$FFFFFFFF", -1}};
     for (const auto& c : good)
         EXPECT_EQ(qv::StrToInt(QString::fromLatin1(c.in)), c.out) << c.in;
     for (const char* bad : {"2147483648", "-2147483649", "99999999999", "", " ", "12a", "1.5", "-", "$", "$1G",
-                            "1 2", "$100000000"}) {
+                            "1 2", "$100000000", "12 "}) {
         int32_t v = 77;
         EXPECT_FALSE(qv::TryStrToInt(QString::fromLatin1(bad), v)) << bad;
         EXPECT_EQ(v, 77) << "untouched on failure: " << bad;
