@@ -22,10 +22,12 @@ TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("Frame2"));
     setProperty("Tag", 2);
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(6);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(4);
     QFont digital(QStringLiteral("Digital Readout Thick Upright"));
-    digital.setPixelSize(22);
+    digital.setPixelSize(18);
+    QFont small = font();
+    small.setPixelSize(11);
     for (int i = 0; i < 5; ++i) {
         const int k = i + 1;
         auto* col = new QFrame(this);
@@ -33,7 +35,8 @@ TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
         col->setFrameShape(QFrame::Panel);
         col->setFrameShadow(QFrame::Raised);
         auto* v = new QVBoxLayout(col);
-        v->setContentsMargins(6, 6, 6, 6);
+        v->setContentsMargins(4, 2, 4, 2);
+        v->setSpacing(1);
         CAP[i] = new QLabel(QStringLiteral("%1.Etappe").arg(k), col);
         CAP[i]->setObjectName(QStringLiteral("CAP%1").arg(k));
         CAP[i]->setAlignment(Qt::AlignCenter);
@@ -51,7 +54,7 @@ TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
         Zeit[i]->setPalette(pal);
         Zeit[i]->setFrameShape(QFrame::Panel);
         Zeit[i]->setFrameShadow(QFrame::Sunken);
-        Zeit[i]->setMinimumHeight(34);
+        Zeit[i]->setMinimumHeight(24);
         VS[i] = new QFrame(col);
         VS[i]->setObjectName(QStringLiteral("VS%1").arg(k));
         auto* vs = new QVBoxLayout(VS[i]);
@@ -62,8 +65,11 @@ TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
         Dis[i]->setObjectName(QStringLiteral("Dis%1").arg(k));
         TS[i] = new QLabel(VS[i]);
         TS[i]->setObjectName(QStringLiteral("TS%1").arg(k));
-        for (QLabel* l : {V[i], Dis[i], TS[i]})
+        vs->setSpacing(0);
+        for (QLabel* l : {V[i], Dis[i], TS[i]}) {
+            l->setFont(small);
             vs->addWidget(l);
+        }
         EtappeX[i] = new QLabel(QStringLiteral("X"), col);
         EtappeX[i]->setAlignment(Qt::AlignCenter);
         QFont xf = EtappeX[i]->font();

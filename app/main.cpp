@@ -106,60 +106,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     Action14->setShortcutContext(Qt::WindowShortcut);
     connect(Action14, &QAction::triggered, this, [this] { qv::Guarded([this] { Action14Execute(); }); });
     addAction(Action14);
-    aendern = new QAction(QStringLiteral("Ändern"), this);
-    PatLoeschen = new QAction(QStringLiteral("Sportler löschen"), this);
-    PatLoeschen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    AlleLoeschen = new QAction(QStringLiteral("Alle Messungen löschen"), this);
-    Messungloeschen = new QAction(QStringLiteral("aktuelle Messung löschen"), this);
-    for (QAction* a : {aendern, PatLoeschen, AlleLoeschen, Messungloeschen})
-        addAction(a);
     connect(Timer1, &QTimer::timeout, this, [this] { qv::Guarded([this] { Timer1Timer(); }); });
 
-    // The measuring part of the window: start button, stopwatch, lamp, frames.
-    auto* central = new QWidget(this);
-    auto* outer = new QVBoxLayout(central);
-    auto* messung = new QGroupBox(QStringLiteral("Messung"), central);
-    auto* mLayout = new QVBoxLayout(messung);
-    SpeedButton1 = new QPushButton(QStringLiteral("Messung starten"), messung);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    QFont bf(QStringLiteral("Times New Roman"));
-    bf.setPointSize(20);
-    bf.setBold(true);
-    SpeedButton1->setFont(bf);
-    SpeedButton1->setMinimumHeight(40);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
-    P1 = new QFrame(messung);
-    P1->setObjectName(QStringLiteral("P1"));
-    auto* pLayout = new QHBoxLayout(P1);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    StyLabel1 = new TStyLabel(P1);
-    StyLabel1->setObjectName(QStringLiteral("StyLabel1"));
-    QFont sf(QStringLiteral("Digital Readout Thick"));
-    sf.setPixelSize(33);
-    StyLabel1->SetLabelFont(sf);
-    StyLabel1->SetAutoSize(false);
-    StyLabel1->SetAlignment(agCenter);
-    StyLabel1->SetTransparent(false);
-    StyLabel1->SetColor(Qt::black);
-    StyLabel1->SetLowered(true);
-    StyLabel1->setMinimumSize(280, 48);
-    Shape_Ampel = new TShape(P1);
-    Shape_Ampel->setObjectName(QStringLiteral("Shape_Ampel"));
-    Shape_Ampel->SetKind(TShape::stCircle);
-    Shape_Ampel->setFixedSize(40, 40);
-    pLayout->addWidget(StyLabel1, 1);
-    pLayout->addWidget(Shape_Ampel);
-    mLayout->addWidget(SpeedButton1);
-    mLayout->addWidget(P1);
-    outer->addWidget(messung);
-    Panel2 = new QFrame(central);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setMinimumHeight(113);
-    auto* p2 = new QVBoxLayout(Panel2);
-    p2->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Panel2, 1);
-    setCentralWidget(central);
+    BuildWindow();
 
     Frame1 = new TFrame1(Panel2);
     Frame2 = new TFrame2(Panel2);
@@ -173,6 +122,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
     FrameShow(Config);
+    FormCreate();
 
     // The window sees its keys before its controls do.
     qApp->installEventFilter(this);

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: run control and the device commands.
 #include "app/datas.h"
+#include "platform/dbgridmodel.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -11,7 +12,10 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QFrame;
+class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 class TFrame1;
@@ -53,6 +57,8 @@ extern uint8_t PollFlip;
 extern bool LampReady;
 extern std::vector<TEventRecord> RunCopy;
 extern std::array<uint8_t, 5> RunDistances;
+extern QString DataFolder;     // ends with "/"
+extern QString ProfileFolder;  // ends with "/"
 
 // The gate time of gate 2..6.
 double& GateTimeOf(int gate);
@@ -117,6 +123,32 @@ public:
 
     bool Running() const;  // the start button's Tag
 
+    // Window shell: start-up, close, layout.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    void InitScreen();
+    void CheckSchrift(const QString& relative);
+    void RegisterFont(const QString& ttf, QString& result);
+    bool RemoveFont(const QString& path);
+    static bool GetBuildInfo(const QString& file, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build);
+    static QString VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build);
+    void InfosExecute();
+    void Action4Execute();
+    void Action3Execute();
+    void Action13Execute();
+    void InitDBs();
+
+    // Athletes, groups and deletions.
+    static void InsertDataIntoComboBox(QComboBox* list);
+    void NeuerExecute(QAction* sender);
+    void aendernExecute() { NeuerExecute(aendern); }
+    void ComboBox1Change();
+    void bunglschen1Click();    // all runs of the athlete
+    void Patientlschen1Click(); // the athlete
+    void bunglschen2Click();    // the current run
+
     // True while the handshake pumps messages: no other device conversation may start.
     bool DeviceInConversation() const { return pumping_ > 0; }
 
@@ -130,7 +162,27 @@ public:
     QAction* PatLoeschen = nullptr;
     QAction* Messungloeschen = nullptr;
     QAction* AlleLoeschen = nullptr;
-    QWidget* DBGrid2 = nullptr;   // the run grid
+    QAction* SportlerEx = nullptr;
+    QAction* GruppeEx = nullptr;
+    QAction* Action12 = nullptr;  // "Beenden"
+    QAction* Drucken = nullptr;
+    QAction* Import = nullptr;
+    QAction* Action4 = nullptr;   // "Setup"
+    QAction* Action3 = nullptr;   // "Justierung"
+    QAction* Action_OpenScreenSettings = nullptr;
+    QAction* Neuer = nullptr;
+    QAction* Infos = nullptr;
+    QMenu* OptionenMenu = nullptr;
+
+    qv::TDBGrid* DBGrid1 = nullptr;  // athletes
+    qv::TDBGrid* DBGrid2 = nullptr;  // runs
+    QComboBox* ComboBox1 = nullptr;  // group filter
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel5 = nullptr;
+    QWidget* Panel6 = nullptr;
+    QWidget* Panel7 = nullptr;
+    QPushButton* Button_ShowFirmware = nullptr;
 
     QPushButton* SpeedButton1 = nullptr;
     TStyLabel* StyLabel1 = nullptr;
@@ -149,6 +201,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     // The event list and the small stopwatch window.
     virtual void RefreshEventList();
     virtual void ToggleEventList();
@@ -162,10 +217,12 @@ protected:
     void EnsureLinkFree();
 
 private:
+    void BuildWindow();
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
     int pumping_ = 0;
     int tag_ = 0;  // 1 while a run is active
+    bool shown_ = false;
 };
 
 extern TForm1* Form1;

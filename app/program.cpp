@@ -1,29 +1,39 @@
-// Program start-up: the application object titled "Quorvelstange", the forms,
-// then the message loop.
+// Program start-up: the application object titled "Quorvelstange", the forms
+// in their order, then the message loop.
 #include "app/FullScreenClock.h"
+#include "app/datas.h"
 #include "app/debug.h"
+#include "app/firmware.h"
 #include "app/fun.h"
 #include "app/info.h"
+#include "app/justierung.h"
 #include "app/main.h"
+#include "app/patient.h"
 #include "app/screenoptions.h"
+#include "app/uswahl.h"
 #include "platform/qvapplication.h"
 
 int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
     Form1 = new TForm1();
+    Setup = new TSetup(Form1);
     Form3 = new TForm3();
+    Datamodule1 = new TDatamodule1();
+    Form2 = new TForm2(Form1);
+    Form4 = new TForm4(Form1);
     Form6 = new TForm6();
     Form5 = new TForm5();
+    Form7 = new TForm7(Form1);
     Form_ScreenOptions = new TForm_ScreenOptions(Form1);
     Form_FullScreenClock = new TForm_FullScreenClock();
     Form1->show();
     int rc = app.exec();
     delete Form_FullScreenClock;
-    delete Form_ScreenOptions;
-    delete Form5;
     delete Form6;
     delete Form3;
-    delete Form1;
+    delete Form5;
+    delete Form1;  // owns the dialogs
+    delete Datamodule1;
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "platform/qvdialogs.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <mutex>
 
@@ -9,6 +10,7 @@ namespace {
 std::mutex g_lock;
 MessageHook g_hook;
 BeepHook g_beep;
+InputHook g_input;
 QString g_title = QStringLiteral("Quorvelstange");
 
 int RunBox(const MessageRequest& r)
@@ -99,6 +101,28 @@ void ShowErrorBox(const QString& text)
     r.buttons = mbOK;
     r.stopIcon = true;
     RunBox(r);
+}
+
+void SetInputHook(InputHook hook)
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    g_input = std::move(hook);
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    InputHook hook;
+    {
+        std::lock_guard<std::mutex> l(g_lock);
+        hook = g_input;
+    }
+    if (hook)
+        return hook(caption, prompt, value);
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
 }
 
 void SetBeepHook(BeepHook hook)

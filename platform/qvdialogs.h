@@ -35,6 +35,11 @@ int MessageDlg(const QString& text, MsgType type, int buttons);
 // The application's error display for an uncaught exception.
 void ShowErrorBox(const QString& text);
 
+// An input box: caption, prompt and the value to edit; false when cancelled.
+using InputHook = std::function<bool(const QString& caption, const QString& prompt, QString& value)>;
+void SetInputHook(InputHook hook);
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+
 // The system beep. Tests count beeps through the hook.
 using BeepHook = std::function<void(unsigned)>;
 void SetBeepHook(BeepHook hook);
