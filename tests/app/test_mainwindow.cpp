@@ -1,0 +1,294 @@
+// The main window as a user meets it: start-up on a fresh data folder, the
+// athlete editor, the group filter, the deletions, the run grid's colours,
+// and closing during a run.
+#include "app/ba99.h"
+#include "app/datas.h"
+#include "app/main.h"
+#include "app/patient.h"
+#include "app/uswahl.h"
+#include "platform/adapterdriver.h"
+#include "platform/dbengine.h"
+#include "tests/common/testenv.h"
+#include "tools/devsim/simdevice.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::TQuery;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        dev = std::make_shared<devsim::SimDevice>();
+        dev->SetManualClock(true);
+        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
+        folder = data.path();
+        Datamodule1 = new TDatamodule1();
+        Datamodule1->SetDataFolder(folder);
+        Datamodule1->CreateMissingTables();
+        form = new TForm1();
+        Form1 = form;
+        Form4 = new TForm4(form);
+        ::Setup = new TSetup(form);
+    }
+    void TearDown() override
+    {
+        delete form;
+        Form1 = nullptr;
+        Form4 = nullptr;
+        ::Setup = nullptr;
+        delete Datamodule1;
+        Datamodule1 = nullptr;
+        qv::Database::ForFolder(folder).DetachAll();
+        qv::SetAdapterBackend(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+    void Show()
+    {
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    void Exec(const QString& sql)
+    {
+        TQuery q(nullptr, QStringLiteral("Exec"));
+        q.DatabaseName = folder;
+        q.SQL.Add(sql);
+        q.ExecSQL();
+    }
+    // Opens the editor with `sender` and lets `inside` work on it while it is shown.
+    void WithEditor(QAction* sender, std::function<void()> inside)
+    {
+        QTimer::singleShot(0, [inside] {
+            inside();
+            if (Form4->isVisible())
+                Form4->done(3);
+        });
+        form->NeuerExecute(sender);
+    }
+    TQuery* Q1() const { return Datamodule1->Query1; }
+    TQuery* Q2() const { return Datamodule1->Query2; }
+
+    qvtest::ScopedDataDir data;
+    QString folder;
+    std::shared_ptr<devsim::SimDevice> dev;
+    TForm1* form = nullptr;
+};
+
+TEST_F(MainWindow, StartUpOnAnEmptyDataFolder)
+{
+    qv::Database::ForFolder(folder).DetachAll();
+    for (const char* f : {"sportler.db", "units.db", "BGruppen.db"})
+        QFile::remove(folder + QString::fromLatin1(f));
+    ASSERT_FALSE(QFile::exists(folder + "app.ini"));
+    Show();
+    for (const char* f : {"sportler.db", "units.db", "BGruppen.db", "app.ini"})
+        EXPECT_TRUE(QFile::exists(folder + QString::fromLatin1(f))) << f;
+    QFile ini(folder + "app.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("FirstStart=1")));
+    EXPECT_TRUE(form->Frame3->isVisibleTo(form));
+    EXPECT_FALSE(form->SpeedButton1->isEnabled());
+    EXPECT_FALSE(form->aendern->isEnabled());
+    EXPECT_FALSE(form->PatLoeschen->isEnabled());
+    EXPECT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvelstange"));
+}
+
+TEST_F(MainWindow, OkFollowsTheKeyBeforeIt)
+{
+    Show();
+    bool afterFirstLetter = true, afterSecondLetter = false;
+    WithEditor(form->Neuer, [&] {
+        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Neu"));
+        QTest::keyClicks(Form4->Edit1, QStringLiteral("Muster"));
+        QTest::keyClick(Form4->Edit2, Qt::Key_E);
+        afterFirstLetter = Form4->BitBtn1->isEnabled();
+        QTest::keyClick(Form4->Edit2, Qt::Key_V);
+        afterSecondLetter = Form4->BitBtn1->isEnabled();
+    });
+    EXPECT_FALSE(afterFirstLetter);
+    EXPECT_TRUE(afterSecondLetter);
+}
+
+TEST_F(MainWindow, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
+{
+    Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
+    Exec("insert into sportler (Name, Vorname, Geschl) values ('Alt', 'Anna', 1)");
+    Show();
+    ASSERT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
+    WithEditor(form->Neuer, [&] {
+        Form4->Edit1->setText(QStringLiteral("Neu"));
+        Form4->Edit2->setText(QStringLiteral("Nina"));
+        Form4->Edit3->setText(QStringLiteral("02.03.1999"));
+        Form4->ComboBox1->setCurrentIndex(1);
+        Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(QStringLiteral("Sprint")));
+        Form4->done(1);
+    });
+    EXPECT_EQ(Q1()->RecordCount(), 2);
+    EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt")) << "the previous athlete again";
+    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Neu")));
+    EXPECT_EQ(Q1()->FieldByName("Geb")->AsString(), QStringLiteral("02.03.1999"));
+    EXPECT_EQ(Q1()->FieldByName("Geschl")->AsInteger(), 1);
+    EXPECT_EQ(Q1()->FieldByName("GruppeF")->AsString(), QStringLiteral("Sprint"));
+}
+
+TEST_F(MainWindow, ChangingToAlleKeepsTheOldGroup)
+{
+    Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
+    Exec("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Alt', 'Anna', 1, 1)");
+    Show();
+    WithEditor(form->aendern, [&] {
+        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Ändern"));
+        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Sprint"));
+        Form4->ComboBox2->setCurrentIndex(0);  // "alle"
+        Form4->Edit2->setText(QStringLiteral("Anne"));
+        Form4->done(1);
+    });
+    EXPECT_EQ(Q1()->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"));
+    EXPECT_EQ(Q1()->FieldByName("Gruppe")->AsInteger(), 1);
+}
+
+TEST_F(MainWindow, ImpossibleDateIsRefused)
+{
+    Show();
+    qvtest::MessageRecorder rec;
+    WithEditor(form->Neuer, [&] {
+        Form4->Edit3->setText(QStringLiteral("31.02.2001"));
+        Form4->Edit3Exit();
+        EXPECT_TRUE(Form4->Edit3->text().isEmpty());
+    });
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Kein gültiges Datum")});
+}
+
+TEST_F(MainWindow, PlusAddsAGroupAndSelectsIt)
+{
+    Show();
+    qv::SetInputHook([](const QString& caption, const QString& prompt, QString& value) {
+        EXPECT_EQ(caption, QStringLiteral("Neue Gruppe"));
+        EXPECT_EQ(prompt, QStringLiteral("Bezeichnung"));
+        value = QStringLiteral("Ausdauer");
+        return true;
+    });
+    WithEditor(form->Neuer, [&] {
+        Form4->Button1Click();
+        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Ausdauer"));
+    });
+    qv::SetInputHook(nullptr);
+    EXPECT_EQ(form->ComboBox1->count(), 2);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
+}
+
+TEST_F(MainWindow, GroupFilter)
+{
+    Exec("insert into BGruppen (Bezeichnung) values ('A')");
+    Exec("insert into BGruppen (Bezeichnung) values ('B')");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Eins', 'x', 1)");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Zwei', 'y', 2)");
+    Exec("insert into sportler (Name, Vorname) values ('Drei', 'z')");
+    Show();
+    EXPECT_EQ(Q1()->RecordCount(), 3);
+    form->ComboBox1->setCurrentIndex(2);
+    form->ComboBox1Change();
+    EXPECT_EQ(Q1()->RecordCount(), 1);
+    EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Zwei"));
+    form->ComboBox1->setCurrentIndex(0);
+    form->ComboBox1Change();
+    EXPECT_EQ(Q1()->RecordCount(), 3);
+}
+
+TEST_F(MainWindow, DeletionsAskFirst)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Exec("insert into sportler (Name, Vorname) values ('Berg', 'Ben')");
+    for (int i = 0; i < 3; ++i)
+        Exec("insert into units (Ref_ID, Nummer, Zeit1) values (2, 7, 'x')");
+    Show();
+    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
+    ASSERT_EQ(Q2()->RecordCount(), 3);
+    {
+        // cancelling the all-runs question still moves to the first athlete
+        qvtest::MessageRecorder rec(qv::mbCancel);
+        form->bunglschen1Click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Alle Daten von Berg löschen?")});
+        EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
+    }
+    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
+    {
+        qvtest::MessageRecorder rec(qv::mbOK);
+        form->bunglschen2Click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Diesen Datensatz wirklich löschen ?")});
+        EXPECT_EQ(Q2()->RecordCount(), 2);
+    }
+    {
+        qvtest::MessageRecorder rec(qv::mbOK);
+        form->Patientlschen1Click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Sportler Berg löschen?")});
+    }
+    EXPECT_EQ(Q1()->RecordCount(), 1);
+    TQuery all(nullptr, QStringLiteral("All"));
+    all.DatabaseName = folder;
+    all.SQL.Add(QStringLiteral("select * from units"));
+    all.Open();
+    EXPECT_EQ(all.RecordCount(), 0) << "the athlete's runs go with the athlete";
+}
+
+TEST_F(MainWindow, RunGridColoursAZeroStageLightRed)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    QString zero, two;
+    TForm1::ConvertTime(3, zero, 0.0);
+    TForm1::ConvertTime(3, two, 2.0);
+    Exec(QStringLiteral("insert into units (Ref_ID, Nummer, BA, Zeit1, Zeit2, FlZeit1) values (1, 7, 'NRM', '%1', '%2', 2.0)")
+             .arg(two, zero));
+    Show();
+    form->resize(1000, 700);
+    QCoreApplication::processEvents();
+    qv::TDBGrid* grid = form->DBGrid2;
+    const QImage img = grid->grab().toImage();
+    auto cellColour = [&](int column) {
+        QRect r = grid->visualRect(grid->model()->index(0, column));
+        QPoint p = grid->viewport()->mapTo(grid, r.center() + QPoint(0, r.height() / 2 - 3));
+        return QColor(img.pixel(p));
+    };
+    EXPECT_EQ(cellColour(2), QColor(0xCC, 0xFF, 0xCC)) << "1.Etappe with a time";
+    EXPECT_EQ(cellColour(4), QColor(0xFF, 0xCC, 0xCC)) << "2.Etappe at zero";
+    EXPECT_EQ(cellColour(1), QColor(0xCC, 0xFF, 0xCC)) << "BA";
+}
+
+TEST_F(MainWindow, ClosingDuringARunStoresNothingAndStopsTheDevice)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Show();
+    Config = 7;
+    form->Action14Execute();
+    ASSERT_TRUE(form->Running());
+    dev->AdvanceClock(1.0);
+    dev->PassAfterStart(0.5, 1);
+    dev->ClearCommandLog();
+    form->close();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(dev->Measuring());
+    EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{std::string("Q\x00", 2)});
+    EXPECT_EQ(Q2()->RecordCount(), 0);
+}
+
+TEST(AboutBox, VersionText)
+{
+    EXPECT_EQ(TForm1::VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
+    EXPECT_EQ(TForm1::VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
+}
+
+} // namespace
