@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShowEvent>
 #include <cmath>
 
 namespace uswahl {
@@ -606,7 +607,9 @@ void TSetup::reject() { done(2); }
 
 void TSetup::showEvent(QShowEvent* e)
 {
-    LoadSetup();
+    // Not when the window system merely restores it: that would drop the live edits.
+    if (!e->spontaneous())
+        LoadSetup();
     QDialog::showEvent(e);
 }
 
