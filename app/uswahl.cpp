@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShowEvent>
 #include <cmath>
 
 namespace uswahl {
@@ -188,63 +189,67 @@ void DrawPlug(QPainter& p, const QColor& ring, const QPointF& end)
     p.drawEllipse(kSocketCentre, 4.5, 4.5);
 }
 
-QPixmap NewCanvas()
+// A transparent picture of the list's size, drawn by `draw`.
+template <typename Draw>
+QPixmap Picture(Draw draw)
 {
     QPixmap pm(TSetupImageList::Width, TSetupImageList::Height);
     pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
     return pm;
+}
+
+// A socket in use: the housing with a plug whose cable ends at `end`.
+void DrawPluggedSocket(QPainter& p, const QColor& ring, const QPointF& end)
+{
+    DrawHousing(p, QColor(0xd6, 0xd6, 0xd6), QColor(0x50, 0x50, 0x50));
+    DrawPlug(p, ring, end);
 }
 
 QPixmap DrawSocketInUse()
 {
-    QPixmap pm = NewCanvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    DrawHousing(p, QColor(0xd6, 0xd6, 0xd6), QColor(0x50, 0x50, 0x50));
-    DrawPlug(p, QColor(0x2f, 0xa8, 0x4f), QPointF(20, TSetupImageList::Height - 3));
-    return pm;
+    return Picture([](QPainter& p) {
+        DrawPluggedSocket(p, QColor(0x2f, 0xa8, 0x4f), QPointF(20, TSetupImageList::Height - 3));
+    });
 }
 
 QPixmap DrawSocketFree()
 {
-    QPixmap pm = NewCanvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor grey(0x8a, 0x8a, 0x8a);
-    DrawHousing(p, QColor(0xf2, 0xf2, 0xf2), QColor(0xa8, 0xa8, 0xa8));
-    p.setPen(QPen(grey, 1.5));
-    p.setBrush(Qt::white);
-    p.drawEllipse(kSocketCentre, 11, 11);
-    // Empty pin holes of a round connector.
-    p.setPen(Qt::NoPen);
-    p.setBrush(grey);
-    for (int i = 0; i < 5; ++i) {
-        const double a = M_PI * (1.0 + i / 4.0);
-        p.drawEllipse(QPointF(20 + 6 * std::cos(a), 21 - 6 * std::sin(a)), 1.7, 1.7);
-    }
-    p.drawEllipse(QPointF(20, 21), 1.7, 1.7);
-    return pm;
+    return Picture([](QPainter& p) {
+        const QColor grey(0x8a, 0x8a, 0x8a);
+        DrawHousing(p, QColor(0xf2, 0xf2, 0xf2), QColor(0xa8, 0xa8, 0xa8));
+        p.setPen(QPen(grey, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(kSocketCentre, 11, 11);
+        // Empty pin holes of a round connector.
+        p.setPen(Qt::NoPen);
+        p.setBrush(grey);
+        for (int i = 0; i < 5; ++i) {
+            const double a = M_PI * (1.0 + i / 4.0);
+            p.drawEllipse(QPointF(20 + 6 * std::cos(a), 21 - 6 * std::sin(a)), 1.7, 1.7);
+        }
+        p.drawEllipse(QPointF(20, 21), 1.7, 1.7);
+    });
 }
 
 QPixmap DrawStartFlap()
 {
-    QPixmap pm = NewCanvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    DrawHousing(p, QColor(0xd6, 0xd6, 0xd6), QColor(0x50, 0x50, 0x50));
-    const QColor orange(0xe0, 0x7b, 0x00);
-    DrawPlug(p, orange, QPointF(26, TSetupImageList::Height - 17));
-    // The flap: a plate raised on its hinge above a base.
-    const int base = TSetupImageList::Height - 5;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x50, 0x50, 0x50));
-    p.drawRect(QRectF(3, base, 34, 4));
-    p.setPen(QPen(orange, 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(7, base - 2), QPointF(35, base - 15));
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(7, base - 2), 2.8, 2.8);
-    return pm;
+    return Picture([](QPainter& p) {
+        const QColor orange(0xe0, 0x7b, 0x00);
+        DrawPluggedSocket(p, orange, QPointF(26, TSetupImageList::Height - 17));
+        // The flap: a plate raised on its hinge above a base.
+        const int base = TSetupImageList::Height - 5;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x50, 0x50, 0x50));
+        p.drawRect(QRectF(3, base, 34, 4));
+        p.setPen(QPen(orange, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, base - 2), QPointF(35, base - 15));
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(7, base - 2), 2.8, 2.8);
+    });
 }
 
 } // namespace
@@ -602,7 +607,9 @@ void TSetup::reject() { done(2); }
 
 void TSetup::showEvent(QShowEvent* e)
 {
-    LoadSetup();
+    // Not when the window system merely restores it: that would drop the live edits.
+    if (!e->spontaneous())
+        LoadSetup();
     QDialog::showEvent(e);
 }
 
