@@ -479,6 +479,10 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         ToggleSmallStopwatch();
         return true;
     }
+    if (ctrl && key == Qt::Key_F3) {
+        uswahl::Valid = static_cast<uint8_t>(~uswahl::Valid);
+        return true;
+    }
     if (ctrl && key == Qt::Key_F4) {
         Action13->setVisible(!Action13->isVisible());
         return true;
