@@ -15,6 +15,9 @@
 #include "tools/devsim/simdevice.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -267,6 +270,66 @@ TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
     form->ShowAuswertung();
     EXPECT_TRUE(form->Frame3->isVisibleTo(form.get()));
     EXPECT_FALSE(form->Frame2->isVisibleTo(form.get()));
+}
+
+} // namespace
+
+namespace {
+
+// The whole road once, over the serial backend: qvsim on a pseudo-terminal
+// with its automatic athlete, the start key, the real 50 ms timer, the store.
+TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"), {"--exit-after", "60"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString tty = QString::fromUtf8(sim.readLine()).trimmed();
+    qv::SetAdapterBackend(qv::MakeSerialBackend("Rozizarudev=" + tty.toStdString()));
+
+    qvtest::ScopedDataDir dir;
+    const QString folder = dir.path();
+    const auto savedConfig = Config;
+    {
+        TDatamodule1 dm;
+        Datamodule1 = &dm;
+        dm.SetDataFolder(folder);
+        dm.CreateMissingTables();
+        TQuery ins(nullptr, QStringLiteral("Ins"));
+        ins.DatabaseName = folder;
+        ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
+        ins.ExecSQL();
+        TForm1 form;
+        Form1 = &form;
+        dm.SetHost(&form);
+        dm.Query4->Open();
+        dm.Query1->Open();
+        form.show();  // reads app.ini: the configuration is set after it
+        Config = 7;
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(&form, Qt::Key_Return);
+        EXPECT_TRUE(form.Running()) << "Enter starts the run";
+        QElapsedTimer t;
+        t.start();
+        while (form.Running() && t.elapsed() < 20000)
+            QTest::qWait(20);
+        EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << RunRecords.size() << " start " << StartTicks;
+        ASSERT_EQ(dm.Query2->RecordCount(), 1);
+        dm.Query2->Last();
+        const double g2 = dm.Query2->FieldByName("FlZeit1")->AsFloat();
+        const double g3 = dm.Query2->FieldByName("FlZeit2")->AsFloat();
+        EXPECT_GT(g2, 1.0);
+        EXPECT_GT(g3, g2 + 1.0);
+        EXPECT_EQ(dm.Query2->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
+        dm.SetHost(nullptr);
+        Form1 = nullptr;
+        Datamodule1 = nullptr;
+    }
+    Config = savedConfig;
+    qv::Database::ForFolder(folder).DetachAll();
+    qv::SetAdapterBackend(nullptr);
+    sim.terminate();
+    sim.waitForFinished(3000);
 }
 
 } // namespace
