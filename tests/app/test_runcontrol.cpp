@@ -7,6 +7,7 @@
 #include "app/uswahl.h"
 #include "platform/adapterdriver.h"
 #include "styled/StyLabel.h"
+#include "tests/app/simrun.h"
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
@@ -18,61 +19,9 @@
 
 namespace {
 
-class RunControl : public ::testing::Test {
+class RunControl : public SimRunTest {
 protected:
-    void SetUp() override
-    {
-        dev = std::make_shared<devsim::SimDevice>();
-        dev->SetManualClock(true);
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
-        saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
-        Distanz1 = 10; Distanz2 = 20; Distanz3 = 30; Distanz4 = 40; Distanz5 = 50;
-        PlausMin = 400;
-        ManualActivation = false;
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        Form1 = nullptr;
-        qv::SetAdapterBackend(nullptr);
-        std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
-    }
-    void Start(int mode)
-    {
-        Config = static_cast<uint8_t>(mode);
-        form->Action14Execute();
-        ASSERT_TRUE(form->Running());
-        // the device clock runs on a little after the start command
-        dev->AdvanceClock(0.5);
-    }
-    // One poll tick and one clock tick.
-    void Tick()
-    {
-        PollFlip = 0;
-        form->Timer1Timer();
-        form->Timer1Timer();
-    }
-    void PassAt(double seconds, uint8_t mask)
-    {
-        double now = (dev->Ticks() - dev->StartTicks()) / 57600.0;
-        if (seconds > now)
-            dev->AdvanceClock(seconds - now + 1e-4);
-        dev->PassAfterStart(seconds, mask);
-        Tick();
-    }
     QString Zeit(int stage) const { return form->Frame2->Zeit[stage - 1]->text(); }
-    static QString T3(double s)
-    {
-        QString t;
-        TForm1::ConvertTime(3, t, s);
-        return t;
-    }
-
-    std::shared_ptr<devsim::SimDevice> dev;
-    std::unique_ptr<TForm1> form;
-    std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool> saved;
 };
 
 TEST_F(RunControl, StartResetsDeviceAndRunState)

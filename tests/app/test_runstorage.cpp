@@ -11,6 +11,7 @@
 #include "platform/memdataset.h"
 #include "platform/qvapplication.h"
 #include "styled/StyLabel.h"
+#include "tests/app/simrun.h"
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
@@ -28,25 +29,18 @@ namespace {
 
 using qv::TQuery;
 
-class RunStorage : public ::testing::Test {
+class RunStorage : public SimRunTest {
 protected:
     void SetUp() override
     {
+        SimRunTest::SetUp();
+        guardTicks = true;
         folder = dir.path() + QStringLiteral("/");
-        dev = std::make_shared<devsim::SimDevice>();
-        dev->SetManualClock(true);
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
-        saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
-        Distanz1 = 10; Distanz2 = 20; Distanz3 = 30; Distanz4 = 40; Distanz5 = 50;
-        PlausMin = 400;
-        ManualActivation = false;
         dm = std::make_unique<TDatamodule1>();
         Datamodule1 = dm.get();
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
         Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
         dm->SetHost(form.get());
         dm->Query4->Open();
         dm->Query1->Open();
@@ -55,12 +49,10 @@ protected:
     {
         dm->SetHost(nullptr);
         form.reset();
-        Form1 = nullptr;
         dm.reset();
         Datamodule1 = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
-        qv::SetAdapterBackend(nullptr);
-        std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
+        SimRunTest::TearDown();
     }
     void Exec(const char* sql)
     {
@@ -69,41 +61,14 @@ protected:
         q.SQL.Add(QString::fromUtf8(sql));
         q.ExecSQL();
     }
-    void Start(int mode)
-    {
-        Config = static_cast<uint8_t>(mode);
-        form->Action14Execute();
-        ASSERT_TRUE(form->Running());
-        dev->AdvanceClock(0.5);
-    }
-    void PassAt(double seconds, uint8_t mask)
-    {
-        double now = (dev->Ticks() - dev->StartTicks()) / 57600.0;
-        if (seconds > now)
-            dev->AdvanceClock(seconds - now + 1e-4);
-        dev->PassAfterStart(seconds, mask);
-        PollFlip = 0;
-        // as the timer runs it: what escapes goes to the error display
-        qv::Guarded([this] { form->Timer1Timer(); });
-        qv::Guarded([this] { form->Timer1Timer(); });
-    }
     int Rows() const { return dm->Query2->RecordCount(); }
     QVariant F(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->Value(); }
     QString S(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->AsString(); }
-    static QString T3(double s)
-    {
-        QString t;
-        TForm1::ConvertTime(3, t, s);
-        return t;
-    }
     QByteArray Blob() const { return dm->Query2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
 
     QTemporaryDir dir;
     QString folder;
-    std::shared_ptr<devsim::SimDevice> dev;
     std::unique_ptr<TDatamodule1> dm;
-    std::unique_ptr<TForm1> form;
-    std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool> saved;
 };
 
 TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
