@@ -12,6 +12,15 @@
 
 namespace {
 bool Blank(const QString& s) { return s.trimmed().isEmpty(); }
+
+// Line breaks come as CR LF, LF CR or a lone CR; a label wants one LF.
+QString Lines(QString s)
+{
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    s.replace(QChar('\r'), QChar('\n'));
+    return s;
+}
 } // namespace
 
 bool TStyAboutDlg::Execute()
@@ -33,7 +42,7 @@ bool TStyAboutDlg::Execute()
 
     // A name of blanks counts as empty and falls back to the application title.
     const QString name = Blank(Appname) ? qv::ApplicationTitle() : Appname;
-    auto* nameLabel = new QLabel(name, &form);
+    auto* nameLabel = new QLabel(Lines(name), &form);
     nameLabel->setObjectName(QStringLiteral("NameLabel"));
     QFont nf(QStringLiteral("Arial"));
     nf.setPointSize(AppNameSize);
@@ -42,7 +51,7 @@ bool TStyAboutDlg::Execute()
     nameLabel->setTextFormat(Qt::PlainText);
     grid->addWidget(nameLabel, 0, 1);
 
-    auto* versionLabel = new QLabel(Version, &form);
+    auto* versionLabel = new QLabel(Lines(Version), &form);
     versionLabel->setObjectName(QStringLiteral("VersionLabel"));
     QFont vf = versionLabel->font();
     vf.setBold(true);

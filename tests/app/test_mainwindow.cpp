@@ -2,6 +2,8 @@
 // athlete editor, the group filter, the deletions, the run grid's colours,
 // and closing during a run.
 #include "app/ba99.h"
+#include "app/info.h"
+#include "styled/StyAboutDlg.h"
 #include "app/datas.h"
 #include "app/main.h"
 #include "app/patient.h"
@@ -12,6 +14,8 @@
 #include "tools/devsim/simdevice.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
@@ -289,6 +293,34 @@ TEST(AboutBox, VersionText)
 {
     EXPECT_EQ(TForm1::VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
     EXPECT_EQ(TForm1::VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
+{
+    TForm5 about;
+    Form5 = &about;
+    TForm1 form;
+    QString name, version, caption;
+    about.StyAboutDlg1->OnCustomize = [&](QDialog* dlg) {
+        name = dlg->findChild<QLabel*>(QStringLiteral("NameLabel"))->text();
+        version = dlg->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text();
+        caption = dlg->windowTitle();
+        if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
+            dlg->grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + "/about.png");
+        QTimer::singleShot(0, dlg, &QDialog::accept);
+    };
+    form.InfosExecute();
+    Form5 = nullptr;
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Dezizoduvorare-")));
+    EXPECT_TRUE(name.endsWith(QStringLiteral("Software")));
+    uint16_t a, b, c, d;
+    ASSERT_TRUE(TForm1::GetBuildInfo(QString(), a, b, c, d));
+    EXPECT_EQ(version, TForm1::VersionText(a, b, c, d));
+    EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
 }
 
 } // namespace
