@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -331,6 +332,11 @@ void TForm1::SetButton(bool running)
     pal.setColor(QPalette::ButtonText, running ? kRed : kGreen);
     SpeedButton1->setPalette(pal);
     SpeedButton1->setProperty("Tag", tag_);
+    // the athlete and the shown run stay put while a run is measured
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2),
+                                                      static_cast<QWidget*>(ComboBox1)})
+        if (w)
+            w->setEnabled(!running);
 }
 
 void TForm1::SpeedButton1Click()
@@ -386,7 +392,13 @@ void TForm1::Stop()
     Action7Execute();
     SetButton(false);
     UpdateSmallStopwatch(0.0);
-    InsertDataIntoTable();
+    try {
+        InsertDataIntoTable();
+    } catch (...) {
+        // Not stored: the run stays in memory and the next stop stores it.
+        SetButton(true);
+        throw;
+    }
     ShowAuswertung();
     if (!IsRoundsMode(Config)) {
         for (int k = 6; k >= 2; --k)
@@ -450,6 +462,8 @@ void TForm1::FrameShow(int mode)
 
 void TForm1::RecalcTimes()
 {
+    if (RunRecords.empty())
+        return;  // nothing to evaluate again
     FrameShow(Config);
     RunCopy = RunRecords;
     tag_ = 1;
@@ -653,7 +667,8 @@ void TForm1::InsertDataIntoTable()
 
 void TForm1::ShowAuswertung()
 {
-    if (!Datamodule1)
+    // A stored run must never replace the one being measured.
+    if (!Datamodule1 || Running())
         return;
     qv::TQuery* q2 = Datamodule1->Query2;
     const bool empty = !q2->Active() || q2->IsEmpty();
@@ -672,7 +687,7 @@ void TForm1::ShowAuswertung()
 
 void TForm1::ShowData(int mode)
 {
-    if (!Datamodule1)
+    if (!Datamodule1 || Running())
         return;
     qv::TQuery* q2 = Datamodule1->Query2;
     if (!q2->Active() || q2->IsEmpty())

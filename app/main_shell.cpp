@@ -66,7 +66,6 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         qv::TField* f = grid_->GridModel()->ColumnField(index.column());
-        const bool selected = option.state & QStyle::State_Selected;
         if (!f || f->Index() < 2) {
             QStyledItemDelegate::paint(p, option, index);
             return;
@@ -74,7 +73,7 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(selected ? Qt::black : Qt::white);
+        p->setPen(Qt::black);
         p->setBrush(text == ZeroTimeText() ? kLightRed : kLightGreen);
         const QRect r = option.rect.adjusted(-1, -1, 1, 0);
         p->drawRoundedRect(r, 2.5, 2.5);
@@ -189,7 +188,7 @@ void TForm1::BuildWindow()
     bf.setPointSize(20);
     bf.setBold(true);
     SpeedButton1->setFont(bf);
-    SpeedButton1->setFixedHeight(40);
+    SpeedButton1->setFixedHeight(33);
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     P1 = new QFrame(Panel5);
     P1->setObjectName(QStringLiteral("P1"));
@@ -328,6 +327,10 @@ void TForm1::FormShow()
     Datamodule1->Query1->Open();
     Datamodule1->Query1->First();
     InitDBs();
+
+    // the lamp is a third of the stopwatch panel wide
+    const int lamp = std::max(24, P1->width() / 3);
+    Shape_Ampel->setFixedSize(lamp, lamp);
 
     LastIdx = 1;
     EventBuffer[0].b[0] = 0;

@@ -123,8 +123,12 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event)
     // judged on the texts as they stand before the key takes effect
     if (event->type() == QEvent::KeyPress)
         Edit1KeyPress();
-    if (watched == Edit3 && event->type() == QEvent::FocusOut)
-        Edit3Exit();
+    if (watched == Edit3 && event->type() == QEvent::FocusOut) {
+        // leaving the field, not the window
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Edit3Exit();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -27,6 +27,9 @@ int main(int argc, char** argv)
     Form7 = new TForm7(Form1);
     Form_ScreenOptions = new TForm_ScreenOptions(Form1);
     Form_FullScreenClock = new TForm_FullScreenClock();
+    // closing the main window ends the program, whatever else is open
+    for (QWidget* w : std::initializer_list<QWidget*>{Form3, Form6, Form_FullScreenClock})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
     Form1->show();
     int rc = app.exec();
     delete Form_FullScreenClock;

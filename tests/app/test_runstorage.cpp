@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -215,19 +216,41 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::ReadUser);
     qvtest::MessageRecorder rec;
     PassAt(7.0, 4);
-    EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(dev->Measuring());
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_TRUE(rec.messages()[0].stopIcon);
     EXPECT_EQ(RunRecords.size(), 4u) << "the run stays in memory";
+    EXPECT_TRUE(form->Running()) << "the next stop stores it; a new start cannot drop it";
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     rec.clear();
-    form->RecalcTimes();
+    form->Action14Execute();
     EXPECT_EQ(rec.texts(), QStringList());
-    dm->Query2->Close();
-    dm->Query2->Open();
-    EXPECT_EQ(Rows(), 1);
+    EXPECT_FALSE(form->Running());
+    ASSERT_EQ(Rows(), 1);
     dm->Query2->Last();
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
+}
+
+TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    PassAt(7.0, 4);
+    ASSERT_EQ(Rows(), 1);
+    Start(7);
+    PassAt(1.0, 1);
+    const auto records = RunRecords;
+    const double start = StartTicks;
+    dm->Query2->First();
+    dm->Query1->First();
+    EXPECT_EQ(RunRecords.size(), records.size());
+    EXPECT_EQ(StartTicks, start);
+    EXPECT_DOUBLE_EQ(GateTime2, 0.0);
+    PassAt(2.5, 2);
+    EXPECT_DOUBLE_EQ(GateTime2, 1.5);
+    EXPECT_TRUE(form->Running());
 }
 
 TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
