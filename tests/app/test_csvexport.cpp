@@ -10,6 +10,9 @@
 
 using qv::TQuery;
 
+// Readable failure output for texts.
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 class CsvExportTest : public ::testing::Test {
