@@ -14,6 +14,9 @@
 #include <QProgressBar>
 
 #include <exception>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #include <vector>
 
 using qv::TQuery;
@@ -68,6 +71,10 @@ namespace {
 const char* const kTableExts[] = {".db", ".mb", ".px"};
 
 const QString kBackupDir = QStringLiteral("Backup");
+// Names every rename before it happens; while it exists the conversion is
+// not finished, and the next start puts the folder back first.
+const QString kJournal = QStringLiteral("Backup/reorg-journal.txt");
+const QString kLog = QStringLiteral("Backup/logfile.txt");
 
 QString ErrorText(const std::exception_ptr& e)
 {
@@ -96,21 +103,123 @@ QString TableFileIn(TReorgFiles& files, const QString& folder, const QString& fi
     return QString();
 }
 
+// File names relative to the data folder, so a moved folder still recovers.
+struct Move {
+    QString from, to;
+};
+
+struct Journal {
+    std::vector<Move> renames; // in the order they were started
+    std::vector<Move> copies;  // empty new table kept in the backup -> its file
+};
+
+void AppendLines(const QString& path, const QStringList& lines, bool durable)
+{
+    QFile f(path);
+    QByteArray data;
+    for (const QString& l : lines)
+        data += l.toUtf8() + "\r\n";
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size() && f.flush();
+#ifdef Q_OS_UNIX
+    if (ok && durable)
+        ok = ::fsync(f.handle()) == 0;
+#else
+    Q_UNUSED(durable);
+#endif
+    if (!ok)
+        throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht geschrieben werden"));
+}
+
+Journal ReadJournal(const QString& path)
+{
+    Journal j;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht gelesen werden"));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& l : lines) {
+        const QStringList parts = l.split(QChar('\t'));
+        // a line cut off by the interruption names nothing that happened
+        if (parts.size() != 3)
+            continue;
+        if (parts[0] == QStringLiteral("rename"))
+            j.renames.push_back({parts[1], parts[2]});
+        else if (parts[0] == QStringLiteral("copy"))
+            j.copies.push_back({parts[1], parts[2]});
+    }
+    return j;
+}
+
+// Puts back, newest first, every journalled rename that the files show as
+// done (target there, source gone), then the empty new tables. Judging by the
+// files also covers a rename the interruption hit and an undo that was itself
+// cut short. True when the folder is back as it was.
+bool UndoRenames(TReorgFiles& files, const QString& folder, const Journal& j, QStringList& log)
+{
+    qv::Database::ForFolder(folder).DetachAll();
+    bool whole = true;
+    for (auto m = j.renames.rbegin(); m != j.renames.rend(); ++m) {
+        if (!files.Exists(folder + m->to) || files.Exists(folder + m->from))
+            continue;
+        if (!files.Rename(folder + m->to, folder + m->from)) {
+            whole = false;
+            log << m->to + QStringLiteral(" konnte nicht zurückbenannt werden");
+        }
+    }
+    if (!whole) {
+        // the empty copies stay in the backup folder for the repair
+        log << QStringLiteral("Die Dateien konnten nicht vollständig zurückbenannt werden.");
+        return false;
+    }
+    for (const Move& c : j.copies)
+        if (!files.Copy(folder + c.from, folder + c.to)) {
+            whole = false;
+            log << c.to + QStringLiteral(" konnte nicht wiederhergestellt werden");
+        }
+    if (whole)
+        log << QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.");
+    return whole;
+}
+
+// Drops the journal and the copies only it needed. False when the journal stays.
+bool DropJournal(TReorgFiles& files, const QString& folder, const Journal& j)
+{
+    if (files.Exists(folder + kJournal) && !files.Remove(folder + kJournal))
+        return false;
+    for (const Move& c : j.copies)
+        files.Remove(folder + c.from);
+    return true;
+}
+
+// A conversion cut off by a crash or a power loss left its journal: the
+// folder is put back as it was before that attempt.
+void RecoverInterrupted(TReorgFiles& files, const QString& folder)
+{
+    if (!files.Exists(folder + kJournal))
+        return;
+    Journal j = ReadJournal(folder + kJournal);
+    QStringList log{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen.")};
+    bool whole = UndoRenames(files, folder, j, log) && DropJournal(files, folder, j);
+    AppendLines(folder + kLog, log, false);
+    if (!whole)
+        throw qv::Exception(QStringLiteral("Die abgebrochene Reorganisation konnte nicht zurückgenommen werden"));
+}
+
 class Reorganisation {
 public:
     Reorganisation(TDatamodule1& dm, const QString& folder, TForm8* form, TReorgFiles& files)
-        : dm_(dm), folder_(QDir::cleanPath(folder) + QChar('/')), form_(form), files_(files)
+        : dm_(dm), folder_(folder), form_(form), files_(files)
     {
     }
 
     void Run();
 
 private:
-    QString InFolder(const QString& file) const { return folder_ + file; }
-    QString InBackup(const QString& file) const { return folder_ + kBackupDir + QChar('/') + file; }
-    // The table file as it is spelled in the folder, empty when there is none.
+    QString InBackup(const QString& file) const { return kBackupDir + QChar('/') + file; }
+    // The table file's name as it is spelled in the folder, empty when there is none.
     QString Actual(const QString& file) const;
     void LetGoOfFiles() { qv::Database::ForFolder(folder_).DetachAll(); }
+    void Note(const QString& kind, const Move& m);
 
     void MakeBackup();
     void KeepEmptyNewTables();
@@ -118,13 +227,10 @@ private:
     void CopyData();
     void CopyAthlete(TQuery* oldAthletes);
     void CopyRuns(int64_t newKey);
+    void Commit();
     // True when the folder is back as it was.
     bool RollBack(const QString& error);
     void SaveLog();
-
-    struct Move {
-        QString from, to;
-    };
 
     TDatamodule1& dm_;
     QString folder_;
@@ -132,12 +238,20 @@ private:
     TReorgFiles& files_;
     QStringList log_;
     bool backupMade_ = false;
-    std::vector<Move> renamed_;
-    std::vector<Move> emptyCopies_; // copy in the backup folder -> table file
+    Journal journal_;
     int renameCount_ = 0;
 };
 
-QString Reorganisation::Actual(const QString& file) const { return TableFileIn(files_, folder_, file); }
+QString Reorganisation::Actual(const QString& file) const
+{
+    QString path = TableFileIn(files_, folder_, file);
+    return path.isEmpty() ? path : QFileInfo(path).fileName();
+}
+
+void Reorganisation::Note(const QString& kind, const Move& m)
+{
+    AppendLines(folder_ + kJournal, {kind + QChar('\t') + m.from + QChar('\t') + m.to}, true);
+}
 
 void Reorganisation::MakeBackup()
 {
@@ -153,7 +267,7 @@ void Reorganisation::MakeBackup()
             QString name = QString::fromLatin1(table) + QString::fromLatin1(ext);
             QString src = Actual(name);
             // a backup that silently misses a file is no backup
-            if (!src.isEmpty() && !files_.Copy(src, InBackup(name)))
+            if (!src.isEmpty() && !files_.Copy(folder_ + src, folder_ + InBackup(name)))
                 throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
         }
     log_ << QStringLiteral("Backup-Dateien erfolgreich angelegt.");
@@ -169,9 +283,11 @@ void Reorganisation::KeepEmptyNewTables()
             QString src = Actual(name);
             if (src.isEmpty())
                 continue;
-            if (!files_.Copy(src, InBackup(name)))
+            Move copy{InBackup(name), src};
+            if (!files_.Copy(folder_ + copy.to, folder_ + copy.from))
                 throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
-            emptyCopies_.push_back({InBackup(name), src});
+            journal_.copies.push_back(copy);
+            Note(QStringLiteral("copy"), copy);
         }
 }
 
@@ -183,12 +299,22 @@ void Reorganisation::RenameTable(const QString& from, const QString& to)
         QString src = Actual(from + ext);
         if (src.isEmpty())
             continue;
-        QString dst = InFolder(to + ext);
-        if (!files_.Rename(src, dst))
+        Move m{src, to + ext};
+        Note(QStringLiteral("rename"), m);
+        journal_.renames.push_back(m);
+        if (!files_.Rename(folder_ + m.from, folder_ + m.to))
             throw qv::Exception(from + ext + QStringLiteral(" konnte nicht umbenannt werden"));
-        renamed_.push_back({src, dst});
-        files_.Renamed(++renameCount_, src, dst);
+        files_.Renamed(++renameCount_, folder_ + m.from, folder_ + m.to);
     }
+}
+
+// Once the journal is gone the conversion counts as done.
+void Reorganisation::Commit()
+{
+    if (!files_.Remove(folder_ + kJournal))
+        throw qv::Exception(QStringLiteral("reorg-journal.txt konnte nicht gelöscht werden"));
+    for (const Move& c : journal_.copies)
+        files_.Remove(folder_ + c.from);
 }
 
 void Reorganisation::CopyRuns(int64_t newKey)
@@ -263,42 +389,13 @@ void Reorganisation::CopyData()
 bool Reorganisation::RollBack(const QString& error)
 {
     log_ << QStringLiteral("Reorganisation abgebrochen: ") + error;
-    if (renamed_.empty())
+    if (!files_.Exists(folder_ + kJournal))
         return true;
-    LetGoOfFiles();
-    bool whole = true;
-    for (auto m = renamed_.rbegin(); m != renamed_.rend(); ++m)
-        if (!files_.Rename(m->to, m->from)) {
-            whole = false;
-            log_ << QFileInfo(m->to).fileName() + QStringLiteral(" konnte nicht zurückbenannt werden");
-        }
-    if (!whole) {
-        // the empty copies stay in the backup folder for the repair
-        log_ << QStringLiteral("Die Dateien konnten nicht vollständig zurückbenannt werden.");
-        return false;
-    }
-    for (const Move& c : emptyCopies_)
-        if (!files_.Copy(c.from, c.to)) {
-            whole = false;
-            log_ << QFileInfo(c.to).fileName() + QStringLiteral(" konnte nicht wiederhergestellt werden");
-        }
-    if (whole)
-        log_ << QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.");
-    return whole;
+    return UndoRenames(files_, folder_, journal_, log_) && DropJournal(files_, folder_, journal_);
 }
 
 // Added to the log of the folder, so an earlier attempt's lines stay.
-void Reorganisation::SaveLog()
-{
-    QFile f(InBackup(QStringLiteral("logfile.txt")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw qv::Exception(QStringLiteral("logfile.txt konnte nicht geschrieben werden"));
-    QByteArray data;
-    for (const QString& l : log_)
-        data += l.toUtf8() + "\r\n";
-    if (f.write(data) != data.size() || !f.flush())
-        throw qv::Exception(QStringLiteral("logfile.txt konnte nicht geschrieben werden"));
-}
+void Reorganisation::SaveLog() { AppendLines(folder_ + kLog, log_, false); }
 
 void Reorganisation::Run()
 {
@@ -325,6 +422,7 @@ void Reorganisation::Run()
         CopyData();
         RenameTable(QStringLiteral("units"), QStringLiteral("units_alt"));
         RenameTable(QStringLiteral("units_neu"), QStringLiteral("units"));
+        Commit();
         log_ << QStringLiteral("Reorganisation erfolgreich abgeschlossen");
     } catch (...) {
         failure = std::current_exception();
@@ -337,13 +435,8 @@ void Reorganisation::Run()
     runs->AfterScroll = runScroll;
     for (TQuery* q : {athletes, runs, dm_.Sportler_AltQuery, dm_.Units_NeuQuery})
         q->Close();
-    bool restored = true;
     if (failure && backupMade_)
-        restored = RollBack(ErrorText(failure));
-    // the empty tables' copies are only kept while they may still be needed
-    if (restored)
-        for (const Move& c : emptyCopies_)
-            files_.Remove(c.from);
+        RollBack(ErrorText(failure));
     try {
         SaveLog();
     } catch (const qv::Exception& e) {
@@ -364,13 +457,17 @@ bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* pro
 {
     TReorgFiles plain;
     TReorgFiles& ops = files ? *files : plain;
+    const QString folder = QDir::cleanPath(dataFolder) + QChar('/');
 
+    RecoverInterrupted(ops, folder);
+    // a new folder has nothing to convert
+    if (TableFileIn(ops, folder, QStringLiteral("sportler.db")).isEmpty())
+        return false;
     dm.ZaehleFelder->Open();
     const int columns = dm.ZaehleFelder->FieldCount();
     dm.ZaehleFelder->Close();
     if (columns == 8)
         return false;
-    const QString folder = QDir::cleanPath(dataFolder) + QChar('/');
     if (TableFileIn(ops, folder, QStringLiteral("sportler_neu.db")).isEmpty())
         return false;
 

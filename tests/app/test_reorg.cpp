@@ -20,7 +20,7 @@
 using qv::TQuery;
 
 // Readable failure output for texts.
-[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -170,23 +170,30 @@ public:
     }
 };
 
-// Lets rename number `failAt` fail: refused, or done and then interrupted.
+// Lets rename number `failAt` fail: refused; done and then interrupted by an
+// error; or done and then the program dies (no file operation works any more,
+// so nothing can be put back before the next start).
 class FailingFiles : public TReorgFiles {
 public:
-    enum Mode { Refuse, InterruptAfter };
+    enum Mode { Refuse, InterruptAfter, CrashAfter };
     FailingFiles(int failAt, Mode mode) : failAt_(failAt), mode_(mode) {}
+    bool CreateDir(const QString& path) override { return !dead_ && TReorgFiles::CreateDir(path); }
+    bool Copy(const QString& from, const QString& to) override { return !dead_ && TReorgFiles::Copy(from, to); }
+    bool Remove(const QString& path) override { return !dead_ && TReorgFiles::Remove(path); }
     bool Rename(const QString& from, const QString& to) override
     {
         ++attempts;
-        if (mode_ == Refuse && attempts == failAt_)
+        if (dead_ || (mode_ == Refuse && attempts == failAt_))
             return false;
         return TReorgFiles::Rename(from, to);
     }
     void Renamed(int n, const QString& from, const QString& to) override
     {
         done << QFileInfo(from).fileName() + QStringLiteral(">") + QFileInfo(to).fileName();
-        if (mode_ == InterruptAfter && n == failAt_)
+        if (mode_ != Refuse && n == failAt_) {
+            dead_ = mode_ == CrashAfter;
             throw qv::Exception(QStringLiteral("interrupted"));
+        }
     }
     int attempts = 0;
     QStringList done;
@@ -194,6 +201,7 @@ public:
 private:
     int failAt_;
     Mode mode_;
+    bool dead_ = false;
 };
 
 class ReorgTest : public ::testing::Test {
@@ -261,7 +269,8 @@ protected:
         EXPECT_EQ(runs, expected);
         EXPECT_EQ(f.Rows(QStringLiteral("sportler_alt")), oldAthletes);
         EXPECT_EQ(f.Rows(QStringLiteral("units_alt"), kRunCols), oldRuns);
-        for (const char* gone : {"sportler_neu.db", "units_neu.db", "Backup/sportler_neu.db", "Backup/units_neu.db"})
+        for (const char* gone : {"sportler_neu.db", "units_neu.db", "Backup/sportler_neu.db", "Backup/units_neu.db",
+                                 "Backup/reorg-journal.txt"})
             EXPECT_FALSE(f.Has(QString::fromLatin1(gone))) << gone;
     }
 
@@ -395,9 +404,10 @@ TEST_F(ReorgTest, OccupiedTargetNameIsNeverReplaced)
     EXPECT_EQ(f.Rows(QStringLiteral("sportler")), oldAthletes);
 }
 
-// Every rename of a conversion, refused or interrupted right after it: the
-// folder is back as it was, and once the backup folder is cleared the next
-// start converts it completely.
+// Every rename of a conversion, refused, or interrupted right after it by an
+// error or by the program's death: the folder is back as it was (at once, or
+// at the next start), and once the backup folder is cleared the next start
+// converts it completely.
 TEST_F(ReorgTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
 {
     QStringList allRenames;
@@ -411,10 +421,10 @@ TEST_F(ReorgTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
     ASSERT_EQ(allRenames.first(), QStringLiteral("sportler.db>sportler_alt.db"));
     ASSERT_EQ(allRenames.last(), QStringLiteral("units_neu.px>units.px"));
 
-    for (FailingFiles::Mode mode : {FailingFiles::Refuse, FailingFiles::InterruptAfter}) {
+    const char* const kModeNames[] = {"refused", "interrupted", "crashed"};
+    for (FailingFiles::Mode mode : {FailingFiles::Refuse, FailingFiles::InterruptAfter, FailingFiles::CrashAfter}) {
         for (int k = 1; k <= allRenames.size(); ++k) {
-            SCOPED_TRACE((QStringLiteral("%1 at %2 ").arg(mode == FailingFiles::Refuse ? "refused" : "interrupted").arg(k) +
-                          allRenames[k - 1])
+            SCOPED_TRACE((QStringLiteral("%1 at %2 ").arg(QString::fromLatin1(kModeNames[mode])).arg(k) + allRenames[k - 1])
                              .toStdString());
             OldFolder f(true);
             std::map<QString, QString> empty;
@@ -426,17 +436,27 @@ TEST_F(ReorgTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
                 EXPECT_EQ(error, allRenames[k - 1].section(QChar('>'), 0, 0) + QStringLiteral(" konnte nicht umbenannt werden"));
             else
                 EXPECT_EQ(error, QStringLiteral("interrupted"));
-            ExpectOldLayout(f, empty);
-            QStringList log = f.Log();
-            ASSERT_GE(log.size(), 2);
-            EXPECT_EQ(log.last().toStdString(),
-                      mode == FailingFiles::Refuse && k == 1
-                          ? "Reorganisation abgebrochen: sportler.db konnte nicht umbenannt werden"
-                          : "Die umbenannten Dateien wurden zurückbenannt.");
-            EXPECT_FALSE(log.contains(QStringLiteral("Reorganisation erfolgreich abgeschlossen")));
+            EXPECT_FALSE(f.Log().contains(QStringLiteral("Reorganisation erfolgreich abgeschlossen")));
 
-            // the backup stays, so the next start stops until it is cleared
-            EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
+            if (mode == FailingFiles::CrashAfter) {
+                // the next start puts the folder back before anything else
+                EXPECT_TRUE(f.Has(QStringLiteral("Backup/reorg-journal.txt")));
+                EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
+                QStringList log = f.Log();
+                ASSERT_GE(log.size(), 4);
+                EXPECT_EQ(log.mid(log.size() - 4),
+                          (QStringList{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen."),
+                                       QStringLiteral("Die umbenannten Dateien wurden zurückbenannt."),
+                                       QStringLiteral("Backup-Dateien werden angelegt."),
+                                       QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden")}));
+            } else {
+                EXPECT_EQ(f.Log().last(), QStringLiteral("Die umbenannten Dateien wurden zurückbenannt."));
+                // the backup stays, so the next start stops until it is cleared
+                EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
+            }
+            ExpectOldLayout(f, empty);
+            EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-journal.txt")));
+
             ASSERT_TRUE(QDir(f.path + QStringLiteral("Backup")).removeRecursively());
             EXPECT_TRUE(Start(f));
             ExpectConverted(f);
