@@ -1,6 +1,7 @@
 // CSV export of one athlete's and one group's runs.
 #include "app/csvexport.h"
 #include "platform/qvformat.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 
 #include <QDir>
@@ -15,42 +16,19 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-class CsvExportTest : public ::testing::Test {
+class CsvExportTest : public qvtest::TableFolderTest {
 protected:
     void SetUp() override
     {
-        folder = dir.path() + QStringLiteral("/");
-        dm.SetDataFolder(folder);
-        dm.CreateMissingTables();
+        TableFolderTest::SetUp();
         target = folder + QStringLiteral("out.csv");
     }
     void TearDown() override
     {
         qv::SetDecimalSeparator(QChar('.'));
-        qv::Database::ForFolder(folder).DetachAll();
+        TableFolderTest::TearDown();
     }
 
-    void Exec(const QString& sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = folder;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
-    void AddAthlete(const QString& name, const QString& gruppe = QStringLiteral("NULL"))
-    {
-        QString n = name;
-        n.replace(QChar('\''), QStringLiteral("''"));
-        Exec(QStringLiteral("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('%1', 'V', 0, %2)").arg(n, gruppe));
-    }
-    // Nummer, Distanz1..5, FlZeit1..5 (NULL allowed)
-    void AddRun(int ref, const QString& values)
-    {
-        Exec(QStringLiteral("insert into units (Ref_ID, Datum, Nummer, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, "
-                            "FlZeit1, FlZeit2, FlZeit3, FlZeit4, FlZeit5) values (%1, '2024-05-01 10:00:00.000', %2)")
-                 .arg(ref)
-                 .arg(values));
-    }
     void OpenAll()
     {
         dm.Query4->Open();
@@ -90,9 +68,7 @@ protected:
     QString Speed1() { return dm.Query2->FieldByName(QStringLiteral("Geschw_1"))->AsString(); }
     QString GridSpeed1(int row) { return dm.Query2->ValueAt(row, dm.Query2->FieldByName(QStringLiteral("Geschw_1"))).toString(); }
 
-    QTemporaryDir dir;
-    QString folder, target;
-    TDatamodule1 dm;
+    QString target;
     int dialogs = 0;
 };
 

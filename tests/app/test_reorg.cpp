@@ -314,6 +314,17 @@ TEST_F(ReorgTest, NewLayoutIsLeftAloneWithoutWindow)
     qv::Database::ForFolder(path).DetachAll();
 }
 
+TEST_F(ReorgTest, FolderWithoutTablesHasNothingToConvert)
+{
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/");
+    TDatamodule1 dm;
+    dm.SetDataFolder(path);
+    EXPECT_FALSE(ReorganizeDatabase(dm, path, &form));
+    EXPECT_EQ(shows.shown, 0);
+    EXPECT_TRUE(QDir(path).isEmpty());
+}
+
 TEST_F(ReorgTest, OldLayoutWithoutNewAthleteTableIsLeftAlone)
 {
     OldFolder f;
