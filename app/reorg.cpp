@@ -14,6 +14,7 @@
 #include <QProgressBar>
 
 #include <exception>
+#include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -42,6 +43,22 @@ TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Dialog)
     setFixedSize(ProgressBar1->width() + 20, 82);
 }
 
+namespace {
+
+// Waits until the file's contents are on the disk.
+bool SyncFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+} // namespace
+
 bool TReorgFiles::Exists(const QString& path) { return QFileInfo::exists(path); }
 
 bool TReorgFiles::CreateDir(const QString& path) { return !QFileInfo::exists(path) && QDir().mkdir(path); }
@@ -50,7 +67,8 @@ bool TReorgFiles::Copy(const QString& from, const QString& to)
 {
     if (QFileInfo::exists(to) && !QFile::remove(to))
         return false;
-    return QFile::copy(from, to);
+    // a copy that a power loss can empty is no backup
+    return QFile::copy(from, to) && SyncFile(to);
 }
 
 bool TReorgFiles::Rename(const QString& from, const QString& to)
@@ -227,6 +245,7 @@ private:
     void CopyData();
     void CopyAthlete(TQuery* oldAthletes);
     void CopyRuns(int64_t newKey);
+    void FlushNewTables();
     void Commit();
     // True when the folder is back as it was.
     bool RollBack(const QString& error);
@@ -308,6 +327,16 @@ void Reorganisation::RenameTable(const QString& from, const QString& to)
     }
 }
 
+void Reorganisation::FlushNewTables()
+{
+    LetGoOfFiles();
+    for (const char* table : {"sportler.db", "units_neu.db"}) {
+        QString name = Actual(QString::fromLatin1(table));
+        if (!name.isEmpty() && !SyncFile(folder_ + name))
+            throw qv::Exception(QString::fromLatin1(table) + QStringLiteral(" konnte nicht geschrieben werden"));
+    }
+}
+
 // Once the journal is gone the conversion counts as done.
 void Reorganisation::Commit()
 {
@@ -327,6 +356,7 @@ void Reorganisation::CopyRuns(int64_t newKey)
                                            "flZeit4",  "flZeit5"};
     for (; !runs->Eof(); runs->Next()) {
         QCoreApplication::processEvents();
+        target->Last();   // rows go in near the end: no shifting of all rows read so far
         target->Insert();
         target->FieldByName(QStringLiteral("REF_ID"))->SetAsInteger(newKey);
         // the blob travels as its bytes, untouched
@@ -361,6 +391,13 @@ void Reorganisation::CopyData()
         q->Close();
     for (TQuery* q : {old, dm_.Query1, dm_.Units_NeuQuery})
         q->Open();
+    // The copy goes into files that any failure replaces by their empty
+    // copies, so rows need not wait for the disk one by one; the files are
+    // flushed as a whole before the run table is swapped.
+    qv::Database& db = qv::Database::ForFolder(folder_);
+    for (const char* schema : {"sportler", "units_neu"})
+        sqlite3_exec(db.Handle(), QStringLiteral("PRAGMA \"%1\".synchronous = OFF").arg(QString::fromLatin1(schema)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
     old->First();
     for (; !old->Eof(); old->Next()) {
         const int64_t oldKey = old->FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -420,6 +457,7 @@ void Reorganisation::Run()
         RenameTable(QStringLiteral("sportler"), QStringLiteral("sportler_alt"));
         RenameTable(QStringLiteral("sportler_neu"), QStringLiteral("sportler"));
         CopyData();
+        FlushNewTables();
         RenameTable(QStringLiteral("units"), QStringLiteral("units_alt"));
         RenameTable(QStringLiteral("units_neu"), QStringLiteral("units"));
         Commit();
