@@ -154,10 +154,13 @@ Journal ReadJournal(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht gelesen werden"));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QString text = QString::fromUtf8(f.readAll());
+    // a line cut off by the interruption names nothing that happened
+    const qsizetype end = text.lastIndexOf(QStringLiteral("\r\n"));
+    text = end < 0 ? QString() : text.left(end);
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (const QString& l : lines) {
         const QStringList parts = l.split(QChar('\t'));
-        // a line cut off by the interruption names nothing that happened
         if (parts.size() != 3)
             continue;
         if (parts[0] == QStringLiteral("rename"))
