@@ -4,7 +4,10 @@
 #include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -253,6 +256,37 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     }
     // nothing stray left behind in the folders
     EXPECT_TRUE(QDir(folder + QStringLiteral("taken.csv")).isEmpty());
+}
+
+TEST(CsvSaveDialogTest, AsksInTheGivenFolderForACsvFileAndReplacesWithoutAQuestion)
+{
+    QTemporaryDir dir;
+    TCsvFileChooser choose = CsvSaveDialog(nullptr, dir.path());
+    QStringList seen;
+    for (const char* typed : {"lauf", ""}) {
+        QTimer::singleShot(0, [&, typed] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) {
+                ADD_FAILURE() << "no file dialog";
+                return;
+            }
+            seen << dlg->nameFilters() << QDir(dlg->directory()).absolutePath()
+                 << (dlg->testOption(QFileDialog::DontConfirmOverwrite) ? "replaces" : "asks");
+            if (*typed) {
+                dlg->selectFile(QString::fromLatin1(typed));
+                static_cast<QDialog*>(dlg)->accept();
+            } else {
+                dlg->reject();
+            }
+        });
+        QString chosen = choose();
+        if (*typed)
+            EXPECT_EQ(chosen, QDir(dir.path()).absoluteFilePath(QStringLiteral("lauf.csv")));
+        else
+            EXPECT_TRUE(chosen.isEmpty());
+    }
+    EXPECT_EQ(seen.mid(0, 3), (QStringList{QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)"),
+                                           QDir(dir.path()).absolutePath(), QStringLiteral("replaces")}));
 }
 
 } // namespace
