@@ -42,5 +42,7 @@ public:
 // the run table. Returns false at once when there is nothing to do. A
 // failure renames back what was renamed, restores the empty new tables,
 // logs it and raises; the backup stays. `progress` may be null.
-// The data module's queries must already point at `dataFolder`.
+// The data module's queries must already point at `dataFolder`. Call it
+// before missing tables are created: a folder whose conversion was cut off
+// lacks a table file until it is put back here.
 bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files = nullptr);
