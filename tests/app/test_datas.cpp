@@ -3,6 +3,7 @@
 #include "app/datas.h"
 #include "platform/memdataset.h"
 #include "platform/qvformat.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 
 #include <QDir>
@@ -28,36 +29,14 @@ struct FakeHost : TDatasHost {
     void RefreshRunGrid() override { ++refreshes; }
 };
 
-class DatasTest : public ::testing::Test {
+class DatasTest : public qvtest::TableFolderTest {
 protected:
     void SetUp() override
     {
-        folder = dir.path() + QStringLiteral("/");
-        dm.SetDataFolder(folder);
         dm.SetHost(&host);
-        dm.CreateMissingTables();
+        TableFolderTest::SetUp();
     }
-    void TearDown() override { qv::Database::ForFolder(folder).DetachAll(); }
 
-    void Exec(const QString& sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = folder;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
-    void AddAthlete(const QString& name, const QString& gruppe = QStringLiteral("NULL"))
-    {
-        Exec(QStringLiteral("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('%1', 'V', 0, %2)").arg(name, gruppe));
-    }
-    // Nummer, Distanz1..5, FlZeit1..5 (NULL allowed)
-    void AddRun(int ref, const QString& values)
-    {
-        Exec(QStringLiteral("insert into units (Ref_ID, Datum, Nummer, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, "
-                            "FlZeit1, FlZeit2, FlZeit3, FlZeit4, FlZeit5) values (%1, '2024-05-01 10:00:00.000', %2)")
-                 .arg(ref)
-                 .arg(values));
-    }
     void OpenAll()
     {
         dm.Query4->Open();
@@ -65,10 +44,7 @@ protected:
     }
     QString Speed(int k) { return dm.Query2->FieldByName(QStringLiteral("Geschw_%1").arg(k))->AsString(); }
 
-    QTemporaryDir dir;
-    QString folder;
     FakeHost host;
-    TDatamodule1 dm;
 };
 
 TEST_F(DatasTest, AFreshFolderGetsTheThreeTablesInTheirLayout)

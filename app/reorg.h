@@ -1,0 +1,48 @@
+#pragma once
+// The one-time conversion of an old data folder (athletes without a group
+// column) with a backup, and its small progress window.
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class TDatamodule1;
+
+class TForm8 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm8(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;         // the athlete being copied
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label2 = nullptr;         // position / count
+};
+
+extern TForm8* Form8;
+
+// The file operations of the conversion. Tests replace them to make a step fail.
+class TReorgFiles {
+public:
+    virtual ~TReorgFiles() = default;
+    virtual bool Exists(const QString& path);
+    // False when the folder exists already or cannot be made.
+    virtual bool CreateDir(const QString& path);
+    // Replaces an older `to`.
+    virtual bool Copy(const QString& from, const QString& to);
+    // Never replaces an existing `to`.
+    virtual bool Rename(const QString& from, const QString& to);
+    virtual bool Remove(const QString& path);
+    // Runs after each rename that took place (n counts from 1); may raise.
+    virtual void Renamed(int n, const QString& from, const QString& to);
+};
+
+// Converts a data folder whose "sportler" has the old 7 columns, when the
+// new empty "sportler_neu" is supplied beside it: backup into "Backup",
+// swap the athlete table, copy athletes and runs with their new keys, swap
+// the run table. Returns false at once when there is nothing to do. A
+// failure renames back what was renamed, restores the empty new tables,
+// logs it and raises; the backup stays. `progress` may be null.
+// The data module's queries must already point at `dataFolder`. Call it
+// before missing tables are created: a folder whose conversion was cut off
+// lacks a table file until it is put back here.
+bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files = nullptr);
