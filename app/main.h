@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -139,6 +140,11 @@ public:
     void Action3Execute();
     void Action13Execute();
     void InitDBs();
+    void ReorganizeDatabase();
+    void SportlerExExecute();
+    void GruppeExExecute();
+    // Chooses the CSV file to write; empty when cancelled (replaceable for tests).
+    std::function<QString()> CsvFileChooser;
 
     // Athletes, groups and deletions.
     static void InsertDataIntoComboBox(QComboBox* list);

@@ -3,12 +3,14 @@
 #include "app/D2XXUnit.h"
 #include "app/ba10.h"
 #include "app/ba5.h"
+#include "app/csvexport.h"
 #include "app/datas.h"
 #include "app/firmware.h"
 #include "app/info.h"
 #include "app/justierung.h"
 #include "app/main.h"
 #include "app/patient.h"
+#include "app/reorg.h"
 #include "app/resstrings.h"
 #include "app/screenoptions.h"
 #include "app/uswahl.h"
@@ -105,8 +107,8 @@ void TForm1::BuildWindow()
     setMinimumSize(640, 480);
 
     // Actions, as the menus and popups show them.
-    SportlerEx = MakeAction(this, QStringLiteral("Sportler"), [] {});
-    GruppeEx = MakeAction(this, QStringLiteral("Gruppe"), [] {});
+    SportlerEx = MakeAction(this, QStringLiteral("Sportler"), [this] { SportlerExExecute(); });
+    GruppeEx = MakeAction(this, QStringLiteral("Gruppe"), [this] { GruppeExExecute(); });
     Action12 = MakeAction(this, QStringLiteral("Beenden"), [this] { close(); });
     Drucken = MakeAction(this, QStringLiteral("Drucken"), [] {}, QKeySequence(Qt::CTRL | Qt::Key_P));
     Drucken->setEnabled(false);  // the print window comes with the report
@@ -288,6 +290,7 @@ void TForm1::FormCreate()
     PortStatus = 1;
     AdapterErrorReport = false;
     InitScreen();
+    CsvFileChooser = CsvSaveDialog(this, ProfileFolder);
     setLightBarrier(false);
 }
 
@@ -312,6 +315,8 @@ void TForm1::FormShow()
         return;
     Datamodule1->SetHost(this);
     Datamodule1->SetDataFolder(DataFolder);
+    // before the tables are created: a half-done conversion is put back first
+    ReorganizeDatabase();
     Datamodule1->CreateMissingTables();
     FrameShow(Config);
     uswahl::ReadIni();
@@ -466,6 +471,15 @@ void TForm1::InitDBs()
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->verticalHeader()->setDefaultSectionSize(QFontMetrics(g->font()).height() + 6);
     }
+}
+
+void TForm1::ReorganizeDatabase() { ::ReorganizeDatabase(*Datamodule1, DataFolder, Form8); }
+
+void TForm1::SportlerExExecute() { ExportAthleteCsv(*Datamodule1, CsvFileChooser); }
+
+void TForm1::GruppeExExecute()
+{
+    ExportGroupCsv(*Datamodule1, {Datamodule1->DataSource1, Datamodule1->DataSource2}, CsvFileChooser);
 }
 
 void TForm1::InsertDataIntoComboBox(QComboBox* list)

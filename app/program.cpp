@@ -9,6 +9,7 @@
 #include "app/justierung.h"
 #include "app/main.h"
 #include "app/patient.h"
+#include "app/reorg.h"
 #include "app/screenoptions.h"
 #include "app/uswahl.h"
 #include "platform/qvapplication.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     Form6 = new TForm6();
     Form5 = new TForm5();
     Form7 = new TForm7(Form1);
+    Form8 = new TForm8(Form1);
     Form_ScreenOptions = new TForm_ScreenOptions(Form1);
     Form_FullScreenClock = new TForm_FullScreenClock();
     // closing the main window ends the program, whatever else is open

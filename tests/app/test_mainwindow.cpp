@@ -10,6 +10,7 @@
 #include "app/uswahl.h"
 #include "platform/adapterdriver.h"
 #include "platform/dbengine.h"
+#include "platform/qvformat.h"
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
@@ -321,6 +322,26 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
     ASSERT_TRUE(TForm1::GetBuildInfo(QString(), a, b, c, d));
     EXPECT_EQ(version, TForm1::VersionText(a, b, c, d));
     EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, ExportMenuWritesTheAthletesRuns)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Show();
+    const QString target = folder + "export.csv";
+    form->CsvFileChooser = [target] { return target; };
+    form->SportlerEx->trigger();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Alt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
+    EXPECT_TRUE(form->DBGrid1->DataSource()->Enabled());
 }
 
 } // namespace
