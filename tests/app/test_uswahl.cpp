@@ -16,18 +16,9 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using qvtest::ReadFile;
 
-void WriteFile(const QString& name, const QByteArray& data)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+void WriteFile(const QString& name, const QByteArray& data) { ASSERT_TRUE(qvtest::WriteFile(name, data)); }
 
 class SetupDialogTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "tests/common/testenv.h"
 
+#include <QFile>
+
 namespace qvtest {
 
 MessageRecorder::MessageRecorder(int answer) : answer_(answer)
@@ -33,6 +35,18 @@ ScopedDataDir::ScopedDataDir()
 }
 
 ScopedDataDir::~ScopedDataDir() { qputenv("QUORVEL_DATA_DIR", old_); }
+
+QByteArray ReadFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& name, const QByteArray& data)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
 
 void InstallDefaultHooks()
 {

@@ -2,6 +2,7 @@
 // Test helpers shared by all test programs.
 #include "platform/qvdialogs.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,11 @@ private:
     QTemporaryDir dir_;
     QByteArray old_;
 };
+
+// A whole file's bytes (empty when it cannot be read), and writing them.
+QByteArray ReadFile(const QString& name);
+// Returns false when the file cannot be written.
+bool WriteFile(const QString& name, const QByteArray& data);
 
 // Default hooks: any box no test expects is answered with OK and never blocks.
 void InstallDefaultHooks();

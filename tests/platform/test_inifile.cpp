@@ -12,18 +12,9 @@ using qv::IniFile;
 namespace ini = qv::ini;
 
 namespace {
-QByteArray ReadAll(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray ReadAll(const QString& name) { return qvtest::ReadFile(name); }
 
-void WriteAll(const QString& name, const QByteArray& data)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+void WriteAll(const QString& name, const QByteArray& data) { ASSERT_TRUE(qvtest::WriteFile(name, data)); }
 } // namespace
 
 TEST(StrToInt, AcceptsWhatTheClassLibraryAccepts)
