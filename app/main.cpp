@@ -299,7 +299,7 @@ void TForm1::Button6Click()
 void TForm1::UpdateData()
 {
     // Manual activation: every pass after the opening record needs the armed barrier.
-    if (IsRoundsMode(Config) && ManualActivation) {
+    if (ManualSingleBarrier()) {
         if (!LampReady && !RunRecords.empty())
             return;
         setLightBarrier(false);
@@ -317,6 +317,8 @@ void TForm1::UpdateData()
 }
 
 bool TForm1::Running() const { return tag_ == 1; }
+
+bool TForm1::ManualSingleBarrier() const { return Config < 2 && ManualActivation; }
 
 void TForm1::SetStopwatch(const QString& text, const QColor& color)
 {
@@ -375,7 +377,7 @@ void TForm1::Action14Execute()
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Config)) {
-        if (IsRoundsMode(Config) && ManualActivation)
+        if (ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
     }
@@ -457,7 +459,7 @@ void TForm1::FrameShow(int mode)
             f->hide();
         }
     }
-    Shape_Ampel->setVisible(IsRoundsMode(Config) && ManualActivation);
+    Shape_Ampel->setVisible(ManualSingleBarrier());
 }
 
 void TForm1::RecalcTimes()

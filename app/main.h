@@ -123,6 +123,8 @@ public:
 
 
     bool Running() const;  // the start button's Tag
+    // The barrier is released by hand (Space) before each pass.
+    bool ManualSingleBarrier() const;
 
     // Window shell: start-up, close, layout.
     void FormCreate();

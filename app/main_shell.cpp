@@ -422,12 +422,10 @@ void TForm1::InfosExecute()
 
 void TForm1::Action4Execute()
 {
-    // the frame follows the settings however the dialog ends
-    struct ShowFrame {
-        TForm1* f;
-        ~ShowFrame() { f->FrameShow(Config); }
-    } show{this};
+    // OK or Cancel: the frame of the settings now in force; a lock time that
+    // is not an integer raises before anything is written or switched
     uswahl::ExecuteSetup();
+    FrameShow(Config);
 }
 
 void TForm1::Action3Execute() { ShowJustierung(*this); }

@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
 
+#include <cstring>
+
 #include "platform/qvconvert.h"
 
 #include <QFile>
@@ -69,16 +71,23 @@ Parsed Parse(const QByteArray& t, const Line& l, bool first)
         ++p;
     if (p >= l.end || t[p] == ';')
         return r;
+    // searches stay inside the line: a file of long lines without '=' must
+    // not cost time in the square of its size
+    auto find = [&](char c, qsizetype from) -> qsizetype {
+        const char* begin = t.constData() + from;
+        const void* hit = std::memchr(begin, c, static_cast<size_t>(l.end - from));
+        return hit ? from + (static_cast<const char*>(hit) - begin) : -1;
+    };
     if (t[p] == '[') {
-        qsizetype close = t.indexOf(']', p + 1);
-        if (close < 0 || close > l.end)
+        qsizetype close = find(']', p + 1);
+        if (close < 0)
             close = l.end;
         r.kind = Kind::Section;
         r.name = Trimmed(t, p + 1, close);
         return r;
     }
-    qsizetype eq = t.indexOf('=', p);
-    if (eq < 0 || eq >= l.end)
+    qsizetype eq = find('=', p);
+    if (eq < 0)
         return r;
     r.kind = Kind::Key;
     r.name = Trimmed(t, p, eq);

@@ -183,6 +183,18 @@ TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
     EXPECT_EQ(RunRecords.size(), 2u);
 }
 
+TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
+{
+    // left checked from an earlier configuration, it does not reach the flap's rounds
+    ManualActivation = true;
+    Start(128);
+    EXPECT_FALSE(form->Shape_Ampel->isVisibleTo(form.get()));
+    PassAt(1.0, 1);
+    PassAt(6.0, 1);
+    EXPECT_EQ(RunRecords.size(), 3u);
+    EXPECT_EQ(form->Frame1->ListView1->topLevelItemCount(), 2);
+}
+
 TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
 {
     Start(13);
