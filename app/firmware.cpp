@@ -235,21 +235,27 @@ bool TForm7::EnterLoader()
     PortStatus = 1;
     if (OpenLink(kLoaderBaud) != FT_OK)
         return Fail(QStringLiteral("The USB adapter could not be opened again at 19200 baud."));
+    // From here a failure hands the link back closed, so a retry opens it afresh.
+    auto FailClosed = [this](const QString& text) {
+        CloseAdapter();
+        PortStatus = 1;
+        return Fail(text);
+    };
     PurgeAdapterRx();
 
     if (!SendByte('?') || !WaitBytes(2) || ReadAdapter(2) != 2 || AdapterInBuffer[0] != 'F')
-        return Fail(handedOver ? QStringLiteral("The device's loader does not answer. Nothing was written.")
+        return FailClosed(handedOver ? QStringLiteral("The device's loader does not answer. Nothing was written.")
                                : QStringLiteral("The device answers neither as timing device nor as loader. "
                                                 "Nothing was written."));
     if (!SendByte('i') || !WaitBytes(2) || ReadAdapter(2) != 2)
-        return Fail(QStringLiteral("The loader did not send its identity. Nothing was written."));
+        return FailClosed(QStringLiteral("The loader did not send its identity. Nothing was written."));
     const unsigned id = AdapterInBuffer[0] + 256u * AdapterInBuffer[1];
     Memo1->appendPlainText(QStringLiteral("Downloader Ready! ID:%1").arg(id));
     if (!SendByte('I') || !WaitBytes(7) || ReadAdapter(7) != 7)
-        return Fail(QStringLiteral("The loader did not send its information record. Nothing was written."));
+        return FailClosed(QStringLiteral("The loader did not send its information record. Nothing was written."));
     // Without a factor every page would be addressed as page 0.
     if (AdapterInBuffer[4] == 0)
-        return Fail(QStringLiteral("The loader reports a page factor of 0. Nothing was written."));
+        return FailClosed(QStringLiteral("The loader reports a page factor of 0. Nothing was written."));
     FlashPageFactor = AdapterInBuffer[4];
     loaderReady_ = true;
     return true;

@@ -177,10 +177,16 @@ void TForm2::FormClose()
     if (!commError_) {
         // Status bytes waiting now would be read as the answer to "K" 0.
         Poll();
-        if (Justierung(0))
+        if (Justierung(0)) {
             Poll();  // status bytes still waiting
-        else if (linkFailed_)
+        } else if (linkFailed_) {
             ShowCommunicationError();  // the device may still be in adjustment mode
+        } else {
+            // The byte read was a status byte sent just before the answer: let
+            // the answer arrive and drop it, so the next conversation starts clean.
+            WaitAdapterRx(1, 100, false);
+            PurgeAdapterRx();
+        }
     }
     Timer1->stop();
 }

@@ -428,7 +428,13 @@ void TForm1::Action4Execute()
     FrameShow(Config);
 }
 
-void TForm1::Action3Execute() { ShowJustierung(*this); }
+void TForm1::Action3Execute()
+{
+    // the adjustment mode would share the link with the run's poll
+    if (Running())
+        return;
+    ShowJustierung(*this);
+}
 
 void TForm1::Action13Execute()
 {

@@ -6,6 +6,7 @@
 #include "app/main.h"
 #include "app/uswahl.h"
 #include "platform/adapterdriver.h"
+#include "platform/qvshape.h"
 #include "styled/StyLabel.h"
 #include "tests/app/simrun.h"
 #include "tests/common/testenv.h"
