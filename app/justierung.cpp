@@ -6,6 +6,7 @@
 #include "platform/qvdialogs.h"
 #include "platform/qvround.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QShowEvent>
 #include <QGuiApplication>
@@ -182,9 +183,14 @@ void TForm2::FormClose()
         } else if (linkFailed_) {
             ShowCommunicationError();  // the device may still be in adjustment mode
         } else {
-            // The byte read was a status byte sent just before the answer: let
-            // the answer arrive and drop it, so the next conversation starts clean.
-            WaitAdapterRx(1, 100, false);
+            // The byte read was a status byte sent just before the answer, and
+            // more may follow: read on to the answer, so the next conversation
+            // starts clean. A refusing device goes on sending: a deadline.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 100 && WaitAdapterRx(1, 100, false) == AdapterWait::Ready
+                   && ReadAdapter(1) == 1 && AdapterInBuffer[0] != 0xFD) {
+            }
             PurgeAdapterRx();
         }
     }

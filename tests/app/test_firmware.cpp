@@ -373,6 +373,84 @@ TEST_F(Firmware, EnteringTheLoaderFailsCleanly)
     }
 }
 
+// Handles are given out in rising order: every one opened after `since` must
+// be closed again.
+std::vector<FT_HANDLE> OpenHandlesAfter(FT_HANDLE since, FT_HANDLE upTo)
+{
+    std::vector<FT_HANDLE> open;
+    for (FT_HANDLE h = since + 1; h <= upTo; ++h) {
+        uint32_t rx = 0;
+        if (FT_GetQueueStatus(h, &rx) != FT_INVALID_HANDLE)
+            open.push_back(h);
+    }
+    return open;
+}
+
+FT_HANDLE LatestHandle()
+{
+    FT_HANDLE h = 0;
+    EXPECT_EQ(FT_OpenEx("Rozizarudev", FT_OPEN_BY_DESCRIPTION, &h), FT_OK);
+    EXPECT_EQ(FT_Close(h), FT_OK);
+    return h;
+}
+
+TEST_F(Firmware, ALoaderFailureAfterTheReopenLeavesNoLinkOpen)
+{
+    struct Case {
+        const char* what;
+        char command;
+        devsim::ReplyFault fault;
+        QString message;
+    };
+    devsim::ReplyFault silent;
+    silent.silent = true;
+    devsim::ReplyFault wrong;
+    wrong.replaceLeading = "X";
+    devsim::ReplyFault cut;
+    cut.truncate = 1;
+    const Case cases[] = {
+        {"silent loader", '?', silent, "The device's loader does not answer. Nothing was written."},
+        {"wrong answer to ?", '?', wrong, "The device's loader does not answer. Nothing was written."},
+        {"identity cut short", 'i', cut, "The loader did not send its identity. Nothing was written."},
+        {"information record cut short", 'I', cut,
+         "The loader did not send its information record. Nothing was written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        form->ReplyTimeoutMs = 100;
+        const QByteArray img = MakeImage(3);
+        Load(img);
+        const FT_HANDLE before = LatestHandle();
+        dev->SetFault(c.command, c.fault);
+        {
+            qvtest::MessageRecorder rec;
+            form->WriteClick();
+            EXPECT_EQ(rec.texts(), QStringList{c.message});
+        }
+        ASSERT_EQ(dev->HostBaud(), 19200u) << "the failure comes after the reopen";
+        EXPECT_FALSE(form->LoaderReady());
+        EXPECT_EQ(PortStatus, 1);
+        EXPECT_EQ(OpenHandlesAfter(before, AdapterHandle), std::vector<FT_HANDLE>{});
+
+        // the retry opens the link afresh and writes the image
+        dev->ClearFaults();
+        {
+            qvtest::MessageRecorder rec;
+            form->WriteClick();
+            EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(Memo().back(), "Ende erreicht");
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(dev->Page(p), ImagePage(img, p)) << p;
+
+        form->reject();
+        EXPECT_EQ(PortStatus, 1);
+        EXPECT_EQ(OpenHandlesAfter(before, AdapterHandle), std::vector<FT_HANDLE>{});
+        TearDown();
+    }
+}
+
 TEST_F(Firmware, ADeviceLeftInItsLoaderIsReachedAgain)
 {
     // an update broke off and the window was closed: the device runs its loader

@@ -5,7 +5,9 @@
 #include "app/justierung.h"
 #include "app/main.h"
 #include "app/uswahl.h"
+#include "app/firmware.h"
 #include "platform/adapterdriver.h"
+#include "tests/app/simrun.h"
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
@@ -241,6 +243,90 @@ TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
     ShowJustierung(*main);
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
     EXPECT_TRUE(KCommands().empty());
+}
+
+TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConversation)
+{
+    struct Case {
+        const char* what;
+        int statusBytes;
+        int answerDelayMs;
+    };
+    const Case cases[] = {
+        {"one status byte, answer at once", 1, 0},
+        {"one status byte, answer a little later", 1, 40},
+        {"two status bytes, answer a little later", 2, 40},
+    };
+    Config = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form = std::make_unique<TForm2>();
+        Show();
+        ASSERT_TRUE(dev->AdjustmentMode());
+        // the barrier changes while "K" 0 is on its way: the device sends the
+        // status first, then its answer
+        dev->SetCommandHook([n = c.statusBytes](devsim::SimDevice& d, const std::vector<uint8_t>& p, size_t&) {
+            if (p.size() >= 2 && p[0] == 'K' && p[1] == 0) {
+                for (int i = 0; i < n; ++i)
+                    d.Reply('s', {static_cast<uint8_t>(i + 1)});
+            }
+            return false;  // the device's own handling answers
+        });
+        devsim::ReplyFault late;
+        late.delayMs = c.answerDelayMs;
+        dev->SetFault('K', late);
+        qvtest::MessageRecorder rec;
+        form->reject();
+        dev->SetCommandHook(nullptr);
+        dev->ClearFaults();
+        EXPECT_FALSE(dev->AdjustmentMode());
+        EXPECT_FALSE(form->Timer1->isActive());
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.answerDelayMs + 20));
+        EXPECT_EQ(dev->Available(), 0u) << "the answer was left in the receive queue";
+
+        dev->ClearCommandLog();
+        EXPECT_TRUE(main->CheckHW());
+        EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{"XB"});
+    }
+}
+
+// A run polls the device on the same link: the adjustment and the loader
+// must not take it over.
+class DeviceWindowsDuringARun : public SimRunTest {};
+
+TEST_F(DeviceWindowsDuringARun, OpenNoWindowAndSendNothing)
+{
+    Start(7);
+    PassAt(1.0, 0x01);
+    // should a window open all the same, it is closed again so the test ends
+    bool opened = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QDialog* d : {static_cast<QDialog*>(Form2), static_cast<QDialog*>(Form7)})
+            if (d && d->isVisible()) {
+                opened = true;
+                d->reject();
+            }
+    });
+    closer.start();
+    dev->ClearCommandLog();
+    qvtest::MessageRecorder rec;
+    form->Action3Execute();
+    form->Action13Execute();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(dev->CommandLog().empty());
+    EXPECT_FALSE(dev->AdjustmentMode());
+    EXPECT_FALSE(dev->InLoader());
+    EXPECT_TRUE(rec.messages().empty());
+
+    // the run goes on
+    ASSERT_TRUE(form->Running());
+    PassAt(3.0, 0x02);
+    EXPECT_TRUE(dev->Measuring());
+    auto log = dev->CommandLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "W"), log.end());
 }
 
 TEST(AdjustmentDevice, DemonstrationBarriersChangeOnlyInAdjustmentMode)
