@@ -491,14 +491,17 @@ void TBRPageList::OpenFile(const QString& fileName)
 void TBRPageList::SaveToFile(const QString& fileName)
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    // The copy goes to a new file that replaces the old one only when whole:
+    // the store may be reading from that very file.
     TBRFileStream out(fileName, TBRFileStream::fmCreate);
     // A store without pages has no header yet; the file gets one so that it
     // opens again as an empty report.
     if (stream_ && stream_->Size() == 0)
         WriteHeader();
+    hint_ = -1;
     if (stream_)
         stream_->CopyTo(out);
-    hint_ = -1;
+    out.Commit();
 }
 
 // ---- TPrinterSettings ----
