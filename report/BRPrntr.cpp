@@ -801,10 +801,9 @@ void TBRPrinter::EndDoc()
         StorePageInHand();
     }
     state_ = psFinished;
-    if (pageCount_ > 0) {
-        ++pagesDone_;
-        Post(BR_PAGESDONE, pagesDone_);
-    }
+    // Sent for a job without pages too: a preview learns from it that the job ended.
+    ++pagesDone_;
+    Post(BR_PAGESDONE, pagesDone_);
     ProcessMessagesOnUiThread();
     if (Destination == qdPageStore && pageCount_ > 0)
         pageList_.WriteHeader();

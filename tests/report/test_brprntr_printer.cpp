@@ -185,10 +185,14 @@ TEST(BRPrinter, StoresPagesAndAnnouncesThem)
     Collector c;
     TBRPrinter p;
     p.SetPreviewControl(&c);
-    // No page: no header either.
+    // No page: no header either, but the end of the job is announced.
     p.BeginDoc();
     p.EndDoc();
     EXPECT_EQ(p.PageList().Stream()->Size(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.done, std::vector<int>{1});
+    EXPECT_EQ(p.GetPage(1), nullptr);
+    c.done.clear();
     // Saved, it is still a report file: one without pages.
     QTemporaryDir dir;
     p.Save(dir.filePath(QStringLiteral("empty.brp")));
