@@ -634,6 +634,7 @@ TBRPrinter::TBRPrinter(TBRPrinterReport* report, QObject* parent) : QObject(pare
         settings_.SetPrinter(platform_);
     leftOffset_ = settings_.LeftOffset;
     topOffset_ = settings_.TopOffset;
+    screenDpi_ = ScreenPixelsPerInch();
 }
 
 TBRPrinter::~TBRPrinter()
@@ -642,11 +643,6 @@ TBRPrinter::~TBRPrinter()
         ResetPrinter();
     } catch (...) {
     }
-}
-
-double TBRPrinter::ScreenFactor()
-{
-    return ScreenPixelsPerInch() / 254.0;
 }
 
 int TBRPrinter::XPos(double v) const { return static_cast<int>(qv::Round((v - leftOffset_) * xFactor_)); }
@@ -766,7 +762,7 @@ void TBRPrinter::StartPage()
     if (Destination == qdPageStore || !InRange()) {
         yFactor_ = ScreenFactor();
         xFactor_ = yFactor_;
-        int dpi = ScreenPixelsPerInch();
+        const int dpi = screenDpi_;
         pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(PaperWidthValue())),
                                                       std::max(1, YSize(PaperLengthValue())), dpi, dpi);
         canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_);

@@ -7,21 +7,30 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 int ScreenPixelsPerInch()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
-            int dpi = static_cast<int>(std::lround(s->logicalDotsPerInch()));
-            if (dpi > 0)
-                return dpi;
-        }
-    }
-    return 96;
+    // The screen objects belong to the UI thread, and report generation runs
+    // on a worker: the value is read there once and kept for every thread.
+    static std::atomic<int> cached{0};
+    if (int dpi = cached.load())
+        return dpi;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return 96;
+    int dpi = 96;
+    if (qobject_cast<QGuiApplication*>(app))
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            if (int d = static_cast<int>(std::lround(s->logicalDotsPerInch())); d > 0)
+                dpi = d;
+    cached = dpi;
+    return dpi;
 }
 
 namespace {
