@@ -213,19 +213,19 @@ TEST(BRCanvas, ExtremeCoordinatesInARecordAreHeldOnThePage)
             }
     }
     // Records that no canvas writes this way: rectangles with their edges swapped.
-    auto rectRecord = [&](uint16_t type, std::initializer_list<int32_t> edges, const QByteArray& tail) {
-        QByteArray payload;
-        for (int32_t v : edges) {
+    auto ints = [](std::initializer_list<int32_t> values) {
+        QByteArray out;
+        for (int32_t v : values) {
             char b[4];
             qToLittleEndian(v, b);
-            payload.append(b, 4);
+            out.append(b, 4);
         }
-        mf.AppendRecord(type, payload + tail);
+        return out;
     };
-    QByteArray text;
-    for (int32_t v : {0, 0, 1})
-        text.append(reinterpret_cast<const char*>(&v), 4); // x, y, one character
-    text.append("y\0", 2);
+    auto rectRecord = [&](uint16_t type, std::initializer_list<int32_t> edges, const QByteArray& tail) {
+        mf.AppendRecord(type, ints(edges) + tail);
+    };
+    const QByteArray text = ints({0, 0, 1}) + QByteArray("y\0", 2); // x, y, one character
     rectRecord(rtTextRect, {lo, lo, lo, lo}, text);
     rectRecord(rtTextRect, {hi, hi, lo, lo}, text);
     rectRecord(rtIntersectClip, {hi, lo, lo, hi}, {});
