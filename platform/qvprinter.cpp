@@ -235,6 +235,11 @@ void QtPlatformPrinter::BeginDoc()
 {
     if (Printing())
         return;
+    // Without a system printer only an explicit choice of the PDF entry may
+    // print; otherwise a file would appear that nobody asked for.
+    if (!Available())
+        throw Exception(QStringLiteral("No printer is installed. Choose \"%1\" to print to a file.")
+                            .arg(QString::fromUtf8(PdfEntry)));
     printer_->setDocName(title_);
     if (PdfSelected()) {
         QString file = pdfFile_;

@@ -282,10 +282,10 @@ void TBREvElementNot::Evaluate(TBRFiFo& queue, TBREvValue& result)
 {
     TBREvValue v;
     queue.EvaluateNext(v);
+    // Unlike the operators, NOT does not pass an error through: whatever is
+    // not BOOLEAN, an error included, is an invalid use of NOT.
     if (v.Kind == TBREvKind::Boolean)
         result.SetBoolean(!v.BoolValue);
-    else if (v.IsError())
-        result = std::move(v);
     else
         result.SetError(QString::fromLatin1(SBRExprInvalidNot));
 }

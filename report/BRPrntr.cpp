@@ -491,14 +491,17 @@ void TBRPageList::OpenFile(const QString& fileName)
 void TBRPageList::SaveToFile(const QString& fileName)
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    // The copy goes to a new file that replaces the old one only when whole:
+    // the store may be reading from that very file.
     TBRFileStream out(fileName, TBRFileStream::fmCreate);
     // A store without pages has no header yet; the file gets one so that it
     // opens again as an empty report.
     if (stream_ && stream_->Size() == 0)
         WriteHeader();
+    hint_ = -1;
     if (stream_)
         stream_->CopyTo(out);
-    hint_ = -1;
+    out.Commit();
 }
 
 // ---- TPrinterSettings ----
@@ -631,6 +634,7 @@ TBRPrinter::TBRPrinter(TBRPrinterReport* report, QObject* parent) : QObject(pare
         settings_.SetPrinter(platform_);
     leftOffset_ = settings_.LeftOffset;
     topOffset_ = settings_.TopOffset;
+    screenDpi_ = ScreenPixelsPerInch();
 }
 
 TBRPrinter::~TBRPrinter()
@@ -639,11 +643,6 @@ TBRPrinter::~TBRPrinter()
         ResetPrinter();
     } catch (...) {
     }
-}
-
-double TBRPrinter::ScreenFactor()
-{
-    return ScreenPixelsPerInch() / 254.0;
 }
 
 int TBRPrinter::XPos(double v) const { return static_cast<int>(qv::Round((v - leftOffset_) * xFactor_)); }
@@ -763,7 +762,7 @@ void TBRPrinter::StartPage()
     if (Destination == qdPageStore || !InRange()) {
         yFactor_ = ScreenFactor();
         xFactor_ = yFactor_;
-        int dpi = ScreenPixelsPerInch();
+        const int dpi = screenDpi_;
         pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(PaperWidthValue())),
                                                       std::max(1, YSize(PaperLengthValue())), dpi, dpi);
         canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_);
@@ -798,10 +797,9 @@ void TBRPrinter::EndDoc()
         StorePageInHand();
     }
     state_ = psFinished;
-    if (pageCount_ > 0) {
-        ++pagesDone_;
-        Post(BR_PAGESDONE, pagesDone_);
-    }
+    // Sent for a job without pages too: a preview learns from it that the job ended.
+    ++pagesDone_;
+    Post(BR_PAGESDONE, pagesDone_);
     ProcessMessagesOnUiThread();
     if (Destination == qdPageStore && pageCount_ > 0)
         pageList_.WriteHeader();

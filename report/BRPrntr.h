@@ -378,7 +378,7 @@ private:
     void StartPage();
     bool InRange() const;
     void Post(int msg, intptr_t w, void* l = nullptr);
-    static double ScreenFactor();
+    double ScreenFactor() const { return screenDpi_ / 254.0; }
 
     qv::PlatformPrinter* platform_ = nullptr;
     std::unique_ptr<qv::PlatformPrinter> ownPlatform_;
@@ -398,6 +398,7 @@ private:
     bool client_ = false;
     std::atomic<TBRPrinterState> state_{psReady};
     double xFactor_ = 0.37795, yFactor_ = 0.37795;
+    int screenDpi_ = 96; // read on the UI thread when made; generation may run on a worker
     TBRPageList pageList_;
     QPointer<QWidget> modelessPreview_;
     bool loaded_ = false;

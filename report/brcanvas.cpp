@@ -7,23 +7,43 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 int ScreenPixelsPerInch()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
-            int dpi = static_cast<int>(std::lround(s->logicalDotsPerInch()));
-            if (dpi > 0)
-                return dpi;
-        }
-    }
-    return 96;
+    // The screen objects belong to the UI thread, and report generation runs
+    // on a worker: the value is read there once and kept for every thread.
+    static std::atomic<int> cached{0};
+    if (int dpi = cached.load())
+        return dpi;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return 96;
+    int dpi = 96;
+    if (qobject_cast<QGuiApplication*>(app))
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            if (int d = static_cast<int>(std::lround(s->logicalDotsPerInch())); d > 0)
+                dpi = d;
+    cached = dpi;
+    return dpi;
 }
 
 namespace {
+
+// Coordinates beyond this lie far off any page. Holding them here leaves room
+// for the edge arithmetic below and inside the painter: a damaged page record
+// may hold any 32-bit value.
+constexpr int64_t CoordLimit = int64_t(1) << 24;
+
+int ClampCoord(int64_t v)
+{
+    return static_cast<int>(std::clamp(v, -CoordLimit, CoordLimit));
+}
 
 QFont MakeFont(const TBRFontSpec& spec)
 {
@@ -90,7 +110,7 @@ public:
     }
     QRect rect()
     {
-        int l = i32(), t = i32(), r = i32(), b = i32();
+        int l = ClampCoord(i32()), t = ClampCoord(i32()), r = ClampCoord(i32()), b = ClampCoord(i32());
         return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
     }
 
@@ -172,6 +192,10 @@ void TBRPainterCanvas::ApplyShapeTools()
 
 QRect TBRPainterCanvas::ShapeRect(int left, int top, int right, int bottom) const
 {
+    left = ClampCoord(left);
+    top = ClampCoord(top);
+    right = ClampCoord(right);
+    bottom = ClampCoord(bottom);
     if (right < left)
         std::swap(left, right);
     if (bottom < top)
@@ -185,6 +209,8 @@ void TBRPainterCanvas::TextOut(int x, int y, const QString& text)
 {
     if (text.isEmpty())
         return;
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     painter_.setFont(MakeFont(state_.font));
     QFontMetrics fm = painter_.fontMetrics();
     int w = fm.horizontalAdvance(text);
@@ -229,13 +255,16 @@ void TBRPainterCanvas::Ellipse(int left, int top, int right, int bottom)
 void TBRPainterCanvas::RoundRect(int left, int top, int right, int bottom, int w, int h)
 {
     ApplyShapeTools();
-    painter_.drawRoundedRect(ShapeRect(left, top, right, bottom), std::abs(w) / 2.0, std::abs(h) / 2.0);
+    painter_.drawRoundedRect(ShapeRect(left, top, right, bottom), std::abs(ClampCoord(w)) / 2.0,
+                             std::abs(ClampCoord(h)) / 2.0);
 }
 
-void TBRPainterCanvas::MoveTo(int x, int y) { pos_ = QPoint(x, y); }
+void TBRPainterCanvas::MoveTo(int x, int y) { pos_ = QPoint(ClampCoord(x), ClampCoord(y)); }
 
 void TBRPainterCanvas::LineTo(int x, int y)
 {
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     ApplyShapeTools();
     painter_.drawLine(pos_, QPoint(x, y));
     pos_ = QPoint(x, y);
@@ -245,6 +274,10 @@ void TBRPainterCanvas::FillRect(int left, int top, int right, int bottom)
 {
     if (state_.brush.style == TBRBrushStyle::Clear)
         return;
+    left = ClampCoord(left);
+    top = ClampCoord(top);
+    right = ClampCoord(right);
+    bottom = ClampCoord(bottom);
     QRect r(QPoint(std::min(left, right), std::min(top, bottom)),
             QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
     painter_.fillRect(r, QColor::fromRgba(state_.brush.color));
@@ -259,7 +292,7 @@ void TBRPainterCanvas::StretchDraw(const QRect& dest, const QImage& image)
 
 void TBRPainterCanvas::IntersectClipRect(int left, int top, int right, int bottom)
 {
-    QRect r(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    QRect r(QPoint(ClampCoord(left), ClampCoord(top)), QPoint(ClampCoord(right) - 1, ClampCoord(bottom) - 1));
     painter_.setClipRect(r, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
@@ -606,7 +639,8 @@ void TBRRecordCanvas::TextOut(int x, int y, const QString& text)
 void TBRRecordCanvas::TextRect(const QRect& clip, int x, int y, const QString& text)
 {
     Out o;
-    o.i32(clip.left()).i32(clip.top()).i32(clip.right() + 1).i32(clip.bottom() + 1).i32(x).i32(y).text(text);
+    o.i32(clip.left()).i32(clip.top()).i32(ClampCoord(int64_t(clip.right()) + 1)).i32(ClampCoord(int64_t(clip.bottom()) + 1));
+    o.i32(x).i32(y).text(text);
     mf_.AppendRecord(rtTextRect, o.data());
 }
 
@@ -628,6 +662,7 @@ void TBRRecordCanvas::StretchDraw(const QRect& dest, const QImage& image)
     buf.open(QIODevice::WriteOnly);
     image.save(&buf, "PNG");
     Out o;
-    o.i32(dest.left()).i32(dest.top()).i32(dest.right() + 1).i32(dest.bottom() + 1).bytes(png);
+    o.i32(dest.left()).i32(dest.top()).i32(ClampCoord(int64_t(dest.right()) + 1));
+    o.i32(ClampCoord(int64_t(dest.bottom()) + 1)).bytes(png);
     mf_.AppendRecord(rtStretchImage, o.data());
 }

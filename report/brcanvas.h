@@ -71,7 +71,9 @@ struct TBRCanvasState {
     uint16_t textAlign = taLeft | taTop;
 };
 
-// Device resolution used for pages kept in the page store.
+// Device resolution used for pages kept in the page store. Read from the
+// screen at the first call on the UI thread and kept; a call on another thread
+// before that gets 96.
 int ScreenPixelsPerInch();
 
 class TBRCanvas {

@@ -3,6 +3,8 @@
 #include "platform/qvformat.h"
 #include "report/BRConsts.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -69,20 +71,35 @@ int64_t TBRMemoryStream::Seek(int64_t offset, Origin origin)
     return pos_;
 }
 
-TBRFileStream::TBRFileStream(const QString& fileName, Mode mode) : file_(fileName)
+TBRFileStream::TBRFileStream(const QString& fileName, Mode mode) : fileName_(fileName), mode_(mode)
 {
-    bool ok = mode == fmOpenRead ? file_.open(QIODevice::ReadOnly)
-                                 : file_.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    if (mode == fmOpenRead)
+        file_ = std::make_unique<QFile>(fileName);
+    else
+        file_ = std::make_unique<QSaveFile>(fileName);
+    bool ok = file_->open(mode == fmOpenRead ? QIODevice::ReadOnly : QIODevice::WriteOnly);
     if (!ok)
         throw EBRError(qv::Format(QString::fromUtf8(mode == fmOpenRead ? SBRFileOpenError : SBRFileCreateError),
-                                  {fileName, file_.errorString()}));
+                                  {fileName, file_->errorString()}));
+}
+
+void TBRFileStream::Commit()
+{
+    if (mode_ != fmCreate)
+        return;
+    auto* f = static_cast<QSaveFile*>(file_.get());
+    if (!f->isOpen())
+        return;
+    // commit() misses a failure of the last buffered write, so flush first.
+    if (!f->flush() || !f->commit())
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, f->errorString()}));
 }
 
 int64_t TBRFileStream::Read(void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
-    int64_t n = file_.read(static_cast<char*>(buffer), count);
+    int64_t n = file_->read(static_cast<char*>(buffer), count);
     return n < 0 ? 0 : n;
 }
 
@@ -90,14 +107,14 @@ int64_t TBRFileStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
-    int64_t n = file_.write(static_cast<const char*>(buffer), count);
+    int64_t n = file_->write(static_cast<const char*>(buffer), count);
     return n < 0 ? 0 : n;
 }
 
 int64_t TBRFileStream::Seek(int64_t offset, Origin origin)
 {
-    int64_t p = NewPosition(offset, origin, file_.pos(), file_.size());
-    if (!file_.seek(p))
+    int64_t p = NewPosition(offset, origin, file_->pos(), file_->size());
+    if (!file_->seek(p))
         throw EBRError(QString::fromUtf8(SBRSeekError));
     return p;
 }

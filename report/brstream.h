@@ -5,9 +5,10 @@
 #include "report/BRError.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QFileDevice>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class TBRByteStream {
 public:
@@ -47,15 +48,23 @@ private:
 
 class TBRFileStream : public TBRByteStream {
 public:
+    // fmCreate writes beside the file and replaces it only at Commit, so a
+    // failed write leaves the old file as it was, and a file that is still
+    // being read (a loaded store saved onto itself) is never cut short.
     enum Mode { fmOpenRead, fmCreate };
     // Raises EBRError with the file name and the system's reason on failure.
     TBRFileStream(const QString& fileName, Mode mode);
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, Origin origin) override;
-    int64_t Size() override { return file_.size(); }
-    QString FileName() const { return file_.fileName(); }
+    int64_t Size() override { return file_->size(); }
+    QString FileName() const { return fileName_; }
+    // fmCreate: puts the written file in place; raises EBRError when it cannot.
+    // Without it the written bytes are dropped.
+    void Commit();
 
 private:
-    QFile file_;
+    QString fileName_;
+    Mode mode_;
+    std::unique_ptr<QFileDevice> file_;
 };

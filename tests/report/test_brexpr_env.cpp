@@ -56,7 +56,7 @@ TEST_F(BRExprFields, FieldsByKindAndByDataSet)
         {"Other.NAME", "ERROR Unknown function : Other.NAME"},
         {"PEOPLE.TIME", "ERROR Unknown function : PEOPLE.TIME"},
         {"PIC", "ERROR Field PIC is of unknown type"},
-        {"NOTE", "ERROR Unknown function : E"}, // read as NOT E
+        {"NOTE", "ERROR Invalid use of NOT"}, // read as NOT E
         {"[NOTE]", "STRING fast"},
         {"BIG", "FLOAT 5000000000"},
         {"UPPER(NAME) + ' ' + STR(AGE)", "STRING ANNA 31"},

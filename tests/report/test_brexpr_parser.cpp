@@ -95,7 +95,7 @@ TEST(BRExprParser, LogicNeedsParenthesesAroundComparisons)
         {"not (1>2)", "BOOLEAN True"},
         {"NOT 1", "ERROR Invalid use of NOT"},
         {"NOT 'x'", "ERROR Invalid use of NOT"},
-        {"NOT (1/0)", "ERROR Cannot divide by 0"},
+        {"NOT (1/0)", "ERROR Invalid use of NOT"}, // an error operand is no BOOLEAN either
     };
     CheckTable(cases, std::size(cases));
 }
@@ -122,7 +122,7 @@ TEST(BRExprParser, MalformedTextsGiveTheirMessages)
         {"(1/0)+'x'", "ERROR Cannot divide by 0"},
         {"1+FOO(2)", "ERROR Unknown function : FOO"},
         {"FOO(1)+(1/0)", "ERROR Unknown function : FOO"},
-        {"NOTE", "ERROR Unknown function : E"},
+        {"NOTE", "ERROR Invalid use of NOT"}, // NOT of the unknown function E
     };
     CheckTable(cases, std::size(cases));
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QtEndian>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,4 +180,69 @@ TEST(BRCanvas, UnknownRecordsAreSkippedAndBadListsRefused)
     QByteArray notOurs = mf.Bytes();
     notOurs[0] = ' ';
     EXPECT_THROW(TBRMetafile::FromBytes(notOurs), EBRError);
+}
+
+TEST(BRCanvas, ExtremeCoordinatesInARecordAreHeldOnThePage)
+{
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    TBRMetafile mf(40, 40, 96, 96);
+    {
+        TBRRecordCanvas c(mf);
+        TBRBrushSpec red;
+        red.color = 0xFFFF0000;
+        c.SetBrush(red);
+        c.FillRect(lo, lo, hi, hi);
+        c.FillRect(hi, hi, lo, lo);
+        c.FillRect(lo, lo, lo, lo);
+        TBRPenSpec pen;
+        pen.width = 0;
+        c.SetPen(pen);
+        TBRBrushSpec clear;
+        clear.style = TBRBrushStyle::Clear;
+        c.SetBrush(clear);
+        for (int32_t a : {lo, hi})
+            for (int32_t b : {lo, hi}) {
+                c.Rectangle(a, a, b, b);
+                c.Ellipse(a, b, b, a);
+                c.RoundRect(a, a, b, b, a, b);
+                c.MoveTo(a, b);
+                c.LineTo(b, a);
+                c.TextOut(a, b, QStringLiteral("x"));
+                c.IntersectClipRect(a, a, b, b);
+                c.ResetClip();
+            }
+    }
+    // Records that no canvas writes this way: rectangles with their edges swapped.
+    auto ints = [](std::initializer_list<int32_t> values) {
+        QByteArray out;
+        for (int32_t v : values) {
+            char b[4];
+            qToLittleEndian(v, b);
+            out.append(b, 4);
+        }
+        return out;
+    };
+    auto rectRecord = [&](uint16_t type, std::initializer_list<int32_t> edges, const QByteArray& tail) {
+        mf.AppendRecord(type, ints(edges) + tail);
+    };
+    const QByteArray text = ints({0, 0, 1}) + QByteArray("y\0", 2); // x, y, one character
+    rectRecord(rtTextRect, {lo, lo, lo, lo}, text);
+    rectRecord(rtTextRect, {hi, hi, lo, lo}, text);
+    rectRecord(rtIntersectClip, {hi, lo, lo, hi}, {});
+    rectRecord(rtResetClip, {}, {});
+    QByteArray png(4, '\0');
+    rectRecord(rtStretchImage, {lo, lo, lo, lo}, png);
+
+    std::unique_ptr<TBRMetafile> back = TBRMetafile::FromBytes(mf.Bytes());
+    EXPECT_EQ(back->Texts().size(), 6);
+    for (QRect dest : {QRect(0, 0, 40, 40), QRect(0, 0, 400, 400)}) {
+        QImage img = Blank(dest.width(), dest.height());
+        {
+            QPainter p(&img);
+            back->Draw(p, dest);
+        }
+        // The fill over the whole plane covers the whole page.
+        EXPECT_EQ(img.pixel(dest.width() / 2, 1), qRgb(255, 0, 0));
+        EXPECT_EQ(img.pixel(dest.width() - 1, dest.height() - 1), qRgb(255, 0, 0));
+    }
 }

@@ -3,6 +3,7 @@
 #include "tests/report/brprntr_testutil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
@@ -184,10 +185,14 @@ TEST(BRPrinter, StoresPagesAndAnnouncesThem)
     Collector c;
     TBRPrinter p;
     p.SetPreviewControl(&c);
-    // No page: no header either.
+    // No page: no header either, but the end of the job is announced.
     p.BeginDoc();
     p.EndDoc();
     EXPECT_EQ(p.PageList().Stream()->Size(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.done, std::vector<int>{1});
+    EXPECT_EQ(p.GetPage(1), nullptr);
+    c.done.clear();
     // Saved, it is still a report file: one without pages.
     QTemporaryDir dir;
     p.Save(dir.filePath(QStringLiteral("empty.brp")));
@@ -391,4 +396,51 @@ TEST(BRPrinter, ThePdfEntryCanBeChosenOnAnyMachine)
     EXPECT_EQ(p.Settings().PaperSize, TBRPaperSize::A4);
     EXPECT_EQ(p.Settings().PaperWidth, 2100);
     EXPECT_EQ(p.Settings().XResolution, qv::QtPlatformPrinter::PdfResolution);
+}
+
+TEST(BRPrinter, WithoutASystemPrinterPrintingIsRefusedUnlessThePdfEntryIsChosen)
+{
+    qv::QtPlatformPrinter platform;
+    const QStringList names = platform.Printers();
+    if (names.size() > 1)
+        GTEST_SKIP() << "this machine has a system printer";
+    // An unasked file would land in the home folder: keep that one private.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    EXPECT_FALSE(platform.Available());
+    platform.SetTitle(QStringLiteral("Ergebnisliste"));
+    try {
+        platform.BeginDoc();
+        ADD_FAILURE() << "printing started without a printer";
+    } catch (const qv::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("No printer is installed"))) << e.what();
+    }
+    EXPECT_FALSE(platform.Printing());
+    platform.Abort();
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
+    qputenv("HOME", oldHome);
+
+    // A job on such a printer stops with that error at its first page.
+    ScopedFactory f([] { return std::make_unique<qv::QtPlatformPrinter>(); });
+    TBRPrinter p;
+    if (!p.Available()) { // unless the shared printer has the PDF entry chosen
+        p.Destination = qdPrinter;
+        p.BeginDoc();
+        EXPECT_THROW(p.NewPage(), qv::Exception);
+        p.AbortDoc();
+    }
+
+    // Chosen explicitly, the PDF entry prints to its file.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+    platform.SetPrinterIndex(static_cast<int>(names.size()) - 1);
+    EXPECT_TRUE(platform.Available());
+    platform.SetPdfFileName(pdf);
+    platform.BeginDoc();
+    EXPECT_TRUE(platform.Printing());
+    platform.EndDoc();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
 }

@@ -4,11 +4,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 using brtest::PageNo;
@@ -149,6 +152,61 @@ TEST_P(BRPageStore, SavedFileOpensWithItsOwnCompressionFlag)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, BRPageStore, ::testing::Bool());
+
+TEST(BRPageFile, SavingOntoTheFileItWasLoadedFromKeepsIt)
+{
+    QTemporaryDir dir;
+    QString file = WriteStore(dir, 5, true);
+    const QByteArray before = ReadAll(file);
+    TBRPageList list;
+    list.OpenFile(file);
+    list.SaveToFile(file);
+    EXPECT_EQ(ReadAll(file), before);
+    // The store keeps reading its pages after the save.
+    for (int n : {5, 1, 3})
+        EXPECT_EQ(list.GetPage(n)->Texts().value(0), QStringLiteral("Seite %1").arg(n));
+    TBRPageList again;
+    again.OpenFile(file);
+    EXPECT_EQ(again.PageCount(), 5);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.brp")});
+}
+
+TEST(BRPageFile, AFailedSaveLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    QString file = WriteStore(dir, 2, false);
+    const QByteArray before = ReadAll(file);
+    // Fails in the last buffered write, and in a write on the way.
+    for (int pages : {60, 600}) {
+        TBRPageList big;
+        big.SetStream(std::make_unique<TBRStream>(250000));
+        for (int i = 1; i <= pages; ++i)
+            big.AddPage(*PageNo(i));
+        ASSERT_GT(big.Stream()->Size(), 8192);
+
+        // A file size limit makes every write past 4 KB fail, as a full disk would.
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool raised = false;
+        try {
+            big.SaveToFile(file);
+        } catch (const EBRError&) {
+            raised = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+
+        EXPECT_TRUE(raised) << pages;
+        EXPECT_EQ(ReadAll(file), before) << pages;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.brp")});
+        // A folder that does not exist is a clear error too.
+        EXPECT_THROW(big.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/x.brp"))), EBRError);
+    }
+}
 
 TEST(BRPageFile, RefusesWhatIsNotOurs)
 {

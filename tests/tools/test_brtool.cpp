@@ -77,3 +77,26 @@ TEST(Brtool, StoreDumpAndPrint)
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.err.contains("is not a prepared report file"));
 }
+
+TEST(Brtool, PrintRefusesARangeWithoutPages)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("ten.brp"));
+    ASSERT_EQ(Brt({"store", brp, "10"}).code, 0);
+    QString empty = dir.filePath(QStringLiteral("empty.brp"));
+    ASSERT_EQ(Brt({"store", empty, "0"}).code, 0);
+    struct Case { QString file; QStringList range; };
+    const Case cases[] = {{brp, {"11"}}, {brp, {"11", "12"}}, {brp, {"5", "4"}}, {empty, {}}};
+    for (const Case& c : cases) {
+        QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        ToolRun r = Brt(QStringList{"print", c.file, pdf} + c.range);
+        EXPECT_EQ(r.code, 1) << c.range.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("selects none")) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+    // A range reaching past the end prints the pages there are.
+    QString pdf = dir.filePath(QStringLiteral("tail.pdf"));
+    EXPECT_EQ(Brt({"print", brp, pdf, "9", "40"}).code, 0);
+    EXPECT_TRUE(QFile::exists(pdf));
+}

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -138,6 +139,14 @@ int Print(const QStringList& a)
     TBRPrinter p;
     p.Platform()->SetPdfFileName(a[3]);
     p.Load(a[2]);
+    // The printer quietly prints nothing for a range without pages; a tool must say so.
+    const long long count = p.PageCount();
+    const long long first = from != 0 ? from : 1, last = to != 0 ? std::min(to, count) : count;
+    if (first > last) {
+        std::fprintf(stderr, "brtool: %s has %lld page(s); the range %lld to %s selects none\n", qPrintable(a[2]),
+                     count, first, to != 0 ? qPrintable(QString::number(to)) : "the end");
+        return 1;
+    }
     p.FirstPage = static_cast<int>(from);
     p.LastPage = static_cast<int>(to);
     p.Title = QStringLiteral("brtool");
