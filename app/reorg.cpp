@@ -358,8 +358,9 @@ void Reorganisation::MakeBackup()
         for (const char* ext : kTableExts) {
             QString name = QString::fromLatin1(table) + QString::fromLatin1(ext);
             QString src = Actual(name);
-            // a backup that silently misses a file is no backup
-            if (!src.isEmpty() && !files_.Copy(folder_ + src, folder_ + InBackup(name)))
+            // a backup that silently misses a file is no backup, nor one of a
+            // file whose last write could not be taken back
+            if (!src.isEmpty() && (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + src, folder_ + InBackup(name))))
                 throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
         }
     log_ << QStringLiteral("Backup-Dateien erfolgreich angelegt.");
@@ -376,7 +377,7 @@ void Reorganisation::KeepEmptyNewTables()
             if (src.isEmpty())
                 continue;
             Move copy{InBackup(name), src};
-            if (!files_.Copy(folder_ + copy.to, folder_ + copy.from))
+            if (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + copy.to, folder_ + copy.from))
                 throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
             journal_.copies.push_back(copy);
             Note(QStringLiteral("copy"), copy);

@@ -572,19 +572,32 @@ TEST_F(ReorgTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
 
 // A journal left beside an old table by an earlier crash is rolled back before
 // the backup is taken: the backup holds the table as it was last committed.
+// One that cannot be rolled back stops the conversion before anything moves.
 TEST_F(ReorgTest, BackupHoldsTheCommittedTableNotAnInterruptedWrite)
 {
-    OldFolder f;
-    const QByteArray committed = f.Read(QStringLiteral("units.db"));
-    CutOffWrite(f.path, QStringLiteral("units.db"));
-    ASSERT_NE(f.Read(QStringLiteral("units.db")), committed);
+    {
+        OldFolder f;
+        const QByteArray committed = f.Read(QStringLiteral("units.db"));
+        CutOffWrite(f.path, QStringLiteral("units.db"));
+        ASSERT_NE(f.Read(QStringLiteral("units.db")), committed);
 
-    EXPECT_TRUE(Start(f));
+        EXPECT_TRUE(Start(f));
 
-    EXPECT_EQ(f.Read(QStringLiteral("Backup/units.db")), committed);
-    EXPECT_EQ(Leftovers(f.path), QStringList());
-    EXPECT_EQ(Leftovers(f.path + QStringLiteral("Backup")), QStringList());
-    ExpectConverted(f);
+        EXPECT_EQ(f.Read(QStringLiteral("Backup/units.db")), committed);
+        EXPECT_EQ(Leftovers(f.path), QStringList());
+        EXPECT_EQ(Leftovers(f.path + QStringLiteral("Backup")), QStringList());
+        ExpectConverted(f);
+    }
+    {
+        OldFolder f;
+        CutOffWrite(f.path, QStringLiteral("units.db"));
+        NoRollBack stuck;
+        EXPECT_EQ(StartFailing(f, &stuck), QStringLiteral("units.db konnte nicht gesichert werden"));
+        EXPECT_EQ(Leftovers(f.path), QStringList{QStringLiteral("units.db-journal")});
+        EXPECT_FALSE(f.Has(QStringLiteral("Backup/units.db")));
+        // the engine takes the cut-off write back when it reads the table
+        ExpectOldLayout(f, {});
+    }
 }
 
 #ifdef Q_OS_LINUX
