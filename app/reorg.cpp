@@ -45,16 +45,17 @@ TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Dialog)
 
 namespace {
 
-// Waits until the file's contents are on the disk.
-bool SyncFile(const QString& path)
+// What the engine may keep beside a table file "<name>.db" while it writes.
+// They belong to that file alone: beside another one the engine would replay
+// them into it.
+const char* const kEngineFiles[] = {"-journal", "-wal", "-shm"};
+
+bool HasEngineFiles(const QString& path)
 {
-#ifdef Q_OS_UNIX
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
+    for (const char* s : kEngineFiles)
+        if (QFileInfo::exists(path + QString::fromLatin1(s)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -68,7 +69,19 @@ bool TReorgFiles::Copy(const QString& from, const QString& to)
     if (QFileInfo::exists(to) && !QFile::remove(to))
         return false;
     // a copy that a power loss can empty is no backup
-    return QFile::copy(from, to) && SyncFile(to);
+    return QFile::copy(from, to) && Flush(to);
+}
+
+bool TReorgFiles::Flush(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    // read access is enough, and all a read-only table gives
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
 }
 
 bool TReorgFiles::Rename(const QString& from, const QString& to)
@@ -80,6 +93,16 @@ bool TReorgFiles::Rename(const QString& from, const QString& to)
 }
 
 bool TReorgFiles::Remove(const QString& path) { return QFile::remove(path); }
+
+bool TReorgFiles::RollBackJournal(const QString& path)
+{
+    // the engine rolls a journal nobody holds back on the first read
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return !HasEngineFiles(path);
+}
 
 void TReorgFiles::Renamed(int, const QString&, const QString&) {}
 
@@ -137,6 +160,15 @@ void AppendLines(const QString& path, const QStringList& lines, bool durable)
     QByteArray data;
     for (const QString& l : lines)
         data += l.toUtf8() + "\r\n";
+    {
+        // an earlier text cut off in its last line keeps it: ours start on a line of their own
+        QFile earlier(path);
+        char last = '\n';
+        if (earlier.open(QIODevice::ReadOnly) && earlier.size() > 0 && earlier.seek(earlier.size() - 1))
+            earlier.getChar(&last);
+        if (last != '\n')
+            data.prepend("\r\n");
+    }
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size() && f.flush();
 #ifdef Q_OS_UNIX
     if (ok && durable)
@@ -171,18 +203,48 @@ Journal ReadJournal(const QString& path)
     return j;
 }
 
+// Lets go of the table files and rolls every journal the engine left in the
+// folder back into its file, under the name the file has now: a write cut off
+// by a crash is taken back before any file is copied or renamed.
+void SettleTableFiles(TReorgFiles& files, const QString& folder)
+{
+    qv::Database::ForFolder(folder).DetachAll();
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : entries)
+        for (const char* s : {"-journal", "-wal"}) {
+            const QString suffix = QString::fromLatin1(s);
+            if (!name.endsWith(suffix))
+                continue;
+            const QString table = folder + name.chopped(suffix.size());
+            if (files.Exists(table))
+                files.RollBackJournal(table);
+        }
+}
+
+// Renames a table file with whatever the engine still keeps beside it, those
+// first: cut off in between, no file ever has another one's journal.
+bool RenameWithEngineFiles(TReorgFiles& files, const QString& from, const QString& to)
+{
+    for (const char* s : kEngineFiles) {
+        const QString suffix = QString::fromLatin1(s);
+        if (files.Exists(from + suffix) && !files.Rename(from + suffix, to + suffix))
+            return false;
+    }
+    return files.Rename(from, to);
+}
+
 // Puts back, newest first, every journalled rename that the files show as
 // done (target there, source gone), then the empty new tables. Judging by the
 // files also covers a rename the interruption hit and an undo that was itself
 // cut short. True when the folder is back as it was.
 bool UndoRenames(TReorgFiles& files, const QString& folder, const Journal& j, QStringList& log)
 {
-    qv::Database::ForFolder(folder).DetachAll();
+    SettleTableFiles(files, folder);
     bool whole = true;
     for (auto m = j.renames.rbegin(); m != j.renames.rend(); ++m) {
         if (!files.Exists(folder + m->to) || files.Exists(folder + m->from))
             continue;
-        if (!files.Rename(folder + m->to, folder + m->from)) {
+        if (!RenameWithEngineFiles(files, folder + m->to, folder + m->from)) {
             whole = false;
             log << m->to + QStringLiteral(" konnte nicht zurückbenannt werden");
         }
@@ -192,11 +254,19 @@ bool UndoRenames(TReorgFiles& files, const QString& folder, const Journal& j, QS
         log << QStringLiteral("Die Dateien konnten nicht vollständig zurückbenannt werden.");
         return false;
     }
-    for (const Move& c : j.copies)
-        if (!files.Copy(folder + c.from, folder + c.to)) {
+    for (const Move& c : j.copies) {
+        // the clean copy replaces the file, and so what was kept for its writes
+        bool ok = true;
+        for (const char* s : kEngineFiles) {
+            const QString kept = folder + c.to + QString::fromLatin1(s);
+            if (files.Exists(kept) && !files.Remove(kept))
+                ok = false;
+        }
+        if (!ok || !files.Copy(folder + c.from, folder + c.to)) {
             whole = false;
             log << c.to + QStringLiteral(" konnte nicht wiederhergestellt werden");
         }
+    }
     if (whole)
         log << QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.");
     return whole;
@@ -239,7 +309,7 @@ private:
     QString InBackup(const QString& file) const { return kBackupDir + QChar('/') + file; }
     // The table file's name as it is spelled in the folder, empty when there is none.
     QString Actual(const QString& file) const;
-    void LetGoOfFiles() { qv::Database::ForFolder(folder_).DetachAll(); }
+    void LetGoOfFiles() { SettleTableFiles(files_, folder_); }
     void Note(const QString& kind, const Move& m);
 
     void MakeBackup();
@@ -288,8 +358,9 @@ void Reorganisation::MakeBackup()
         for (const char* ext : kTableExts) {
             QString name = QString::fromLatin1(table) + QString::fromLatin1(ext);
             QString src = Actual(name);
-            // a backup that silently misses a file is no backup
-            if (!src.isEmpty() && !files_.Copy(folder_ + src, folder_ + InBackup(name)))
+            // a backup that silently misses a file is no backup, nor one of a
+            // file whose last write could not be taken back
+            if (!src.isEmpty() && (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + src, folder_ + InBackup(name))))
                 throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
         }
     log_ << QStringLiteral("Backup-Dateien erfolgreich angelegt.");
@@ -306,7 +377,7 @@ void Reorganisation::KeepEmptyNewTables()
             if (src.isEmpty())
                 continue;
             Move copy{InBackup(name), src};
-            if (!files_.Copy(folder_ + copy.to, folder_ + copy.from))
+            if (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + copy.to, folder_ + copy.from))
                 throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
             journal_.copies.push_back(copy);
             Note(QStringLiteral("copy"), copy);
@@ -322,6 +393,10 @@ void Reorganisation::RenameTable(const QString& from, const QString& to)
         if (src.isEmpty())
             continue;
         Move m{src, to + ext};
+        // a journal that could not be rolled back means the file is in use;
+        // one beside the target would be replayed into it
+        if (HasEngineFiles(folder_ + m.from) || HasEngineFiles(folder_ + m.to))
+            throw qv::Exception(from + ext + QStringLiteral(" konnte nicht umbenannt werden"));
         Note(QStringLiteral("rename"), m);
         journal_.renames.push_back(m);
         if (!files_.Rename(folder_ + m.from, folder_ + m.to))
@@ -335,7 +410,7 @@ void Reorganisation::FlushNewTables()
     LetGoOfFiles();
     for (const char* table : {"sportler.db", "units_neu.db"}) {
         QString name = Actual(QString::fromLatin1(table));
-        if (!name.isEmpty() && !SyncFile(folder_ + name))
+        if (!name.isEmpty() && !files_.Flush(folder_ + name))
             throw qv::Exception(QString::fromLatin1(table) + QStringLiteral(" konnte nicht geschrieben werden"));
     }
 }

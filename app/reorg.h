@@ -29,9 +29,14 @@ public:
     virtual bool CreateDir(const QString& path);
     // Replaces an older `to`.
     virtual bool Copy(const QString& from, const QString& to);
+    // Waits until the file's contents are on the disk; needs no write access.
+    virtual bool Flush(const QString& path);
     // Never replaces an existing `to`.
     virtual bool Rename(const QString& from, const QString& to);
     virtual bool Remove(const QString& path);
+    // Rolls the journal the engine left beside the table file back into it
+    // (a write cut off by a crash). True when no journal is left.
+    virtual bool RollBackJournal(const QString& path);
     // Runs after each rename that took place (n counts from 1); may raise.
     virtual void Renamed(int n, const QString& from, const QString& to);
 };

@@ -16,6 +16,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using qv::TQuery;
 
@@ -158,6 +164,47 @@ const QString kRunCols = QStringLiteral("Ref_ID, Datum, Nummer, Bem, Datenfeld, 
                                         "FlZeit4, FlZeit5");
 const QString kAthleteCols = QStringLiteral("Name, Vorname, Geb, Geschl, Bemerkung1");
 
+// Leaves `file` of the folder as a program killed in the middle of a write
+// leaves it: rows written past its last commit, and the hot journal that
+// takes them back. (A copy made while the writer holds the file is exactly
+// that: nobody holds the copy's lock.)
+void CutOffWrite(const QString& folder, const QString& file)
+{
+    QTemporaryDir scratch;
+    const QString work = scratch.path() + QStringLiteral("/t.db");
+    ASSERT_TRUE(QFile::copy(folder + file, work));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(work).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // as the copy writes: no waiting for the disk; a small cache so rows reach the file
+    QByteArray table;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and name not like 'sqlite%'", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; PRAGMA cache_size=2; BEGIN", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(sqlite3_exec(db, ("insert into \"" + table + "\" default values").constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    ASSERT_TRUE(QFileInfo::exists(work + QStringLiteral("-journal")));
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
+        QFile::remove(folder + file + suffix);
+        ASSERT_TRUE(QFile::copy(work + suffix, folder + file + suffix));
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Files of the folder an engine left beside its tables.
+QStringList Leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files);
+}
+
 // Counts how often the window was shown.
 class ShowCounter : public QObject {
 public:
@@ -180,6 +227,7 @@ public:
     bool CreateDir(const QString& path) override { return !dead_ && TReorgFiles::CreateDir(path); }
     bool Copy(const QString& from, const QString& to) override { return !dead_ && TReorgFiles::Copy(from, to); }
     bool Remove(const QString& path) override { return !dead_ && TReorgFiles::Remove(path); }
+    bool RollBackJournal(const QString& path) override { return !dead_ && TReorgFiles::RollBackJournal(path); }
     bool Rename(const QString& from, const QString& to) override
     {
         ++attempts;
@@ -374,22 +422,26 @@ TEST_F(ReorgTest, TwoAthletesWithThreeAndNoRunsAreConverted)
 
 TEST_F(ReorgTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged)
 {
-    OldFolder f;
-    ASSERT_TRUE(QDir(f.path).mkdir(QStringLiteral("Backup")));
-    f.Write(QStringLiteral("Backup/logfile.txt"), "earlier line\r\n");
-    std::map<QString, QString> before;
-    for (const char* t : {"sportler.db", "units.db", "sportler_neu.db", "units_neu.db", "BGruppen.db"})
-        before[QString::fromLatin1(t)] = f.Hash(QString::fromLatin1(t));
+    // an earlier log is kept; this attempt's lines follow it as lines of their own
+    for (const QByteArray& earlier : {QByteArray("earlier line\r\n"), QByteArray("earlier line")}) {
+        SCOPED_TRACE(earlier.toStdString());
+        OldFolder f;
+        ASSERT_TRUE(QDir(f.path).mkdir(QStringLiteral("Backup")));
+        f.Write(QStringLiteral("Backup/logfile.txt"), earlier);
+        std::map<QString, QString> before;
+        for (const char* t : {"sportler.db", "units.db", "sportler_neu.db", "units_neu.db", "BGruppen.db"})
+            before[QString::fromLatin1(t)] = f.Hash(QString::fromLatin1(t));
 
-    FailingFiles files(0, FailingFiles::Refuse);
-    EXPECT_EQ(StartFailing(f, &files), QStringLiteral("BackupDirectory fehlgeschlagen"));
+        FailingFiles files(0, FailingFiles::Refuse);
+        EXPECT_EQ(StartFailing(f, &files), QStringLiteral("BackupDirectory fehlgeschlagen"));
 
-    EXPECT_EQ(files.attempts, 0);
-    for (const auto& [file, hash] : before)
-        EXPECT_EQ(f.Hash(file), hash) << file.toStdString();
-    EXPECT_EQ(f.Log(), (QStringList{QStringLiteral("earlier line"), QStringLiteral("Backup-Dateien werden angelegt."),
-                                   QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden")}));
-    EXPECT_EQ(QDir(f.path + QStringLiteral("Backup")).entryList(QDir::Files), QStringList{QStringLiteral("logfile.txt")});
+        EXPECT_EQ(files.attempts, 0);
+        for (const auto& [file, hash] : before)
+            EXPECT_EQ(f.Hash(file), hash) << file.toStdString();
+        EXPECT_EQ(f.Log(), (QStringList{QStringLiteral("earlier line"), QStringLiteral("Backup-Dateien werden angelegt."),
+                                       QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden")}));
+        EXPECT_EQ(QDir(f.path + QStringLiteral("Backup")).entryList(QDir::Files), QStringList{QStringLiteral("logfile.txt")});
+    }
 }
 
 TEST_F(ReorgTest, MissingNewRunTableStopsTheCopyAndPutsEverythingBack)
@@ -474,5 +526,139 @@ TEST_F(ReorgTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
         }
     }
 }
+
+// Cannot roll a journal back (the engine cannot get at the file, say): the
+// journals have to travel with their files.
+class NoRollBack : public TReorgFiles {
+public:
+    bool RollBackJournal(const QString& path) override { return !QFileInfo::exists(path + QStringLiteral("-journal")); }
+};
+
+// A conversion killed while the copy wrote into the new tables leaves their
+// hot journals, and one on the old athlete table (whose table name the engine
+// brings in line when it is first read). Each journal must go back into the
+// file it belongs to: replayed into the old athlete table once that has its
+// name back, a new table's journal would wipe the athletes out.
+TEST_F(ReorgTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
+{
+    for (bool rollBack : {true, false}) {
+        SCOPED_TRACE(rollBack ? "journals rolled back" : "journals moved with their files");
+        OldFolder f;
+        std::map<QString, QString> empty;
+        for (const char* t : {"sportler_neu.db", "units_neu.db"})
+            empty[QString::fromLatin1(t)] = f.Hash(QString::fromLatin1(t));
+        // dies right after the new athlete table took the old one's name
+        FailingFiles files(2, FailingFiles::CrashAfter);
+        ASSERT_EQ(StartFailing(f, &files), QStringLiteral("interrupted"));
+        ASSERT_EQ(files.done.last(), QStringLiteral("sportler_neu.db>sportler.db"));
+        for (const char* t : {"sportler.db", "units_neu.db", "sportler_alt.db"})
+            CutOffWrite(f.path, QString::fromLatin1(t));
+
+        // the next start puts the folder back
+        NoRollBack stuck;
+        EXPECT_EQ(StartFailing(f, rollBack ? nullptr : &stuck), QStringLiteral("BackupDirectory fehlgeschlagen"));
+
+        EXPECT_EQ(Leftovers(f.path), QStringList());
+        ExpectOldLayout(f, empty);
+        QStringList log = f.Log();
+        ASSERT_GE(log.size(), 4);
+        EXPECT_EQ(log.mid(log.size() - 4, 2), (QStringList{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen."),
+                                                          QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.")}));
+        ASSERT_TRUE(QDir(f.path + QStringLiteral("Backup")).removeRecursively());
+        EXPECT_TRUE(Start(f));
+        ExpectConverted(f);
+    }
+}
+
+// A journal left beside an old table by an earlier crash is rolled back before
+// the backup is taken: the backup holds the table as it was last committed.
+// One that cannot be rolled back stops the conversion before anything moves.
+TEST_F(ReorgTest, BackupHoldsTheCommittedTableNotAnInterruptedWrite)
+{
+    {
+        OldFolder f;
+        const QByteArray committed = f.Read(QStringLiteral("units.db"));
+        CutOffWrite(f.path, QStringLiteral("units.db"));
+        ASSERT_NE(f.Read(QStringLiteral("units.db")), committed);
+
+        EXPECT_TRUE(Start(f));
+
+        EXPECT_EQ(f.Read(QStringLiteral("Backup/units.db")), committed);
+        EXPECT_EQ(Leftovers(f.path), QStringList());
+        EXPECT_EQ(Leftovers(f.path + QStringLiteral("Backup")), QStringList());
+        ExpectConverted(f);
+    }
+    {
+        OldFolder f;
+        CutOffWrite(f.path, QStringLiteral("units.db"));
+        NoRollBack stuck;
+        EXPECT_EQ(StartFailing(f, &stuck), QStringLiteral("units.db konnte nicht gesichert werden"));
+        EXPECT_EQ(Leftovers(f.path), QStringList{QStringLiteral("units.db-journal")});
+        EXPECT_FALSE(f.Has(QStringLiteral("Backup/units.db")));
+        // the engine takes the cut-off write back when it reads the table
+        ExpectOldLayout(f, {});
+    }
+}
+
+#ifdef Q_OS_LINUX
+// While it lives, this thread obeys the files' write bits even as root.
+class WriteBitsMatter {
+public:
+    WriteBitsMatter()
+    {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+        less[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        dropped_ = syscall(SYS_capset, &header_, less) == 0;
+    }
+    ~WriteBitsMatter()
+    {
+        if (dropped_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool dropped_ = false;
+};
+
+TEST_F(ReorgTest, FlushNeedsNoWriteAccess)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/table.db");
+    ASSERT_TRUE(qvtest::WriteFile(file, "rows"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    WriteBitsMatter honest;
+    QFile probe(file);
+    if (probe.open(QIODevice::ReadWrite))
+        GTEST_SKIP() << "write bits cannot be made to matter here";
+    EXPECT_TRUE(TReorgFiles().Flush(file));
+}
+
+// Old tables that may only be read (an installation copied from a CD, for
+// instance) are backed up and converted all the same.
+TEST_F(ReorgTest, ReadOnlyOldTablesAreBackedUpAndConverted)
+{
+    OldFolder f(true);
+    const QByteArray oldSportler = f.Read(QStringLiteral("sportler.db"));
+    for (const char* t : {"sportler.db", "sportler.mb", "sportler.px", "units.db", "units.mb", "units.px"})
+        ASSERT_TRUE(QFile::setPermissions(f.path + QString::fromLatin1(t),
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    {
+        WriteBitsMatter honest;
+        QFile probe(f.path + QStringLiteral("units.db"));
+        if (probe.open(QIODevice::ReadWrite))
+            GTEST_SKIP() << "write bits cannot be made to matter here";
+        EXPECT_TRUE(Start(f));
+    }
+    ExpectConverted(f);
+    EXPECT_EQ(f.Read(QStringLiteral("Backup/sportler.db")), oldSportler);
+    EXPECT_EQ(f.Read(QStringLiteral("Backup/units.px")), QByteArray("companion units.px"));
+}
+#endif
 
 } // namespace
