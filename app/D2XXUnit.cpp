@@ -108,15 +108,15 @@ void ReportAdapterError(const char* name, FT_STATUS status)
     qv::MessageDlg(text, qv::MsgType::Error, qv::mbOK);
 }
 
-AdapterWait WaitAdapterRx(uint32_t count, int ms, bool pump)
+AdapterWait WaitAdapterRx(uint32_t count, int ms, const std::function<void()>& pump, bool failedQueryEnds)
 {
     QElapsedTimer clock;  // monotonic: no tick-counter wrap can end or stretch a wait
     clock.start();
     for (;;) {
-        if (GetAdapterQueueStatus() != FT_OK)
+        if (GetAdapterQueueStatus() != FT_OK && failedQueryEnds)
             return AdapterWait::QueryFailed;
         if (pump)
-            QCoreApplication::processEvents();
+            pump();
         bool late = clock.elapsed() > ms;
         if (late)
             return AdapterWait::TimedOut;  // even when the bytes came in this last poll

@@ -4,6 +4,7 @@
 #include "platform/adapterdriver.h"
 
 #include <cstdint>
+#include <functional>
 
 extern FT_HANDLE AdapterHandle;
 extern bool AdapterErrorReport;
@@ -33,7 +34,10 @@ uint32_t ReadAdapter(uint32_t n);
 void ReportAdapterError(const char* name, FT_STATUS status);
 
 // The reply wait of the device conversations: queue queries until `count`
-// bytes are waiting or `ms` milliseconds have passed; `pump` processes the
-// window messages in between.
+// bytes are waiting or `ms` milliseconds have passed (bytes that arrive in
+// the last poll of a late wait count as late). `pump`, when given, keeps the
+// window live in between. A failed queue query ends the wait only with
+// `failedQueryEnds`; otherwise the wait runs on to its deadline.
 enum class AdapterWait { Ready, TimedOut, QueryFailed };
-AdapterWait WaitAdapterRx(uint32_t count, int ms, bool pump);
+AdapterWait WaitAdapterRx(uint32_t count, int ms, const std::function<void()>& pump = {},
+                          bool failedQueryEnds = true);

@@ -5,6 +5,7 @@
 #include "platform/qvdialogs.h"
 #include "platform/qvexceptions.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -200,7 +201,10 @@ void TForm7::CommandPause()
         std::this_thread::sleep_for(std::chrono::milliseconds(CommandPauseMs));
 }
 
-bool TForm7::WaitBytes(uint32_t count) { return WaitAdapterRx(count, ReplyTimeoutMs, true) == AdapterWait::Ready; }
+bool TForm7::WaitBytes(uint32_t count)
+{
+    return WaitAdapterRx(count, ReplyTimeoutMs, [] { QCoreApplication::processEvents(); }) == AdapterWait::Ready;
+}
 
 bool TForm7::Fail(const QString& text)
 {

@@ -69,7 +69,7 @@ bool TForm2::Justierung(uint8_t mode)
     AdapterOutBuffer[1] = mode;
     WriteAdapter(2);
     // A silent device must not hold the program: the answer gets a deadline.
-    linkFailed_ = WaitAdapterRx(1, ReplyTimeoutMs, false) != AdapterWait::Ready;
+    linkFailed_ = WaitAdapterRx(1, ReplyTimeoutMs) != AdapterWait::Ready;
     if (linkFailed_)
         return false;
     ReadAdapter(1);
@@ -188,7 +188,7 @@ void TForm2::FormClose()
             // starts clean. A refusing device goes on sending: a deadline.
             QElapsedTimer clock;
             clock.start();
-            while (clock.elapsed() < 100 && WaitAdapterRx(1, 100, false) == AdapterWait::Ready
+            while (clock.elapsed() < 100 && WaitAdapterRx(1, 100) == AdapterWait::Ready
                    && ReadAdapter(1) == 1 && AdapterInBuffer[0] != 0xFD) {
             }
             PurgeAdapterRx();

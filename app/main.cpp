@@ -23,7 +23,6 @@
 #include <QDateTime>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -146,12 +145,10 @@ void TForm1::EnsureLinkFree()
 
 bool TForm1::WaitForReply(uint32_t count, int ms, bool pump)
 {
-    QElapsedTimer clock;  // monotonic: a wrap of a tick counter cannot end or stretch a wait
-    clock.start();
-    bool timedOut = false;
-    for (;;) {
-        GetAdapterQueueStatus();
-        if (pump) {
+    // The queue query's own result is not looked at: the wait runs to its deadline.
+    std::function<void()> live;
+    if (pump)
+        live = [this] {
             ++pumping_;
             try {
                 QCoreApplication::processEvents();
@@ -160,13 +157,8 @@ bool TForm1::WaitForReply(uint32_t count, int ms, bool pump)
                 throw;
             }
             --pumping_;
-        }
-        timedOut = clock.elapsed() > ms;
-        if (AdapterRxCount >= count || timedOut)
-            break;
-        std::this_thread::sleep_for(std::chrono::microseconds(250));
-    }
-    return !timedOut;
+        };
+    return WaitAdapterRx(count, ms, live, false) == AdapterWait::Ready;
 }
 
 uint8_t TForm1::OpenPort()
