@@ -1,5 +1,7 @@
 #include "app/uswahl.h"
 
+#include "styled/StyLabel.h"
+
 #include "platform/inifile.h"
 #include "platform/qvconvert.h"
 #include "platform/qvdialogs.h"
@@ -111,52 +113,23 @@ bool ExecuteSetup()
 
 TSetup* Setup = nullptr;
 
-// ---------------------------------------------------------------------------
-// TSetupCaption
+namespace {
 
-TSetupCaption::TSetupCaption(QWidget* parent) : QFrame(parent)
+// A socket caption: sunken, read from bottom to top, the text at the bottom
+// end so that the check box on top leaves it free.
+TStyLabel* MakeCaption(QWidget* parent, const QString& name, const QString& caption, const QFont& font)
 {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(1);
+    auto* l = new TStyLabel(parent);
+    l->setObjectName(name);
+    l->SetLabelFont(font);
+    l->SetLowered(true);
+    l->SetAngle(90);
+    l->SetAlignment(agCenterLeft);
+    l->SetCaption(caption);
+    return l;
 }
 
-void TSetupCaption::SetCaption(const QString& caption)
-{
-    caption_ = caption;
-    if (autoSize_)
-        resize(sizeHint());
-    update();
-}
-
-void TSetupCaption::SetAutoSize(bool on)
-{
-    autoSize_ = on;
-    if (on)
-        resize(sizeHint());
-}
-
-QSize TSetupCaption::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    const int f = 2 * frameWidth();
-    return {fm.height() + f, fm.horizontalAdvance(caption_) + f + 4};
-}
-
-void TSetupCaption::paintEvent(QPaintEvent* e)
-{
-    QFrame::paintEvent(e);
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    // Read from bottom to top; the text sits at the bottom end so that a
-    // check box at the top end leaves it free.
-    const QRect r = contentsRect();
-    p.translate(r.left(), r.bottom() + 1);
-    p.rotate(-90);
-    const QRect rotated(2, 0, r.height() - 2, r.width());
-    p.drawText(rotated, Qt::AlignLeft | Qt::AlignVCenter, caption_);
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TSetupImageList
@@ -294,21 +267,14 @@ void TSetup::CreateControls()
         img->setPalette(pal);
         image_[k] = img;
 
-        auto* slot = new TSetupCaption(this);
-        slot->setObjectName(QStringLiteral("Slot%1").arg(k));
-        slot->setFont(captionFont);
-        slot->SetCaption(QStringLiteral("Buchse %1").arg(k));
-        slot_[k] = slot;
+        slot_[k] = MakeCaption(this, QStringLiteral("Slot%1").arg(k), QStringLiteral("Buchse %1").arg(k), captionFont);
 
         auto* box = new QCheckBox(this);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(k));
         box->setProperty("Tag", k);
         checkBox_[k] = box;
     }
-    StartklappeCaption = new TSetupCaption(this);
-    StartklappeCaption->setObjectName(QStringLiteral("StartklappeCaption"));
-    StartklappeCaption->setFont(captionFont);
-    StartklappeCaption->SetCaption(QStringLiteral("Startklappe"));
+    StartklappeCaption = MakeCaption(this, QStringLiteral("StartklappeCaption"), QStringLiteral("Startklappe"), captionFont);
     CheckBox8 = new QCheckBox(this);
     CheckBox8->setObjectName(QStringLiteral("CheckBox8"));
     CheckBox8->setProperty("Tag", 8);
@@ -380,11 +346,11 @@ void TSetup::ArrangeControls()
         const int x = (k - 1) * kColumn;
         image_[k]->setGeometry(x + 10, 10, TSetupImageList::Width, TSetupImageList::Height);
         const int right = image_[k]->geometry().right() + 1;
-        slot_[k]->SetAutoSize(false);
+        TStyBaseLabel_SetFlag(slot_[k], 0, false);
         slot_[k]->setGeometry(right + 2, 10, captionWidth, image_[k]->height());
         checkBox_[k]->setGeometry(right + 2, 10, captionWidth, boxSize.height());
     }
-    StartklappeCaption->SetAutoSize(false);
+    TStyBaseLabel_SetFlag(StartklappeCaption, 0, false);
     StartklappeCaption->setGeometry(slot_[1]->x() + captionWidth, 10, captionWidth, image_[1]->height());
     CheckBox8->setGeometry(StartklappeCaption->x(), checkBox_[1]->y(), captionWidth, boxSize.height());
     for (int t : {1, 2, 3, 4, 5, 6, 8})

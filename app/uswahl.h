@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QCheckBox;
+class TStyLabel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -71,25 +72,6 @@ using uswahl::Distanz5;
 using uswahl::ManualActivation;
 using uswahl::PlausMin;
 
-// Vertical, sunken caption of a socket. Stands in for the styled label until
-// that library exists; only Caption and AutoSize are used.
-class TSetupCaption : public QFrame {
-    Q_OBJECT
-public:
-    explicit TSetupCaption(QWidget* parent = nullptr);
-    QString Caption() const { return caption_; }
-    void SetCaption(const QString& caption);
-    // Off: the caption keeps the size it is given.
-    void SetAutoSize(bool on);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    QString caption_;
-    bool autoSize_ = true;
-};
 
 // The three pictures of the socket columns, drawn in code.
 class TSetupImageList {
@@ -113,13 +95,13 @@ public:
     // Controls found by number, as the columns are numbered (1..6; CheckBox also 8).
     QLabel* Image(int k) const { return image_.at(static_cast<size_t>(k)); }
     QCheckBox* CheckBox(int k) const { return checkBox_.at(static_cast<size_t>(k)); }
-    TSetupCaption* Slot(int k) const { return slot_.at(static_cast<size_t>(k)); }
+    TStyLabel* Slot(int k) const { return slot_.at(static_cast<size_t>(k)); }
     QLineEdit* Pos(int k) const { return pos_.at(static_cast<size_t>(k)); }
     QLabel* M(int k) const { return m_.at(static_cast<size_t>(k)); }
     QCheckBox* DLS(int k) const { return dls_.at(static_cast<size_t>(k)); }
 
     QCheckBox* CheckBox8 = nullptr;  // start flap
-    TSetupCaption* StartklappeCaption = nullptr;
+    TStyLabel* StartklappeCaption = nullptr;
     QCheckBox* CheckBox10 = nullptr;  // "Wettkampf"
     QCheckBox* CheckBox_manualActivation = nullptr;
     QLineEdit* Edit3 = nullptr;  // lock time
@@ -169,7 +151,7 @@ private:
 
     std::array<QLabel*, 7> image_{};
     std::array<QCheckBox*, 9> checkBox_{};
-    std::array<TSetupCaption*, 7> slot_{};
+    std::array<TStyLabel*, 7> slot_{};
     std::array<QLineEdit*, 7> pos_{};
     std::array<QLabel*, 7> m_{};
     std::array<QCheckBox*, 7> dls_{};

@@ -1,4 +1,5 @@
 #include "app/uswahl.h"
+#include "styled/StyLabel.h"
 #include "platform/qvexceptions.h"
 #include "tests/common/testenv.h"
 
@@ -423,14 +424,14 @@ TEST_F(SetupDialogTest, LayoutIsReadableAndNothingOverlaps)
             for (QWidget* o : kids) {
                 if (o == w || !w->geometry().intersects(o->geometry()))
                     continue;
-                const bool boxOnCaption = (qobject_cast<QCheckBox*>(w) && qobject_cast<TSetupCaption*>(o))
-                                          || (qobject_cast<QCheckBox*>(o) && qobject_cast<TSetupCaption*>(w));
+                const bool boxOnCaption = (qobject_cast<QCheckBox*>(w) && qobject_cast<TStyLabel*>(o))
+                                          || (qobject_cast<QCheckBox*>(o) && qobject_cast<TStyLabel*>(w));
                 EXPECT_TRUE(boxOnCaption) << w->objectName().toStdString() << " overlaps " << o->objectName().toStdString();
             }
         }
     }
     // Vertical captions: the text fits below the check box on top.
-    for (TSetupCaption* c : {dlg->Slot(1), dlg->StartklappeCaption}) {
+    for (TStyLabel* c : {dlg->Slot(1), dlg->StartklappeCaption}) {
         const int textLength = QFontMetrics(c->font()).horizontalAdvance(c->Caption());
         EXPECT_LE(textLength + dlg->CheckBox(1)->height() + 4, c->height()) << c->Caption().toStdString();
     }
