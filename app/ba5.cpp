@@ -13,10 +13,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace {
-std::array<int32_t, 5> ConfiguredDistances() { return {Distanz1, Distanz2, Distanz3, Distanz4, Distanz5}; }
-} // namespace
-
 TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("Frame2"));
@@ -84,18 +80,13 @@ TFrame2::TFrame2(QWidget* parent) : QFrame(parent)
         Etappe[i] = col;
         grid->addWidget(col, 0, i);
     }
-    dist_ = ConfiguredDistances();
+    dist_ = uswahl::Distances();
     InitDisplay(Config);
-}
-
-int TFrame2::GateCount(int mode)
-{
-    return static_cast<int>(qv::Round(std::log2(static_cast<double>((mode & 127) + 1))));
 }
 
 void TFrame2::InitDisplay(int mode)
 {
-    const int n = GateCount(mode);
+    const int n = uswahl::HighestSocket(static_cast<uint8_t>(mode));
     QString dashes;
     TForm1::ConvertTime(0, dashes, 0.0);
     for (int i = 0; i < 5; ++i) {
@@ -177,7 +168,7 @@ void TFrame2::Chain(const std::vector<TEventRecord>& records, int high, int mode
 
 void TFrame2::InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode)
 {
-    dist_ = ConfiguredDistances();
+    dist_ = uswahl::Distances();
     if (high == 0) {
         StartTicks = 0.0;
         StartTime = 0.0;
@@ -188,7 +179,7 @@ void TFrame2::InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, i
     }
     CheckPosition1(records, high, mode);
     Chain(records, high, mode, true);
-    const int n = GateCount(mode);
+    const int n = uswahl::HighestSocket(static_cast<uint8_t>(mode));
     if (GateTime2 != 0.0 && n >= 2 && n <= 6 && GateTimeOf(n) != 0.0 && Form1)
         Form1->Stop();
 }

@@ -27,8 +27,6 @@ public:
     void CheckPosition5(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(5, records, high, mode); }
     void CheckPosition6(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(6, records, high, mode); }
 
-    // Number of gates in use for a mode byte (the start flap does not count).
-    static int GateCount(int mode);
 
     std::array<QFrame*, 5> Etappe{};
     std::array<QLabel*, 5> EtappeX{};  // the "X" of a stage not in use

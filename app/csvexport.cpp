@@ -74,8 +74,8 @@ TCsvFileChooser CsvSaveDialog(QWidget* parent, const QString& initialFolder)
 
 QString CsvRunLine(const TQuery& runs)
 {
-    auto fl = [&runs](int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); };
-    auto dist = [&runs](int k) { return runs.FieldByName(QStringLiteral("Distanz%1").arg(k))->AsInteger(); };
+    auto fl = [&runs](int k) { return RunFlZeit(runs, k); };
+    auto dist = [&runs](int k) { return RunDistance(runs, k); };
     return qv::Format(QStringLiteral(" ;%4.4f;%4.4f;%4.4f;%4.4f;%4.4f;%2d;%2d;%2d;%2d;%2d"),
                       {fl(1), fl(2), fl(3), fl(4), fl(5), dist(1), dist(2), dist(3), dist(4), dist(5)});
 }

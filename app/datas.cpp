@@ -12,9 +12,15 @@ using qv::TQuery;
 
 TDatamodule1* Datamodule1 = nullptr;
 
+double RunFlZeit(const TQuery& runs, int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
+
+int32_t RunDistance(const TQuery& runs, int k)
+{
+    return static_cast<int32_t>(runs.FieldByName(QStringLiteral("Distanz%1").arg(k))->AsInteger());
+}
+
 namespace {
 
-double vKmH(int distance, double seconds) { return TForm1::vKmH(distance, seconds); }
 
 qv::ColumnDef Col(const char* name, const char* type)
 {
@@ -45,8 +51,6 @@ void AddFields(TQuery* q, const qv::TableDef& def)
     }
 }
 
-// FlZeit1 .. FlZeit5 of the row being calculated (null reads as 0).
-double FlZeit(TQuery* ds, int k) { return ds->FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
 
 // The value as the class library's fixed format with 6 significant digits
 // and 3 decimals writes it.
@@ -242,20 +246,19 @@ void TDatamodule1::Query1AfterPost(TQuery*)
 
 void TDatamodule1::Query2CalcFields(TQuery* DataSet)
 {
-    auto distance = [DataSet](int k) { return DataSet->FieldByName(QStringLiteral("Distanz%1").arg(k))->AsInteger(); };
     auto speed = [DataSet](int k, double v) {
         DataSet->FieldByName(QStringLiteral("Geschw_%1").arg(k))->SetAsString(qv::Format(QStringLiteral("%1.1f"), {v}));
     };
-    speed(1, vKmH(static_cast<int>(distance(1)), FlZeit(DataSet, 1)));
+    speed(1, TForm1::vKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
     bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
     for (int k = 2; k <= 5; ++k) {
-        double prev = FlZeit(DataSet, k - 1), cur = FlZeit(DataSet, k);
+        double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
         if (prev == 0.0 || cur == 0.0)
             continue;
         // the two lanes of a competition run are no stage
         if (k == 4 && competition)
             continue;
-        speed(k, vKmH(static_cast<int>(distance(k)), cur - prev));
+        speed(k, TForm1::vKmH(RunDistance(*DataSet, k), cur - prev));
     }
 }
 
@@ -263,9 +266,9 @@ void TDatamodule1::DruckQuery1CalcFields(TQuery* DataSet)
 {
     for (int k = 2; k <= 5; ++k) {
         int d = k - 1;
-        double cur = FlZeit(DataSet, k);
+        double cur = RunFlZeit(*DataSet, k);
         if (cur > 0) {
-            DataSet->FieldByName(QStringLiteral("Dif%1").arg(d))->SetAsString(Fixed63(cur - FlZeit(DataSet, k - 1)));
+            DataSet->FieldByName(QStringLiteral("Dif%1").arg(d))->SetAsString(Fixed63(cur - RunFlZeit(*DataSet, k - 1)));
             if (SetDifFrameWidth)
                 SetDifFrameWidth(d, 1);
         } else if (SetDifFrameWidth) {

@@ -74,3 +74,7 @@ private:
 };
 
 extern TDatamodule1* Datamodule1;
+
+// FlZeit1 .. FlZeit5 (null reads as 0) and Distanz1 .. Distanz5 of a run row.
+double RunFlZeit(const qv::TQuery& runs, int k);
+int32_t RunDistance(const qv::TQuery& runs, int k);

@@ -610,7 +610,7 @@ void TForm1::InsertDataIntoTable()
 {
     if (!Datamodule1)
         return;
-    const std::array<int32_t, 5> dist{Distanz1, Distanz2, Distanz3, Distanz4, Distanz5};
+    const std::array<int32_t, 5> dist = uswahl::Distances();
     QByteArray blob;
     for (int i = 0; i < 5; ++i) {
         RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(dist[static_cast<size_t>(i)] & 0xFF);
@@ -697,7 +697,7 @@ void TForm1::ShowData(int mode)
         std::memcpy(RunRecords[static_cast<size_t>(i)].b.data(), blob.constData() + 5 + 9 * i, 9);
     std::array<int32_t, 5> dist{};
     for (int i = 0; i < 5; ++i)
-        dist[static_cast<size_t>(i)] = static_cast<int32_t>(q2->FieldByName(QStringLiteral("Distanz%1").arg(i + 1))->AsInteger());
+        dist[static_cast<size_t>(i)] = RunDistance(*q2, i + 1);
     if (IsRoundsMode(mode))
         Frame1->InsertIntoFrame(RunRecords, n - 1, mode, dist[0]);
     else if (IsCompetitionMode(mode))
@@ -761,9 +761,9 @@ double TForm1::vKmH(int distance, double seconds)
 
 void TForm1::InsertBa(int mode, QString& text)
 {
-    if (mode == 1 || mode == 128)
+    if (IsRoundsMode(mode))
         text = QStringLiteral("RND");
-    else if (mode == 13 || mode == 141)
+    else if (IsCompetitionMode(mode))
         text = QStringLiteral("WK");
     else
         text = QStringLiteral("NRM");

@@ -98,6 +98,17 @@ QAction* MakeAction(QObject* owner, const QString& caption, std::function<void()
     return a;
 }
 
+// A popup entry with the action's own caption that runs the menu's action
+// and follows its enabled state.
+void AddPopupEntry(QWidget* grid, QAction* target, const QString& caption)
+{
+    auto* entry = new QAction(caption, grid);
+    entry->setEnabled(target->isEnabled());
+    QObject::connect(entry, &QAction::triggered, target, &QAction::trigger);
+    QObject::connect(target, &QAction::changed, entry, [entry, target] { entry->setEnabled(target->isEnabled()); });
+    grid->addAction(entry);
+}
+
 } // namespace
 
 void TForm1::BuildWindow()
@@ -107,25 +118,25 @@ void TForm1::BuildWindow()
     setMinimumSize(640, 480);
 
     // Actions, as the menus and popups show them.
-    SportlerEx = MakeAction(this, QStringLiteral("Sportler"), [this] { SportlerExExecute(); });
-    GruppeEx = MakeAction(this, QStringLiteral("Gruppe"), [this] { GruppeExExecute(); });
-    Action12 = MakeAction(this, QStringLiteral("Beenden"), [this] { close(); });
-    Drucken = MakeAction(this, QStringLiteral("Drucken"), [] {}, QKeySequence(Qt::CTRL | Qt::Key_P));
+    SportlerEx = MakeAction(this, QStringLiteral("&Sportler"), [this] { SportlerExExecute(); });
+    GruppeEx = MakeAction(this, QStringLiteral("&Gruppe"), [this] { GruppeExExecute(); });
+    Action12 = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
+    Drucken = MakeAction(this, QStringLiteral("&Drucken"), [] {}, QKeySequence(Qt::CTRL | Qt::Key_P));
     Drucken->setEnabled(false);  // the print window comes with the report
-    Import = MakeAction(this, QStringLiteral("Import"), [] {});
-    Action4 = MakeAction(this, QStringLiteral("Setup"), [this] { Action4Execute(); }, QKeySequence(Qt::Key_F1));
-    Action3 = MakeAction(this, QStringLiteral("Justierung"), [this] { Action3Execute(); });
-    Action_OpenScreenSettings = MakeAction(this, QStringLiteral("Vollbildeinstellungen"), [] {
+    Import = MakeAction(this, QStringLiteral("&Importieren"), [] {});
+    Action4 = MakeAction(this, QStringLiteral("&Setup"), [this] { Action4Execute(); }, QKeySequence(Qt::Key_F1));
+    Action3 = MakeAction(this, QStringLiteral("&Justierung"), [this] { Action3Execute(); });
+    Action_OpenScreenSettings = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [] {
         if (Form_ScreenOptions)
             Form_ScreenOptions->exec();
     });
     Neuer = MakeAction(this, QStringLiteral("Neu"), [this] { NeuerExecute(Neuer); }, QKeySequence(Qt::CTRL | Qt::Key_N));
-    aendern = MakeAction(this, QStringLiteral("Ändern"), [this] { aendernExecute(); });
-    PatLoeschen = MakeAction(this, QStringLiteral("Sportler löschen"), [this] { Patientlschen1Click(); },
+    aendern = MakeAction(this, QStringLiteral("Än&dern"), [this] { aendernExecute(); });
+    PatLoeschen = MakeAction(this, QStringLiteral("&löschen"), [this] { Patientlschen1Click(); },
                              QKeySequence(Qt::CTRL | Qt::Key_D));
-    AlleLoeschen = MakeAction(this, QStringLiteral("Alle Messungen löschen"), [this] { bunglschen1Click(); });
-    Messungloeschen = MakeAction(this, QStringLiteral("aktuelle Messung löschen"), [this] { bunglschen2Click(); });
-    Infos = MakeAction(this, QStringLiteral("Info"), [this] { InfosExecute(); });
+    AlleLoeschen = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { bunglschen1Click(); });
+    Messungloeschen = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { bunglschen2Click(); });
+    Infos = MakeAction(this, QStringLiteral("&Info"), [this] { InfosExecute(); });
     Action13->setEnabled(true);
     connect(Action13, &QAction::triggered, this, [this] { qv::Guarded([this] { Action13Execute(); }); });
 
@@ -134,22 +145,14 @@ void TForm1::BuildWindow()
     QMenu* exportieren = datei->addMenu(QStringLiteral("Exportieren"));
     exportieren->addAction(SportlerEx);
     exportieren->addAction(GruppeEx);
-    SportlerEx->setText(QStringLiteral("&Sportler"));
-    GruppeEx->setText(QStringLiteral("&Gruppe"));
     datei->addAction(Drucken);
-    Drucken->setText(QStringLiteral("&Drucken"));
     datei->addAction(Import);
-    Import->setText(QStringLiteral("&Importieren"));
     datei->addSeparator();
     datei->addAction(Action12);
-    Action12->setText(QStringLiteral("&Beenden"));
     OptionenMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
     OptionenMenu->addAction(Action4);
-    Action4->setText(QStringLiteral("&Setup"));
     OptionenMenu->addAction(Action3);
-    Action3->setText(QStringLiteral("&Justierung"));
     OptionenMenu->addAction(Action_OpenScreenSettings);
-    Action_OpenScreenSettings->setText(QStringLiteral("&Vollbildeinstellungen"));
     OptionenMenu->addAction(Action13);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, [this] {
@@ -158,16 +161,11 @@ void TForm1::BuildWindow()
     QMenu* sportler = menuBar()->addMenu(QStringLiteral("Sportler"));
     sportler->addAction(Neuer);
     sportler->addAction(aendern);
-    aendern->setText(QStringLiteral("Än&dern"));
     sportler->addAction(PatLoeschen);
-    PatLoeschen->setText(QStringLiteral("&löschen"));
     sportler->addSeparator();
     sportler->addAction(AlleLoeschen);
-    AlleLoeschen->setText(QStringLiteral("&Alle Messungen löschen"));
     sportler->addAction(Messungloeschen);
-    Messungloeschen->setText(QStringLiteral("a&ktuelle Messung löschen"));
     menuBar()->addAction(Infos);
-    Infos->setText(QStringLiteral("&Info"));
 
     // Top part: measuring on the left, the athletes on the right.
     auto* central = new QWidget(this);
@@ -232,7 +230,7 @@ void TForm1::BuildWindow()
     DBGrid1 = new qv::TDBGrid(Panel6);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DBGrid1->addAction(PatLoeschen);
+    AddPopupEntry(DBGrid1, PatLoeschen, QStringLiteral("Sportler löschen"));
     DBGrid1->setFocusPolicy(Qt::ClickFocus);
     p6->addWidget(DBGrid1, 1);
     Panel7 = new QWidget(Panel6);
@@ -264,8 +262,8 @@ void TForm1::BuildWindow()
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setItemDelegate(new RunCellDelegate(DBGrid2, DBGrid2));
     DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DBGrid2->addAction(AlleLoeschen);
-    DBGrid2->addAction(Messungloeschen);
+    AddPopupEntry(DBGrid2, AlleLoeschen, QStringLiteral("Alle Messungen löschen"));
+    AddPopupEntry(DBGrid2, Messungloeschen, QStringLiteral("aktuelle Messung löschen"));
     DBGrid2->setFocusPolicy(Qt::ClickFocus);
     p3->addWidget(DBGrid2);
     eLayout->addWidget(Panel3);

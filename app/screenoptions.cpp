@@ -1,11 +1,13 @@
 #include "app/screenoptions.h"
 
 #include "app/FullScreenClock.h"
+#include "app/main.h"
 #include "app/uswahl.h"
 #include "platform/qvdialogs.h"
 #include "platform/qvpaths.h"
 
 #include <QButtonGroup>
+#include <QtEndian>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -24,23 +26,6 @@ TForm_ScreenOptions* Form_ScreenOptions = nullptr;
 
 namespace {
 
-void PutInt32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* p)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-bool IsCompetitionMode(uint8_t config) { return config == 13 || config == 141; }
-
 const QString kOnlyOneScreen = QStringLiteral("Es wurde nur ein Bildschirm erkannt.");
 const QString kTooManyScreens = QStringLiteral("Es sind mehr als zwei Anzeigegeräte angeschlossen.");
 const QString kDetectionFailed = QStringLiteral("Bildschirmerkennung schlug fehl.");
@@ -54,10 +39,10 @@ std::array<uint8_t, kScreenSettingsRecordSize> EncodeScreenSettings(const TScree
     std::array<uint8_t, kScreenSettingsRecordSize> r{};
     r[0] = s.active ? 1 : 0;
     std::memcpy(&r[1], s.reserved1.data(), 3);
-    PutInt32(&r[4], s.displayMode);
+    qToLittleEndian<int32_t>(s.displayMode, &r[4]);
     std::memcpy(&r[8], s.reserved2.data(), 16);
-    PutInt32(&r[24], s.primaryMonitor);
-    PutInt32(&r[28], s.secondMonitor);
+    qToLittleEndian<int32_t>(s.primaryMonitor, &r[24]);
+    qToLittleEndian<int32_t>(s.secondMonitor, &r[28]);
     return r;
 }
 
@@ -66,10 +51,10 @@ TScreenSettings DecodeScreenSettings(const uint8_t* record)
     TScreenSettings s;
     s.active = record[0] != 0;
     std::memcpy(s.reserved1.data(), &record[1], 3);
-    s.displayMode = GetInt32(&record[4]);
+    s.displayMode = qFromLittleEndian<int32_t>(&record[4]);
     std::memcpy(s.reserved2.data(), &record[8], 16);
-    s.primaryMonitor = GetInt32(&record[24]);
-    s.secondMonitor = GetInt32(&record[28]);
+    s.primaryMonitor = qFromLittleEndian<int32_t>(&record[24]);
+    s.secondMonitor = qFromLittleEndian<int32_t>(&record[28]);
     return s;
 }
 

@@ -41,6 +41,8 @@ int32_t& Distanz(int n)
     }
 }
 
+std::array<int32_t, 5> Distances() { return {Distanz1, Distanz2, Distanz3, Distanz4, Distanz5}; }
+
 int HighestSocket(uint8_t config)
 {
     // Bit 6 never comes from the dialog, but a hand-edited file may carry it.

@@ -39,6 +39,8 @@ extern int32_t FirstStart;
 
 // Distanz1 .. Distanz5 by number (1..5).
 int32_t& Distanz(int n);
+// The five configured distances in order.
+std::array<int32_t, 5> Distances();
 
 // The highest socket in use, round(log2((config and 127) + 1)), at most 6; 0 for none.
 int HighestSocket(uint8_t config);

@@ -14,6 +14,7 @@
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -107,6 +108,13 @@ TEST_F(MainWindow, StartUpOnAnEmptyDataFolder)
     EXPECT_FALSE(form->SpeedButton1->isEnabled());
     EXPECT_FALSE(form->aendern->isEnabled());
     EXPECT_FALSE(form->PatLoeschen->isEnabled());
+    // the grids' popups carry the actions' own captions and follow their state
+    ASSERT_EQ(form->DBGrid1->actions().size(), 1);
+    EXPECT_EQ(form->DBGrid1->actions()[0]->text(), QStringLiteral("Sportler löschen"));
+    EXPECT_FALSE(form->DBGrid1->actions()[0]->isEnabled());
+    ASSERT_EQ(form->DBGrid2->actions().size(), 2);
+    EXPECT_EQ(form->DBGrid2->actions()[0]->text(), QStringLiteral("Alle Messungen löschen"));
+    EXPECT_EQ(form->DBGrid2->actions()[1]->text(), QStringLiteral("aktuelle Messung löschen"));
     EXPECT_EQ(form->ComboBox1->count(), 1);
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvelstange"));

@@ -89,27 +89,6 @@ uint32_t SimDevice::StartTicks()
     return startTicks_;
 }
 
-uint16_t SimDevice::Sequence()
-{
-    std::lock_guard l(mu_);
-    return seq_;
-}
-
-std::vector<EventRecord> SimDevice::Buffer()
-{
-    std::lock_guard l(mu_);
-    AdvanceLocked();
-    std::vector<EventRecord> front(buffer_.begin(), buffer_.end());
-    front.resize(6);
-    return front;
-}
-
-void SimDevice::SetIdentity(const std::array<uint8_t, 12>& id)
-{
-    std::lock_guard l(mu_);
-    identity_ = id;
-}
-
 void SimDevice::RecordLocked(uint32_t ticks, uint8_t mask)
 {
     if (!measuring_)
@@ -165,12 +144,6 @@ void SimDevice::PutRecord(const EventRecord& rec)
     buffer_.push_back(rec);
     while (buffer_.size() > 6)
         buffer_.pop_front();
-}
-
-void SimDevice::ClearSchedule()
-{
-    std::lock_guard l(mu_);
-    schedule_.clear();
 }
 
 void SimDevice::SetAutoAthlete(bool on, uint32_t seed)
@@ -295,12 +268,6 @@ void SimDevice::SetBarriers(uint8_t mask)
         SendStatusLocked();
 }
 
-uint8_t SimDevice::Barriers()
-{
-    std::lock_guard l(mu_);
-    return barriers_;
-}
-
 void SimDevice::SetBarrierDemo(bool on, uint32_t seed)
 {
     std::lock_guard l(mu_);
@@ -366,12 +333,6 @@ void SimDevice::CorruptFlash(int page, int offset)
     std::lock_guard l(mu_);
     auto& b = flash_.at(static_cast<size_t>(page)).at(static_cast<size_t>(offset));
     b = static_cast<uint8_t>(~b);
-}
-
-void SimDevice::SetLoaderIdentity(uint16_t id)
-{
-    std::lock_guard l(mu_);
-    loaderId_ = id;
 }
 
 void SimDevice::SetLoaderInfo(const std::array<uint8_t, 7>& info)

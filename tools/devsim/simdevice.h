@@ -70,9 +70,6 @@ public:
     // --- device state ---
     bool Measuring();
     uint32_t StartTicks();               // counter value at the last "S" 1
-    uint16_t Sequence();                 // last sequence number given out
-    std::vector<EventRecord> Buffer();   // the six slots, oldest first
-    void SetIdentity(const std::array<uint8_t, 12>& id);
 
     // --- gate passes ---
     // A pass of the barriers in `mask` now (recorded only while measuring).
@@ -81,7 +78,6 @@ public:
     void PassAfterStart(double seconds, uint8_t mask);
     // A record with exactly these bytes is put into the buffer (raw scripting).
     void PutRecord(const EventRecord& rec);
-    void ClearSchedule();
 
     // An automatic athlete: after each start it passes socket 1, then the other
     // sockets in order at plausible times, then laps socket 1 until the stop.
@@ -97,7 +93,6 @@ public:
     // The barrier inputs, bit k-1 = socket k interrupted. While adjustment
     // mode is on, every change sends a status byte (and "K" 1 sends one).
     void SetBarriers(uint8_t mask);
-    uint8_t Barriers();
     // Demonstration: now and then one of the barriers goes red or green.
     void SetBarrierDemo(bool on, uint32_t seed = 1);
 
@@ -108,7 +103,6 @@ public:
     FlashPage Page(int page);
     void SetPage(int page, const FlashPage& content);
     void CorruptFlash(int page, int offset);          // inverts one byte of a page
-    void SetLoaderIdentity(uint16_t id);
     void SetLoaderInfo(const std::array<uint8_t, 7>& info);  // byte 4 is the page factor
     // Pages erased ('E') and programmed ('P'), in order.
     std::vector<std::pair<char, int>> FlashOps();
