@@ -335,9 +335,8 @@ TEST_F(MainWindow, ExportMenuWritesTheAthletesRuns)
     const QString target = folder + "export.csv";
     form->CsvFileChooser = [target] { return target; };
     form->SportlerEx->trigger();
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll());
+    ASSERT_TRUE(QFile::exists(target));
+    const QString text = QString::fromUtf8(qvtest::ReadFile(target));
     EXPECT_TRUE(text.contains(QStringLiteral("Alt")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
     EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));

@@ -1,5 +1,6 @@
 #include "report/BRConsts.h"
 #include "report/BRPrntr.h"
+#include "tests/common/testenv.h"
 #include "tests/report/brprntr_testutil.h"
 
 #include <QCoreApplication>
@@ -163,10 +164,7 @@ TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("junk.brp"));
-    QFile j(file);
-    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-    j.write(QByteArray(4000, '\x01'));
-    j.close();
+    ASSERT_TRUE(qvtest::WriteFile(file, QByteArray(4000, '\x01')));
     TBRPrinter p;
     try {
         p.Load(file);
