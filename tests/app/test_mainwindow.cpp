@@ -11,6 +11,7 @@
 #include "platform/adapterdriver.h"
 #include "platform/dbengine.h"
 #include "platform/qvformat.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
@@ -64,13 +65,7 @@ protected:
         form->show();
         QCoreApplication::processEvents();
     }
-    void Exec(const QString& sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = folder;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    void Exec(const QString& sql) { qvtest::ExecSql(folder, sql); }
     // Opens the editor with `sender` and lets `inside` work on it while it is shown.
     void WithEditor(QAction* sender, std::function<void()> inside)
     {

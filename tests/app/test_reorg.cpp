@@ -2,6 +2,7 @@
 // copy with new keys, and what a failure at any step leaves behind.
 #include "app/datas.h"
 #include "app/reorg.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 
 #include <QCryptographicHash>
@@ -66,13 +67,7 @@ public:
     }
     ~OldFolder() { qv::Database::ForFolder(path).DetachAll(); }
 
-    void Exec(const QString& sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = path;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    void Exec(const QString& sql) { qvtest::ExecSql(path, sql); }
     void AddRun(int ref, int nummer, const QByteArray& blob, double fl1)
     {
         TQuery q(nullptr, QStringLiteral("units"));
