@@ -13,6 +13,7 @@
 #include "platform/qvformat.h"
 #include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
+#include "tests/app/simdevice_fixture.h"
 #include "tools/devsim/simdevice.h"
 
 #include <QComboBox>
@@ -36,9 +37,6 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        dev = std::make_shared<devsim::SimDevice>();
-        dev->SetManualClock(true);
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
         folder = data.path();
         Datamodule1 = new TDatamodule1();
         Datamodule1->SetDataFolder(folder);
@@ -57,7 +55,6 @@ protected:
         delete Datamodule1;
         Datamodule1 = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
-        qv::SetAdapterBackend(nullptr);
         QLocale::setDefault(QLocale::c());
     }
     void Show()
@@ -81,7 +78,7 @@ protected:
 
     qvtest::ScopedDataDir data;
     QString folder;
-    std::shared_ptr<devsim::SimDevice> dev;
+    qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     TForm1* form = nullptr;
 };
 
