@@ -1,8 +1,8 @@
 #include "tests/app/screens.h"
+#include "tests/common/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,11 +52,7 @@ bool InScreens(Screens layout)
     const QString testName = QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name());
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screens.json"));
-    {
-        QFile f(config);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(LayoutJson(layout));
-    }
+    EXPECT_TRUE(qvtest::WriteFile(config, LayoutJson(layout)));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);

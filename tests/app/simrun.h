@@ -5,6 +5,7 @@
 #include "app/uswahl.h"
 #include "platform/adapterdriver.h"
 #include "platform/qvapplication.h"
+#include "tests/app/simdevice_fixture.h"
 #include "tools/devsim/simdevice.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,6 @@ class SimRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dev = std::make_shared<devsim::SimDevice>();
-        dev->SetManualClock(true);
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
         saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
         Distanz1 = 10;
         Distanz2 = 20;
@@ -33,7 +31,6 @@ protected:
     {
         form.reset();
         Form1 = nullptr;
-        qv::SetAdapterBackend(nullptr);
         std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
     }
     void Start(int mode)
@@ -72,7 +69,7 @@ protected:
     }
 
     bool guardTicks = false;
-    std::shared_ptr<devsim::SimDevice> dev;
+    qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     std::unique_ptr<TForm1> form;
     std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;
 };

@@ -10,6 +10,15 @@
 
 namespace qvtest {
 
+// Runs one SQL statement on the tables in `folder`.
+inline void ExecSql(const QString& folder, const QString& sql)
+{
+    qv::TQuery q(nullptr, QStringLiteral("Exec"));
+    q.DatabaseName = folder;
+    q.SQL.Add(sql);
+    q.ExecSQL();
+}
+
 class TableFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -20,13 +29,7 @@ protected:
     }
     void TearDown() override { qv::Database::ForFolder(folder).DetachAll(); }
 
-    void Exec(const QString& sql)
-    {
-        qv::TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = folder;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    void Exec(const QString& sql) { ExecSql(folder, sql); }
     // `gruppe` is an SQL literal ("NULL" for none).
     void AddAthlete(const QString& name, const QString& gruppe = QStringLiteral("NULL"))
     {

@@ -54,13 +54,6 @@ protected:
             return name;
         };
     }
-    QByteArray File() const
-    {
-        QFile f(target);
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray("<missing>");
-        return f.readAll();
-    }
     static QByteArray Lines(std::initializer_list<const char*> lines)
     {
         QByteArray b("\xEF\xBB\xBF");
@@ -89,7 +82,7 @@ TEST_F(CsvExportTest, AthleteFileHoldsHeaderNameAndItsMeasuredRuns)
     ExportAthleteCsv(dm, Answer(target));
 
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(File(), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5",
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5",
                              "Abel",
                              " ;1,5000;3,2500;0,0000;0,0000;0,0000; 7;150; 0; 0; 0",
                              " ;12,3457;0,0000;0,0000;0,0000;0,0000;100; 0; 0; 0; 0"}));
@@ -106,7 +99,7 @@ TEST_F(CsvExportTest, AthleteWhoseRunsAllHaveNummerZeroGivesTwoLines)
     AddRun(1, QStringLiteral("0, 10, 10, 0, 0, 0, 2, 4, 0, 0, 0"));
     OpenAll();
     ExportAthleteCsv(dm, Answer(target));
-    EXPECT_EQ(File(), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", "Abel"}));
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", "Abel"}));
 }
 
 TEST_F(CsvExportTest, AthleteExportWithoutSelectedAthleteWritesNoStrangersRuns)
@@ -118,7 +111,7 @@ TEST_F(CsvExportTest, AthleteExportWithoutSelectedAthleteWritesNoStrangersRuns)
     Filter(QStringLiteral("where Gruppe = 2"));
     ASSERT_EQ(dm.Query2->RecordCount(), 1);
     ExportAthleteCsv(dm, Answer(target));
-    EXPECT_EQ(File(), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", ""}));
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", ""}));
 }
 
 TEST_F(CsvExportTest, CancelWritesNothingAndNumbersShowPointAfterwards)
@@ -167,7 +160,7 @@ TEST_F(CsvExportTest, GroupFileHoldsEveryListedAthleteWithAllRuns)
     });
 
     EXPECT_TRUE(detachedWhileAsking);
-    EXPECT_EQ(File(), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5",
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5",
                              "Abel",
                              " ;1,5000;3,2500;0,0000;0,0000;0,0000; 7;150; 0; 0; 0",
                              " ;2,0000;4,0000;0,0000;0,0000;0,0000;10;10; 0; 0; 0",
@@ -193,7 +186,7 @@ TEST_F(CsvExportTest, EmptyGroupGivesTheHeaderOnly)
     OpenAll();
     Filter(QStringLiteral("where Gruppe = 7"));
     ExportGroupCsv(dm, {dm.DataSource1, dm.DataSource2}, Answer(target));
-    EXPECT_EQ(File(), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5"}));
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5"}));
 }
 
 TEST_F(CsvExportTest, NamesKeepTheirLettersAndOnlyAwkwardOnesAreQuoted)
@@ -203,7 +196,7 @@ TEST_F(CsvExportTest, NamesKeepTheirLettersAndOnlyAwkwardOnesAreQuoted)
     AddAthlete(QStringLiteral("O\"Neil"));
     OpenAll();
     ExportGroupCsv(dm, {}, Answer(target));
-    EXPECT_EQ(File(), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5",
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5",
                              "Müller-Lüdenscheidt", "\"Smith; Jr.\"", "\"O\"\"Neil\""}));
 }
 
@@ -211,13 +204,9 @@ TEST_F(CsvExportTest, AnExistingFileIsReplaced)
 {
     AddAthlete(QStringLiteral("Abel"));
     OpenAll();
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(5000, 'x'));
-    }
+    ASSERT_TRUE(qvtest::WriteFile(target, QByteArray(5000, 'x')));
     ExportAthleteCsv(dm, Answer(target));
-    EXPECT_EQ(File(), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", "Abel"}));
+    EXPECT_EQ(qvtest::ReadFile(target), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", "Abel"}));
 }
 
 TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
@@ -227,10 +216,7 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     AddRun(1, QStringLiteral("130, 10, 0, 0, 0, 0, 3, 0, 0, 0, 0"));
     OpenAll();
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("taken.csv")));
-    {
-        QFile f(folder + QStringLiteral("plain"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(qvtest::WriteFile(folder + QStringLiteral("plain"), QByteArray()));
     const QString targets[] = {folder + QStringLiteral("taken.csv"), folder + QStringLiteral("plain/x.csv"),
                                folder + QStringLiteral("missing/x.csv")};
     for (const QString& t : targets) {

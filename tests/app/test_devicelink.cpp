@@ -5,6 +5,7 @@
 #include "platform/adapterdriver.h"
 #include "platform/qvexceptions.h"
 #include "tests/common/testenv.h"
+#include "tests/app/simdevice_fixture.h"
 #include "tools/devsim/simdevice.h"
 
 #include <QElapsedTimer>
@@ -41,8 +42,6 @@ class DeviceLink : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dev = std::make_shared<devsim::SimDevice>();
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
         form = std::make_unique<RecordingForm>();
         RunRecords.clear();
         MaxCount = 0;
@@ -52,11 +51,10 @@ protected:
     void TearDown() override
     {
         form.reset();
-        qv::SetAdapterBackend(nullptr);
     }
     void Open() { ASSERT_EQ(form->OpenPort(), 0); }
 
-    std::shared_ptr<devsim::SimDevice> dev;
+    qvtest::ScopedSimDevice dev;
     std::unique_ptr<RecordingForm> form;
 };
 
@@ -72,7 +70,7 @@ TEST_F(DeviceLink, NoAdapterGivesThreeAndMessageOne)
 
 TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
 {
-    qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev, "Other Adapter"));
+    qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev.Shared(), "Other Adapter"));
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->OpenPort(), 1);
     EXPECT_EQ(PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));

@@ -9,7 +9,6 @@
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -64,9 +63,7 @@ protected:
     QString File(const QByteArray& data, const QString& name = QStringLiteral("fw.bin"))
     {
         QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
+        EXPECT_TRUE(qvtest::WriteFile(path, data));
         return path;
     }
     void Load(const QByteArray& img) { ASSERT_TRUE(form->LoadImage(File(img))); }
@@ -516,10 +513,7 @@ TEST(FirmwareSerial, QvsimLoaderOverAPseudoTerminal)
     {
         QTemporaryDir dir;
         QString path = dir.filePath("fw.bin");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(MakeImage(3, {1}));
-        f.close();
+        ASSERT_TRUE(qvtest::WriteFile(path, MakeImage(3, {1})));
         TForm7 form;
         form.CommandPauseMs = 0;
         form.DataBytePauseUs = 0;

@@ -9,6 +9,7 @@
 #include "platform/adapterdriver.h"
 #include "tests/app/simrun.h"
 #include "tests/common/testenv.h"
+#include "tests/app/simdevice_fixture.h"
 #include "tools/devsim/simdevice.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,6 @@ protected:
     void SetUp() override
     {
         savedConfig = Config;
-        dev = std::make_shared<devsim::SimDevice>();
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
         main = std::make_unique<TForm1>();
         ASSERT_EQ(main->OpenPort(), 0);
         form = std::make_unique<TForm2>();
@@ -43,7 +42,6 @@ protected:
     {
         form.reset();
         main.reset();
-        qv::SetAdapterBackend(nullptr);
         Config = savedConfig;
     }
     // Opens the window as the action would, without the modal loop.
@@ -68,7 +66,7 @@ protected:
     QLabel* Bar(int k) { return form->StaticText[static_cast<size_t>(k - 1)]; }
 
     uint8_t savedConfig = 0;
-    std::shared_ptr<devsim::SimDevice> dev;
+    qvtest::ScopedSimDevice dev;
     std::unique_ptr<TForm1> main;
     std::unique_ptr<TForm2> form;
 };

@@ -11,7 +11,9 @@
 #include "platform/adapterdriver.h"
 #include "platform/dbengine.h"
 #include "platform/qvformat.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
+#include "tests/app/simdevice_fixture.h"
 #include "tools/devsim/simdevice.h"
 
 #include <QAction>
@@ -36,9 +38,6 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        dev = std::make_shared<devsim::SimDevice>();
-        dev->SetManualClock(true);
-        qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
         folder = data.path();
         Datamodule1 = new TDatamodule1();
         Datamodule1->SetDataFolder(folder);
@@ -57,7 +56,6 @@ protected:
         delete Datamodule1;
         Datamodule1 = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
-        qv::SetAdapterBackend(nullptr);
         QLocale::setDefault(QLocale::c());
     }
     void Show()
@@ -65,13 +63,7 @@ protected:
         form->show();
         QCoreApplication::processEvents();
     }
-    void Exec(const QString& sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = folder;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    void Exec(const QString& sql) { qvtest::ExecSql(folder, sql); }
     // Opens the editor with `sender` and lets `inside` work on it while it is shown.
     void WithEditor(QAction* sender, std::function<void()> inside)
     {
@@ -87,7 +79,7 @@ protected:
 
     qvtest::ScopedDataDir data;
     QString folder;
-    std::shared_ptr<devsim::SimDevice> dev;
+    qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     TForm1* form = nullptr;
 };
 
@@ -343,9 +335,8 @@ TEST_F(MainWindow, ExportMenuWritesTheAthletesRuns)
     const QString target = folder + "export.csv";
     form->CsvFileChooser = [target] { return target; };
     form->SportlerEx->trigger();
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll());
+    ASSERT_TRUE(QFile::exists(target));
+    const QString text = QString::fromUtf8(qvtest::ReadFile(target));
     EXPECT_TRUE(text.contains(QStringLiteral("Alt")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
     EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));

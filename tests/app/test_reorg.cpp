@@ -2,6 +2,7 @@
 // copy with new keys, and what a failure at any step leaves behind.
 #include "app/datas.h"
 #include "app/reorg.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 
 #include <QCryptographicHash>
@@ -66,13 +67,7 @@ public:
     }
     ~OldFolder() { qv::Database::ForFolder(path).DetachAll(); }
 
-    void Exec(const QString& sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = path;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    void Exec(const QString& sql) { qvtest::ExecSql(path, sql); }
     void AddRun(int ref, int nummer, const QByteArray& blob, double fl1)
     {
         TQuery q(nullptr, QStringLiteral("units"));
@@ -95,20 +90,14 @@ public:
         q.FieldByName(QStringLiteral("FlZeit2"))->SetAsFloat(fl1 * 2);
         q.Post();
     }
-    void Write(const QString& file, const QByteArray& data)
-    {
-        QFile f(path + file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    QByteArray Read(const QString& file) const
-    {
-        QFile f(path + file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void Write(const QString& file, const QByteArray& data) { ASSERT_TRUE(qvtest::WriteFile(path + file, data)); }
+    QByteArray Read(const QString& file) const { return qvtest::ReadFile(path + file); }
     bool Has(const QString& file) const { return QFileInfo::exists(path + file); }
+    // An absent file has no hash, so it never matches an empty one.
     QString Hash(const QString& file) const
     {
+        if (!Has(file))
+            return QString();
         return QString::fromLatin1(QCryptographicHash::hash(Read(file), QCryptographicHash::Sha1).toHex());
     }
     // Every row of a table as text, in table order.

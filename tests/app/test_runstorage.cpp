@@ -12,6 +12,7 @@
 #include "platform/qvapplication.h"
 #include "styled/StyLabel.h"
 #include "tests/app/simrun.h"
+#include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"
 #include "tools/devsim/simdevice.h"
 
@@ -55,13 +56,7 @@ protected:
         qv::Database::ForFolder(folder).DetachAll();
         SimRunTest::TearDown();
     }
-    void Exec(const char* sql)
-    {
-        TQuery q(nullptr, QStringLiteral("Exec"));
-        q.DatabaseName = folder;
-        q.SQL.Add(QString::fromUtf8(sql));
-        q.ExecSQL();
-    }
+    void Exec(const char* sql) { qvtest::ExecSql(folder, QString::fromUtf8(sql)); }
     int Rows() const { return dm->Query2->RecordCount(); }
     QVariant F(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->Value(); }
     QString S(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->AsString(); }

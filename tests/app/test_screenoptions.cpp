@@ -72,17 +72,6 @@ protected:
         Config = savedConfig_;
     }
     QString fileName() const { return dataDir_.path() + QStringLiteral("screensetting.dat"); }
-    void writeFile(const QByteArray& content)
-    {
-        QFile f(fileName());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    }
-    QByteArray fileContent() const
-    {
-        QFile f(fileName());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     TForm_ScreenOptions& dialog()
     {
         if (!dialog_)
@@ -116,11 +105,12 @@ TEST_F(ScreenOptionsTest, ReadingTakesTheLastWholeRecord)
         {"shorter than a record", QByteArray("garbage!!"), before},
     };
     for (const auto& c : cases) {
-        writeFile(c.content);
+        ASSERT_TRUE(qvtest::WriteFile(fileName(), c.content));
         ScreenSettings = before;
         dialog().readScreenSettingsFromFile();
         EXPECT_TRUE(Same(ScreenSettings, c.expected)) << c.what;
-        EXPECT_EQ(fileContent(), c.content) << c.what << ": reading must not change the file";
+        EXPECT_TRUE(QFile::exists(fileName())) << c.what << ": reading must not remove the file";
+        EXPECT_EQ(qvtest::ReadFile(fileName()), c.content) << c.what << ": reading must not change the file";
     }
 }
 
@@ -148,8 +138,8 @@ TEST_F(ScreenOptionsTest, UnreadableFileGivesTheResetSettings)
 
 TEST_F(ScreenOptionsTest, GarbageRecordWithImpossibleMonitorsIsReset)
 {
-    writeFile(QByteArray::fromHex("05aabbcc" "2a000000" "00000000000000000000000000000000"
-                                  "e8030000" "0fffffff"));
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), QByteArray::fromHex("05aabbcc" "2a000000" "00000000000000000000000000000000"
+                                                                  "e8030000" "0fffffff")));
     dialog();
     EXPECT_TRUE(Same(ScreenSettings, [] {
         TScreenSettings s;
@@ -163,9 +153,9 @@ TEST_F(ScreenOptionsTest, SavingWritesOneRecordAndReportsAFailure)
 {
     ScreenSettings = Settings(true, 1, 0, 1);
     ScreenSettings.reserved2[3] = 0x5A;
-    writeFile(Bytes(Settings(false, 0, 0, 0)) + Bytes(Settings(false, 0, 0, 0)));
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(false, 0, 0, 0)) + Bytes(Settings(false, 0, 0, 0))));
     EXPECT_TRUE(dialog().saveScreenSettingsToFile());
-    EXPECT_EQ(fileContent(), Bytes(ScreenSettings));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(ScreenSettings));
     EXPECT_TRUE(boxes_.messages().empty());
 
     QFile::remove(fileName());
@@ -202,7 +192,7 @@ TEST_F(ScreenOptionsTest, OneMonitorOkSwitchesTheOptionOffAndSavesThat)
 {
     ASSERT_EQ(MonitorCount(), 1);
     // stored on with a pair this machine does not have: reset on creation
-    writeFile(Bytes(Settings(true, 1, 0, 1)));
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(true, 1, 0, 1))));
     auto& d = dialog();
     EXPECT_FALSE(d.CheckBox_Activate->isChecked());
 
@@ -213,7 +203,7 @@ TEST_F(ScreenOptionsTest, OneMonitorOkSwitchesTheOptionOffAndSavesThat)
     EXPECT_EQ(boxes_.messages().at(0).type, qv::MsgType::Warning);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_TRUE(Same(ScreenSettings, TScreenSettings{}));
-    EXPECT_EQ(fileContent(), Bytes(TScreenSettings{}));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(TScreenSettings{}));
     EXPECT_FALSE(SecondScreenOptionOn());
 }
 
@@ -225,16 +215,18 @@ TEST_F(ScreenOptionsTest, OneMonitorOkWithTheOptionOffSavesTheControls)
     d.Button_OKClick();
     EXPECT_TRUE(boxes_.messages().empty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(fileContent(), Bytes(Settings(false, 1, 0, 0)));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(false, 1, 0, 0)));
 }
 
 TEST_F(ScreenOptionsTest, OneMonitorTestButtonOnlyWarns)
 {
     auto& d = dialog();
-    const QByteArray before = fileContent();
+    const bool existed = QFile::exists(fileName());
+    const QByteArray before = qvtest::ReadFile(fileName());
     d.Button_AutoConfiClick();
     EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("Es wurde nur ein Bildschirm erkannt.")});
-    EXPECT_EQ(fileContent(), before);
+    EXPECT_EQ(QFile::exists(fileName()), existed);
+    EXPECT_EQ(qvtest::ReadFile(fileName()), before);
     EXPECT_FALSE(clock_->isVisible());
 }
 
@@ -242,7 +234,8 @@ TEST_F(ScreenOptionsTest, CancelRestoresTheControlsAndSavesNothing)
 {
     auto& d = dialog();
     d.show();
-    const QByteArray before = fileContent();
+    const bool existed = QFile::exists(fileName());
+    const QByteArray before = qvtest::ReadFile(fileName());
     d.CheckBox_Activate->setChecked(true);
     d.setDisplayModeIndex(1);
     d.Button_CancelClick();
@@ -250,7 +243,8 @@ TEST_F(ScreenOptionsTest, CancelRestoresTheControlsAndSavesNothing)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.CheckBox_Activate->isChecked());
     EXPECT_EQ(d.displayModeIndex(), 0);
-    EXPECT_EQ(fileContent(), before);
+    EXPECT_EQ(QFile::exists(fileName()), existed);
+    EXPECT_EQ(qvtest::ReadFile(fileName()), before);
 }
 
 TEST_F(ScreenOptionsTest, EveryShowReadsTheFileAgain)
@@ -259,14 +253,14 @@ TEST_F(ScreenOptionsTest, EveryShowReadsTheFileAgain)
         return;
     auto& d = dialog();
     EXPECT_FALSE(d.CheckBox_Activate->isChecked());
-    writeFile(Bytes(Settings(true, 1, 0, 1)));
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(true, 1, 0, 1))));
     d.show();
     EXPECT_TRUE(d.CheckBox_Activate->isChecked());
     EXPECT_EQ(d.displayModeIndex(), 1);
     EXPECT_TRUE(d.RadioGroup_DisplayMode->isEnabled());
     d.hide();
     // a pair with the primary as the clock's monitor is reset on the next show
-    writeFile(Bytes(Settings(true, 1, 0, 0)));
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(true, 1, 0, 0))));
     d.show();
     EXPECT_FALSE(d.CheckBox_Activate->isChecked());
     EXPECT_TRUE(Same(ScreenSettings, TScreenSettings{}));
@@ -288,7 +282,7 @@ TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
     if (const QString shot = qvtest::ScreenshotPath(QStringLiteral("screen-options.png")); !shot.isEmpty())
         d.grab().save(shot);
     // no display mode chosen: the first is taken
-    EXPECT_EQ(fileContent(), Bytes(Settings(true, 0, 0, 1)));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(true, 0, 0, 1)));
     EXPECT_TRUE(SecondScreenOptionOn());
     EXPECT_TRUE(FullScreenClockWanted());
 
@@ -324,7 +318,7 @@ TEST_F(ScreenOptionsTest, TwoMonitorsTestButtonDescribesTheSecondAndShowsTheTest
                                        "Soll ein Testbild auf dem zweiten Bildschirm angezeigt werden?"));
     EXPECT_FALSE(clock_->isVisible());
     // the controls are taken and saved either way
-    EXPECT_EQ(fileContent(), Bytes(Settings(true, 1, 0, 1)));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(true, 1, 0, 1)));
 
     boxes_.setAnswer(qv::mbYes);
     d.Button_AutoConfiClick();
@@ -339,14 +333,14 @@ TEST_F(ScreenOptionsTest, ThreeMonitorsWarnAndTheDialogStaysOpen)
     if (!qvtest::InScreens(qvtest::Screens::Three))
         return;
     const QString many = QStringLiteral("Es sind mehr als zwei Anzeigegeräte angeschlossen.");
-    writeFile(Bytes(Settings(false, 1, 0, 1)));
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(false, 1, 0, 1))));
     auto& d = dialog();
     d.show();
     d.CheckBox_Activate->setChecked(true);
     d.Button_OKClick();
     EXPECT_EQ(boxes_.texts(), QStringList{many});
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(fileContent(), Bytes(Settings(false, 1, 0, 1)));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(false, 1, 0, 1)));
 
     boxes_.clear();
     d.Button_AutoConfiClick();

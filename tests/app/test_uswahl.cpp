@@ -17,10 +17,6 @@
 
 namespace {
 
-using qvtest::ReadFile;
-
-void WriteFile(const QString& name, const QByteArray& data) { ASSERT_TRUE(qvtest::WriteFile(name, data)); }
-
 class SetupDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,7 +29,7 @@ protected:
     // app.ini with these lines in "Sonstiges", then the values read.
     void UseIni(const QByteArray& lines)
     {
-        WriteFile(uswahl::IniFileName(), "[Sonstiges]\n" + lines);
+        ASSERT_TRUE(qvtest::WriteFile(uswahl::IniFileName(), "[Sonstiges]\n" + lines));
         uswahl::ReadIni();
     }
 
@@ -92,7 +88,7 @@ TEST_F(SetupDialogTest, WithoutAppIniTheDefaultsHoldAndTheFirstWriteStoresAllEle
     EXPECT_FALSE(uswahl::Wettkampf);
 
     uswahl::WriteIniFile();
-    EXPECT_EQ(ReadFile(uswahl::IniFileName()),
+    EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=130\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=400\n"));
 }
@@ -288,7 +284,7 @@ TEST_F(SetupDialogTest, OKTakesTheLockTimeAndWritesTheFile)
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(uswahl::PlausMin, 250);
-    EXPECT_EQ(ReadFile(uswahl::IniFileName()),
+    EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=6\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=250\n"));
 }
@@ -310,7 +306,7 @@ TEST_F(SetupDialogTest, EnterInADistanceEditKeepsWhatWasTyped)
 TEST_F(SetupDialogTest, CancelRestoresEverythingFromTheFile)
 {
     UseIni("Config=130\nDistanz1=15\nmanuell=0\n");
-    const QByteArray before = ReadFile(uswahl::IniFileName());
+    const QByteArray before = qvtest::ReadFile(uswahl::IniFileName());
     const bool ok = RunSetup([this] {
         Click(dlg->CheckBox10);
         FocusOn(dlg->Pos(2));
@@ -323,7 +319,7 @@ TEST_F(SetupDialogTest, CancelRestoresEverythingFromTheFile)
     EXPECT_EQ(uswahl::Distanz1, 15);
     EXPECT_FALSE(uswahl::Wettkampf);
     EXPECT_FALSE(dlg->CheckBox10->isChecked());
-    EXPECT_EQ(ReadFile(uswahl::IniFileName()), before);
+    EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()), before);
 
     // Shown again, the dialog follows the file, not the cancelled clicks.
     RunSetup([this] {
@@ -340,7 +336,7 @@ TEST_F(SetupDialogTest, CancelRestoresEverythingFromTheFile)
 TEST_F(SetupDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
 {
     UseIni("Config=130\n");
-    const QByteArray before = ReadFile(uswahl::IniFileName());
+    const QByteArray before = qvtest::ReadFile(uswahl::IniFileName());
     for (const char* text : {"", "4O0", " 400 "}) {
         try {
             RunSetup([this, text] {
@@ -352,7 +348,7 @@ TEST_F(SetupDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
         } catch (const qv::EConvertError& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(QString::fromLatin1(text)));
         }
-        EXPECT_EQ(ReadFile(uswahl::IniFileName()), before);
+        EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()), before);
         EXPECT_EQ(uswahl::Config, 134);  // what the dialog changed stays in memory
         uswahl::ReadIni();
     }
@@ -379,14 +375,14 @@ TEST_F(SetupDialogTest, DamagedAppIniGivesDefaultsAndTheDialogStillOpens)
     QByteArray junk(4096, '\0');
     for (int i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<char>((i * 131 + 7) % 256);
-    WriteFile(uswahl::IniFileName(), junk + "\r\n[Sonstiges]\rConfig=255\rDistanz3=\xff\r" + QByteArray(1 << 20, 'z') + "\r");
+    ASSERT_TRUE(qvtest::WriteFile(uswahl::IniFileName(), junk + "\r\n[Sonstiges]\rConfig=255\rDistanz3=\xff\r" + QByteArray(1 << 20, 'z') + "\r"));
     uswahl::ReadIni();
     EXPECT_EQ(uswahl::Config, 255);  // bit 6 set: no such socket
     EXPECT_EQ(uswahl::Distanz3, 30);
     Open();
     EXPECT_TRUE(dlg->isVisible());
     uswahl::WriteIniFile();
-    const QByteArray after = ReadFile(uswahl::IniFileName());
+    const QByteArray after = qvtest::ReadFile(uswahl::IniFileName());
     EXPECT_TRUE(after.startsWith(junk));
     uswahl::ReadIni();
     EXPECT_EQ(uswahl::Distanz3, 30);

@@ -472,9 +472,7 @@ TEST_F(DataSetTest, CorruptTableFileGivesTheEngineErrorAndStaysAsItIs)
     EXPECT_EQ(f.read(garbage.size()), garbage);
 
     // an empty file holds no table
-    QFile e(folder + "leer.db");
-    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
-    e.close();
+    ASSERT_TRUE(qvtest::WriteFile(folder + "leer.db", QByteArray()));
     EXPECT_THROW(Rows({"select * from leer"}), EDBEngineError);
 }
 

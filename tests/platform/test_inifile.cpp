@@ -4,18 +4,11 @@
 #include "tests/common/testenv.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using qv::IniFile;
 namespace ini = qv::ini;
-
-namespace {
-QByteArray ReadAll(const QString& name) { return qvtest::ReadFile(name); }
-
-void WriteAll(const QString& name, const QByteArray& data) { ASSERT_TRUE(qvtest::WriteFile(name, data)); }
-} // namespace
 
 TEST(StrToInt, AcceptsWhatTheClassLibraryAccepts)
 {
@@ -127,7 +120,7 @@ TEST(IniFile, MissingFileSectionKeyOrBadNumberGiveTheDefault)
     EXPECT_TRUE(missing.ReadBool("Sonstiges", "manuell", true));
 
     const QString name = dir.path() + "app.ini";
-    WriteAll(name, "[Sonstiges]\nConfig=12abc\nDistanz1= 25 \nValid=\nmanuell=-3\nWettkampf=0\nBig=4294967296\n");
+    ASSERT_TRUE(qvtest::WriteFile(name, "[Sonstiges]\nConfig=12abc\nDistanz1= 25 \nValid=\nmanuell=-3\nWettkampf=0\nBig=4294967296\n"));
     IniFile f(name);
     struct Case { const char* key; int def; int value; };
     const Case cases[] = {{"Config", 130, 130}, {"Distanz1", 10, 25}, {"Valid", 1, 1},
@@ -155,7 +148,7 @@ TEST(IniFile, WritesKeepEverythingElseByteForByte)
         "\t\n"
         "[Ende]\r\n"
         "x=\xff\xfe";
-    WriteAll(name, before);
+    ASSERT_TRUE(qvtest::WriteFile(name, before));
     IniFile f(name);
     ASSERT_TRUE(f.WriteInteger("Sonstiges", "Config", 141));
     ASSERT_TRUE(f.WriteInteger("Sonstiges", "PlausMin", 250));
@@ -174,7 +167,7 @@ TEST(IniFile, WritesKeepEverythingElseByteForByte)
         "\t\n"
         "[Ende]\r\n"
         "x=\xff\xfe";
-    EXPECT_EQ(ReadAll(name), expected);
+    EXPECT_EQ(qvtest::ReadFile(name), expected);
     EXPECT_EQ(f.ReadInteger("Sonstiges", "Config", 0), 141);
     EXPECT_EQ(f.ReadInteger("Fenster", "Config", 0), 7);
 }
@@ -191,18 +184,18 @@ TEST(IniFile, DamagedFilesNeverBreakReadingAndKeepTheirBytes)
     const QByteArray hugeValue = "[Sonstiges]\r\nConfig=" + QByteArray(2 * 1024 * 1024, '7') + "\r\n";
     const QByteArray nulInKey = QByteArray("[Sonstiges]\nCon\0fig=5\nPlausMin=12\0\n", 34);
     for (const QByteArray& content : {garbage, hugeLine, hugeValue, nulInKey}) {
-        WriteAll(name, content);
+        ASSERT_TRUE(qvtest::WriteFile(name, content));
         IniFile f(name);
         EXPECT_EQ(f.ReadInteger("Sonstiges", "Config", 130), 130);
         EXPECT_EQ(f.ReadInteger("Sonstiges", "PlausMin", 400), 400);
         ASSERT_TRUE(f.WriteInteger("Sonstiges", "Valid", 1));
-        const QByteArray after = ReadAll(name);
+        const QByteArray after = qvtest::ReadFile(name);
         EXPECT_EQ(f.ReadInteger("Sonstiges", "Valid", 0), 1);
         // Each of these gets the key at its end; nothing before it moved.
         EXPECT_TRUE(after.startsWith(content));
         EXPECT_LE(after.size() - content.size(), QByteArray("\r\n[Sonstiges]\r\nValid=1\r\n").size());
     }
-    WriteAll(name, hugeLine);
+    ASSERT_TRUE(qvtest::WriteFile(name, hugeLine));
     EXPECT_EQ(IniFile(name).ReadInteger("Sonstiges", "Distanz2", 20), 33);
 }
 
@@ -220,7 +213,7 @@ TEST(IniFile, FilesItCannotReadAreNeitherReadNorReplaced)
     // Too large to be a settings file.
     const QString big = dir.path() + "big.ini";
     const QByteArray content = "[Sonstiges]\nConfig=5\n" + QByteArray(IniFile::kMaxFileSize, ';');
-    WriteAll(big, content);
+    ASSERT_TRUE(qvtest::WriteFile(big, content));
     IniFile b(big);
     EXPECT_EQ(b.ReadInteger("Sonstiges", "Config", 130), 130);
     EXPECT_FALSE(b.WriteInteger("Sonstiges", "Config", 1));

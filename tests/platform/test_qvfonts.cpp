@@ -1,4 +1,5 @@
 #include "platform/qvfonts.h"
+#include "tests/common/testenv.h"
 
 #include <QColor>
 #include <QFile>
@@ -135,18 +136,12 @@ TEST(QvFonts, MissingOrBrokenFilesAddNothingAndBreakNothing)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString notAFont = dir.filePath(QStringLiteral("broken.ttf"));
-    {
-        QFile out(notAFont);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("this is no font at all\n");
-    }
+    ASSERT_TRUE(qvtest::WriteFile(notAFont, "this is no font at all\n"));
     const QString truncated = dir.filePath(QStringLiteral("truncated.ttf"));
     {
         QFile in(FontPath(kFonts[1]));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QFile out(truncated);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(in.read(64));
+        ASSERT_TRUE(qvtest::WriteFile(truncated, in.read(64)));
     }
     const QString cases[] = {
         QString(),

@@ -1,5 +1,7 @@
 #include "report/BRConsts.h"
 #include "report/BRPrntr.h"
+#include "report/brcanvas.h"
+#include "tests/common/testenv.h"
 #include "tests/report/brprntr_testutil.h"
 
 #include <QCoreApplication>
@@ -163,10 +165,7 @@ TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("junk.brp"));
-    QFile j(file);
-    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-    j.write(QByteArray(4000, '\x01'));
-    j.close();
+    ASSERT_TRUE(qvtest::WriteFile(file, QByteArray(4000, '\x01')));
     TBRPrinter p;
     try {
         p.Load(file);
@@ -209,6 +208,11 @@ TEST(BRPrinter, StoresPagesAndAnnouncesThem)
     // A4 at the screen's resolution.
     EXPECT_EQ(p.GetPage(1)->Width(), p.XSize(2100));
     EXPECT_EQ(p.GetPage(1)->Height(), p.YSize(2970));
+    // The size above comes from the conversion under test; the headless test
+    // screen runs at 96 dpi, where it must also be the known A4 page.
+    ASSERT_EQ(ScreenPixelsPerInch(), 96);
+    EXPECT_EQ(p.GetPage(1)->Width(), 794);
+    EXPECT_EQ(p.GetPage(1)->Height(), 1123);
 }
 
 TEST(BRPrinter, AbortedStoreKeepsAHeaderThatCountsItsPages)

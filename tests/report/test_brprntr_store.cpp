@@ -1,5 +1,6 @@
 #include "report/BRConsts.h"
 #include "report/BRPrntr.h"
+#include "tests/common/testenv.h"
 #include "tests/report/brprntr_testutil.h"
 
 #include <QDate>
@@ -37,20 +38,6 @@ QString WriteStore(const QTemporaryDir& dir, int pages, bool compressed, const c
     QString file = dir.filePath(QString::fromLatin1(name));
     list.SaveToFile(file);
     return file;
-}
-
-QByteArray ReadAll(const QString& f)
-{
-    QFile q(f);
-    q.open(QIODevice::ReadOnly);
-    return q.readAll();
-}
-
-void WriteAll(const QString& f, const QByteArray& b)
-{
-    QFile q(f);
-    q.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    q.write(b);
 }
 
 } // namespace
@@ -148,7 +135,7 @@ TEST_P(BRPageStore, SavedFileOpensWithItsOwnCompressionFlag)
         EXPECT_EQ(list.GetPage(n)->Texts().value(0), QStringLiteral("Seite %1").arg(n));
     // Saving an opened store copies it unchanged.
     list.SaveToFile(dir.filePath(QStringLiteral("copy.brp")));
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("copy.brp"))), ReadAll(file));
+    EXPECT_EQ(qvtest::ReadFile(dir.filePath(QStringLiteral("copy.brp"))), qvtest::ReadFile(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, BRPageStore, ::testing::Bool());
@@ -157,11 +144,11 @@ TEST(BRPageFile, SavingOntoTheFileItWasLoadedFromKeepsIt)
 {
     QTemporaryDir dir;
     QString file = WriteStore(dir, 5, true);
-    const QByteArray before = ReadAll(file);
+    const QByteArray before = qvtest::ReadFile(file);
     TBRPageList list;
     list.OpenFile(file);
     list.SaveToFile(file);
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(qvtest::ReadFile(file), before);
     // The store keeps reading its pages after the save.
     for (int n : {5, 1, 3})
         EXPECT_EQ(list.GetPage(n)->Texts().value(0), QStringLiteral("Seite %1").arg(n));
@@ -175,7 +162,7 @@ TEST(BRPageFile, AFailedSaveLeavesTheOldFileAsItWas)
 {
     QTemporaryDir dir;
     QString file = WriteStore(dir, 2, false);
-    const QByteArray before = ReadAll(file);
+    const QByteArray before = qvtest::ReadFile(file);
     // Fails in the last buffered write, and in a write on the way.
     for (int pages : {60, 600}) {
         TBRPageList big;
@@ -201,7 +188,7 @@ TEST(BRPageFile, AFailedSaveLeavesTheOldFileAsItWas)
         std::signal(SIGXFSZ, oldSignal);
 
         EXPECT_TRUE(raised) << pages;
-        EXPECT_EQ(ReadAll(file), before) << pages;
+        EXPECT_EQ(qvtest::ReadFile(file), before) << pages;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("r.brp")});
         // A folder that does not exist is a clear error too.
         EXPECT_THROW(big.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/x.brp"))), EBRError);
@@ -212,7 +199,7 @@ TEST(BRPageFile, RefusesWhatIsNotOurs)
 {
     QTemporaryDir dir;
     QString good = WriteStore(dir, 3, false);
-    QByteArray b = ReadAll(good);
+    QByteArray b = qvtest::ReadFile(good);
     // The older layout: a 124-byte header, then a page whose platform
     // metafile carries its signature at offset 40.
     QByteArray old(124, '\0');
@@ -234,7 +221,7 @@ TEST(BRPageFile, RefusesWhatIsNotOurs)
     };
     for (const Case& c : cases) {
         QString f = dir.filePath(QString::fromLatin1(c.name));
-        WriteAll(f, c.bytes);
+        ASSERT_TRUE(qvtest::WriteFile(f, c.bytes));
         TBRPageList list;
         try {
             list.OpenFile(f);
@@ -251,7 +238,7 @@ TEST(BRPageFile, RefusesWhatIsNotOurs)
     QByteArray chance = b;
     chance.replace(173, 4, QByteArray("EMF\0", 4));
     QString f = dir.filePath(QStringLiteral("chance.brp"));
-    WriteAll(f, chance);
+    ASSERT_TRUE(qvtest::WriteFile(f, chance));
     try {
         list.OpenFile(f);
     } catch (const EBRError& e) {
@@ -263,7 +250,7 @@ TEST(BRPageFile, DamageIsReportedNotFollowed)
 {
     QTemporaryDir dir;
     QString good = WriteStore(dir, 4, true);
-    const QByteArray b = ReadAll(good);
+    const QByteArray b = qvtest::ReadFile(good);
     const int64_t rec2 = qFromLittleEndian<int32_t>(b.constData() + 128 + 4);
     auto patch = [&](int64_t at, int32_t v) {
         QByteArray c = b;
@@ -284,7 +271,7 @@ TEST(BRPageFile, DamageIsReportedNotFollowed)
     };
     for (const Case& c : cases) {
         QString f = dir.filePath(QStringLiteral("bad.brp"));
-        WriteAll(f, c.bytes);
+        ASSERT_TRUE(qvtest::WriteFile(f, c.bytes));
         TBRPageList list;
         try {
             list.OpenFile(f);
@@ -301,12 +288,12 @@ TEST(BRPageFile, NoSingleByteFlipCrashesOrHangs)
 {
     QTemporaryDir dir;
     for (bool compressed : {false, true}) {
-        const QByteArray b = ReadAll(WriteStore(dir, 3, compressed));
+        const QByteArray b = qvtest::ReadFile(WriteStore(dir, 3, compressed));
         QString f = dir.filePath(QStringLiteral("flip.brp"));
         for (int i = 0; i < b.size(); i += (i < 200 ? 1 : 3)) {
             QByteArray c = b;
             c[i] = static_cast<char>(c[i] ^ 0x5a);
-            WriteAll(f, c);
+            ASSERT_TRUE(qvtest::WriteFile(f, c));
             TBRPageList list;
             try {
                 list.OpenFile(f);

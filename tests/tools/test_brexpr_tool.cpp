@@ -1,31 +1,17 @@
 // The brexpr command-line program: kind and value, CSV rows, the aggregate pass.
-#include <QFile>
-#include <QProcess>
+#include "tests/common/testenv.h"
+#include "tests/tools/toolrun.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using qvtest::ToolRun;
 
 ToolRun Brexpr(const QStringList& args)
 {
-    const QString exe = QStringLiteral(QV_BINARY_DIR "/tools/brexpr/brexpr");
-    ToolRun r;
-    if (!QFile::exists(exe)) {
-        ADD_FAILURE() << "brexpr is not built: " << exe.toStdString();
-        return r;
-    }
-    QProcess p;
-    p.start(exe, args);
-    p.waitForFinished(20000);
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brexpr/brexpr"), args);
 }
 
 } // namespace
@@ -34,14 +20,14 @@ TEST(BrexprTool, PrintsKindAndValue)
 {
     ToolRun r = Brexpr({"10-4+3"});
     EXPECT_EQ(r.out, "INTEGER 9\n");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     r = Brexpr({"7/2"});
     EXPECT_EQ(r.out, "FLOAT 3.5\n");
     r = Brexpr({"'a'-'b'"});
     EXPECT_EQ(r.out, "ERROR Cannot subtract string expressions\n");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.code, 1);
     r = Brexpr({"2147483647+1"});
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.code, 2);
     EXPECT_FALSE(r.err.isEmpty());
 }
 
@@ -49,10 +35,7 @@ TEST(BrexprTool, RowsOfATypedCsvAndTheAggregatePass)
 {
     QTemporaryDir dir;
     const QString csv = dir.path() + "/runs.csv";
-    QFile f(csv);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("NAME:string,AGE:integer,TIME:float\nAnna,31,12.5\n\"Ben, Jr.\",27,11.5\n");
-    f.close();
+    ASSERT_TRUE(qvtest::WriteFile(csv, "NAME:string,AGE:integer,TIME:float\nAnna,31,12.5\n\"Ben, Jr.\",27,11.5\n"));
     EXPECT_EQ(Brexpr({"--csv", csv, "NAME + ':' + STR(AGE)"}).out, "STRING Anna:31\nSTRING Ben, Jr.:27\n");
     EXPECT_EQ(Brexpr({"--csv", csv, "--accumulate", "SUM(AGE)"}).out, "INTEGER 31\nINTEGER 58\n");
     EXPECT_EQ(Brexpr({"--csv", csv, "SUM(AGE)"}).out, "INTEGER 0\nINTEGER 0\n");
@@ -60,12 +43,10 @@ TEST(BrexprTool, RowsOfATypedCsvAndTheAggregatePass)
     EXPECT_EQ(Brexpr({"--csv", csv, "--define", "OLD=AGE>30", "IF(OLD, 'old', 'young')"}).out,
               "STRING old\nSTRING young\n");
 
-    f.setFileName(dir.path() + "/bad.csv");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("AGE:integer\n12x\n");
-    f.close();
-    ToolRun r = Brexpr({"--csv", f.fileName(), "AGE"});
-    EXPECT_EQ(r.exitCode, 2);
+    const QString bad = dir.path() + "/bad.csv";
+    ASSERT_TRUE(qvtest::WriteFile(bad, "AGE:integer\n12x\n"));
+    ToolRun r = Brexpr({"--csv", bad, "AGE"});
+    EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("line 2")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
 }

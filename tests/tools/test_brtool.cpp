@@ -1,6 +1,8 @@
 // brtool from a shell's point of view: bytes in, bytes out, exit codes.
+#include "tests/common/testenv.h"
+#include "tests/tools/toolrun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,21 +11,9 @@ namespace {
 
 const QString Brtool = QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool");
 
-struct ToolRun {
-    int code;
-    QByteArray out, err;
-};
+using qvtest::ToolRun;
 
-ToolRun Brt(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(Brtool, args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+ToolRun Brt(const QStringList& args, const QByteArray& input = {}) { return qvtest::RunTool(Brtool, args, input); }
 
 } // namespace
 
@@ -69,10 +59,7 @@ TEST(Brtool, StoreDumpAndPrint)
         EXPECT_TRUE(f.read(5) == "%PDF-");
     }
     QString junk = dir.filePath(QStringLiteral("junk.brp"));
-    QFile j(junk);
-    j.open(QIODevice::WriteOnly);
-    j.write(QByteArray(300, 'x'));
-    j.close();
+    ASSERT_TRUE(qvtest::WriteFile(junk, QByteArray(300, 'x')));
     ToolRun bad = Brt({"dump", junk});
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.err.contains("is not a prepared report file"));
