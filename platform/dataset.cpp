@@ -1,6 +1,6 @@
 #include "platform/dataset.h"
 
-#include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "platform/qvformat.h"
 #include "platform/qvpaths.h"
 #include "platform/qvround.h"

@@ -472,6 +472,28 @@ QString DateTimeToStr(const QDateTime& dt)
     return DateToStr(dt.date()) + QChar(' ') + TimeToStr(dt.time());
 }
 
+namespace {
+const QDate kEpoch(1899, 12, 30);
+}
+
+TDateTime ToTDateTime(const QDateTime& dt)
+{
+    double days = kEpoch.daysTo(dt.date());
+    double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    // the class library stores times before the epoch with a positive fraction
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime FromTDateTime(TDateTime v)
+{
+    double days = std::trunc(v);
+    double frac = std::fabs(v - days);
+    qint64 ms = static_cast<qint64>(std::llround(frac * 86400000.0));
+    if (ms >= 86400000)
+        ms = 86399999;
+    return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
 } // namespace qv
 
 namespace qv {

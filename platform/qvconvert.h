@@ -2,6 +2,7 @@
 // Number and date texts shared by the whole program. None of them looks at the
 // process locale: decimals follow qv::DecimalSeparator, dates and times use the
 // program's fixed short date and long time formats.
+#include "platform/datasetread.h"
 #include "platform/qvexceptions.h"
 
 #include <QDate>
@@ -58,5 +59,9 @@ QString DateToStr(const QDate& d);
 QString TimeToStr(const QTime& t);
 // The time is left out when it is midnight.
 QString DateTimeToStr(const QDateTime& dt);
+
+// QDateTime <-> TDateTime (days since 1899-12-30).
+TDateTime ToTDateTime(const QDateTime& dt);
+QDateTime FromTDateTime(TDateTime v);
 
 } // namespace qv

@@ -1,11 +1,11 @@
 #include "report/BRPrntr.h"
 
+#include "platform/qvconvert.h"
 #include "platform/qvformat.h"
 #include "platform/qvround.h"
 #include "report/BRConsts.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryFile>
@@ -273,10 +273,7 @@ void TBRPageList::WriteHeader()
     qToLittleEndian<uint16_t>(3, h);
     qToLittleEndian<uint16_t>(40, h + 2);
     qToLittleEndian<int32_t>(pageCount_, h + 8);
-    // Days since 30 December 1899, the fraction being the time of day.
-    QDateTime now = QDateTime::currentDateTime();
-    double stamp = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
-    qToLittleEndian<double>(stamp, h + 16);
+    qToLittleEndian<double>(qv::ToTDateTime(QDateTime::currentDateTime()), h + 16);
     h[25] = compression_ ? 1 : 0;
     stream_->Seek(0, TBRByteStream::soBeginning);
     stream_->WriteBuffer(h, HeaderSize);
