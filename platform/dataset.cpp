@@ -24,18 +24,7 @@ bool IsBytesKind(FieldKind k) { return k == FieldKind::Blob || k == FieldKind::G
 
 const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
 
-double ParseFloat(const QString& text)
-{
-    QString s = text.trimmed();
-    if (DecimalSeparator() != QChar('.'))
-        s.replace(DecimalSeparator(), QChar('.'));
-    bool ok = false;
-    double d = s.toDouble(&ok);
-    if (!ok || s.isEmpty())
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text));
-    return d;
-}
-
+// Not StrToInt: stored integers are 64-bit and their texts may carry trailing blanks.
 int64_t ParseInteger(const QString& text)
 {
     bool ok = false;
@@ -187,7 +176,7 @@ QString TField::TextOf(const QVariant& v) const
     switch (kind_) {
     case FieldKind::Float:
     case FieldKind::Currency:
-        return FormatGeneral(IsText(v) ? ParseFloat(v.toString()) : v.toDouble(), 15, 0);
+        return FormatGeneral(IsText(v) ? StrToFloat(v.toString()) : v.toDouble(), 15, 0);
     case FieldKind::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Date:
@@ -223,7 +212,7 @@ int64_t TField::AsInteger() const
         return Round(v.toDouble());
     if (IsText(v)) {
         if (IsFloatKind(kind_))
-            return Round(ParseFloat(v.toString()));
+            return Round(StrToFloat(v.toString()));
         return ParseInteger(v.toString());
     }
     return v.toLongLong();
@@ -237,7 +226,7 @@ double TField::AsFloat() const
     if (v.isNull())
         return 0.0;
     if (IsText(v))
-        return ParseFloat(v.toString());
+        return StrToFloat(v.toString());
     return v.toDouble();
 }
 
@@ -288,7 +277,7 @@ QVariant TField::Stored(const QVariant& v) const
         return QVariant(v.toLongLong());
     }
     if (IsFloatKind(kind_))
-        return QVariant(IsText(v) ? ParseFloat(v.toString()) : v.toDouble());
+        return QVariant(IsText(v) ? StrToFloat(v.toString()) : v.toDouble());
     if (IsDateKind(kind_)) {
         QDateTime dt;
         if (v.typeId() == QMetaType::QDateTime)
@@ -778,9 +767,8 @@ bool SameValue(const TField* f, const QVariant& stored, const QVariant& target)
         return stored.isNull() && target.isNull();
     if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double) {
         if (target.typeId() == QMetaType::QString) {
-            bool ok = false;
-            double d = target.toString().trimmed().toDouble(&ok);
-            return ok && d == stored.toDouble();
+            double d = 0;
+            return TryStrToFloat(target.toString(), d) && d == stored.toDouble();
         }
         return stored.toDouble() == target.toDouble();
     }
