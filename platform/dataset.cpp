@@ -22,8 +22,6 @@ bool IsFloatKind(FieldKind k) { return k == FieldKind::Float || k == FieldKind::
 bool IsDateKind(FieldKind k) { return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime; }
 bool IsBytesKind(FieldKind k) { return k == FieldKind::Blob || k == FieldKind::Graphic; }
 
-const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
-
 // Not StrToInt: stored integers are 64-bit and their texts may carry trailing blanks.
 int64_t ParseInteger(const QString& text)
 {
@@ -58,7 +56,7 @@ QDateTime ParseStoredDate(const QString& s)
     dt = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     if (dt.isValid())
         return dt;
-    QDate d = QDate::fromString(t, kDateFmt);
+    QDate d = QDate::fromString(t, ShortDateFormat());
     if (d.isValid())
         return QDateTime(d, QTime(0, 0));
     return QDateTime();
@@ -176,30 +174,20 @@ QString TField::TextOf(const QVariant& v) const
     switch (kind_) {
     case FieldKind::Float:
     case FieldKind::Currency:
-        return FormatGeneral(IsText(v) ? StrToFloat(v.toString()) : v.toDouble(), 15, 0);
-    case FieldKind::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return FieldText(kind_, IsText(v) ? StrToFloat(v.toString()) : v.toDouble());
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime: {
         QDateTime dt = IsText(v) ? ParseStoredDate(v.toString()) : FromTDateTime(v.toDouble());
         if (!dt.isValid())
             return v.toString();
-        if (kind_ == FieldKind::Date)
-            return dt.date().toString(kDateFmt);
-        if (kind_ == FieldKind::Time)
-            return dt.time().toString(QStringLiteral("hh:mm:ss"));
-        return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return FieldText(kind_, dt);
     }
     case FieldKind::Blob:
     case FieldKind::Graphic:
         return QStringLiteral("(BLOB)");
     default:
-        if (IsBytes(v))
-            return QString::fromUtf8(v.toByteArray());
-        if (v.typeId() == QMetaType::Double)
-            return FormatGeneral(v.toDouble(), 15, 0);
-        return v.toString();
+        return FieldText(kind_, v);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/memdataset.h"
 
 #include "platform/qvconvert.h"
-#include "platform/qvformat.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,27 +16,7 @@ public:
     FieldKind Kind() const override { return kind_; }
     int Index() const override { return index_; }
     bool IsNull() const override { return v().isNull(); }
-    QString AsString() const override
-    {
-        const QVariant& x = v();
-        if (x.isNull())
-            return QString();
-        switch (kind_) {
-        case FieldKind::Float:
-        case FieldKind::Currency:
-            return FormatGeneral(x.toDouble(), 15, 0);
-        case FieldKind::Boolean:
-            return x.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case FieldKind::Date:
-            return x.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-        case FieldKind::DateTime:
-            return x.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        case FieldKind::Time:
-            return x.toTime().toString(QStringLiteral("hh:mm:ss"));
-        default:
-            return x.toString();
-        }
-    }
+    QString AsString() const override { return FieldText(kind_, v()); }
     int64_t AsInteger() const override
     {
         const QVariant& x = v();

@@ -494,6 +494,34 @@ QDateTime FromTDateTime(TDateTime v)
     return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
+
+QString FieldText(FieldKind kind, const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    switch (kind) {
+    case FieldKind::Float:
+    case FieldKind::Currency:
+        return FloatToStr(v.toDouble());
+    case FieldKind::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Date:
+        return DateToStr(v.toDate());
+    case FieldKind::Time:
+        return TimeToStr(v.toTime());
+    case FieldKind::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return DateToStr(dt.date()) + QChar(' ') + TimeToStr(dt.time());
+    }
+    default:
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() == QMetaType::Double)
+            return FloatToStr(v.toDouble());
+        return v.toString();
+    }
+}
+
 } // namespace qv
 
 namespace qv {

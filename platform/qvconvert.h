@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 #include <QTime>
+#include <QVariant>
 #include <cstdint>
 
 namespace qv {
@@ -63,5 +64,9 @@ QString DateTimeToStr(const QDateTime& dt);
 // QDateTime <-> TDateTime (days since 1899-12-30).
 TDateTime ToTDateTime(const QDateTime& dt);
 QDateTime FromTDateTime(TDateTime v);
+
+// A field's display text: floats in the general form, "True"/"False", dates
+// and times in the program's formats (date-times always with the time).
+QString FieldText(FieldKind kind, const QVariant& v);
 
 } // namespace qv
