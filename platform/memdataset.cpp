@@ -1,10 +1,10 @@
 #include "platform/memdataset.h"
 
 #include "platform/qvconvert.h"
+#include "platform/qvround.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <cmath>
 
 namespace qv {
 
@@ -21,7 +21,7 @@ public:
     {
         const QVariant& x = v();
         if (kind_ == FieldKind::Float || kind_ == FieldKind::Currency)
-            return static_cast<int64_t>(std::llround(x.toDouble()));
+            return Round(x.toDouble());
         return x.toLongLong();
     }
     double AsFloat() const override
