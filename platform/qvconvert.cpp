@@ -106,6 +106,12 @@ int32_t StrToInt(const QString& s)
     return v;
 }
 
+int32_t StrToIntDef(const QString& s, int32_t def)
+{
+    int32_t v = 0;
+    return TryStrToInt(s, v) ? v : def;
+}
+
 namespace {
 // Roughly log10 of a well-formed number text ("-12.5e3" gives 4).
 long DecimalMagnitude(const std::string& b)
@@ -520,24 +526,6 @@ QString FieldText(FieldKind kind, const QVariant& v)
             return FloatToStr(v.toDouble());
         return v.toString();
     }
-}
-
-} // namespace qv
-
-namespace qv {
-
-std::optional<int32_t> TryStrToInt(const QString& s)
-{
-    int32_t v = 0;
-    if (!TryStrToInt(s, v))
-        return std::nullopt;
-    return v;
-}
-
-int32_t StrToIntDef(const QString& s, int32_t def)
-{
-    int32_t v = 0;
-    return TryStrToInt(s, v) ? v : def;
 }
 
 } // namespace qv

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <optional>
 #include <QTime>
 #include <QVariant>
 #include <cstdint>
@@ -35,7 +34,6 @@ QString FloatToStr(double v);
 // StrToInt raises EConvertError for anything else and for values beyond the
 // signed 32-bit range.
 bool TryStrToInt(const QString& s, int32_t& out);
-std::optional<int32_t> TryStrToInt(const QString& s);
 int32_t StrToInt(const QString& s);
 int32_t StrToIntDef(const QString& s, int32_t def);
 
