@@ -273,7 +273,6 @@ public:
         *status = FT_OK;
         return std::make_unique<SimPort>(dev_);
     }
-    std::shared_ptr<devsim::SimDevice> device() const { return dev_; }
 
 private:
     std::shared_ptr<devsim::SimDevice> dev_;
@@ -295,7 +294,6 @@ public:
 struct Registry {
     std::mutex mu;
     std::shared_ptr<AdapterBackend> backend;
-    std::shared_ptr<devsim::SimDevice> defaultSim;
     bool defaultChosen = false;
     std::map<FT_HANDLE, std::unique_ptr<AdapterPort>> ports;
     FT_HANDLE next = 1;
@@ -318,7 +316,6 @@ std::shared_ptr<AdapterBackend> BackendLocked(Registry& r)
             const auto seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
             sim->SetAutoAthlete(demo, seed);
             sim->SetBarrierDemo(demo, seed);
-            r.defaultSim = sim;
             r.backend = std::make_shared<SimBackend>(sim, "Rozizarudev");
         } else {
             r.backend = std::make_shared<SerialBackend>(qEnvironmentVariable("QUORVEL_ADAPTERS").toStdString());
@@ -379,7 +376,6 @@ void SetAdapterBackend(std::shared_ptr<AdapterBackend> backend)
     std::lock_guard l(r.mu);
     r.ports.clear();
     r.backend = std::move(backend);
-    r.defaultSim.reset();
 }
 
 std::shared_ptr<AdapterBackend> MakeSerialBackend(const std::string& adapterMap)
@@ -393,14 +389,6 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
 }
 
 std::shared_ptr<AdapterBackend> MakeEmptyBackend() { return std::make_shared<EmptyBackend>(); }
-
-std::shared_ptr<devsim::SimDevice> DefaultSimulatedDevice()
-{
-    Registry& r = Reg();
-    std::lock_guard l(r.mu);
-    BackendLocked(r);
-    return r.defaultSim;
-}
 
 } // namespace qv
 
