@@ -16,7 +16,7 @@
 #include "platform/qvdialogs.h"
 #include "platform/qvexceptions.h"
 #include "platform/qvformat.h"
-#include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "platform/qvround.h"
 
 #include <QAction>

@@ -16,7 +16,7 @@
 #include "app/uswahl.h"
 #include "platform/qvapplication.h"
 #include "platform/qvdialogs.h"
-#include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "platform/qvfonts.h"
 #include "platform/qvformat.h"
 #include "platform/qvpaths.h"

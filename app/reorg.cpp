@@ -5,6 +5,7 @@
 #include "platform/dataset.h"
 #include "platform/qvdialogs.h"
 #include "platform/qvexceptions.h"
+#include "platform/qvpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,11 +138,7 @@ QString TableFileIn(TReorgFiles& files, const QString& folder, const QString& fi
     QString exact = folder + file;
     if (files.Exists(exact))
         return exact;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files);
-    for (const QFileInfo& fi : entries)
-        if (fi.fileName().compare(file, Qt::CaseInsensitive) == 0)
-            return fi.absoluteFilePath();
-    return QString();
+    return qv::FindFileNoCase(folder, file);
 }
 
 // File names relative to the data folder, so a moved folder still recovers.

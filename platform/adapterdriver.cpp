@@ -95,46 +95,38 @@ public:
     }
     FT_STATUS Write(const uint8_t* buf, uint32_t n, uint32_t* written) override
     {
-        *written = 0;
-        auto t0 = SteadyClock::now();
-        while (*written < n) {
-            ssize_t k = ::write(fd_, buf + *written, n - *written);
-            if (k > 0) {
-                *written += static_cast<uint32_t>(k);
-                continue;
-            }
-            if (k < 0 && errno != EAGAIN && errno != EINTR)
-                return FT_IO_ERROR;
-            long left = static_cast<long>(writeMs_) - MsSince(t0);
-            if (left <= 0)
-                break;  // time-out: the count tells how much went out
-            pollfd p{fd_, POLLOUT, 0};
-            ::poll(&p, 1, static_cast<int>(left));
-        }
-        return FT_OK;
+        return Transfer([&](uint32_t at) { return ::write(fd_, buf + at, n - at); }, n, written, writeMs_, POLLOUT);
     }
     FT_STATUS Read(uint8_t* buf, uint32_t n, uint32_t* read) override
     {
-        *read = 0;
+        return Transfer([&](uint32_t at) { return ::read(fd_, buf + at, n - at); }, n, read, readMs_, POLLIN);
+    }
+
+private:
+    // Moves n bytes with `io` (given how many went already) until all went or
+    // `timeoutMs` passed; a time-out is no error, `done` tells how far it got.
+    template <typename Io>
+    FT_STATUS Transfer(Io io, uint32_t n, uint32_t* done, uint32_t timeoutMs, short waitFor)
+    {
+        *done = 0;
         auto t0 = SteadyClock::now();
-        while (*read < n) {
-            ssize_t k = ::read(fd_, buf + *read, n - *read);
+        while (*done < n) {
+            ssize_t k = io(*done);
             if (k > 0) {
-                *read += static_cast<uint32_t>(k);
+                *done += static_cast<uint32_t>(k);
                 continue;
             }
             if (k < 0 && errno != EAGAIN && errno != EINTR)
                 return FT_IO_ERROR;
-            long left = static_cast<long>(readMs_) - MsSince(t0);
+            long left = static_cast<long>(timeoutMs) - MsSince(t0);
             if (left <= 0)
                 break;
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{fd_, waitFor, 0};
             ::poll(&p, 1, static_cast<int>(left));
         }
         return FT_OK;
     }
 
-private:
     int fd_;
     uint32_t baud_ = 9600;
     uint8_t word_ = 8, stop_ = 0, parity_ = 0;
@@ -273,7 +265,6 @@ public:
         *status = FT_OK;
         return std::make_unique<SimPort>(dev_);
     }
-    std::shared_ptr<devsim::SimDevice> device() const { return dev_; }
 
 private:
     std::shared_ptr<devsim::SimDevice> dev_;
@@ -295,7 +286,6 @@ public:
 struct Registry {
     std::mutex mu;
     std::shared_ptr<AdapterBackend> backend;
-    std::shared_ptr<devsim::SimDevice> defaultSim;
     bool defaultChosen = false;
     std::map<FT_HANDLE, std::unique_ptr<AdapterPort>> ports;
     FT_HANDLE next = 1;
@@ -318,7 +308,6 @@ std::shared_ptr<AdapterBackend> BackendLocked(Registry& r)
             const auto seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
             sim->SetAutoAthlete(demo, seed);
             sim->SetBarrierDemo(demo, seed);
-            r.defaultSim = sim;
             r.backend = std::make_shared<SimBackend>(sim, "Rozizarudev");
         } else {
             r.backend = std::make_shared<SerialBackend>(qEnvironmentVariable("QUORVEL_ADAPTERS").toStdString());
@@ -379,7 +368,6 @@ void SetAdapterBackend(std::shared_ptr<AdapterBackend> backend)
     std::lock_guard l(r.mu);
     r.ports.clear();
     r.backend = std::move(backend);
-    r.defaultSim.reset();
 }
 
 std::shared_ptr<AdapterBackend> MakeSerialBackend(const std::string& adapterMap)
@@ -393,14 +381,6 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
 }
 
 std::shared_ptr<AdapterBackend> MakeEmptyBackend() { return std::make_shared<EmptyBackend>(); }
-
-std::shared_ptr<devsim::SimDevice> DefaultSimulatedDevice()
-{
-    Registry& r = Reg();
-    std::lock_guard l(r.mu);
-    BackendLocked(r);
-    return r.defaultSim;
-}
 
 } // namespace qv
 

@@ -91,8 +91,6 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
                                                      const std::string& description = "Rozizarudev");
 // No adapter attached at all.
 std::shared_ptr<AdapterBackend> MakeEmptyBackend();
-// The simulated device of the running default backend, or nullptr.
-std::shared_ptr<devsim::SimDevice> DefaultSimulatedDevice();
 
 // Configures an open tty file descriptor raw at the baud rate, 8N1; false on failure.
 bool ConfigureTty(int fd, uint32_t baud, uint8_t wordLength = 8, uint8_t stopBits = 0, uint8_t parity = 0);

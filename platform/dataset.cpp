@@ -1,6 +1,6 @@
 #include "platform/dataset.h"
 
-#include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "platform/qvformat.h"
 #include "platform/qvpaths.h"
 #include "platform/qvround.h"
@@ -22,20 +22,7 @@ bool IsFloatKind(FieldKind k) { return k == FieldKind::Float || k == FieldKind::
 bool IsDateKind(FieldKind k) { return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime; }
 bool IsBytesKind(FieldKind k) { return k == FieldKind::Blob || k == FieldKind::Graphic; }
 
-const QString kDateFmt = QStringLiteral("dd.MM.yyyy");
-
-double ParseFloat(const QString& text)
-{
-    QString s = text.trimmed();
-    if (DecimalSeparator() != QChar('.'))
-        s.replace(DecimalSeparator(), QChar('.'));
-    bool ok = false;
-    double d = s.toDouble(&ok);
-    if (!ok || s.isEmpty())
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text));
-    return d;
-}
-
+// Not StrToInt: stored integers are 64-bit and their texts may carry trailing blanks.
 int64_t ParseInteger(const QString& text)
 {
     bool ok = false;
@@ -69,7 +56,7 @@ QDateTime ParseStoredDate(const QString& s)
     dt = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     if (dt.isValid())
         return dt;
-    QDate d = QDate::fromString(t, kDateFmt);
+    QDate d = QDate::fromString(t, ShortDateFormat());
     if (d.isValid())
         return QDateTime(d, QTime(0, 0));
     return QDateTime();
@@ -187,30 +174,20 @@ QString TField::TextOf(const QVariant& v) const
     switch (kind_) {
     case FieldKind::Float:
     case FieldKind::Currency:
-        return FormatGeneral(IsText(v) ? ParseFloat(v.toString()) : v.toDouble(), 15, 0);
-    case FieldKind::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return FieldText(kind_, IsText(v) ? StrToFloat(v.toString()) : v.toDouble());
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime: {
         QDateTime dt = IsText(v) ? ParseStoredDate(v.toString()) : FromTDateTime(v.toDouble());
         if (!dt.isValid())
             return v.toString();
-        if (kind_ == FieldKind::Date)
-            return dt.date().toString(kDateFmt);
-        if (kind_ == FieldKind::Time)
-            return dt.time().toString(QStringLiteral("hh:mm:ss"));
-        return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return FieldText(kind_, dt);
     }
     case FieldKind::Blob:
     case FieldKind::Graphic:
         return QStringLiteral("(BLOB)");
     default:
-        if (IsBytes(v))
-            return QString::fromUtf8(v.toByteArray());
-        if (v.typeId() == QMetaType::Double)
-            return FormatGeneral(v.toDouble(), 15, 0);
-        return v.toString();
+        return FieldText(kind_, v);
     }
 }
 
@@ -223,7 +200,7 @@ int64_t TField::AsInteger() const
         return Round(v.toDouble());
     if (IsText(v)) {
         if (IsFloatKind(kind_))
-            return Round(ParseFloat(v.toString()));
+            return Round(StrToFloat(v.toString()));
         return ParseInteger(v.toString());
     }
     return v.toLongLong();
@@ -237,7 +214,7 @@ double TField::AsFloat() const
     if (v.isNull())
         return 0.0;
     if (IsText(v))
-        return ParseFloat(v.toString());
+        return StrToFloat(v.toString());
     return v.toDouble();
 }
 
@@ -288,7 +265,7 @@ QVariant TField::Stored(const QVariant& v) const
         return QVariant(v.toLongLong());
     }
     if (IsFloatKind(kind_))
-        return QVariant(IsText(v) ? ParseFloat(v.toString()) : v.toDouble());
+        return QVariant(IsText(v) ? StrToFloat(v.toString()) : v.toDouble());
     if (IsDateKind(kind_)) {
         QDateTime dt;
         if (v.typeId() == QMetaType::QDateTime)
@@ -778,9 +755,8 @@ bool SameValue(const TField* f, const QVariant& stored, const QVariant& target)
         return stored.isNull() && target.isNull();
     if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double) {
         if (target.typeId() == QMetaType::QString) {
-            bool ok = false;
-            double d = target.toString().trimmed().toDouble(&ok);
-            return ok && d == stored.toDouble();
+            double d = 0;
+            return TryStrToFloat(target.toString(), d) && d == stored.toDouble();
         }
         return stored.toDouble() == target.toDouble();
     }

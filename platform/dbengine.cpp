@@ -1,5 +1,7 @@
 #include "platform/dbengine.h"
 
+#include "platform/qvpaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -255,14 +257,7 @@ QString Database::TableFile(const QString& name) const
     QString plain = PlainName(name);
     if (plain.isEmpty() || plain.contains(QChar('/')))
         return QString();
-    QString exact = folder_ + plain + QStringLiteral(".db");
-    if (QFileInfo(exact).isFile())
-        return exact;
-    const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files);
-    for (const QFileInfo& fi : files)
-        if (fi.fileName().compare(plain + QStringLiteral(".db"), Qt::CaseInsensitive) == 0)
-            return fi.absoluteFilePath();
-    return QString();
+    return FindFileNoCase(folder_, plain + QStringLiteral(".db"));
 }
 
 void Database::Detach(const QString& key)

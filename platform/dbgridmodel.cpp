@@ -146,14 +146,12 @@ void TDBGrid::SelectionMoved(const QModelIndex& current)
     if (!ds || !ds->Enabled() || !ds->DataSet() || !ds->DataSet()->Active())
         return;
     syncing_ = true;
-    bool failed = false;
-    try {
+    bool failed = true;
+    // shown here: an exception must not unwind through the view's signals
+    Guarded([&] {
         ds->DataSet()->SetRecNo(current.row() + 1);
-    } catch (...) {
-        // shown here: an exception must not unwind through the view's signals
-        failed = true;
-        Application::HandleException(std::current_exception());
-    }
+        failed = false;
+    });
     syncing_ = false;
     if (failed && ds->DataSet())
         FollowDataSet(ds->DataSet()->CurrentRow());

@@ -180,8 +180,9 @@ QByteArray SetValue(const QByteArray& text, const QByteArray& section, const QBy
 std::optional<QByteArray> IniFile::Load(bool* exists) const
 {
     const QFileInfo info(fileName_);
-    *exists = info.exists();
-    if (!*exists)
+    if (exists)
+        *exists = info.exists();
+    if (!info.exists())
         return QByteArray();
     if (!info.isFile() || info.size() > kMaxFileSize)
         return std::nullopt;
@@ -196,8 +197,7 @@ std::optional<QByteArray> IniFile::Load(bool* exists) const
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
-    bool exists = false;
-    const auto text = Load(&exists);
+    const auto text = Load();
     if (!text)
         return def;
     const auto v = ini::FindValue(*text, section.toUtf8(), key.toUtf8());

@@ -33,7 +33,9 @@ public:
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 private:
-    std::optional<QByteArray> Load(bool* exists) const;
+    // The file's text (empty when missing), nullopt when unreadable; `exists`,
+    // when given, tells whether the file is there.
+    std::optional<QByteArray> Load(bool* exists = nullptr) const;
 
     QString fileName_;
 };

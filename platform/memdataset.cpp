@@ -1,34 +1,12 @@
 #include "platform/memdataset.h"
 
-#include "platform/qvformat.h"
+#include "platform/qvconvert.h"
+#include "platform/qvround.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <cmath>
 
 namespace qv {
-
-namespace {
-const QDate kEpoch(1899, 12, 30);
-}
-
-TDateTime ToTDateTime(const QDateTime& dt)
-{
-    double days = kEpoch.daysTo(dt.date());
-    double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    // the class library stores times before the epoch with a positive fraction
-    return days >= 0 ? days + frac : days - frac;
-}
-
-QDateTime FromTDateTime(TDateTime v)
-{
-    double days = std::trunc(v);
-    double frac = std::fabs(v - days);
-    qint64 ms = static_cast<qint64>(std::llround(frac * 86400000.0));
-    if (ms >= 86400000)
-        ms = 86399999;
-    return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
-}
 
 class MemDataSet::Field : public FieldRead {
 public:
@@ -38,32 +16,12 @@ public:
     FieldKind Kind() const override { return kind_; }
     int Index() const override { return index_; }
     bool IsNull() const override { return v().isNull(); }
-    QString AsString() const override
-    {
-        const QVariant& x = v();
-        if (x.isNull())
-            return QString();
-        switch (kind_) {
-        case FieldKind::Float:
-        case FieldKind::Currency:
-            return FormatGeneral(x.toDouble(), 15, 0);
-        case FieldKind::Boolean:
-            return x.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case FieldKind::Date:
-            return x.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-        case FieldKind::DateTime:
-            return x.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        case FieldKind::Time:
-            return x.toTime().toString(QStringLiteral("hh:mm:ss"));
-        default:
-            return x.toString();
-        }
-    }
+    QString AsString() const override { return FieldText(kind_, v()); }
     int64_t AsInteger() const override
     {
         const QVariant& x = v();
         if (kind_ == FieldKind::Float || kind_ == FieldKind::Currency)
-            return static_cast<int64_t>(std::llround(x.toDouble()));
+            return Round(x.toDouble());
         return x.toLongLong();
     }
     double AsFloat() const override

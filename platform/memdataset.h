@@ -47,8 +47,4 @@ private:
     bool bof_ = true;
 };
 
-// QDateTime <-> TDateTime (days since 1899-12-30).
-TDateTime ToTDateTime(const QDateTime& dt);
-QDateTime FromTDateTime(TDateTime v);
-
 } // namespace qv

@@ -106,6 +106,12 @@ int32_t StrToInt(const QString& s)
     return v;
 }
 
+int32_t StrToIntDef(const QString& s, int32_t def)
+{
+    int32_t v = 0;
+    return TryStrToInt(s, v) ? v : def;
+}
+
 namespace {
 // Roughly log10 of a well-formed number text ("-12.5e3" gives 4).
 long DecimalMagnitude(const std::string& b)
@@ -472,22 +478,54 @@ QString DateTimeToStr(const QDateTime& dt)
     return DateToStr(dt.date()) + QChar(' ') + TimeToStr(dt.time());
 }
 
-} // namespace qv
-
-namespace qv {
-
-std::optional<int32_t> TryStrToInt(const QString& s)
-{
-    int32_t v = 0;
-    if (!TryStrToInt(s, v))
-        return std::nullopt;
-    return v;
+namespace {
+const QDate kEpoch(1899, 12, 30);
 }
 
-int32_t StrToIntDef(const QString& s, int32_t def)
+TDateTime ToTDateTime(const QDateTime& dt)
 {
-    int32_t v = 0;
-    return TryStrToInt(s, v) ? v : def;
+    double days = kEpoch.daysTo(dt.date());
+    double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    // the class library stores times before the epoch with a positive fraction
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime FromTDateTime(TDateTime v)
+{
+    double days = std::trunc(v);
+    double frac = std::fabs(v - days);
+    qint64 ms = static_cast<qint64>(std::llround(frac * 86400000.0));
+    if (ms >= 86400000)
+        ms = 86399999;
+    return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+
+QString FieldText(FieldKind kind, const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    switch (kind) {
+    case FieldKind::Float:
+    case FieldKind::Currency:
+        return FloatToStr(v.toDouble());
+    case FieldKind::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Date:
+        return DateToStr(v.toDate());
+    case FieldKind::Time:
+        return TimeToStr(v.toTime());
+    case FieldKind::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return DateToStr(dt.date()) + QChar(' ') + TimeToStr(dt.time());
+    }
+    default:
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() == QMetaType::Double)
+            return FloatToStr(v.toDouble());
+        return v.toString();
+    }
 }
 
 } // namespace qv

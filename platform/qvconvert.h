@@ -2,13 +2,14 @@
 // Number and date texts shared by the whole program. None of them looks at the
 // process locale: decimals follow qv::DecimalSeparator, dates and times use the
 // program's fixed short date and long time formats.
+#include "platform/datasetread.h"
 #include "platform/qvexceptions.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <optional>
 #include <QTime>
+#include <QVariant>
 #include <cstdint>
 
 namespace qv {
@@ -33,7 +34,6 @@ QString FloatToStr(double v);
 // StrToInt raises EConvertError for anything else and for values beyond the
 // signed 32-bit range.
 bool TryStrToInt(const QString& s, int32_t& out);
-std::optional<int32_t> TryStrToInt(const QString& s);
 int32_t StrToInt(const QString& s);
 int32_t StrToIntDef(const QString& s, int32_t def);
 
@@ -58,5 +58,13 @@ QString DateToStr(const QDate& d);
 QString TimeToStr(const QTime& t);
 // The time is left out when it is midnight.
 QString DateTimeToStr(const QDateTime& dt);
+
+// QDateTime <-> TDateTime (days since 1899-12-30).
+TDateTime ToTDateTime(const QDateTime& dt);
+QDateTime FromTDateTime(TDateTime v);
+
+// A field's display text: floats in the general form, "True"/"False", dates
+// and times in the program's formats (date-times always with the time).
+QString FieldText(FieldKind kind, const QVariant& v);
 
 } // namespace qv

@@ -37,4 +37,16 @@ QString ExecutableFolder()
     return WithSlash(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QChar('/'), 0, -2));
 }
 
+QString FindFileNoCase(const QString& folder, const QString& name)
+{
+    const QString exact = WithSlash(folder) + name;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    for (const QFileInfo& fi : files)
+        if (fi.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return fi.absoluteFilePath();
+    return QString();
+}
+
 } // namespace qv

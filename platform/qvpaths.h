@@ -13,4 +13,8 @@ QString ProfileFolder();
 // The folder of the running executable with a trailing "/".
 QString ExecutableFolder();
 
+// The file `name` in `folder` as it is spelled there, matched without regard
+// to case (tables are found whatever their case); empty when there is none.
+QString FindFileNoCase(const QString& folder, const QString& name);
+
 } // namespace qv

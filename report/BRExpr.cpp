@@ -1,4 +1,5 @@
 #include "report/BRExpr.h"
+#include "report/BRExprFuncs.h"
 
 #include "platform/qvconvert.h"
 #include "platform/qvdialogs.h"
@@ -10,11 +11,6 @@
 #include <limits>
 
 namespace {
-
-QString Fmt(const char* f, std::initializer_list<qv::FormatArg> args)
-{
-    return qv::Format(QString::fromLatin1(f), args);
-}
 
 // The moment the program started, for AppStartTime and AppStartDate; taken
 // when the program loads, or earlier if another unit's start-up asks first.

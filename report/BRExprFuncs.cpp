@@ -11,11 +11,6 @@
 
 namespace {
 
-QString Fmt(const char* f, std::initializer_list<qv::FormatArg> args)
-{
-    return qv::Format(QString::fromLatin1(f), args);
-}
-
 void WrongArguments(TBREvValue& result, const char* name) { result.SetError(Fmt(SBRExprWrongArguments, {name})); }
 
 // A float as a 32-bit integer; false when it does not fit.

@@ -1,6 +1,13 @@
 #pragma once
 // The built-in functions of the expression language.
+#include "platform/qvformat.h"
 #include "report/BRExpr.h"
+
+// A message text with %s/%d places filled in (the engine's messages are ASCII).
+inline QString Fmt(const char* f, std::initializer_list<qv::FormatArg> args)
+{
+    return qv::Format(QString::fromLatin1(f), args);
+}
 
 #define BR_SIMPLE_FUNCTION(Name)                          \
     class Name : public TBREvElementFunction {            \

@@ -1,11 +1,11 @@
 #include "report/BRPrntr.h"
 
+#include "platform/qvconvert.h"
 #include "platform/qvformat.h"
 #include "platform/qvround.h"
 #include "report/BRConsts.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryFile>
@@ -273,10 +273,7 @@ void TBRPageList::WriteHeader()
     qToLittleEndian<uint16_t>(3, h);
     qToLittleEndian<uint16_t>(40, h + 2);
     qToLittleEndian<int32_t>(pageCount_, h + 8);
-    // Days since 30 December 1899, the fraction being the time of day.
-    QDateTime now = QDateTime::currentDateTime();
-    double stamp = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
-    qToLittleEndian<double>(stamp, h + 16);
+    qToLittleEndian<double>(qv::ToTDateTime(QDateTime::currentDateTime()), h + 16);
     h[25] = compression_ ? 1 : 0;
     stream_->Seek(0, TBRByteStream::soBeginning);
     stream_->WriteBuffer(h, HeaderSize);
@@ -545,7 +542,7 @@ void TPrinterSettings::ReadSettings()
         Duplex = dm_.duplex != 1;
         ExtendedDuplex = dm_.duplex;
     }
-    auto toNative = [](int pixels, int ppi) { return ppi > 0 ? static_cast<int>(qv::Round(pixels * 254.0 / ppi)) : 0; };
+    auto toNative = [](int pixels, int ppi) { return ppi > 0 ? qv::MulDiv(pixels, 254, ppi) : 0; };
     TopOffset = toNative(printer_->DeviceCaps(qv::capPhysicalOffsetY), YResolution);
     LeftOffset = toNative(printer_->DeviceCaps(qv::capPhysicalOffsetX), XResolution);
     PaperSize = Supported(qv::dmPaperSize) ? BRPaperSizeOfCode(dm_.paperSize) : TBRPaperSize::Default;
@@ -650,22 +647,15 @@ int TBRPrinter::XSize(double v) const { return static_cast<int>(qv::Round(v * xF
 int TBRPrinter::YPos(double v) const { return static_cast<int>(qv::Round((v - topOffset_) * yFactor_)); }
 int TBRPrinter::YSize(double v) const { return static_cast<int>(qv::Round(v * yFactor_)); }
 
-double TBRPrinter::PaperWidthValue() const
+std::pair<double, double> TBRPrinter::PaperExtent() const
 {
     const TBRPaperInfo& p = BRPaperInfo(settings_.PaperSize);
-    bool table = settings_.PaperSize != TBRPaperSize::Default && settings_.PaperSize != TBRPaperSize::Custom;
+    const bool table = settings_.PaperSize != TBRPaperSize::Default && settings_.PaperSize != TBRPaperSize::Custom;
+    const double width = table ? static_cast<double>(qv::Round(p.width * 10)) : settings_.PaperWidth;
+    const double length = table ? static_cast<double>(qv::Round(p.length * 10)) : settings_.PaperLength;
     if (settings_.Orientation == 1)
-        return table ? static_cast<double>(qv::Round(p.length * 10)) : settings_.PaperLength;
-    return table ? static_cast<double>(qv::Round(p.width * 10)) : settings_.PaperWidth;
-}
-
-double TBRPrinter::PaperLengthValue() const
-{
-    const TBRPaperInfo& p = BRPaperInfo(settings_.PaperSize);
-    bool table = settings_.PaperSize != TBRPaperSize::Default && settings_.PaperSize != TBRPaperSize::Custom;
-    if (settings_.Orientation == 1)
-        return table ? static_cast<double>(qv::Round(p.width * 10)) : settings_.PaperWidth;
-    return table ? static_cast<double>(qv::Round(p.length * 10)) : settings_.PaperLength;
+        return {length, width};
+    return {width, length};
 }
 
 void TBRPrinter::Post(int msg, intptr_t w, void* l)
@@ -763,8 +753,8 @@ void TBRPrinter::StartPage()
         yFactor_ = ScreenFactor();
         xFactor_ = yFactor_;
         const int dpi = screenDpi_;
-        pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(PaperWidthValue())),
-                                                      std::max(1, YSize(PaperLengthValue())), dpi, dpi);
+        const auto [width, length] = PaperExtent();
+        pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(width)), std::max(1, YSize(length)), dpi, dpi);
         canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_);
         links_.clear();
         return;
@@ -936,8 +926,9 @@ void TBRPrinter::Print()
         previewControl_ = progressForm.get();
     }
     // Without a report the stored pages are as large as the printer's paper.
-    const double W = report_ ? report_->ReportPageWidth() : PaperWidthValue();
-    const double L = report_ ? report_->ReportPageLength() : PaperLengthValue();
+    const auto [paperW, paperL] = PaperExtent();
+    const double W = report_ ? report_->ReportPageWidth() : paperW;
+    const double L = report_ ? report_->ReportPageLength() : paperL;
     const double px = platform_->DeviceCaps(qv::capLogPixelsX) / 254.0;
     const double py = platform_->DeviceCaps(qv::capLogPixelsY) / 254.0;
     const QRect target(QPoint(-static_cast<int>(qv::Round(leftOffset_ * px)), -static_cast<int>(qv::Round(topOffset_ * py))),

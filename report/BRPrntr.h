@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class QFile;
@@ -318,8 +319,8 @@ public:
     int XSize(double v) const;
     int YPos(double v) const;
     int YSize(double v) const;
-    double PaperWidthValue() const;
-    double PaperLengthValue() const;
+    // The paper's (width, length) in 0.1 mm, swapped for landscape.
+    std::pair<double, double> PaperExtent() const;
 
     std::unique_ptr<TBRMetafile> GetPage(int n);
     void Load(const QString& fileName);

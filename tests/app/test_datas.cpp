@@ -1,7 +1,7 @@
 // The data module: tables of a fresh data folder, the run list that follows
 // the athlete, and the calculated columns.
 #include "app/datas.h"
-#include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "platform/qvformat.h"
 #include "tests/app/tablerows.h"
 #include "tests/common/testenv.h"

@@ -8,7 +8,7 @@
 #include "app/uswahl.h"
 #include "platform/adapterdriver.h"
 #include "platform/dbengine.h"
-#include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "platform/qvapplication.h"
 #include "styled/StyLabel.h"
 #include "tests/app/simrun.h"

@@ -2,6 +2,7 @@
 #include "platform/dataset.h"
 #include "platform/dbgridmodel.h"
 #include "platform/memdataset.h"
+#include "platform/qvconvert.h"
 #include "tests/common/testenv.h"
 
 #include <QDir>

@@ -20,8 +20,11 @@ TEST(StrToInt, AcceptsWhatTheClassLibraryAccepts)
         {"12 ", std::nullopt}, {"1 2", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
         {"99999999999999999999", std::nullopt}, {"1.5", std::nullopt}, {"\xd9\xa3", std::nullopt},  // Arabic-Indic three
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(qv::TryStrToInt(QString::fromUtf8(c.text)), c.value) << c.text;
+    for (const auto& c : cases) {
+        int32_t v = 0;
+        const bool ok = qv::TryStrToInt(QString::fromUtf8(c.text), v);
+        EXPECT_EQ(ok ? std::optional<int>(v) : std::nullopt, c.value) << c.text;
+    }
 }
 
 TEST(StrToInt, RaisesTheGermanConversionError)

@@ -4,11 +4,12 @@
 //   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
 //   brtool dump FILE                            header and the texts of every page
 //   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
+#include "platform/qvconvert.h"
 #include "report/BRPrntr.h"
 #include "tools/brtool/samplepage.h"
 
 #include <QApplication>
-#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -114,9 +115,7 @@ int Dump(const QStringList& a)
         h = f.read(TBRPageList::HeaderSize);
     TBRPageList list;
     list.OpenFile(a[2]); // refuses what is not ours
-    double stamp = qFromLittleEndian<double>(h.constData() + 16);
-    QDateTime when(QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(stamp))),
-                   QTime(0, 0).addMSecs(static_cast<int>((stamp - std::floor(stamp)) * 86400000.0 + 0.5)));
+    const QDateTime when = qv::FromTDateTime(qFromLittleEndian<double>(h.constData() + 16));
     std::printf("format     %u %u\n", qFromLittleEndian<uint16_t>(h.constData()), qFromLittleEndian<uint16_t>(h.constData() + 2));
     std::printf("pages      %d\n", list.PageCount());
     std::printf("written    %s\n", qPrintable(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
