@@ -534,7 +534,7 @@ void TForm1::NeuerExecute(QAction* sender)
         Form4->Memo1->setPlainText(q1->FieldByName(QStringLiteral("Bemerkung1"))->AsString());
         qv::TField* geb = q1->FieldByName(QStringLiteral("Geb"));
         Form4->Edit3->setText(geb->IsNull() ? QString()
-                                            : qv::FromTDateTime(geb->AsDateTime()).date().toString(ShortDateFormat()));
+                                            : qv::FromTDateTime(geb->AsDateTime()).date().toString(LocaleShortDateFormat()));
         Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(q1->FieldByName(QStringLiteral("GruppeF"))->AsString()));
         if (q1->FieldByName(QStringLiteral("GruppeF"))->IsNull())
             Form4->ComboBox2->setCurrentIndex(-1);
@@ -564,7 +564,7 @@ void TForm1::NeuerExecute(QAction* sender)
         q1->FieldByName(QStringLiteral("Vorname"))->SetAsString(Form4->Edit2->text());
         const QString gebText = Form4->Edit3->text().trimmed();
         if (!gebText.isEmpty()) {
-            const QDate d = QDate::fromString(gebText, ShortDateFormat());
+            const QDate d = QDate::fromString(gebText, LocaleShortDateFormat());
             if (!d.isValid())
                 throw qv::EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(gebText));
             q1->FieldByName(QStringLiteral("Geb"))->SetAsDateTime(qv::ToTDateTime(QDateTime(d, QTime(0, 0))));

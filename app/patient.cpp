@@ -19,7 +19,7 @@
 
 TForm4* Form4 = nullptr;
 
-QString ShortDateFormat()
+QString LocaleShortDateFormat()
 {
     // the program's own German format where the locale has none of its own
     if (QLocale().language() == QLocale::C)
@@ -64,7 +64,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     ++row;
     label(QStringLiteral("Geb. am:"));
     Edit3 = new QLineEdit(this);
-    Edit3->setPlaceholderText(ShortDateFormat());
+    Edit3->setPlaceholderText(LocaleShortDateFormat());
     g->addWidget(Edit3, row++, 1);
     label(QStringLiteral("Bemerkungen:"))->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     Memo1 = new QPlainTextEdit(this);
@@ -137,7 +137,7 @@ void TForm4::Edit3Exit()
     const QString t = Edit3->text().trimmed();
     if (t.isEmpty())
         return;
-    if (!QDate::fromString(t, ShortDateFormat()).isValid()) {
+    if (!QDate::fromString(t, LocaleShortDateFormat()).isValid()) {
         qv::ShowMessage(QStringLiteral("Kein gültiges Datum"));
         Edit3->clear();
         Edit1KeyPress();

@@ -8,7 +8,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The short date format of the running locale, with a four-digit year.
-QString ShortDateFormat();
+QString LocaleShortDateFormat();
 
 class TForm4 : public QDialog {
     Q_OBJECT
