@@ -3,6 +3,7 @@
 #include "app/datas.h"
 #include "app/main.h"
 #include "platform/qvapplication.h"
+#include "platform/qvconvert.h"
 #include "platform/qvdialogs.h"
 
 #include <QComboBox>
@@ -23,7 +24,7 @@ QString LocaleShortDateFormat()
 {
     // the program's own German format where the locale has none of its own
     if (QLocale().language() == QLocale::C)
-        return QStringLiteral("dd.MM.yyyy");
+        return qv::ShortDateFormat();
     QString f = QLocale().dateFormat(QLocale::ShortFormat);
     // a two-digit year would make 1950 and 2050 the same date of birth
     if (!f.contains(QStringLiteral("yyyy")))
