@@ -2,9 +2,9 @@
 // reset) over a small dataset and an environment, and as a number mask and
 // number text. Exceptions of the program's own classes are expected results;
 // anything else, a crash, a hang or a bad memory access is a finding.
-#include "platform/memdataset.h"
-#include "platform/qvconvert.h"
-#include "report/BRExpr.h"
+#include "platform/mem_dataset.h"
+#include "platform/convert.h"
+#include "report/expression.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "platform/dataset.h"
 
-#include "platform/qvconvert.h"
-#include "platform/qvformat.h"
-#include "platform/qvpaths.h"
-#include "platform/qvround.h"
+#include "platform/convert.h"
+#include "platform/format.h"
+#include "platform/paths.h"
+#include "platform/round.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // Query datasets over the table engine: TQuery with its fields, data sources
 // and blob streams. A query fetches all its rows when it opens, so walking it
 // (also from a report's worker thread) never touches the connection.
-#include "platform/datasetread.h"
-#include "platform/dbengine.h"
+#include "platform/dataset_read.h"
+#include "platform/db_engine.h"
 
 #include <QBuffer>
 #include <QObject>

@@ -3,9 +3,9 @@
 // the same rows (read through the same field interface).
 //
 //   bench_brexpr [rows]
-#include "platform/memdataset.h"
-#include "platform/qvround.h"
-#include "report/BRExpr.h"
+#include "platform/mem_dataset.h"
+#include "platform/round.h"
+#include "report/expression.h"
 
 #include <chrono>
 #include <cmath>

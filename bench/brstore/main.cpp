@@ -2,7 +2,7 @@
 // each) with and without compression: pages per second, bytes per page and
 // random page access time; beside it the same pages recorded as QPicture data.
 //   bench_brstore [PAGES]
-#include "report/BRPrntr.h"
+#include "report/printer.h"
 #include "tools/brtool/samplepage.h"
 
 #include <QApplication>

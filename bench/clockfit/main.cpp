@@ -1,6 +1,6 @@
 // How long the full-screen clock takes to fit its label to a window: the fit
 // runs on every show, resize and reset of the clock.
-#include "app/FullScreenClock.h"
+#include "app/full_screen_clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

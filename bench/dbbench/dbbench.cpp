@@ -1,9 +1,9 @@
 // dbbench [folder]: builds a data folder with 10,000 athletes and 200,000 runs
 // (20 each, with event blobs), then times the data module's paths and the same
 // work done with plain sqlite3 calls, and prints both with their ratio.
-#include "app/datas.h"
+#include "app/data_module.h"
 
-#include "platform/dbgridmodel.h"
+#include "platform/db_grid_model.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // reorgbench [athletes] [runs each]: builds an old data folder (athletes
 // without a group column, runs with event blobs, the new empty tables beside
 // them), converts it and prints how long the conversion took.
-#include "app/datas.h"
-#include "app/reorg.h"
+#include "app/data_module.h"
+#include "app/reorganisation.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

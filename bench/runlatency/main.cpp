@@ -1,12 +1,12 @@
 // Time from a gate pass on the (simulated) device to the frame showing it,
 // through the real 50 ms timer of the main window: poll every 100 ms, so the
 // expected median is about half the poll period plus the conversation.
-#include "app/ba1.h"
-#include "app/main.h"
-#include "app/uswahl.h"
-#include "platform/adapterdriver.h"
-#include "platform/qvapplication.h"
-#include "tools/devsim/simdevice.h"
+#include "app/rounds_frame.h"
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "platform/adapter_driver.h"
+#include "platform/application.h"
+#include "platform/simulated_device.h"
 
 #include <QTimer>
 #include <algorithm>

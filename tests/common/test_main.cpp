@@ -1,6 +1,6 @@
 // One main for every test program: a headless application object, a private
 // data folder, and message boxes answered by the recorder instead of a user.
-#include "platform/qvapplication.h"
+#include "platform/application.h"
 #include "tests/common/testenv.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers shared by all test programs.
-#include "platform/qvdialogs.h"
+#include "platform/dialogs.h"
 
 #include <QByteArray>
 #include <QString>

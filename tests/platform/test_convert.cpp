@@ -1,6 +1,6 @@
 // Number and date texts: locale independent, with their range errors.
-#include "platform/qvconvert.h"
-#include "platform/qvformat.h"
+#include "platform/convert.h"
+#include "platform/format.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The query datasets over the table-per-file engine.
 #include "platform/dataset.h"
-#include "platform/dbgridmodel.h"
-#include "platform/memdataset.h"
-#include "platform/qvconvert.h"
+#include "platform/db_grid_model.h"
+#include "platform/mem_dataset.h"
+#include "platform/convert.h"
 #include "tests/common/testenv.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "platform/qvexceptions.h"
-#include "platform/qvformat.h"
-#include "platform/qvround.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/round.h"
 
 #include <gtest/gtest.h>
 

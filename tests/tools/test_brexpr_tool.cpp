@@ -1,6 +1,6 @@
 // The brexpr command-line program: kind and value, CSV rows, the aggregate pass.
 #include "tests/common/testenv.h"
-#include "tests/tools/toolrun.h"
+#include "tests/tools/tool_run.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

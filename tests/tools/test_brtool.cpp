@@ -1,6 +1,6 @@
 // brtool from a shell's point of view: bytes in, bytes out, exit codes.
 #include "tests/common/testenv.h"
-#include "tests/tools/toolrun.h"
+#include "tests/tools/tool_run.h"
 
 #include <QFile>
 #include <QRandomGenerator>

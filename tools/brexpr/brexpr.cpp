@@ -11,10 +11,10 @@
 // (yyyy-mm-dd hh:mm:ss); without a type a field is a string. Fields are
 // separated by ","; a field may be quoted with '"' ("" inside for a quote).
 // An empty field is null. Exit code: 0, 1 when a result is ERROR, 2 on bad input.
-#include "platform/memdataset.h"
-#include "platform/qvconvert.h"
-#include "platform/qvformat.h"
-#include "report/BRExpr.h"
+#include "platform/mem_dataset.h"
+#include "platform/convert.h"
+#include "platform/format.h"
+#include "report/expression.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,8 +4,9 @@
 //   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
 //   brtool dump FILE                            header and the texts of every page
 //   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
-#include "platform/qvconvert.h"
-#include "report/BRPrntr.h"
+#include "platform/convert.h"
+#include "report/printer.h"
+#include "report/splay_compressor.h"
 #include "tools/brtool/samplepage.h"
 
 #include <QApplication>

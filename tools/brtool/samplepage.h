@@ -1,7 +1,7 @@
 #pragma once
 // A report-like page for the tool and the benchmark: a header line, rows of
 // texts in a table grid and a footer. Positions in 0.1 mm through the printer.
-#include "report/BRPrntr.h"
+#include "report/printer.h"
 
 #include <QString>
 

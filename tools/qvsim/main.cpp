@@ -1,8 +1,8 @@
 // qvsim: the timing-device simulator on a pseudo-terminal. It prints the
 // tty path on its first line; point the program at it with
 //   QUORVEL_ADAPTERS=Rozizarudev=<path>
-#include "platform/adapterdriver.h"
-#include "tools/devsim/simdevice.h"
+#include "platform/adapter_driver.h"
+#include "platform/simulated_device.h"
 
 #include <atomic>
 #include <chrono>

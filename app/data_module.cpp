@@ -1,0 +1,278 @@
+#include "app/data_module.h"
+
+#include "app/main_window.h"
+
+#include "platform/format.h"
+#include "platform/paths.h"
+
+using qv::FieldKind;
+using qv::TDataSource;
+using qv::TField;
+using qv::TQuery;
+
+TDatamodule1* Datamodule1 = nullptr;
+
+double RunFlZeit(const TQuery& runs, int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
+
+int32_t RunDistance(const TQuery& runs, int k)
+{
+    return static_cast<int32_t>(runs.FieldByName(QStringLiteral("Distanz%1").arg(k))->AsInteger());
+}
+
+namespace {
+
+
+qv::ColumnDef Col(const char* name, const char* type)
+{
+    return {QString::fromLatin1(name), QString::fromLatin1(type)};
+}
+
+const char* const kAutoInc = "INTEGER PRIMARY KEY AUTOINCREMENT";
+
+std::vector<qv::ColumnDef> UnitsColumns()
+{
+    return {Col("ID", kAutoInc),          Col("Ref_ID", "INTEGER"),     Col("Datum", "TIMESTAMP"),
+            Col("Nummer", "INTEGER"),     Col("Bem", "VARCHAR(100)"),   Col("Datenfeld", "BLOB"),
+            Col("Distanz1", "INTEGER"),   Col("Distanz2", "INTEGER"),   Col("Zeit1", "VARCHAR(13)"),
+            Col("Zeit2", "VARCHAR(13)"),  Col("Zeit3", "VARCHAR(13)"),  Col("Zeit4", "VARCHAR(13)"),
+            Col("BA", "VARCHAR(20)"),     Col("FlZeit1", "FLOAT"),      Col("FlZeit2", "FLOAT"),
+            Col("FlZeit3", "FLOAT"),      Col("FlZeit4", "FLOAT"),      Col("FlZeit5", "FLOAT"),
+            Col("Zeit5", "VARCHAR(13)"),  Col("Distanz3", "INTEGER"),   Col("Distanz4", "INTEGER"),
+            Col("Distanz5", "INTEGER")};
+}
+
+// Persistent fields of a query, taken from a table layout.
+void AddFields(TQuery* q, const qv::TableDef& def)
+{
+    for (const qv::ColumnDef& c : def.columns) {
+        int size = 0;
+        FieldKind k = qv::FieldKindOfDecl(c.type, &size);
+        q->AddField(c.name, k, size);
+    }
+}
+
+
+// The value as the class library's fixed format with 6 significant digits
+// and 3 decimals writes it.
+QString Fixed63(double v)
+{
+    qv::FloatDecimal d = qv::FloatToDecimal(v, 6);
+    if (d.special || d.digits.empty())
+        return qv::FormatFixed(0.0, 3);
+    double r = QStringLiteral("%1.%2e%3")
+                   .arg(d.negative ? QStringLiteral("-0") : QStringLiteral("0"))
+                   .arg(QString::fromStdString(d.digits))
+                   .arg(d.exponent)
+                   .toDouble();
+    return qv::FormatFixed(r, 3);
+}
+
+} // namespace
+
+qv::TableDef TDatamodule1::SportlerTable()
+{
+    return {QStringLiteral("sportler"),
+            {Col("ID", kAutoInc), Col("Name", "VARCHAR(50)"), Col("Vorname", "VARCHAR(50)"), Col("Geb", "DATE"),
+             Col("Geschl", "SMALLINT"), Col("Bemerkung1", "VARCHAR(100)"), Col("Bemerkung2", "TEXT"),
+             Col("Gruppe", "FLOAT")},
+            {}};
+}
+
+qv::TableDef TDatamodule1::UnitsTable() { return {QStringLiteral("units"), UnitsColumns(), {QStringLiteral("Ref_ID")}}; }
+
+qv::TableDef TDatamodule1::BGruppenTable()
+{
+    return {QStringLiteral("BGruppen"), {Col("Index", kAutoInc), Col("Bezeichnung", "VARCHAR(40)")}, {}};
+}
+
+qv::TableDef TDatamodule1::SportlerAltTable()
+{
+    return {QStringLiteral("sportler_alt"),
+            {Col("ID", kAutoInc), Col("Name", "VARCHAR(50)"), Col("Vorname", "VARCHAR(50)"), Col("Geb", "DATE"),
+             Col("Geschl", "SMALLINT"), Col("Bemerkung1", "VARCHAR(100)"), Col("Bemerkun2", "TEXT")},
+            {}};
+}
+
+qv::TableDef TDatamodule1::UnitsNeuTable()
+{
+    return {QStringLiteral("units_neu"), UnitsColumns(), {QStringLiteral("Ref_ID")}};
+}
+
+TDatamodule1::TDatamodule1(QObject* owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("Datamodule1"));
+    auto query = [this](const char* name, const char* sql) {
+        auto* q = new TQuery(this, QString::fromLatin1(name));
+        q->SQL.Add(QString::fromUtf8(sql));
+        return q;
+    };
+    auto source = [this](const char* name, TQuery* q) {
+        auto* s = new TDataSource(this, QString::fromLatin1(name));
+        s->SetDataSet(q);
+        return s;
+    };
+
+    Query4 = query("Query4", "select * from BGruppen");
+    DataSource4 = source("DataSource4", Query4);
+
+    Query1 = query("Query1", "SELECT * FROM sportler;");
+    AddFields(Query1, SportlerTable());
+    GruppeF = Query1->AddLookupField(QStringLiteral("GruppeF"), 40, QStringLiteral("Gruppe"), Query4,
+                                     QStringLiteral("Index"), QStringLiteral("Bezeichnung"));
+    GruppeF->SetDisplayLabel(QStringLiteral("Gruppe"));
+    Query1->AfterScroll = [this](TQuery* ds) { Query1AfterScroll(ds); };
+    Query1->AfterPost = [this](TQuery* ds) { Query1AfterPost(ds); };
+    DataSource1 = source("DataSource1", Query1);
+
+    Query2 = query("Query2", "SELECT * FROM units");
+    AddFields(Query2, UnitsTable());
+    for (int k = 1; k <= 5; ++k)
+        Query2->AddCalcField(QStringLiteral("Geschw_%1").arg(k), FieldKind::String, 20);
+    Query2->AfterScroll = [this](TQuery* ds) { Query2AfterScroll(ds); };
+    Query2->AfterPost = [this](TQuery* ds) { Query2AfterPost(ds); };
+    Query2->OnCalcFields = [this](TQuery* ds) { Query2CalcFields(ds); };
+    DataSource2 = source("DataSource2", Query2);
+
+    Sportler_AltQuery = query("Sportler_AltQuery", "select * from sportler_alt");
+    AddFields(Sportler_AltQuery, SportlerAltTable());
+    Units_NeuQuery = query("Units_NeuQuery", "select * from units_neu");
+    Sportler_Alt = source("Sportler_Alt", Sportler_AltQuery);
+    Units_Neu = source("Units_Neu", Units_NeuQuery);
+
+    ZaehleFelder = query("ZaehleFelder", "select * from sportler");
+    ZaehleFelder->RequestLive = false;
+
+    DruckQuery1 = query("DruckQuery1", "select * from units u, sportler s");
+    DruckQuery1->SQL.Add(QStringLiteral("where s.Gruppe = 1"));
+    AddFields(DruckQuery1, UnitsTable());
+    qv::TableDef athlete = SportlerTable();
+    athlete.columns.front().name = QStringLiteral("ID_1");
+    athlete.columns.front().type = QStringLiteral("INTEGER");
+    AddFields(DruckQuery1, athlete);
+    for (int d = 1; d <= 4; ++d)
+        DruckQuery1->AddCalcField(QStringLiteral("Dif%1").arg(d), FieldKind::Float);
+    DruckQuery1->OnCalcFields = [this](TQuery* ds) { DruckQuery1CalcFields(ds); };
+    DruckSource = source("DruckSource", DruckQuery1);
+    DruckSource->AutoEdit = false;
+
+    if (!Datamodule1)
+        Datamodule1 = this;
+}
+
+TDatamodule1::~TDatamodule1()
+{
+    if (Datamodule1 == this)
+        Datamodule1 = nullptr;
+    // no handler may run while the queries close
+    for (TQuery* q : findChildren<TQuery*>()) {
+        q->AfterScroll = nullptr;
+        q->AfterPost = nullptr;
+        q->OnCalcFields = nullptr;
+    }
+}
+
+void TDatamodule1::SetDataFolder(const QString& folder)
+{
+    folder_ = folder;
+    for (TQuery* q : findChildren<TQuery*>())
+        q->DatabaseName = folder;
+}
+
+void TDatamodule1::CreateMissingTables()
+{
+    qv::Database& db = qv::Database::ForFolder(folder_.isEmpty() ? qv::DataFolder() : folder_);
+    for (const qv::TableDef& def : {SportlerTable(), UnitsTable(), BGruppenTable()})
+        if (!db.TableExists(def.name))
+            db.CreateTable(def);
+}
+
+void TDatamodule1::SetRunListSql()
+{
+    Query2->SQL.Clear();
+    Query2->SQL.Add(QStringLiteral("select * from units.db"));
+    Query2->SQL.Add(QStringLiteral("where REF_ID = ") + Query1->FieldByName(QStringLiteral("ID"))->AsString());
+}
+
+void TDatamodule1::Query1AfterScroll(TQuery*)
+{
+    bool any = Query1->RecordCount() >= 1;
+    if (host_) {
+        host_->SetAendernEnabled(any);
+        host_->SetPatLoeschenEnabled(any);
+    }
+    if (Query1->FieldByName(QStringLiteral("ID"))->IsNull()) {
+        if (host_) {
+            host_->SetSpeedButton1Enabled(false);
+            host_->SetPatLoeschenEnabled(false);
+            host_->FrameShow(99);
+        }
+        return;
+    }
+    if (host_) {
+        host_->SetSpeedButton1Enabled(true);
+        host_->SetPatLoeschenEnabled(true);
+    }
+    Query2->Close();
+    SetRunListSql();
+    Query2->Open();
+    Query2->Last();
+}
+
+void TDatamodule1::Query2AfterScroll(TQuery*)
+{
+    bool any = Query2->RecordCount() != 0;
+    if (!host_)
+        return;
+    host_->SetAlleLoeschenEnabled(any);
+    host_->SetMessungloeschenEnabled(any);
+    host_->ShowAuswertung();
+    host_->RefreshRunGrid();
+}
+
+void TDatamodule1::Query2AfterPost(TQuery*)
+{
+    SetRunListSql();
+    Query2->Open();
+}
+
+void TDatamodule1::Query1AfterPost(TQuery*)
+{
+    bool any = Query1->RecordCount() > 0;
+    if (host_) {
+        host_->SetAendernEnabled(any);
+        host_->SetPatLoeschenEnabled(any);
+    }
+}
+
+void TDatamodule1::Query2CalcFields(TQuery* DataSet)
+{
+    auto speed = [DataSet](int k, double v) {
+        DataSet->FieldByName(QStringLiteral("Geschw_%1").arg(k))->SetAsString(qv::Format(QStringLiteral("%1.1f"), {v}));
+    };
+    speed(1, TForm1::vKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
+    bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
+    for (int k = 2; k <= 5; ++k) {
+        double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
+        if (prev == 0.0 || cur == 0.0)
+            continue;
+        // the two lanes of a competition run are no stage
+        if (k == 4 && competition)
+            continue;
+        speed(k, TForm1::vKmH(RunDistance(*DataSet, k), cur - prev));
+    }
+}
+
+void TDatamodule1::DruckQuery1CalcFields(TQuery* DataSet)
+{
+    for (int k = 2; k <= 5; ++k) {
+        int d = k - 1;
+        double cur = RunFlZeit(*DataSet, k);
+        if (cur > 0) {
+            DataSet->FieldByName(QStringLiteral("Dif%1").arg(d))->SetAsString(Fixed63(cur - RunFlZeit(*DataSet, k - 1)));
+            if (SetDifFrameWidth)
+                SetDifFrameWidth(d, 1);
+        } else if (SetDifFrameWidth) {
+            SetDifFrameWidth(d, 0);
+        }
+    }
+}

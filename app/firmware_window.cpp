@@ -1,0 +1,394 @@
+#include "app/firmware_window.h"
+
+#include "app/device_link.h"
+#include "app/main_window.h"
+#include "platform/dialogs.h"
+#include "platform/exceptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+QByteArray FlashImage;
+std::vector<uint8_t> FlashPages;
+uint8_t FlashPageFactor = 0;
+TForm7* Form7 = nullptr;
+
+namespace {
+
+constexpr uint8_t CR = 0x0D;
+constexpr int kBlankSum = 0xFF * kFlashPageBytes;  // 16320
+constexpr uint32_t kNormalBaud = 115200;
+constexpr uint32_t kLoaderBaud = 19200;
+
+int ByteSum(const uint8_t* data)
+{
+    int s = 0;
+    for (int i = 0; i < kFlashPageBytes; ++i)
+        s += data[i];
+    return s;
+}
+
+// Opens the adapter by its description at `baud`, 8N1, 500 ms time-outs.
+FT_STATUS OpenLink(uint32_t baud)
+{
+    AdapterErrorReport = false;
+    AdapterBaud = baud;
+    GetFTDeviceCount();
+    if (AdapterDeviceCount == 0)
+        return FT_DEVICE_NOT_FOUND;
+    FT_STATUS st = Open_USB_Device_By_Device_Description("Rozizarudev");
+    if (st != FT_OK)
+        return st;
+    AdapterWordLength = FT_BITS_8;
+    AdapterStopBits = FT_STOP_BITS_1;
+    AdapterParity = FT_PARITY_NONE;
+    if ((st = ResetAdapter()) != FT_OK || (st = SetAdapterDataCharacteristics()) != FT_OK
+        || (st = SetAdapterBaudRate()) != FT_OK || (st = SetAdapterTimeouts(500, 500)) != FT_OK) {
+        CloseAdapter();
+        return st;
+    }
+    return FT_OK;
+}
+
+} // namespace
+
+TForm7::BusyScope::BusyScope(TForm7& f) : f_(f)
+{
+    f_.busy_ = true;
+    f_.EnableButtons(false);
+}
+
+TForm7::BusyScope::~BusyScope()
+{
+    f_.busy_ = false;
+    f_.EnableButtons(true);
+}
+
+TForm7::TForm7(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form7"));
+    setWindowTitle(QStringLiteral("Firmware"));
+    resize(420, 320);
+
+    ButtonLoad = new QPushButton(QStringLiteral("Load"), this);
+    ButtonWrite = new QPushButton(QStringLiteral("Write"), this);
+    ButtonVerify = new QPushButton(QStringLiteral("Verify"), this);
+    ButtonWrite->setEnabled(false);
+    ButtonVerify->setEnabled(false);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, kFlashPageCount);
+    ProgressBar1->setValue(0);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonLoad);
+    buttons->addWidget(ButtonWrite);
+    buttons->addWidget(ButtonVerify);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(Memo1);
+
+    connect(ButtonLoad, &QPushButton::clicked, this, &TForm7::LoadClick);
+    connect(ButtonWrite, &QPushButton::clicked, this, &TForm7::WriteClick);
+    connect(ButtonVerify, &QPushButton::clicked, this, &TForm7::VerifyClick);
+
+    if (!Form7)
+        Form7 = this;
+}
+
+TForm7::~TForm7()
+{
+    if (Form7 == this)
+        Form7 = nullptr;
+}
+
+void TForm7::EnableButtons(bool enable)
+{
+    const bool loaded = !FlashImage.isEmpty();
+    ButtonLoad->setEnabled(enable);
+    ButtonWrite->setEnabled(enable && loaded);
+    ButtonVerify->setEnabled(enable && loaded);
+}
+
+// ---------------------------------------------------------------- image
+
+int TForm7::BlockCount() { return static_cast<int>((FlashImage.size() + kFlashPageBytes - 1) / kFlashPageBytes); }
+
+TFlashBlock TForm7::Block(int page)
+{
+    TFlashBlock b;
+    b.fill(0xFF);
+    const qsizetype from = static_cast<qsizetype>(page) * kFlashPageBytes;
+    const qsizetype n = std::clamp<qsizetype>(FlashImage.size() - from, 0, kFlashPageBytes);
+    std::copy_n(reinterpret_cast<const uint8_t*>(FlashImage.constData()) + from, n, b.begin());
+    return b;
+}
+
+void TForm7::FindPages()
+{
+    for (int p = 0; p < BlockCount(); ++p)
+        if (ByteSum(Block(p).data()) != kBlankSum)
+            FlashPages.push_back(static_cast<uint8_t>(p));
+}
+
+void TForm7::LoadClick()
+{
+    if (busy_)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("Firmware (*.bin);;All files (*)"));
+    if (!path.isEmpty())
+        LoadImage(path);
+}
+
+bool TForm7::LoadImage(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw qv::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    // A refused file leaves the image loaded before it as it was.
+    if (f.size() > kFlashPageCount * kFlashPageBytes) {
+        qv::ShowMessage(QStringLiteral("The file \"%1\" has %2 bytes, more than the %3 bytes of the flash "
+                                       "(%4 pages of %5 bytes); it was not loaded.")
+                            .arg(path)
+                            .arg(f.size())
+                            .arg(kFlashPageCount * kFlashPageBytes)
+                            .arg(kFlashPageCount)
+                            .arg(kFlashPageBytes));
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw qv::Exception(QStringLiteral("Error reading file \"%1\". %2").arg(path, f.errorString()));
+    if (data.isEmpty()) {
+        qv::ShowMessage(QStringLiteral("The file \"%1\" is empty; it was not loaded.").arg(path));
+        return false;
+    }
+    FlashImage = data;
+    FlashPages.clear();  // a new image, a new page list
+    FindPages();
+    ProgressBar1->setValue(0);
+    EnableButtons(!busy_);
+    return true;
+}
+
+// ---------------------------------------------------------------- link
+
+bool TForm7::SendByte(uint8_t b)
+{
+    AdapterOutBuffer[0] = b;
+    return WriteAdapter(1) == 1;
+}
+
+void TForm7::CommandPause()
+{
+    if (CommandPauseMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(CommandPauseMs));
+}
+
+bool TForm7::WaitBytes(uint32_t count)
+{
+    return WaitAdapterRx(count, ReplyTimeoutMs, [] { QCoreApplication::processEvents(); }) == AdapterWait::Ready;
+}
+
+bool TForm7::Fail(const QString& text)
+{
+    qv::ShowMessage(text);
+    return false;
+}
+
+bool TForm7::EnterLoader()
+{
+    if (loaderReady_)
+        return true;
+    AdapterErrorReport = false;
+    if (PortStatus != 0) {
+        PortStatus = static_cast<int32_t>(OpenLink(kNormalBaud));
+        if (PortStatus != 0) {
+            PortStatus = 1;
+            return Fail(QStringLiteral("The timing device's USB adapter was not found."));
+        }
+    }
+    // The running program hands the device over to its loader. A device that
+    // already runs its loader (after an interrupted update) does not answer
+    // here, but its loader does below.
+    PurgeAdapterRx();
+    AdapterOutBuffer[0] = 'X';
+    AdapterOutBuffer[1] = 'Z';
+    WriteAdapter(2);
+    const bool handedOver = WaitBytes(3) && ReadAdapter(3) == 3;
+
+    // The link belongs to the loader from now on: the main window opens it
+    // again at its own speed.
+    CloseAdapter();
+    PortStatus = 1;
+    if (OpenLink(kLoaderBaud) != FT_OK)
+        return Fail(QStringLiteral("The USB adapter could not be opened again at 19200 baud."));
+    // From here a failure hands the link back closed, so a retry opens it afresh.
+    auto FailClosed = [this](const QString& text) {
+        CloseAdapter();
+        PortStatus = 1;
+        return Fail(text);
+    };
+    PurgeAdapterRx();
+
+    if (!SendByte('?') || !WaitBytes(2) || ReadAdapter(2) != 2 || AdapterInBuffer[0] != 'F')
+        return FailClosed(handedOver ? QStringLiteral("The device's loader does not answer. Nothing was written.")
+                               : QStringLiteral("The device answers neither as timing device nor as loader. "
+                                                "Nothing was written."));
+    if (!SendByte('i') || !WaitBytes(2) || ReadAdapter(2) != 2)
+        return FailClosed(QStringLiteral("The loader did not send its identity. Nothing was written."));
+    const unsigned id = AdapterInBuffer[0] + 256u * AdapterInBuffer[1];
+    Memo1->appendPlainText(QStringLiteral("Downloader Ready! ID:%1").arg(id));
+    if (!SendByte('I') || !WaitBytes(7) || ReadAdapter(7) != 7)
+        return FailClosed(QStringLiteral("The loader did not send its information record. Nothing was written."));
+    // Without a factor every page would be addressed as page 0.
+    if (AdapterInBuffer[4] == 0)
+        return FailClosed(QStringLiteral("The loader reports a page factor of 0. Nothing was written."));
+    FlashPageFactor = AdapterInBuffer[4];
+    loaderReady_ = true;
+    return true;
+}
+
+bool TForm7::ReadCR() { return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == CR; }
+
+bool TForm7::CheckCRC(const uint8_t* data)
+{
+    return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == static_cast<uint8_t>(ByteSum(data) & 0xFF);
+}
+
+bool TForm7::SendCommand(uint8_t letter)
+{
+    if (!SendByte(letter))
+        return false;
+    CommandPause();
+    return true;
+}
+
+bool TForm7::CommandWithCR(uint8_t letter) { return SendCommand(letter) && ReadCR(); }
+
+bool TForm7::SetPage(uint8_t page)
+{
+    const uint16_t address = static_cast<uint16_t>((FlashPageFactor * page) & 0xFFFF);
+    return SendCommand('A') && SendCommand(static_cast<uint8_t>(address & 0xFF))
+           && SendByte(static_cast<uint8_t>(address >> 8)) && ReadCR();
+}
+
+bool TForm7::ErasePage() { return CommandWithCR('E'); }
+
+bool TForm7::WritePage(const uint8_t* data)
+{
+    if (!SendCommand('D'))
+        return false;
+    for (int i = 0; i < kFlashPageBytes; ++i) {
+        if (!SendByte(data[i]))
+            return false;
+        if (DataBytePauseUs > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(DataBytePauseUs));
+    }
+    return CheckCRC(data);
+}
+
+bool TForm7::ProgFlashPage() { return CommandWithCR('P'); }
+
+bool TForm7::ReadFlashPage() { return CommandWithCR('R'); }
+
+bool TForm7::ReadFlash(uint8_t* buffer)
+{
+    if (!SendByte('U') || !WaitBytes(kFlashPageBytes) || ReadAdapter(kFlashPageBytes) != kFlashPageBytes)
+        return false;
+    std::copy_n(AdapterInBuffer, kFlashPageBytes, buffer);
+    return CheckCRC(buffer);
+}
+
+// ---------------------------------------------------------------- write, verify
+
+void TForm7::WriteClick()
+{
+    if (busy_ || FlashImage.isEmpty())
+        return;
+    BusyScope busy(*this);
+    if (!EnterLoader())
+        return;
+    PurgeAdapterRx();
+    // Always the whole image from its start, its last block included.
+    const int blocks = BlockCount();
+    for (int p = 0; p < blocks; ++p) {
+        ProgressBar1->setValue(p);
+        const TFlashBlock block = Block(p);
+        const uint8_t page = static_cast<uint8_t>(p);
+        if (p < kFirstLoaderPage && !(SetPage(page) && ErasePage()))
+            qv::Abort();
+        // A blank block is left erased; an all-zero block is written like any other.
+        if (ByteSum(block.data()) == kBlankSum)
+            continue;
+        if (p < kLastProgramPage && !(WritePage(block.data()) && ProgFlashPage()))
+            qv::Abort();
+    }
+    Memo1->appendPlainText(QStringLiteral("Ende erreicht"));
+}
+
+void TForm7::VerifyClick()
+{
+    if (busy_ || FlashImage.isEmpty())
+        return;
+    BusyScope busy(*this);
+    if (!EnterLoader())
+        return;
+    PurgeAdapterRx();
+    for (uint8_t q : FlashPages) {
+        ProgressBar1->setValue(q);
+        if (q >= kFirstLoaderPage)
+            continue;
+        TFlashBlock read{};
+        if (!SetPage(q))
+            qv::ShowMessage(QStringLiteral("Fehler SetPage 0"));
+        if (!ReadFlashPage())
+            qv::ShowMessage(QStringLiteral("Fehler ReadFlashPage"));
+        if (!ReadFlash(read.data()))
+            qv::ShowMessage(QStringLiteral("Fehler ReadPage"));
+        if (read != Block(q)) {
+            Memo1->appendPlainText(QStringLiteral("Fehler in Page%1").arg(q));
+            return;
+        }
+    }
+    Memo1->appendPlainText(QStringLiteral("GooD"));
+}
+
+void TForm7::done(int r)
+{
+    if (busy_)
+        return;  // a transfer is running on the link
+    // The main window opens the link again at its own speed.
+    AdapterErrorReport = false;
+    PortStatus = 1;
+    CloseAdapter();
+    loaderReady_ = false;
+    QDialog::done(r);
+}
+
+void ShowFirmware(QWidget* parent)
+{
+    std::unique_ptr<TForm7> own;
+    TForm7* form = Form7;
+    if (!form) {
+        own = std::make_unique<TForm7>(parent);
+        form = own.get();
+    }
+    form->exec();
+}

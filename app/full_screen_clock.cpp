@@ -1,0 +1,460 @@
+#include "app/full_screen_clock.h"
+
+#include "app/main_window.h"
+
+#include "app/screen_options.h"
+#include "platform/format.h"
+#include "platform/round.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+bool HoldActive = false;
+int32_t HoldCount = 0;
+bool TestMode = false;
+int32_t Countdown = 0;
+QRect SecondScreenRect;
+
+TForm_FullScreenClock* Form_FullScreenClock = nullptr;
+
+namespace {
+
+const QString kClockFont = QStringLiteral("Digital Readout Thick Upright");
+const QString kTextFont = QStringLiteral("Arial");
+// Metric-compatible stand-in where the fonts above are missing.
+const QString kFallbackFont = QStringLiteral("Liberation Sans");
+
+// Largest font the label may grow to; ends the growth loop on an empty text.
+constexpr int kMaxLabelPoints = 2000;
+constexpr int kIdleIntervalMs = 25;
+
+// Whole seconds toward zero, kept in range for absurd times (a failed clock read).
+int64_t WholeSeconds(double t)
+{
+    double w = std::trunc(t);
+    if (!(w > std::numeric_limits<int32_t>::min()))
+        w = std::numeric_limits<int32_t>::min();
+    if (!(w < std::numeric_limits<int32_t>::max()))
+        w = std::numeric_limits<int32_t>::max();
+    return static_cast<int64_t>(w);
+}
+
+// The monitor the clock belongs on: the configured second monitor, or the
+// first other than the primary when the configured one is gone.
+std::optional<QRect> ClockMonitorRect()
+{
+    const int idx = ScreenSettings.secondMonitor;
+    if (MonitorRect(idx) && !IsPrimaryMonitor(idx))
+        return MonitorRect(idx);
+    for (int i = 0; i < MonitorCount(); ++i)
+        if (!IsPrimaryMonitor(i))
+            return MonitorRect(i);
+    return std::nullopt;
+}
+
+QRect PrimaryMonitorRect()
+{
+    if (auto r = MonitorRect(ScreenSettings.primaryMonitor); r && IsPrimaryMonitor(ScreenSettings.primaryMonitor))
+        return *r;
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect();
+}
+
+} // namespace
+
+QString ClockTextStageRun(double seconds)
+{
+    int64_t s = WholeSeconds(seconds) % 60;
+    int64_t f = qv::Round(qv::Frac(seconds) * 1000.0);
+    if (f == 1000) {
+        // minutes are not shown, so the carry may read 60
+        s += 1;
+        f = 0;
+    }
+    return qv::Format("%.2d:%.3d", {s, f});
+}
+
+QString ClockTextRounds(double seconds)
+{
+    int64_t total = WholeSeconds(seconds);
+    int64_t h = qv::Round(qv::Frac(seconds) * 100.0);
+    if (h == 100) {
+        // carried through the seconds into the minutes: 59.996 s reads 1:00:00
+        total += 1;
+        h = 0;
+    }
+    return qv::Format("%.1d:%.2d:%.2d", {total / 60, total % 60, h});
+}
+
+QString ClockTextCompetition(double running, double lane1, double lane2)
+{
+    return ClockTextStageRun(lane1 != 0.0 ? lane1 : running) + QStringLiteral("\r\n")
+           + ClockTextStageRun(lane2 != 0.0 ? lane2 : running);
+}
+
+TForm_FullScreenClock::TForm_FullScreenClock(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    // Spectators' screen: showing it must not take the focus from the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setCursor(Qt::BlankCursor);
+    resize(400, 300);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - rect().center());
+
+    Label_Clock = new QLabel(this);
+    Label_Clock->setAlignment(Qt::AlignCenter);
+    Label_Clock->setPalette(pal);
+    Label_Clock->setAutoFillBackground(true);
+    Label_Clock->setCursor(Qt::BlankCursor);
+    QFont f = Label_Clock->font();
+    f.setFamilies({kTextFont, kFallbackFont});
+    f.setPointSize(10);
+    Label_Clock->setFont(f);
+    Label_Clock->adjustSize();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm_FullScreenClock::Timer1Timer);
+    TestMode = false;
+
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setInterval(kIdleIntervalMs);
+    connect(idleTimer_, &QTimer::timeout, this, &TForm_FullScreenClock::IdleHandler);
+
+    // A clock left on a monitor that went away would cover the main window.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &TForm_FullScreenClock::screenRemoved); });
+}
+
+TForm_FullScreenClock::~TForm_FullScreenClock()
+{
+    if (Form_FullScreenClock == this)
+        Form_FullScreenClock = nullptr;
+}
+
+void TForm_FullScreenClock::setClockText(const QString& text)
+{
+    Label_Clock->setText(text);
+    // A longer text (a rounds run past ten minutes) would be clipped at the
+    // label's fitted size: fit it again.
+    const QSize need = Label_Clock->sizeHint();
+    if (need.width() > Label_Clock->width() || need.height() > Label_Clock->height())
+        maxCenterLabel();
+}
+
+void TForm_FullScreenClock::setLabelFamily(const QString& family)
+{
+    QFont f = Label_Clock->font();
+    f.setFamilies({family, kFallbackFont});
+    Label_Clock->setFont(f);
+}
+
+void TForm_FullScreenClock::endTestScreen()
+{
+    // A run that starts during the test countdown keeps its clock.
+    if (!TestMode)
+        return;
+    TestMode = false;
+    Timer1->stop();
+    setLabelFamily(kClockFont);
+}
+
+void TForm_FullScreenClock::startFullScreenClock(int mode)
+{
+    endTestScreen();
+    maximizeFormToSecondScreen();
+    show();
+    setLabelFamily(kClockFont);
+    resetFullScreenClock(mode);
+}
+
+void TForm_FullScreenClock::resetFullScreenClock(int mode)
+{
+    endTestScreen();
+    switch (mode) {
+    case ClockModeRounds: setClockText(QStringLiteral("0:00:00")); break;
+    case ClockModeStageRun: setClockText(QStringLiteral("00:000")); break;
+    case ClockModeCompetition: setClockText(QStringLiteral("00:000\r\n00:000")); break;
+    default: setClockText(QStringLiteral("FEHLER")); break;
+    }
+    HoldActive = false;
+    HoldCount = 0;
+    maxCenterLabel();
+}
+
+bool TForm_FullScreenClock::heldBack()
+{
+    if (!HoldActive)
+        return false;
+    if (--HoldCount < 1)
+        HoldActive = false;
+    return true;
+}
+
+void TForm_FullScreenClock::startHold(bool hold)
+{
+    if (hold) {
+        HoldActive = true;
+        HoldCount = kClockHoldUpdates;
+    }
+}
+
+void TForm_FullScreenClock::updateClocKStageRun(double seconds)
+{
+    if (!heldBack())
+        setClockText(ClockTextStageRun(seconds));
+}
+
+void TForm_FullScreenClock::updateClockRounds(double seconds)
+{
+    if (!heldBack())
+        setClockText(ClockTextRounds(seconds));
+}
+
+void TForm_FullScreenClock::updateClockCompetition(double running, double lane1, double lane2)
+{
+    setClockText(ClockTextCompetition(running, lane1, lane2));
+}
+
+void TForm_FullScreenClock::updateClockStageRunWithHold(bool hold, double seconds)
+{
+    HoldActive = false;
+    updateClocKStageRun(seconds);
+    startHold(hold);
+}
+
+void TForm_FullScreenClock::updateClockRoundsWithHold(bool hold, double seconds)
+{
+    HoldActive = false;
+    updateClockRounds(seconds);
+    startHold(hold);
+}
+
+void TForm_FullScreenClock::showTestScreen()
+{
+    Countdown = 5;
+    setLabelFamily(kTextFont);
+    setClockText(QStringLiteral("Bitte warten Sie %1 Sekunden").arg(Countdown));
+    maximizeFormToSecondScreen();
+    show();
+    maxCenterLabel();
+    TestMode = true;
+    Timer1->start(1000);
+}
+
+void TForm_FullScreenClock::Timer1Timer()
+{
+    if (!TestMode)
+        return;
+    --Countdown;
+    if (Countdown <= 0) {
+        Timer1->stop();
+        TestMode = false;
+        close();
+    }
+    setClockText(QStringLiteral("Bitte warten Sie %1 Sekunden").arg(Countdown));
+}
+
+void TForm_FullScreenClock::maxCenterLabel()
+{
+    Label_Clock->hide();
+    const int mx = (width() / 100) * 8;
+    const int my = (height() / 100) * 8;
+    const int maxW = width() - mx;
+    const int maxH = height() - my;
+    QFont f = Label_Clock->font();
+    auto apply = [&] {
+        Label_Clock->setFont(f);
+        Label_Clock->adjustSize();
+    };
+    Label_Clock->adjustSize();
+    if (Label_Clock->width() > maxW || Label_Clock->height() > maxH) {
+        f.setPointSize(10);
+        apply();
+    }
+    // Grow a point at a time while the label stays inside both margins; the
+    // first size that reaches a margin is searched by halving, since the
+    // label only grows with its font (a full-HD fit took 80 ms step by step).
+    auto fits = [&](int points) {
+        f.setPointSize(points);
+        Label_Clock->setFont(f);
+        const QSize s = Label_Clock->sizeHint();
+        return s.width() < maxW && s.height() < maxH;
+    };
+    const int start = f.pointSize();
+    if (Label_Clock->width() < maxW && Label_Clock->height() < maxH) {
+        int lo = start, hi = start + 1;  // fits(lo); first non-fitting size is > lo
+        while (hi < kMaxLabelPoints && fits(hi)) {
+            lo = hi;
+            hi = std::min(kMaxLabelPoints, start + 2 * (hi - start));
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (fits(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        f.setPointSize(hi);
+        apply();
+    }
+    RecenterLabel();
+    Label_Clock->show();
+}
+
+void TForm_FullScreenClock::RecenterLabel()
+{
+    const int left = (width() - Label_Clock->width()) / 2;
+    const int top = (height() - Label_Clock->height()) / 2;
+    if (Label_Clock->x() != left || Label_Clock->y() != top)
+        Label_Clock->move(left, top);
+}
+
+void TForm_FullScreenClock::detectSecondScreen()
+{
+    const auto r = ClockMonitorRect();
+    SecondScreenRect = r ? r->adjusted(1, 1, -1, -1) : QRect();
+}
+
+void TForm_FullScreenClock::maximizeFormToSecondScreen()
+{
+    const auto r = ClockMonitorRect();
+    if (!r)
+        return;
+    if (windowState() & Qt::WindowMaximized)
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    // The whole monitor first, so the window system maximises it on that monitor.
+    setGeometry(*r);
+    if (QWindow* w = windowHandle()) {
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry() == *r)
+                w->setScreen(s);
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TForm_FullScreenClock::isCursorInsideSecondScreen(const QPoint& p) const
+{
+    return SecondScreenRect.contains(p);
+}
+
+QPoint TForm_FullScreenClock::PointBackOnPrimary(const QPoint& p, const QRect& primary)
+{
+    // One pixel inside the edge the cursor crossed; the far edges are exclusive.
+    const int left = primary.left();
+    const int top = primary.top();
+    const int right = primary.left() + primary.width();
+    const int bottom = primary.top() + primary.height();
+    QPoint q = p;
+    if (q.x() >= right)
+        q.setX(right - 1);
+    if (q.x() <= left)
+        q.setX(left + 1);
+    if (q.y() <= top)
+        q.setY(top + 1);
+    if (q.y() >= bottom)
+        q.setY(bottom - 1);
+    return q;
+}
+
+void TForm_FullScreenClock::removeCursorFromSecondScreen(const QPoint& p)
+{
+    QCursor::setPos(PointBackOnPrimary(p, PrimaryMonitorRect()));
+}
+
+void TForm_FullScreenClock::IdleHandler()
+{
+    if (!isVisible() || !(windowState() & Qt::WindowMaximized))
+        return;
+    const QPoint p = QCursor::pos();
+    if (isCursorInsideSecondScreen(p))
+        removeCursorFromSecondScreen(p);
+}
+
+void TForm_FullScreenClock::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    detectSecondScreen();
+    idleTimer_->start();
+}
+
+void TForm_FullScreenClock::hideEvent(QHideEvent* e)
+{
+    idleTimer_->stop();
+    QWidget::hideEvent(e);
+}
+
+void TForm_FullScreenClock::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    detectSecondScreen();
+    maxCenterLabel();
+}
+
+void TForm_FullScreenClock::closeEvent(QCloseEvent* e)
+{
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    QWidget::closeEvent(e);
+}
+
+void TForm_FullScreenClock::screenRemoved()
+{
+    if (isVisible() && MonitorCount() < 2)
+        close();
+}
+
+int ClockDisplayMode(uint8_t config)
+{
+    if (IsCompetitionMode(config))
+        return ClockModeCompetition;
+    return IsRoundsMode(config) ? ClockModeRounds : ClockModeStageRun;
+}
+
+bool FullScreenClockWanted() { return MonitorCount() == 2 && SecondScreenOptionOn(); }
+
+bool FullScreenClockRunStart(uint8_t config)
+{
+    TForm_FullScreenClock* clock = Form_FullScreenClock;
+    if (!clock)
+        return false;
+    const bool wanted = FullScreenClockWanted();
+    // Closed when the option is off, and also when the second monitor is gone.
+    if (clock->isVisible() && !wanted)
+        clock->close();
+    if (!wanted)
+        return false;
+    const int mode = ClockDisplayMode(config);
+    if (clock->isVisible())
+        clock->resetFullScreenClock(mode);
+    else
+        clock->startFullScreenClock(mode);
+    return true;
+}
+
+void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2)
+{
+    TForm_FullScreenClock* clock = Form_FullScreenClock;
+    if (!clock || !FullScreenClockWanted())
+        return;
+    switch (ClockDisplayMode(config)) {
+    case ClockModeCompetition: clock->updateClockCompetition(seconds, lane1, lane2); break;
+    case ClockModeStageRun: clock->updateClocKStageRun(seconds); break;
+    default: clock->updateClockRounds(seconds); break;
+    }
+}

@@ -1,0 +1,628 @@
+#include "app/measurement_settings.h"
+
+#include "styled/labels.h"
+
+#include "platform/ini_file.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/round.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <cmath>
+
+namespace uswahl {
+
+uint8_t Config = kDefaultConfig;
+int32_t Distanz1 = 10, Distanz2 = 20, Distanz3 = 30, Distanz4 = 40, Distanz5 = 50;
+int32_t PlausMin = kDefaultPlausMin;
+uint8_t ManualActivation = 0;
+bool Wettkampf = false;
+uint8_t Valid = 1;
+int32_t FirstStart = 0;
+
+int32_t& Distanz(int n)
+{
+    switch (n) {
+    case 1: return Distanz1;
+    case 2: return Distanz2;
+    case 3: return Distanz3;
+    case 4: return Distanz4;
+    default: return Distanz5;
+    }
+}
+
+std::array<int32_t, 5> Distances() { return {Distanz1, Distanz2, Distanz3, Distanz4, Distanz5}; }
+
+int HighestSocket(uint8_t config)
+{
+    // Bit 6 never comes from the dialog, but a hand-edited file may carry it.
+    const auto k = static_cast<int>(qv::Round(std::log2(static_cast<double>((config & 127) + 1))));
+    return std::min(k, 6);
+}
+
+QString IniFileName() { return qv::DataFolder() + QStringLiteral("app.ini"); }
+
+namespace {
+const QString kSection = QStringLiteral("Sonstiges");
+
+// Sets a box without running its click rule.
+void SetQuietly(QCheckBox* box, bool checked)
+{
+    const bool old = box->blockSignals(true);
+    box->setChecked(checked);
+    box->blockSignals(old);
+}
+} // namespace
+
+void ReadIni()
+{
+    const qv::IniFile ini(IniFileName());
+    Config = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Config"), kDefaultConfig) & 0xFF);
+    static const int defaults[] = {10, 20, 30, 40, 50};
+    for (int n = 1; n <= 5; ++n)
+        Distanz(n) = ini.ReadInteger(kSection, QStringLiteral("Distanz%1").arg(n), defaults[n - 1]);
+    FirstStart = ini.ReadInteger(kSection, QStringLiteral("FirstStart"), 0);
+    Wettkampf = ini.ReadBool(kSection, QStringLiteral("Wettkampf"), false);
+    ManualActivation = ini.ReadBool(kSection, QStringLiteral("manuell"), false) ? 1 : 0;
+    Valid = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Valid"), 1) & 0xFF);
+    PlausMin = ini.ReadInteger(kSection, QStringLiteral("PlausMin"), kDefaultPlausMin);
+    // The preset's click rule would rewrite Config (and after a Cancel undo
+    // the restore), so the boxes only take the stored state.
+    if (Setup) {
+        SetQuietly(Setup->CheckBox10, Wettkampf);
+        SetQuietly(Setup->CheckBox_manualActivation, ManualActivation != 0);
+    }
+}
+
+void WriteIniFile()
+{
+    qv::IniFile ini(IniFileName());
+    ini.WriteInteger(kSection, QStringLiteral("Config"), Config);
+    for (int n = 1; n <= 5; ++n)
+        ini.WriteInteger(kSection, QStringLiteral("Distanz%1").arg(n), Distanz(n));
+    ini.WriteInteger(kSection, QStringLiteral("FirstStart"), 1);
+    ini.WriteBool(kSection, QStringLiteral("Wettkampf"), Wettkampf);
+    ini.WriteBool(kSection, QStringLiteral("manuell"), ManualActivation != 0);
+    ini.WriteInteger(kSection, QStringLiteral("Valid"), Valid);
+    ini.WriteInteger(kSection, QStringLiteral("PlausMin"), PlausMin);
+}
+
+bool ExecuteSetup()
+{
+    if (!Setup)
+        Setup = new TSetup();
+    ReadIni();
+    if (Setup->exec() == 1) {
+        PlausMin = qv::StrToInt(Setup->Edit3->text());
+        WriteIniFile();
+        return true;
+    }
+    ReadIni();
+    return false;
+}
+
+} // namespace uswahl
+
+TSetup* Setup = nullptr;
+
+namespace {
+
+// A socket caption: sunken, read from bottom to top, the text at the bottom
+// end so that the check box on top leaves it free.
+TStyLabel* MakeCaption(QWidget* parent, const QString& name, const QString& caption, const QFont& font)
+{
+    auto* l = new TStyLabel(parent);
+    l->setObjectName(name);
+    l->SetLabelFont(font);
+    l->SetLowered(true);
+    l->SetAngle(90);
+    l->SetAlignment(agCenterLeft);
+    l->SetCaption(caption);
+    return l;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TSetupImageList
+
+namespace {
+
+const QRectF kHousing(4, 4, 32, 32);
+const QPointF kSocketCentre(20, 20);
+
+void DrawHousing(QPainter& p, const QColor& fill, const QColor& border)
+{
+    p.setPen(QPen(border, 1.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(kHousing, 5, 5);
+}
+
+// A plug in the socket with its cable leaving downwards to `end`.
+void DrawPlug(QPainter& p, const QColor& ring, const QPointF& end)
+{
+    QPainterPath cable(QPointF(20, 32));
+    cable.cubicTo(QPointF(20, 46), QPointF(end.x(), end.y() - 18), end);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(cable);
+    p.setPen(QPen(ring, 3));
+    p.setBrush(QColor(0x30, 0x30, 0x30));
+    p.drawEllipse(kSocketCentre, 11, 11);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x6a, 0x6a, 0x6a));
+    p.drawEllipse(kSocketCentre, 4.5, 4.5);
+}
+
+// A transparent picture of the list's size, drawn by `draw`.
+template <typename Draw>
+QPixmap Picture(Draw draw)
+{
+    QPixmap pm(TSetupImageList::Width, TSetupImageList::Height);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return pm;
+}
+
+// A socket in use: the housing with a plug whose cable ends at `end`.
+void DrawPluggedSocket(QPainter& p, const QColor& ring, const QPointF& end)
+{
+    DrawHousing(p, QColor(0xd6, 0xd6, 0xd6), QColor(0x50, 0x50, 0x50));
+    DrawPlug(p, ring, end);
+}
+
+QPixmap DrawSocketInUse()
+{
+    return Picture([](QPainter& p) {
+        DrawPluggedSocket(p, QColor(0x2f, 0xa8, 0x4f), QPointF(20, TSetupImageList::Height - 3));
+    });
+}
+
+QPixmap DrawSocketFree()
+{
+    return Picture([](QPainter& p) {
+        const QColor grey(0x8a, 0x8a, 0x8a);
+        DrawHousing(p, QColor(0xf2, 0xf2, 0xf2), QColor(0xa8, 0xa8, 0xa8));
+        p.setPen(QPen(grey, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(kSocketCentre, 11, 11);
+        // Empty pin holes of a round connector.
+        p.setPen(Qt::NoPen);
+        p.setBrush(grey);
+        for (int i = 0; i < 5; ++i) {
+            const double a = M_PI * (1.0 + i / 4.0);
+            p.drawEllipse(QPointF(20 + 6 * std::cos(a), 21 - 6 * std::sin(a)), 1.7, 1.7);
+        }
+        p.drawEllipse(QPointF(20, 21), 1.7, 1.7);
+    });
+}
+
+QPixmap DrawStartFlap()
+{
+    return Picture([](QPainter& p) {
+        const QColor orange(0xe0, 0x7b, 0x00);
+        DrawPluggedSocket(p, orange, QPointF(26, TSetupImageList::Height - 17));
+        // The flap: a plate raised on its hinge above a base.
+        const int base = TSetupImageList::Height - 5;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x50, 0x50, 0x50));
+        p.drawRect(QRectF(3, base, 34, 4));
+        p.setPen(QPen(orange, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, base - 2), QPointF(35, base - 15));
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(7, base - 2), 2.8, 2.8);
+    });
+}
+
+} // namespace
+
+TSetupImageList::TSetupImageList() : images_{DrawSocketInUse(), DrawSocketFree(), DrawStartFlap()} {}
+
+// ---------------------------------------------------------------------------
+// TSetup
+
+namespace {
+constexpr int kColumn = 75;  // width of one socket column
+constexpr int kEditWidth = 30;
+} // namespace
+
+TSetup::TSetup(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Setup"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    CreateControls();
+    ArrangeControls();
+    if (!Setup)
+        Setup = this;
+}
+
+TSetup::~TSetup()
+{
+    if (Setup == this)
+        Setup = nullptr;
+}
+
+void TSetup::CreateControls()
+{
+    QFont captionFont = font();
+    captionFont.setPixelSize(10);
+    captionFont.setBold(true);
+    for (int k = 1; k <= 6; ++k) {
+        auto* img = new QLabel(this);
+        img->setObjectName(QStringLiteral("Image%1").arg(k));
+        img->setAlignment(Qt::AlignCenter);
+        QPalette pal = img->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        img->setPalette(pal);
+        image_[k] = img;
+
+        slot_[k] = MakeCaption(this, QStringLiteral("Slot%1").arg(k), QStringLiteral("Buchse %1").arg(k), captionFont);
+
+        auto* box = new QCheckBox(this);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(k));
+        box->setProperty("Tag", k);
+        checkBox_[k] = box;
+    }
+    StartklappeCaption = MakeCaption(this, QStringLiteral("StartklappeCaption"), QStringLiteral("Startklappe"), captionFont);
+    CheckBox8 = new QCheckBox(this);
+    CheckBox8->setObjectName(QStringLiteral("CheckBox8"));
+    CheckBox8->setProperty("Tag", 8);
+    checkBox_[8] = CheckBox8;
+
+    GroupBoxTyp = new QGroupBox(QStringLiteral("Typ"), this);
+    GroupBoxDistanz = new QGroupBox(QStringLiteral("Distanz"), this);
+    GroupBoxOptionen = new QGroupBox(QStringLiteral("Zusätzliche Optionen"), this);
+    LabelStart = new QLabel(QStringLiteral("START"), GroupBoxDistanz);
+    for (int k = 1; k <= 6; ++k) {
+        auto* dls = new QCheckBox(QStringLiteral("DLS"), GroupBoxTyp);
+        dls->setObjectName(QStringLiteral("DLS%1").arg(k));
+        dls->setProperty("Tag", k);
+        dls->setEnabled(false);
+        dls_[k] = dls;
+
+        auto* pos = new QLineEdit(GroupBoxDistanz);
+        pos->setObjectName(QStringLiteral("Pos%1").arg(k));
+        pos->setAlignment(Qt::AlignRight);
+        pos->installEventFilter(this);
+        pos_[k] = pos;
+        auto* m = new QLabel(QStringLiteral("m"), GroupBoxDistanz);
+        m->setObjectName(QStringLiteral("M%1").arg(k));
+        m_[k] = m;
+        if (k >= 2) {
+            pos->setProperty("Tag", k - 1);
+            pos->setText(QString::number(10 * (k - 1)));
+        }
+        // Sockets are switched on from socket 1 upwards.
+        pos->setEnabled(k <= 2);
+        checkBox_[k]->setEnabled(k <= 2);
+    }
+    pos_[1]->hide();
+    m_[1]->hide();
+
+    LabelSperrung = new QLabel(QStringLiteral("Sperrung jeder\nQuorvelstange \nnach Auslösung :"), GroupBoxOptionen);
+    Edit3 = new QLineEdit(QString::number(uswahl::kDefaultPlausMin), GroupBoxOptionen);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setAlignment(Qt::AlignRight);
+    LabelMs = new QLabel(QStringLiteral("ms"), GroupBoxOptionen);
+    CheckBox10 = new QCheckBox(QStringLiteral("Wettkampf"), GroupBoxOptionen);
+    CheckBox10->setObjectName(QStringLiteral("CheckBox10"));
+    CheckBox_manualActivation = new QCheckBox(QStringLiteral("Quorvelstange manuell aktivieren"), GroupBoxOptionen);
+    CheckBox_manualActivation->setObjectName(QStringLiteral("CheckBox_manualActivation"));
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+
+    for (int t : {1, 2, 3, 4, 5, 6, 8})
+        connect(checkBox_[t], &QCheckBox::toggled, this, [this, t](bool c) { CheckBoxClick(t, c); });
+    for (int k = 1; k <= 6; ++k)
+        connect(dls_[k], &QCheckBox::toggled, this, &TSetup::DLS1Click);
+    connect(CheckBox10, &QCheckBox::toggled, this, &TSetup::CheckBox10Click);
+    connect(CheckBox_manualActivation, &QCheckBox::toggled, this, &TSetup::CheckBox_manualActivationClick);
+    connect(OKButton, &QPushButton::clicked, this, &TSetup::OKClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TSetup::reject);
+}
+
+void TSetup::ArrangeControls()
+{
+    // The socket columns. A caption is as wide as the check box that sits on
+    // its top end.
+    const QSize boxSize = checkBox_[1]->sizeHint();
+    const int captionWidth = std::max(13, boxSize.width());
+    for (int k = 1; k <= 6; ++k) {
+        const int x = (k - 1) * kColumn;
+        image_[k]->setGeometry(x + 10, 10, TSetupImageList::Width, TSetupImageList::Height);
+        const int right = image_[k]->geometry().right() + 1;
+        TStyBaseLabel_SetFlag(slot_[k], 0, false);
+        slot_[k]->setGeometry(right + 2, 10, captionWidth, image_[k]->height());
+        checkBox_[k]->setGeometry(right + 2, 10, captionWidth, boxSize.height());
+    }
+    TStyBaseLabel_SetFlag(StartklappeCaption, 0, false);
+    StartklappeCaption->setGeometry(slot_[1]->x() + captionWidth, 10, captionWidth, image_[1]->height());
+    CheckBox8->setGeometry(StartklappeCaption->x(), checkBox_[1]->y(), captionWidth, boxSize.height());
+    for (int t : {1, 2, 3, 4, 5, 6, 8})
+        checkBox_[t]->raise();
+
+    // Inside the group boxes the rows start below the title.
+    GroupBoxTyp->ensurePolished();
+    const int dy = std::max(0, GroupBoxTyp->contentsRect().top() - 10);
+    const int boxLeft = 10;
+    const int boxWidth = boxLeft + checkBox_[6]->x();
+    const int editHeight = pos_[2]->sizeHint().height();
+    for (int k = 1; k <= 6; ++k) {
+        const int x = (k - 1) * kColumn;
+        dls_[k]->adjustSize();
+        dls_[k]->move(x + 2, 15 + dy);
+        pos_[k]->setGeometry(x - 15, 12 + dy, kEditWidth, editHeight);
+        m_[k]->adjustSize();
+        m_[k]->move(x + 15 + 2, pos_[k]->y() + (editHeight - m_[k]->height()) / 2);
+    }
+    LabelStart->adjustSize();
+    LabelStart->move(2, m_[2]->y());
+
+    int y = image_[1]->geometry().bottom() + 1 + 8;
+    GroupBoxTyp->setGeometry(boxLeft, y, boxWidth, dls_[1]->geometry().bottom() + 1 + 8);
+    y = GroupBoxTyp->geometry().bottom() + 1 + 6;
+    GroupBoxDistanz->setGeometry(boxLeft, y, boxWidth, pos_[2]->geometry().bottom() + 1 + 8);
+    y = GroupBoxDistanz->geometry().bottom() + 1 + 6;
+
+    // Lock time: label, edit, unit; the two options to the right.
+    LabelSperrung->adjustSize();
+    LabelSperrung->move(10, 8 + dy);
+    const int midY = LabelSperrung->y() + LabelSperrung->height() / 2;
+    Edit3->setGeometry(LabelSperrung->geometry().right() + 1 + 8, midY - editHeight / 2, 50, editHeight);
+    LabelMs->adjustSize();
+    LabelMs->move(Edit3->geometry().right() + 1 + 4, midY - LabelMs->height() / 2);
+    CheckBox10->adjustSize();
+    CheckBox_manualActivation->adjustSize();
+    // The two options in a column at the right end, or under the lock time
+    // when a large font leaves no room beside it.
+    int optionsX = boxWidth - CheckBox_manualActivation->width() - 10;
+    int optionsY = LabelSperrung->y();
+    if (optionsX < LabelMs->geometry().right() + 1 + 16) {
+        optionsX = LabelSperrung->x();
+        optionsY = std::max(LabelSperrung->geometry().bottom(), Edit3->geometry().bottom()) + 1 + 8;
+    }
+    CheckBox10->move(optionsX, optionsY);
+    CheckBox_manualActivation->move(optionsX, CheckBox10->geometry().bottom() + 1 + 6);
+    const int optionsBottom = std::max(LabelSperrung->geometry().bottom(), CheckBox_manualActivation->geometry().bottom()) + 1;
+    GroupBoxOptionen->setGeometry(boxLeft, y, boxWidth, optionsBottom + 10);
+
+    // OK right-aligned with the last box, Cancel left of it.
+    OKButton->adjustSize();
+    CancelButton->adjustSize();
+    const int buttonWidth = std::max({OKButton->width(), CancelButton->width(), 75});
+    OKButton->resize(buttonWidth, OKButton->height());
+    CancelButton->resize(buttonWidth, CancelButton->height());
+    OKButton->move(GroupBoxOptionen->geometry().right() + 1 - buttonWidth, GroupBoxOptionen->geometry().bottom() + 1 + 5);
+    CancelButton->move(OKButton->x() - 5 - buttonWidth, OKButton->y());
+
+    const int width = slot_[6]->geometry().right() + 1 + 20;
+    const int height = GroupBoxOptionen->geometry().bottom() + 1 + OKButton->height() + 10;
+    setFixedSize(width, height);
+}
+
+void TSetup::ShowImage(int picture, int index, bool opaque)
+{
+    image_[picture]->setPixmap(ImageList1.Image(index));
+    image_[picture]->setAutoFillBackground(opaque);
+    image_[picture]->update();
+}
+
+void TSetup::RefreshCaption()
+{
+    setWindowTitle(QStringLiteral("Setup ( %1 ) ").arg(uswahl::Config));
+}
+
+void TSetup::LoadSetup()
+{
+    const uint8_t config = uswahl::Config;
+    for (int k = 1; k <= 6; ++k) {
+        const bool inUse = config & (1u << (k - 1));
+        ShowImage(k, inUse ? TSetupImageList::SocketInUse : TSetupImageList::SocketFree, inUse);
+        checkBox_[k]->setChecked(inUse);
+    }
+    const bool flap = config & uswahl::kStartFlapBit;
+    if (flap)
+        image_[1]->setPixmap(ImageList1.Image(TSetupImageList::StartFlap));
+    for (int k = 2; k <= 6; ++k)
+        pos_[k]->setText(QString::number(uswahl::Distanz(k - 1)));
+    CheckBox8->setChecked(flap);
+    if (const int k = uswahl::HighestSocket(config); k > 0)
+        EnableOrDisable2(k, checkBox_[k]->isChecked());
+    Edit3->setText(QString::number(uswahl::PlausMin));
+    // The boxes may not have changed (after a Cancel, say), so their rules
+    // did not run: bring the derived states up to date.
+    CheckConfig();
+    DLS1Click();
+    ApplyCompetitionLock();
+}
+
+void TSetup::CheckBoxClick(int tag, bool checked)
+{
+    if (tag <= 6) {
+        ShowImage(tag, checked ? TSetupImageList::SocketInUse : TSetupImageList::SocketFree, true);
+    } else {
+        // Without the flap the first picture shows socket 1 again.
+        const bool socket1 = checkBox_[1]->isChecked();
+        ShowImage(1, checked ? TSetupImageList::StartFlap : socket1 ? TSetupImageList::SocketInUse : TSetupImageList::SocketFree, true);
+    }
+    Config(tag, checked);
+    CheckConfig();
+    EnableOrDisable2(tag, checked);
+    DLS1Click();
+}
+
+void TSetup::Config(int tag, bool checked)
+{
+    const auto bit = static_cast<uint8_t>(1u << (tag - 1));
+    if (checked)
+        uswahl::Config |= bit;
+    else
+        uswahl::Config &= static_cast<uint8_t>(~bit);
+    RefreshCaption();
+}
+
+void TSetup::CheckConfig() { CheckBox_manualActivation->setEnabled(uswahl::Config < 2); }
+
+void TSetup::EnableOrDisable2(int tag, bool checked)
+{
+    if (tag < 1 || tag > 6)
+        return;
+    if (tag < 5)
+        for (int i = tag + 2; i <= 6; ++i) {
+            checkBox_[i]->setEnabled(false);
+            dls_[i]->setEnabled(false);
+        }
+    if (tag < 6)
+        checkBox_[tag + 1]->setEnabled(checked);
+    dls_[tag]->setEnabled(checked);
+    if (!checked)
+        dls_[tag]->setChecked(false);
+    if (tag >= 2)
+        checkBox_[tag - 1]->setEnabled(!checked);
+    if (tag >= 3)
+        pos_[tag]->setEnabled(checked);
+}
+
+void TSetup::DLS1Click()
+{
+    int channels = 0;
+    for (int k = 1; k <= 6; ++k)
+        if (uswahl::Config & (1u << (k - 1)))
+            channels += dls_[k]->isChecked() ? 2 : 1;
+    const uint8_t c = uswahl::Config;
+    // At most six channels; the start flap needs a socket after socket 1.
+    OKButton->setEnabled(channels < 7 && c != 0 && c != 64 && c != 129);
+}
+
+void TSetup::CheckBox10Click()
+{
+    const bool on = CheckBox10->isChecked();
+    uswahl::Wettkampf = on;
+    if (on) {
+        const bool preset[] = {true, false, true, true, false, false};
+        for (int k = 1; k <= 6; ++k)
+            checkBox_[k]->setChecked(preset[k - 1]);
+    } else {
+        checkBox_[1]->setEnabled(true);
+        checkBox_[4]->setChecked(false);
+        checkBox_[3]->setChecked(false);
+        CheckBoxClick(2, checkBox_[2]->isChecked());
+    }
+    ApplyCompetitionLock();
+    CheckConfig();
+}
+
+void TSetup::ApplyCompetitionLock()
+{
+    if (CheckBox10->isChecked()) {
+        for (int k = 1; k <= 6; ++k) {
+            checkBox_[k]->setEnabled(false);
+            pos_[k]->setEnabled(false);
+        }
+    } else {
+        // The first distance belongs to no socket rule; only the preset locks it.
+        pos_[2]->setEnabled(true);
+    }
+}
+
+void TSetup::CheckBox_manualActivationClick()
+{
+    uswahl::ManualActivation = CheckBox_manualActivation->isChecked() ? 1 : 0;
+}
+
+void TSetup::PosEnter(int k)
+{
+    uswahl::Distanz(k - 1) = qv::StrToInt(pos_[k]->text());
+    RefreshCaption();
+}
+
+void TSetup::PosExit(int k)
+{
+    QLineEdit* e = pos_[k];
+    int32_t& d = uswahl::Distanz(k - 1);
+    if (e->text().isEmpty() || qv::StrToIntDef(e->text(), 0) == 0)
+        e->setText(QString::number(d));
+    d = qv::StrToInt(e->text());
+}
+
+void TSetup::OKClick()
+{
+    // Enter takes OK without leaving the edit: keep what was typed.
+    for (int k = 2; k <= 6; ++k)
+        if (focusWidget() == pos_[k])
+            PosExit(k);
+    done(1);
+}
+
+void TSetup::reject() { done(2); }
+
+void TSetup::showEvent(QShowEvent* e)
+{
+    // Not when the window system merely restores it: that would drop the live edits.
+    if (!e->spontaneous())
+        LoadSetup();
+    QDialog::showEvent(e);
+}
+
+bool TSetup::eventFilter(QObject* watched, QEvent* e)
+{
+    int k = 2;
+    while (k <= 6 && pos_[k] != watched)
+        ++k;
+    if (k > 6)
+        return QDialog::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        const QString text = ke->text();
+        switch (ke->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return false;
+        default:
+            break;
+        }
+        if (text.isEmpty() || (text.size() == 1 && text[0] >= QChar('0') && text[0] <= QChar('9')))
+            return false;
+        qv::MessageBeep(0);
+        return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // Only moves between the dialog's controls count, not window switches.
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !isVisible())
+            break;
+        if (e->type() == QEvent::FocusIn)
+            PosEnter(k);
+        else
+            PosExit(k);
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, e);
+}

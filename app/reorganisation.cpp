@@ -1,0 +1,589 @@
+#include "app/reorganisation.h"
+
+#include "app/data_module.h"
+#include "app/resource_strings.h"
+#include "platform/dataset.h"
+#include "platform/dialogs.h"
+#include "platform/exceptions.h"
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <exception>
+#include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#include <vector>
+
+using qv::TQuery;
+
+TForm8* Form8 = nullptr;
+
+TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Dialog)
+{
+    setObjectName(QStringLiteral("Form8"));
+    setWindowTitle(SReorganisation());
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ProgressBar1->setGeometry(10, 32, 320, 17);
+    Label1->setGeometry(10, 10, ProgressBar1->width(), 17);
+    Label2->setGeometry(10, 55, 120, 17);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    setFixedSize(ProgressBar1->width() + 20, 82);
+}
+
+namespace {
+
+// What the engine may keep beside a table file "<name>.db" while it writes.
+// They belong to that file alone: beside another one the engine would replay
+// them into it.
+const char* const kEngineFiles[] = {"-journal", "-wal", "-shm"};
+
+bool HasEngineFiles(const QString& path)
+{
+    for (const char* s : kEngineFiles)
+        if (QFileInfo::exists(path + QString::fromLatin1(s)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TReorgFiles::Exists(const QString& path) { return QFileInfo::exists(path); }
+
+bool TReorgFiles::CreateDir(const QString& path) { return !QFileInfo::exists(path) && QDir().mkdir(path); }
+
+bool TReorgFiles::Copy(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to) && !QFile::remove(to))
+        return false;
+    // a copy that a power loss can empty is no backup
+    return QFile::copy(from, to) && Flush(to);
+}
+
+bool TReorgFiles::Flush(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    // read access is enough, and all a read-only table gives
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+bool TReorgFiles::Rename(const QString& from, const QString& to)
+{
+    // a plain rename would silently replace an existing target
+    if (QFileInfo::exists(to))
+        return false;
+    return QFile::rename(from, to);
+}
+
+bool TReorgFiles::Remove(const QString& path) { return QFile::remove(path); }
+
+bool TReorgFiles::RollBackJournal(const QString& path)
+{
+    // the engine rolls a journal nobody holds back on the first read
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return !HasEngineFiles(path);
+}
+
+void TReorgFiles::Renamed(int, const QString&, const QString&) {}
+
+namespace {
+
+// A table is its ".db" file; ".mb" and ".px" files travel with it when there are any.
+const char* const kTableExts[] = {".db", ".mb", ".px"};
+
+const QString kBackupDir = QStringLiteral("Backup");
+// Names every rename before it happens; while it exists the conversion is
+// not finished, and the next start puts the folder back first.
+const QString kJournal = QStringLiteral("Backup/reorg-journal.txt");
+const QString kLog = QStringLiteral("Backup/logfile.txt");
+
+QString ErrorText(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const qv::Exception& x) {
+        return x.Message();
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+// The file as it is spelled in `folder` (the engine finds tables whatever
+// their case), empty when there is none.
+QString TableFileIn(TReorgFiles& files, const QString& folder, const QString& file)
+{
+    QString exact = folder + file;
+    if (files.Exists(exact))
+        return exact;
+    return qv::FindFileNoCase(folder, file);
+}
+
+// File names relative to the data folder, so a moved folder still recovers.
+struct Move {
+    QString from, to;
+};
+
+struct Journal {
+    std::vector<Move> renames; // in the order they were started
+    std::vector<Move> copies;  // empty new table kept in the backup -> its file
+};
+
+void AppendLines(const QString& path, const QStringList& lines, bool durable)
+{
+    QFile f(path);
+    QByteArray data;
+    for (const QString& l : lines)
+        data += l.toUtf8() + "\r\n";
+    {
+        // an earlier text cut off in its last line keeps it: ours start on a line of their own
+        QFile earlier(path);
+        char last = '\n';
+        if (earlier.open(QIODevice::ReadOnly) && earlier.size() > 0 && earlier.seek(earlier.size() - 1))
+            earlier.getChar(&last);
+        if (last != '\n')
+            data.prepend("\r\n");
+    }
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size() && f.flush();
+#ifdef Q_OS_UNIX
+    if (ok && durable)
+        ok = ::fsync(f.handle()) == 0;
+#else
+    Q_UNUSED(durable);
+#endif
+    if (!ok)
+        throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht geschrieben werden"));
+}
+
+Journal ReadJournal(const QString& path)
+{
+    Journal j;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht gelesen werden"));
+    QString text = QString::fromUtf8(f.readAll());
+    // a line cut off by the interruption names nothing that happened
+    const qsizetype end = text.lastIndexOf(QStringLiteral("\r\n"));
+    text = end < 0 ? QString() : text.left(end);
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& l : lines) {
+        const QStringList parts = l.split(QChar('\t'));
+        if (parts.size() != 3)
+            continue;
+        if (parts[0] == QStringLiteral("rename"))
+            j.renames.push_back({parts[1], parts[2]});
+        else if (parts[0] == QStringLiteral("copy"))
+            j.copies.push_back({parts[1], parts[2]});
+    }
+    return j;
+}
+
+// Lets go of the table files and rolls every journal the engine left in the
+// folder back into its file, under the name the file has now: a write cut off
+// by a crash is taken back before any file is copied or renamed.
+void SettleTableFiles(TReorgFiles& files, const QString& folder)
+{
+    qv::Database::ForFolder(folder).DetachAll();
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : entries)
+        for (const char* s : {"-journal", "-wal"}) {
+            const QString suffix = QString::fromLatin1(s);
+            if (!name.endsWith(suffix))
+                continue;
+            const QString table = folder + name.chopped(suffix.size());
+            if (files.Exists(table))
+                files.RollBackJournal(table);
+        }
+}
+
+// Renames a table file with whatever the engine still keeps beside it, those
+// first: cut off in between, no file ever has another one's journal.
+bool RenameWithEngineFiles(TReorgFiles& files, const QString& from, const QString& to)
+{
+    for (const char* s : kEngineFiles) {
+        const QString suffix = QString::fromLatin1(s);
+        if (files.Exists(from + suffix) && !files.Rename(from + suffix, to + suffix))
+            return false;
+    }
+    return files.Rename(from, to);
+}
+
+// Puts back, newest first, every journalled rename that the files show as
+// done (target there, source gone), then the empty new tables. Judging by the
+// files also covers a rename the interruption hit and an undo that was itself
+// cut short. True when the folder is back as it was.
+bool UndoRenames(TReorgFiles& files, const QString& folder, const Journal& j, QStringList& log)
+{
+    SettleTableFiles(files, folder);
+    bool whole = true;
+    for (auto m = j.renames.rbegin(); m != j.renames.rend(); ++m) {
+        if (!files.Exists(folder + m->to) || files.Exists(folder + m->from))
+            continue;
+        if (!RenameWithEngineFiles(files, folder + m->to, folder + m->from)) {
+            whole = false;
+            log << m->to + QStringLiteral(" konnte nicht zurückbenannt werden");
+        }
+    }
+    if (!whole) {
+        // the empty copies stay in the backup folder for the repair
+        log << QStringLiteral("Die Dateien konnten nicht vollständig zurückbenannt werden.");
+        return false;
+    }
+    for (const Move& c : j.copies) {
+        // the clean copy replaces the file, and so what was kept for its writes
+        bool ok = true;
+        for (const char* s : kEngineFiles) {
+            const QString kept = folder + c.to + QString::fromLatin1(s);
+            if (files.Exists(kept) && !files.Remove(kept))
+                ok = false;
+        }
+        if (!ok || !files.Copy(folder + c.from, folder + c.to)) {
+            whole = false;
+            log << c.to + QStringLiteral(" konnte nicht wiederhergestellt werden");
+        }
+    }
+    if (whole)
+        log << QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.");
+    return whole;
+}
+
+// Drops the journal and the copies only it needed. False when the journal stays.
+bool DropJournal(TReorgFiles& files, const QString& folder, const Journal& j)
+{
+    if (files.Exists(folder + kJournal) && !files.Remove(folder + kJournal))
+        return false;
+    for (const Move& c : j.copies)
+        files.Remove(folder + c.from);
+    return true;
+}
+
+// A conversion cut off by a crash or a power loss left its journal: the
+// folder is put back as it was before that attempt.
+void RecoverInterrupted(TReorgFiles& files, const QString& folder)
+{
+    if (!files.Exists(folder + kJournal))
+        return;
+    Journal j = ReadJournal(folder + kJournal);
+    QStringList log{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen.")};
+    bool whole = UndoRenames(files, folder, j, log) && DropJournal(files, folder, j);
+    AppendLines(folder + kLog, log, false);
+    if (!whole)
+        throw qv::Exception(QStringLiteral("Die abgebrochene Reorganisation konnte nicht zurückgenommen werden"));
+}
+
+class Reorganisation {
+public:
+    Reorganisation(TDatamodule1& dm, const QString& folder, TForm8* form, TReorgFiles& files)
+        : dm_(dm), folder_(folder), form_(form), files_(files)
+    {
+    }
+
+    void Run();
+
+private:
+    QString InBackup(const QString& file) const { return kBackupDir + QChar('/') + file; }
+    // The table file's name as it is spelled in the folder, empty when there is none.
+    QString Actual(const QString& file) const;
+    void LetGoOfFiles() { SettleTableFiles(files_, folder_); }
+    void Note(const QString& kind, const Move& m);
+
+    void MakeBackup();
+    void KeepEmptyNewTables();
+    void RenameTable(const QString& from, const QString& to);
+    void CopyData();
+    void CopyAthlete(TQuery* oldAthletes);
+    void CopyRuns(int64_t newKey);
+    void FlushNewTables();
+    void Commit();
+    // True when the folder is back as it was.
+    bool RollBack(const QString& error);
+    void SaveLog();
+
+    TDatamodule1& dm_;
+    QString folder_;
+    TForm8* form_;
+    TReorgFiles& files_;
+    QStringList log_;
+    bool backupMade_ = false;
+    Journal journal_;
+    int renameCount_ = 0;
+};
+
+QString Reorganisation::Actual(const QString& file) const
+{
+    QString path = TableFileIn(files_, folder_, file);
+    return path.isEmpty() ? path : QFileInfo(path).fileName();
+}
+
+void Reorganisation::Note(const QString& kind, const Move& m)
+{
+    AppendLines(folder_ + kJournal, {kind + QChar('\t') + m.from + QChar('\t') + m.to}, true);
+}
+
+void Reorganisation::MakeBackup()
+{
+    log_ << QStringLiteral("Backup-Dateien werden angelegt.");
+    if (!files_.CreateDir(folder_ + kBackupDir)) {
+        log_ << QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden");
+        throw qv::Exception(QStringLiteral("BackupDirectory fehlgeschlagen"));
+    }
+    backupMade_ = true;
+    LetGoOfFiles();
+    for (const char* table : {"sportler", "units"})
+        for (const char* ext : kTableExts) {
+            QString name = QString::fromLatin1(table) + QString::fromLatin1(ext);
+            QString src = Actual(name);
+            // a backup that silently misses a file is no backup, nor one of a
+            // file whose last write could not be taken back
+            if (!src.isEmpty() && (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + src, folder_ + InBackup(name))))
+                throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
+        }
+    log_ << QStringLiteral("Backup-Dateien erfolgreich angelegt.");
+}
+
+// The new tables are filled by the copy; a failed attempt puts them back
+// empty so the next attempt starts from the same files.
+void Reorganisation::KeepEmptyNewTables()
+{
+    for (const char* table : {"sportler_neu", "units_neu"})
+        for (const char* ext : kTableExts) {
+            QString name = QString::fromLatin1(table) + QString::fromLatin1(ext);
+            QString src = Actual(name);
+            if (src.isEmpty())
+                continue;
+            Move copy{InBackup(name), src};
+            if (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + copy.to, folder_ + copy.from))
+                throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
+            journal_.copies.push_back(copy);
+            Note(QStringLiteral("copy"), copy);
+        }
+}
+
+void Reorganisation::RenameTable(const QString& from, const QString& to)
+{
+    LetGoOfFiles();
+    for (const char* e : kTableExts) {
+        QString ext = QString::fromLatin1(e);
+        QString src = Actual(from + ext);
+        if (src.isEmpty())
+            continue;
+        Move m{src, to + ext};
+        // a journal that could not be rolled back means the file is in use;
+        // one beside the target would be replayed into it
+        if (HasEngineFiles(folder_ + m.from) || HasEngineFiles(folder_ + m.to))
+            throw qv::Exception(from + ext + QStringLiteral(" konnte nicht umbenannt werden"));
+        Note(QStringLiteral("rename"), m);
+        journal_.renames.push_back(m);
+        if (!files_.Rename(folder_ + m.from, folder_ + m.to))
+            throw qv::Exception(from + ext + QStringLiteral(" konnte nicht umbenannt werden"));
+        files_.Renamed(++renameCount_, folder_ + m.from, folder_ + m.to);
+    }
+}
+
+void Reorganisation::FlushNewTables()
+{
+    LetGoOfFiles();
+    for (const char* table : {"sportler.db", "units_neu.db"}) {
+        QString name = Actual(QString::fromLatin1(table));
+        if (!name.isEmpty() && !files_.Flush(folder_ + name))
+            throw qv::Exception(QString::fromLatin1(table) + QStringLiteral(" konnte nicht geschrieben werden"));
+    }
+}
+
+// Once the journal is gone the conversion counts as done.
+void Reorganisation::Commit()
+{
+    if (!files_.Remove(folder_ + kJournal))
+        throw qv::Exception(QStringLiteral("reorg-journal.txt konnte nicht gelöscht werden"));
+    for (const Move& c : journal_.copies)
+        files_.Remove(folder_ + c.from);
+}
+
+void Reorganisation::CopyRuns(int64_t newKey)
+{
+    TQuery* runs = dm_.Query2;
+    TQuery* target = dm_.Units_NeuQuery;
+    static const char* const kColumns[] = {"Datum",    "Nummer",   "Bem",      "Datenfeld", "Distanz1", "Distanz2",
+                                           "Distanz3", "Distanz4", "Distanz5", "Zeit1",     "Zeit2",    "Zeit3",
+                                           "Zeit4",    "Zeit5",    "BA",       "flZeit1",   "flZeit2",  "flZeit3",
+                                           "flZeit4",  "flZeit5"};
+    for (; !runs->Eof(); runs->Next()) {
+        QCoreApplication::processEvents();
+        target->Last();   // rows go in near the end: no shifting of all rows read so far
+        target->Insert();
+        target->FieldByName(QStringLiteral("REF_ID"))->SetAsInteger(newKey);
+        // the blob travels as its bytes, untouched
+        for (const char* c : kColumns) {
+            QString name = QString::fromLatin1(c);
+            target->FieldByName(name)->SetValue(runs->FieldByName(name)->Value());
+        }
+        target->Post();
+    }
+}
+
+void Reorganisation::CopyAthlete(TQuery* oldAthletes)
+{
+    TQuery* athletes = dm_.Query1;
+    athletes->Insert();
+    // by position: ID is given by the table, Bemerkun2 lands in Bemerkung2, Gruppe stays empty
+    for (int i = 0; i < 7; ++i) {
+        qv::TField* to = athletes->Field(i);
+        if (to->FieldName().compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0)
+            to->SetValue(oldAthletes->Field(i)->Value());
+    }
+    athletes->Post();
+}
+
+void Reorganisation::CopyData()
+{
+    TQuery* old = dm_.Sportler_AltQuery;
+    TQuery* runs = dm_.Query2;
+    // read afresh: rows read before the swap belong to other files; the run
+    // list is read per athlete below
+    for (TQuery* q : {old, dm_.Query1, runs, dm_.Units_NeuQuery})
+        q->Close();
+    for (TQuery* q : {old, dm_.Query1, dm_.Units_NeuQuery})
+        q->Open();
+    // The copy goes into files that any failure replaces by their empty
+    // copies, so rows need not wait for the disk one by one; the files are
+    // flushed as a whole before the run table is swapped.
+    qv::Database& db = qv::Database::ForFolder(folder_);
+    for (const char* schema : {"sportler", "units_neu"})
+        sqlite3_exec(db.Handle(), QStringLiteral("PRAGMA \"%1\".synchronous = OFF").arg(QString::fromLatin1(schema)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+    old->First();
+    for (; !old->Eof(); old->Next()) {
+        const int64_t oldKey = old->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (form_) {
+            form_->Label1->setText(old->FieldByName(QStringLiteral("Name"))->AsString() + QChar(',') +
+                                   old->FieldByName(QStringLiteral("Vorname"))->AsString());
+            form_->ProgressBar1->setMaximum(old->RecordCount());
+            form_->Label2->setText(QStringLiteral("%1/%2").arg(form_->ProgressBar1->value()).arg(form_->ProgressBar1->maximum()));
+        }
+        QCoreApplication::processEvents();
+
+        CopyAthlete(old);
+        const int64_t newKey = dm_.Query1->FieldByName(QStringLiteral("ID"))->AsInteger();
+
+        runs->SQL.Clear();
+        runs->SQL.Add(QStringLiteral("select * from units.db"));
+        runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(oldKey));
+        runs->Open();
+        runs->First();
+        if (form_)
+            form_->ProgressBar1->setValue(form_->ProgressBar1->value() + 1);
+        CopyRuns(newKey);
+    }
+}
+
+bool Reorganisation::RollBack(const QString& error)
+{
+    log_ << QStringLiteral("Reorganisation abgebrochen: ") + error;
+    if (!files_.Exists(folder_ + kJournal))
+        return true;
+    return UndoRenames(files_, folder_, journal_, log_) && DropJournal(files_, folder_, journal_);
+}
+
+// Added to the log of the folder, so an earlier attempt's lines stay.
+void Reorganisation::SaveLog() { AppendLines(folder_ + kLog, log_, false); }
+
+void Reorganisation::Run()
+{
+    if (form_) {
+        form_->ProgressBar1->setValue(0);
+        form_->Label1->clear();
+        form_->Label2->clear();
+        form_->show();
+        QCoreApplication::processEvents();
+    }
+    TQuery* athletes = dm_.Query1;
+    TQuery* runs = dm_.Query2;
+    qv::TDataSetNotifyEvent athleteScroll = athletes->AfterScroll;
+    qv::TDataSetNotifyEvent runScroll = runs->AfterScroll;
+    athletes->AfterScroll = nullptr;
+    runs->AfterScroll = nullptr;
+
+    std::exception_ptr failure;
+    try {
+        MakeBackup();
+        KeepEmptyNewTables();
+        RenameTable(QStringLiteral("sportler"), QStringLiteral("sportler_alt"));
+        RenameTable(QStringLiteral("sportler_neu"), QStringLiteral("sportler"));
+        CopyData();
+        FlushNewTables();
+        RenameTable(QStringLiteral("units"), QStringLiteral("units_alt"));
+        RenameTable(QStringLiteral("units_neu"), QStringLiteral("units"));
+        Commit();
+        log_ << QStringLiteral("Reorganisation erfolgreich abgeschlossen");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // In every case from here on.
+    runs->SQL.Clear();
+    runs->SQL.Add(QStringLiteral("select * from units"));
+    athletes->AfterScroll = athleteScroll;
+    runs->AfterScroll = runScroll;
+    for (TQuery* q : {athletes, runs, dm_.Sportler_AltQuery, dm_.Units_NeuQuery})
+        q->Close();
+    if (failure && backupMade_)
+        RollBack(ErrorText(failure));
+    try {
+        SaveLog();
+    } catch (const qv::Exception& e) {
+        // the conversion's own error is the one to show; a finished
+        // conversion is not undone for a missing log
+        if (!failure)
+            qv::ShowMessage(e.Message());
+    }
+    if (form_)
+        form_->close();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files)
+{
+    TReorgFiles plain;
+    TReorgFiles& ops = files ? *files : plain;
+    const QString folder = QDir::cleanPath(dataFolder) + QChar('/');
+
+    RecoverInterrupted(ops, folder);
+    // a new folder has nothing to convert
+    if (TableFileIn(ops, folder, QStringLiteral("sportler.db")).isEmpty())
+        return false;
+    dm.ZaehleFelder->Open();
+    const int columns = dm.ZaehleFelder->FieldCount();
+    dm.ZaehleFelder->Close();
+    if (columns == 8)
+        return false;
+    if (TableFileIn(ops, folder, QStringLiteral("sportler_neu.db")).isEmpty())
+        return false;
+
+    Reorganisation(dm, folder, progress, ops).Run();
+    return true;
+}

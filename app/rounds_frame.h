@@ -1,0 +1,28 @@
+#pragma once
+// The rounds frame: every pass of the barrier is a lap, listed with its total
+// time, lap time and speed; passes inside the lock time are dropped.
+#include "app/main_window.h"
+
+#include <QFrame>
+
+class QTreeWidget;
+
+extern double PassTime;  // current pass, seconds since the start
+extern double LastLap;   // previous accepted pass, seconds since the start
+
+class TFrame1 : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFrame1(QWidget* parent = nullptr);
+
+    void InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode);
+    // Replay with the run's own first distance.
+    void InsertIntoFrame(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1);
+
+    QTreeWidget* ListView1 = nullptr;
+
+private:
+    void Reset();
+    void Take(const TEventRecord& r, int mode, bool hold);
+    int32_t dist1_ = 0;
+};

@@ -1,0 +1,770 @@
+#include "app/main_window.h"
+
+#include "app/device_link.h"
+#include "app/rounds_frame.h"
+#include "app/competition_frame.h"
+#include "app/normal_frame.h"
+#include "app/no_run_frame.h"
+#include "app/full_screen_clock.h"
+#include "app/event_list.h"
+#include "app/small_stopwatch.h"
+#include "app/screen_options.h"
+#include "app/measurement_settings.h"
+#include "platform/application.h"
+#include "platform/shape.h"
+#include "styled/labels.h"
+#include "platform/dialogs.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/convert.h"
+#include "platform/round.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+TForm1* Form1 = nullptr;
+
+int32_t PortStatus = 1;
+std::array<uint8_t, 12> DeviceInfo{};
+std::array<TEventRecord, 6> EventBuffer{};
+int32_t MaxCount = 0;
+uint16_t LastCount = 0;
+uint8_t LastIdx = 1;
+std::vector<TEventRecord> RunRecords;
+double StartTicks = 0.0;
+double StartTime = 0.0;
+double GateTime2 = 0.0, GateTime3 = 0.0, GateTime4 = 0.0, GateTime5 = 0.0, GateTime6 = 0.0;
+uint8_t PollFlip = 0;
+bool LampReady = false;
+std::vector<TEventRecord> RunCopy;
+std::array<uint8_t, 5> RunDistances{};
+
+double& GateTimeOf(int gate)
+{
+    switch (gate) {
+    case 2: return GateTime2;
+    case 3: return GateTime3;
+    case 4: return GateTime4;
+    case 5: return GateTime5;
+    default: return GateTime6;
+    }
+}
+
+namespace {
+const QColor kGreen(0, 0x80, 0);  // 32768
+const QColor kRed(0xFF, 0, 0);    // 255
+}
+
+int32_t DecodeTicks(const uint8_t* c)
+{
+    uint32_t low = static_cast<uint32_t>(c[0]) + 256u * c[1];
+    uint32_t high = static_cast<uint32_t>(c[2]) + 256u * c[3];
+    uint32_t ticks = low + high * 65535u;  // wraps in 32 bits like the original arithmetic
+    return static_cast<int32_t>(ticks);
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    // No error boxes from the adapter wrapper; the callers show their own messages.
+    PortStatus = 1;
+    AdapterErrorReport = false;
+    setWindowTitle(qv::ApplicationTitle());
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(50);
+
+    Action1 = new QAction(QStringLiteral("Kommunikation prüfen"), this);
+    connect(Action1, &QAction::triggered, this, &TForm1::Action1Execute);
+    addAction(Action1);
+    Action2 = new QAction(QStringLiteral("Gerät zurücksetzen"), this);
+    connect(Action2, &QAction::triggered, this, &TForm1::Action2Execute);
+    addAction(Action2);
+    Action7 = new QAction(QStringLiteral("Stop"), this);
+    connect(Action7, &QAction::triggered, this, [this] { qv::Guarded([this] { Action7Execute(); }); });
+    addAction(Action7);
+    Action13 = new QAction(QStringLiteral("Firmware"), this);
+    Action13->setVisible(false);
+    Action13->setEnabled(false);
+    addAction(Action13);
+    Action14 = new QAction(this);
+    Action14->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    Action14->setShortcutContext(Qt::WindowShortcut);
+    connect(Action14, &QAction::triggered, this, [this] { qv::Guarded([this] { Action14Execute(); }); });
+    addAction(Action14);
+    connect(Timer1, &QTimer::timeout, this, [this] { qv::Guarded([this] { Timer1Timer(); }); });
+
+    BuildWindow();
+
+    Frame1 = new TFrame1(Panel2);
+    Frame2 = new TFrame2(Panel2);
+    Frame4 = new TFrame4(Panel2);
+    Frame3 = new TFrame3(Panel2);
+    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3})
+        f->hide();
+    SetButton(false);
+    QString zero;
+    ConvertTime(1, zero, 0.0);
+    SetStopwatch(zero, kGreen);
+    setLightBarrier(false);
+    FrameShow(Config);
+    FormCreate();
+
+    // The window sees its keys before its controls do.
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::EnsureLinkFree()
+{
+    // A tick or key handled inside the handshake's pump must not touch the
+    // shared buffers: it ends silently and the next tick goes on.
+    if (pumping_ > 0)
+        qv::Abort();
+}
+
+bool TForm1::WaitForReply(uint32_t count, int ms, bool pump)
+{
+    // The queue query's own result is not looked at: the wait runs to its deadline.
+    std::function<void()> live;
+    if (pump)
+        live = [this] {
+            ++pumping_;
+            try {
+                QCoreApplication::processEvents();
+            } catch (...) {
+                --pumping_;
+                throw;
+            }
+            --pumping_;
+        };
+    return WaitAdapterRx(count, ms, live, false) == AdapterWait::Ready;
+}
+
+uint8_t TForm1::OpenPort()
+{
+    EnsureLinkFree();
+    AdapterErrorReport = false;
+    AdapterBaud = 115200;
+    GetFTDeviceCount();
+    if (AdapterDeviceCount == 0)
+        return 3;
+    PortStatus = static_cast<int32_t>(Open_USB_Device_By_Device_Description("Rozizarudev"));
+    if (PortStatus != 0)
+        return 1;
+    if (ResetAdapter() != FT_OK)
+        qv::Abort();
+    AdapterWordLength = FT_BITS_8;
+    AdapterStopBits = FT_STOP_BITS_1;
+    AdapterParity = FT_PARITY_NONE;
+    if (SetAdapterDataCharacteristics() != FT_OK)
+        qv::Abort();
+    if (SetAdapterBaudRate() != FT_OK)
+        qv::Abort();
+    if (SetAdapterTimeouts(500, 500) != FT_OK)
+        qv::Abort();
+    CheckQv();
+    return 0;
+}
+
+bool TForm1::CheckQv()
+{
+    try {
+        EnsureLinkFree();
+        AdapterOutBuffer[0] = 'X';
+        AdapterOutBuffer[1] = 'B';
+        WriteAdapter(2);
+        if (!WaitForReply(2, 100, true))
+            qv::Abort();
+        ReadAdapter(2);
+        if (AdapterInBuffer[0] != 'Q' || AdapterInBuffer[1] != 'V')
+            qv::Abort();
+        if (!WaitForReply(12, 100, true))
+            qv::Abort();
+        ReadAdapter(12);
+        std::memcpy(DeviceInfo.data(), AdapterInBuffer, DeviceInfo.size());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TForm1::CheckHW()
+{
+    EnsureLinkFree();
+    if (PortStatus != 0 && OpenPort() != 0) {
+        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
+        return false;
+    }
+    if (!CheckQv()) {
+        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (2)."));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::Button7Click()
+{
+    EnsureLinkFree();
+    AdapterOutBuffer[0] = 'X';
+    AdapterOutBuffer[1] = 'X';
+    WriteAdapter(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void TForm1::SendCommand(std::initializer_list<uint8_t> bytes)
+{
+    EnsureLinkFree();
+    uint32_t n = 0;
+    for (uint8_t b : bytes)
+        AdapterOutBuffer[n++] = b;
+    WriteAdapter(n);
+}
+
+double TForm1::ReadTime()
+{
+    EnsureLinkFree();
+    PurgeAdapterRx();
+    AdapterOutBuffer[0] = 'T';
+    WriteAdapter(1);
+    if (!WaitForReply(5, 350, false))
+        return -1.0;
+    ReadAdapter(5);
+    if (AdapterInBuffer[0] != 'T')
+        return -1.0;
+    return TicksToSeconds(DecodeTicks(&AdapterInBuffer[1]));
+}
+
+void TForm1::Button6Click()
+{
+    EnsureLinkFree();
+    for (auto& r : EventBuffer)
+        r.b.fill(0);
+    AdapterOutBuffer[0] = 'W';
+    WriteAdapter(1);
+    if (!WaitForReply(1, 1000, false))
+        qv::Abort();
+    ReadAdapter(1);
+    if (AdapterInBuffer[0] == 'W') {
+        for (auto& slot : EventBuffer) {
+            if (!WaitForReply(9, 100, false))
+                qv::Abort();
+            ReadAdapter(9);
+            std::memcpy(slot.b.data(), AdapterInBuffer, 9);
+        }
+    }
+    // Each slot that raises the running maximum is handed on at once, in reply order.
+    for (int i = 1; i <= 6; ++i) {
+        int32_t tot = EventBuffer[i - 1].Tot();
+        if (tot > MaxCount) {
+            MaxCount = tot;
+            LastIdx = static_cast<uint8_t>(i);
+        }
+        if (LastCount != static_cast<uint16_t>(MaxCount)) {
+            LastCount = static_cast<uint16_t>(MaxCount);
+            if (Timer1->isActive())
+                UpdateData();
+        }
+    }
+}
+
+void TForm1::UpdateData()
+{
+    // Manual activation: every pass after the opening record needs the armed barrier.
+    if (ManualSingleBarrier()) {
+        if (!LampReady && !RunRecords.empty())
+            return;
+        setLightBarrier(false);
+    }
+    RunRecords.push_back(EventBuffer[LastIdx - 1]);
+    LastCount = static_cast<uint16_t>(MaxCount);
+    const int high = static_cast<int>(RunRecords.size()) - 1;
+    if (IsRoundsMode(Config))
+        Frame1->InsertNewDataIntoFrame(RunRecords, high, Config);
+    else if (IsCompetitionMode(Config))
+        Frame4->InsertNewDataIntoFrame(RunRecords, high, Config);
+    else
+        Frame2->InsertNewDataIntoFrame(RunRecords, high, Config);
+    RefreshEventList();
+}
+
+bool TForm1::Running() const { return tag_ == 1; }
+
+bool TForm1::ManualSingleBarrier() const { return Config < 2 && ManualActivation; }
+
+void TForm1::SetStopwatch(const QString& text, const QColor& color)
+{
+    StyLabel1->SetFontColor(color);
+    StyLabel1->SetCaption(text);
+}
+
+void TForm1::SetButton(bool running)
+{
+    tag_ = running ? 1 : 0;
+    SpeedButton1->setText(running ? QStringLiteral("Messung stoppen") : QStringLiteral("Messung starten"));
+    QPalette pal = SpeedButton1->palette();
+    pal.setColor(QPalette::ButtonText, running ? kRed : kGreen);
+    SpeedButton1->setPalette(pal);
+    SpeedButton1->setProperty("Tag", tag_);
+    // the athlete and the shown run stay put while a run is measured
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2),
+                                                      static_cast<QWidget*>(ComboBox1)})
+        if (w)
+            w->setEnabled(!running);
+}
+
+void TForm1::SpeedButton1Click()
+{
+    qv::Guarded([this] { Action14Execute(); });
+}
+
+void TForm1::Action14Execute()
+{
+    if (Running()) {
+        Stop();
+        setLightBarrier(false);
+        return;
+    }
+    Button7Click();
+    if (!CheckHW())
+        return;
+    for (auto& r : EventBuffer)
+        r.b.fill(0);
+    RunRecords.clear();
+    LastCount = 0;
+    MaxCount = 0;
+    SendCommand({'S', 0x01});
+    SetButton(true);
+    LastIdx = 1;
+    QString dashes;
+    ConvertTime(0, dashes, 0.0);
+    SetStopwatch(dashes, kRed);
+    FrameShow(Config);
+    UpdateData();
+    Timer1->start();
+    UpdateSmallStopwatch(0.0);
+    const QString zero = QStringLiteral("00:00\u201900\u2019000");
+    Frame4->Start_->SetCaption(zero);
+    Frame4->Stop_->SetCaption(zero);
+    // A shown clock closes when the option is off; with two monitors and the
+    // option on it starts, or is reset when already shown.
+    if (FullScreenClockRunStart(Config)) {
+        if (ManualSingleBarrier())
+            setLightBarrier(false);
+        activateWindow();
+    }
+}
+
+void TForm1::Action7Execute()
+{
+    SendCommand({'Q', 0x00});
+    Timer1->stop();
+}
+
+void TForm1::Stop()
+{
+    Action7Execute();
+    SetButton(false);
+    UpdateSmallStopwatch(0.0);
+    try {
+        InsertDataIntoTable();
+    } catch (...) {
+        // Not stored: the run stays in memory and the next stop stores it.
+        SetButton(true);
+        throw;
+    }
+    ShowAuswertung();
+    if (!IsRoundsMode(Config)) {
+        for (int k = 6; k >= 2; --k)
+            if (GateTimeOf(k) != 0.0) {
+                updateClocks(GateTimeOf(k));
+                break;
+            }
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    PollFlip ^= 1;
+    if (PollFlip == 1) {
+        try {
+            Button6Click();
+        } catch (const qv::EAbort&) {
+            // a missed deadline: the next tick starts afresh
+        }
+        return;
+    }
+    if (StartTicks == 0.0)
+        return;
+    const double t = ReadTime();
+    if (t == -1.0) {
+        Timer1->stop();
+        qv::ShowMessage(QStringLiteral("Fehler ReadTime"));
+        return;  // the displays keep the last valid time
+    }
+    const double elapsed = t - TicksToSeconds(StartTicks);
+    QString text;
+    ConvertTime(1, text, elapsed);
+    SetStopwatch(text, kGreen);
+    updateClocks(elapsed);
+    UpdateSmallStopwatch(elapsed);
+}
+
+void TForm1::FrameShow(int mode)
+{
+    int target = 2;
+    if (IsRoundsMode(mode))
+        target = 1;
+    else if (IsCompetitionMode(mode))
+        target = 10;
+    else if (mode == 99)
+        target = 99;
+    auto* lay = Panel2->layout();
+    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3}) {
+        bool show = f->property("Tag").toInt() == target;
+        if (show) {
+            if (lay->indexOf(f) < 0)
+                lay->addWidget(f);
+            f->show();
+        } else {
+            lay->removeWidget(f);
+            f->hide();
+        }
+    }
+    Shape_Ampel->setVisible(ManualSingleBarrier());
+}
+
+void TForm1::RecalcTimes()
+{
+    if (RunRecords.empty())
+        return;  // nothing to evaluate again
+    FrameShow(Config);
+    RunCopy = RunRecords;
+    tag_ = 1;
+    for (auto& r : EventBuffer)
+        r.b.fill(0);
+    RunRecords.clear();
+    for (size_t i = 0; i < RunCopy.size(); ++i) {
+        const uint8_t slot = static_cast<uint8_t>(i % 6 + 1);
+        EventBuffer[slot - 1] = RunCopy[i];
+        LastIdx = slot;
+        MaxCount = RunCopy[i].Tot();
+        UpdateData();
+        if (!Running())
+            break;
+    }
+    SetButton(Running());
+}
+
+bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    const bool ctrl = shift & Qt::ControlModifier;
+    if (ctrl && key == Qt::Key_F1) {
+        ToggleEventList();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F2) {
+        ToggleSmallStopwatch();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F3) {
+        uswahl::Valid = static_cast<uint8_t>(~uswahl::Valid);
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F4) {
+        Action13->setVisible(!Action13->isVisible());
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F5) {
+        RecalcTimes();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (!Form_FullScreenClock || !Form_FullScreenClock->isVisible())
+            return false;
+        if (Timer1->isActive())
+            Action14Execute();
+        else
+            Form_FullScreenClock->close();
+        return true;
+    }
+    if (key == Qt::Key_Space && ManualActivation && Timer1->isActive()) {
+        setLightBarrier(true);
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && isActiveWindow()) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            bool handled = false;
+            qv::Guarded([&] { handled = FormKeyDown(ke->key(), ke->modifiers()); });
+            if (handled)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::setLightBarrier(bool on)
+{
+    LampReady = on;
+    Shape_Ampel->SetBrushColor(on ? kGreen : kRed);
+}
+
+void TForm1::updateClocks(double seconds)
+{
+    FullScreenClockUpdate(Config, seconds, GateTime4, GateTime5);
+}
+
+void TForm1::RefreshEventList()
+{
+    if (Form3)
+        Form3->UpdateList();
+}
+
+void TForm1::ToggleEventList()
+{
+    if (!Form3)
+        return;
+    if (Form3->isVisible())
+        Form3->close();
+    else
+        Form3->show();
+}
+
+void TForm1::ToggleSmallStopwatch()
+{
+    if (!Form6)
+        return;
+    if (Form6->isVisible())
+        Form6->close();
+    else
+        Form6->show();
+}
+
+void TForm1::UpdateSmallStopwatch(double seconds)
+{
+    if (Form6)
+        Form6->UpdateTime(seconds);
+}
+
+void TForm1::SetAendernEnabled(bool on) { aendern->setEnabled(on); }
+void TForm1::SetPatLoeschenEnabled(bool on) { PatLoeschen->setEnabled(on); }
+void TForm1::SetMessungloeschenEnabled(bool on) { Messungloeschen->setEnabled(on); }
+void TForm1::SetAlleLoeschenEnabled(bool on) { AlleLoeschen->setEnabled(on); }
+void TForm1::SetSpeedButton1Enabled(bool on) { SpeedButton1->setEnabled(on); }
+
+void TForm1::RefreshRunGrid()
+{
+    if (DBGrid2)
+        DBGrid2->update();
+}
+
+namespace {
+// Restores the run query's handlers however the insert ends.
+class DetachedRunHandlers {
+public:
+    explicit DetachedRunHandlers(qv::TQuery* q) : q_(q), scroll_(q->AfterScroll), calc_(q->OnCalcFields)
+    {
+        q_->AfterScroll = nullptr;
+        q_->OnCalcFields = nullptr;
+    }
+    ~DetachedRunHandlers()
+    {
+        q_->AfterScroll = scroll_;
+        q_->OnCalcFields = calc_;
+    }
+
+private:
+    qv::TQuery* q_;
+    qv::TDataSetNotifyEvent scroll_, calc_;
+};
+} // namespace
+
+void TForm1::InsertDataIntoTable()
+{
+    if (!Datamodule1)
+        return;
+    const std::array<int32_t, 5> dist = uswahl::Distances();
+    QByteArray blob;
+    for (int i = 0; i < 5; ++i) {
+        RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(dist[static_cast<size_t>(i)] & 0xFF);
+        blob.append(static_cast<char>(RunDistances[static_cast<size_t>(i)]));
+    }
+    for (const auto& r : RunRecords)
+        blob.append(reinterpret_cast<const char*>(r.b.data()), 9);
+
+    qv::TQuery* q2 = Datamodule1->Query2;
+    {
+        DetachedRunHandlers detached(q2);
+        const bool rounds = IsRoundsMode(Config);
+        // The whole row goes in with one post: a failure stores nothing and
+        // the run stays in memory for the next attempt.
+        try {
+            q2->Insert();
+            auto f = [q2](const char* name) { return q2->FieldByName(QString::fromLatin1(name)); };
+            f("REF_ID")->SetAsInteger(Datamodule1->Query1->FieldByName(QStringLiteral("ID"))->AsInteger());
+            f("Datum")->SetAsDateTime(qv::ToTDateTime(QDateTime::currentDateTime()));
+            f("Nummer")->SetAsInteger(Config);
+            for (int i = 1; i <= 5; ++i)
+                f(QStringLiteral("Distanz%1").arg(i).toLatin1().constData())
+                    ->SetAsInteger(rounds && i > 1 ? 0 : dist[static_cast<size_t>(i - 1)]);
+            QString ba;
+            InsertBa(Config, ba);
+            f("BA")->SetAsString(ba);
+            for (int i = 1; i <= 5; ++i) {
+                QString text = QStringLiteral("0");
+                if (!rounds)
+                    ConvertTime(3, text, GateTimeOf(i + 1));
+                f(QStringLiteral("Zeit%1").arg(i).toLatin1().constData())->SetAsString(text);
+                if (!rounds)
+                    f(QStringLiteral("FlZeit%1").arg(i).toLatin1().constData())->SetAsFloat(GateTimeOf(i + 1));
+            }
+            {
+                qv::TBlobStream bs(f("Datenfeld"), qv::TBlobStreamMode::bmWrite);
+                bs.write(blob);
+            }
+            q2->Post();
+        } catch (...) {
+            if (q2->State() == qv::TDataSetState::dsInsert || q2->State() == qv::TDataSetState::dsEdit)
+                q2->Cancel();
+            throw;
+        }
+    }
+    Datamodule1->Query1AfterScroll(Datamodule1->Query1);
+}
+
+void TForm1::ShowAuswertung()
+{
+    // A stored run must never replace the one being measured.
+    if (!Datamodule1 || Running())
+        return;
+    qv::TQuery* q2 = Datamodule1->Query2;
+    const bool empty = !q2->Active() || q2->IsEmpty();
+    if (empty) {
+        FrameShow(99);
+        if (DBGrid2)
+            DBGrid2->hide();
+        return;
+    }
+    const int mode = static_cast<int>(q2->FieldByName(QStringLiteral("Nummer"))->AsInteger());
+    FrameShow(mode);
+    if (DBGrid2)
+        DBGrid2->show();
+    ShowData(mode);
+}
+
+void TForm1::ShowData(int mode)
+{
+    if (!Datamodule1 || Running())
+        return;
+    qv::TQuery* q2 = Datamodule1->Query2;
+    if (!q2->Active() || q2->IsEmpty())
+        return;
+    const QByteArray blob = q2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes();
+    RunDistances.fill(0);
+    for (int i = 0; i < 5 && i < blob.size(); ++i)
+        RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(blob[i]);
+    // only whole records count; trailing bytes are ignored
+    const int n = blob.size() >= 5 ? static_cast<int>((blob.size() - 5) / 9) : 0;
+    RunRecords.assign(static_cast<size_t>(n), TEventRecord{});
+    for (int i = 0; i < n; ++i)
+        std::memcpy(RunRecords[static_cast<size_t>(i)].b.data(), blob.constData() + 5 + 9 * i, 9);
+    std::array<int32_t, 5> dist{};
+    for (int i = 0; i < 5; ++i)
+        dist[static_cast<size_t>(i)] = RunDistance(*q2, i + 1);
+    if (IsRoundsMode(mode))
+        Frame1->InsertIntoFrame(RunRecords, n - 1, mode, dist[0]);
+    else if (IsCompetitionMode(mode))
+        Frame4->InsertIntoFrame(RunRecords, n - 1, mode);
+    else
+        Frame2->InsertIntoFrame(RunRecords, n - 1, mode, dist);
+    RefreshEventList();
+}
+
+void TForm1::Action1Execute()
+{
+    if (!CheckHW())
+        return;
+    QString info;
+    for (uint8_t c : DeviceInfo)
+        info += QChar::fromLatin1(static_cast<char>(c));
+    setWindowTitle(QStringLiteral("Quorvelstange  (") + info + QStringLiteral(")"));
+}
+
+void TForm1::Action2Execute()
+{
+    if (OpenPort() == 0)
+        Button7Click();
+}
+
+void TForm1::ConvertTime(uint8_t digits, QString& text, double seconds)
+{
+    const QString s{QChar(kTimeSeparator)};
+    if (digits == 0) {
+        text = qv::Format("--:--%s--%s%s---", {s, s, s});
+        return;
+    }
+    double scale = std::pow(10.0, digits);
+    double whole = std::trunc(seconds);
+    // out-of-range times (only after a failed clock read) are clamped, not undefined
+    if (!(whole > std::numeric_limits<int32_t>::min()))
+        whole = std::numeric_limits<int32_t>::min();
+    if (!(whole < std::numeric_limits<int32_t>::max()))
+        whole = std::numeric_limits<int32_t>::max();
+    int64_t sec = static_cast<int64_t>(whole);
+    int64_t f = qv::Round(qv::Frac(seconds) * scale);
+    if (static_cast<double>(f) == scale) {
+        sec += 1;
+        f = 0;
+    }
+    int64_t hours = sec / 3600;
+    int64_t minutes = (sec / 60) % 60;
+    int64_t secs = sec % 60;
+    if (digits == 1)
+        text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%d", {hours, minutes, s, secs, s, s, f});
+    else
+        text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%2.3d", {hours, minutes, s, secs, s, s, f});
+}
+
+double TForm1::vKmH(int distance, double seconds)
+{
+    if (seconds == 0.0)
+        return 0.0;
+    return distance / seconds * 3.6;
+}
+
+void TForm1::InsertBa(int mode, QString& text)
+{
+    if (IsRoundsMode(mode))
+        text = QStringLiteral("RND");
+    else if (IsCompetitionMode(mode))
+        text = QStringLiteral("WK");
+    else
+        text = QStringLiteral("NRM");
+}

@@ -1,0 +1,340 @@
+#include "app/screen_options.h"
+
+#include "app/full_screen_clock.h"
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+
+#include <QButtonGroup>
+#include <QtEndian>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+TScreenSettings ScreenSettings;
+TForm_ScreenOptions* Form_ScreenOptions = nullptr;
+
+namespace {
+
+const QString kOnlyOneScreen = QStringLiteral("Es wurde nur ein Bildschirm erkannt.");
+const QString kTooManyScreens = QStringLiteral("Es sind mehr als zwei Anzeigegeräte angeschlossen.");
+const QString kDetectionFailed = QStringLiteral("Bildschirmerkennung schlug fehl.");
+
+void Warn(const QString& text) { qv::MessageDlg(text, qv::MsgType::Warning, qv::mbOK); }
+
+} // namespace
+
+std::array<uint8_t, kScreenSettingsRecordSize> EncodeScreenSettings(const TScreenSettings& s)
+{
+    std::array<uint8_t, kScreenSettingsRecordSize> r{};
+    r[0] = s.active ? 1 : 0;
+    std::memcpy(&r[1], s.reserved1.data(), 3);
+    qToLittleEndian<int32_t>(s.displayMode, &r[4]);
+    std::memcpy(&r[8], s.reserved2.data(), 16);
+    qToLittleEndian<int32_t>(s.primaryMonitor, &r[24]);
+    qToLittleEndian<int32_t>(s.secondMonitor, &r[28]);
+    return r;
+}
+
+TScreenSettings DecodeScreenSettings(const uint8_t* record)
+{
+    TScreenSettings s;
+    s.active = record[0] != 0;
+    std::memcpy(s.reserved1.data(), &record[1], 3);
+    s.displayMode = qFromLittleEndian<int32_t>(&record[4]);
+    std::memcpy(s.reserved2.data(), &record[8], 16);
+    s.primaryMonitor = qFromLittleEndian<int32_t>(&record[24]);
+    s.secondMonitor = qFromLittleEndian<int32_t>(&record[28]);
+    return s;
+}
+
+QString ScreenSettingsFileName()
+{
+    // Beside app.ini, so the settings do not depend on the start directory.
+    return qv::DataFolder() + QStringLiteral("screensetting.dat");
+}
+
+int MonitorCount() { return static_cast<int>(QGuiApplication::screens().size()); }
+
+std::optional<QRect> MonitorRect(int index)
+{
+    const auto screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size())
+        return std::nullopt;
+    return screens.at(index)->geometry();
+}
+
+bool IsPrimaryMonitor(int index)
+{
+    const auto screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size())
+        return false;
+    return screens.at(index) == QGuiApplication::primaryScreen();
+}
+
+TForm_ScreenOptions::TForm_ScreenOptions(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Vollbildeinstellungen"));
+
+    CheckBox_Activate = new QCheckBox(QStringLiteral("&Zweitbildschirm aktivieren"), this);
+    RadioGroup_DisplayMode = new QGroupBox(QStringLiteral("Anzeigemodus"), this);
+    RadioButton_Split = new QRadioButton(QStringLiteral("Zwischenzeit seit Start"), RadioGroup_DisplayMode);
+    RadioButton_Stage = new QRadioButton(QStringLiteral("Einzelzeiten"), RadioGroup_DisplayMode);
+    modeGroup_ = new QButtonGroup(this);
+    modeGroup_->addButton(RadioButton_Split, 0);
+    modeGroup_->addButton(RadioButton_Stage, 1);
+    auto* groupLayout = new QVBoxLayout(RadioGroup_DisplayMode);
+    groupLayout->addWidget(RadioButton_Split);
+    groupLayout->addWidget(RadioButton_Stage);
+
+    Button_OK = new QPushButton(QStringLiteral("&OK"), this);
+    Button_Cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    Button_AutoConfi = new QPushButton(QStringLiteral("&Bildschirmtest"), this);
+    Button_OK->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button_AutoConfi);
+    buttons->addStretch(1);
+    buttons->addWidget(Button_OK);
+    buttons->addWidget(Button_Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CheckBox_Activate);
+    layout->addWidget(RadioGroup_DisplayMode);
+    layout->addLayout(buttons);
+    // A single border: the dialog keeps its size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Also on a programmatic change, as the enabling rule must always hold.
+    connect(CheckBox_Activate, &QCheckBox::toggled, this, &TForm_ScreenOptions::CheckBox_ActivateClick);
+    connect(Button_OK, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_OKClick);
+    connect(Button_Cancel, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_CancelClick);
+    connect(Button_AutoConfi, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_AutoConfiClick);
+
+    loadAndShowSettings();
+}
+
+TForm_ScreenOptions::~TForm_ScreenOptions()
+{
+    if (Form_ScreenOptions == this)
+        Form_ScreenOptions = nullptr;
+}
+
+void TForm_ScreenOptions::loadAndShowSettings()
+{
+    readScreenSettingsFromFile();
+    if (!isConfigSecondScreenCorrect())
+        resetScreenSettings();
+    updateGUIfromScreenSettings();
+}
+
+void TForm_ScreenOptions::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TForm_ScreenOptions::FormShow() { loadAndShowSettings(); }
+
+void TForm_ScreenOptions::readScreenSettingsFromFile()
+{
+    const QString name = ScreenSettingsFileName();
+    QFile file(name);
+    if (!file.exists()) {
+        file.open(QIODevice::WriteOnly);
+        file.close();
+        resetScreenSettings();
+        return;
+    }
+    bool failed = !file.open(QIODevice::ReadOnly);
+    if (!failed) {
+        // Whole records only: a trailing partial record is not read.
+        const qint64 records = file.size() / kScreenSettingsRecordSize;
+        uint8_t buf[kScreenSettingsRecordSize];
+        for (qint64 i = 0; i < records; ++i) {
+            if (file.read(reinterpret_cast<char*>(buf), sizeof buf) != kScreenSettingsRecordSize) {
+                failed = true;
+                break;
+            }
+            ScreenSettings = DecodeScreenSettings(buf);
+        }
+    }
+    file.close();
+    if (failed) {
+        QFile fresh(name);
+        fresh.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        fresh.close();
+        resetScreenSettings();
+    }
+}
+
+bool TForm_ScreenOptions::saveScreenSettingsToFile()
+{
+    // Written through a temporary file: a failed write leaves the old settings intact.
+    QSaveFile file(ScreenSettingsFileName());
+    const auto record = EncodeScreenSettings(ScreenSettings);
+    bool ok = file.open(QIODevice::WriteOnly)
+              && file.write(reinterpret_cast<const char*>(record.data()), record.size()) == kScreenSettingsRecordSize
+              && file.commit();
+    if (!ok) {
+        file.cancelWriting();
+        qv::ShowMessage(QStringLiteral("Speichern der Einstellungen schlug fehl!"));
+    }
+    return ok;
+}
+
+void TForm_ScreenOptions::resetScreenSettings()
+{
+    ScreenSettings.active = false;
+    ScreenSettings.displayMode = 0;
+    ScreenSettings.primaryMonitor = 0;
+    ScreenSettings.secondMonitor = 0;
+}
+
+bool TForm_ScreenOptions::detectSecondScreen()
+{
+    // Without two monitors there is no pair to find.
+    if (MonitorCount() < 2)
+        return false;
+    if (IsPrimaryMonitor(0)) {
+        ScreenSettings.primaryMonitor = 0;
+        ScreenSettings.secondMonitor = 1;
+    } else {
+        ScreenSettings.primaryMonitor = 1;
+        ScreenSettings.secondMonitor = 0;
+    }
+    return true;
+}
+
+bool TForm_ScreenOptions::isConfigSecondScreenCorrect()
+{
+    return IsPrimaryMonitor(ScreenSettings.primaryMonitor)
+           && MonitorRect(ScreenSettings.secondMonitor).has_value()
+           && !IsPrimaryMonitor(ScreenSettings.secondMonitor);
+}
+
+int TForm_ScreenOptions::displayModeIndex() const { return modeGroup_->checkedId(); }
+
+void TForm_ScreenOptions::setDisplayModeIndex(int index)
+{
+    if (QAbstractButton* b = modeGroup_->button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    // No item: an exclusive group cannot uncheck its last button directly.
+    modeGroup_->setExclusive(false);
+    RadioButton_Split->setChecked(false);
+    RadioButton_Stage->setChecked(false);
+    modeGroup_->setExclusive(true);
+}
+
+void TForm_ScreenOptions::updateDisplayModeEnabled()
+{
+    // The competition clock has no display mode.
+    RadioGroup_DisplayMode->setEnabled(CheckBox_Activate->isChecked() && !IsCompetitionMode(Config));
+}
+
+void TForm_ScreenOptions::updateGUIfromScreenSettings()
+{
+    CheckBox_Activate->setChecked(ScreenSettings.active);
+    setDisplayModeIndex(ScreenSettings.displayMode);
+    updateDisplayModeEnabled();
+}
+
+void TForm_ScreenOptions::updateScreenSettingsfromGUI()
+{
+    ScreenSettings.active = CheckBox_Activate->isChecked();
+    ScreenSettings.displayMode = displayModeIndex();
+}
+
+void TForm_ScreenOptions::CheckBox_ActivateClick() { updateDisplayModeEnabled(); }
+
+void TForm_ScreenOptions::safeScreenSettingsNClose()
+{
+    updateScreenSettingsfromGUI();
+    saveScreenSettingsToFile();
+    // done(), not close(): closing a dialog would turn the result into Cancel.
+    done(result());
+}
+
+void TForm_ScreenOptions::Button_OKClick()
+{
+    if (!CheckBox_Activate->isChecked()) {
+        setResult(QDialog::Accepted);
+        safeScreenSettingsNClose();
+        return;
+    }
+    const int monitors = MonitorCount();
+    if (monitors > 2) {
+        Warn(kTooManyScreens);
+        return;
+    }
+    if (monitors < 2) {
+        Warn(kOnlyOneScreen);
+        resetScreenSettings();
+        updateGUIfromScreenSettings();
+        saveScreenSettingsToFile();
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!isConfigSecondScreenCorrect() && !detectSecondScreen()) {
+        Warn(kDetectionFailed);
+        setResult(QDialog::Rejected);
+        safeScreenSettingsNClose();
+        return;
+    }
+    if (!IsCompetitionMode(Config) && displayModeIndex() < 0)
+        setDisplayModeIndex(0);
+    setResult(QDialog::Accepted);
+    safeScreenSettingsNClose();
+}
+
+void TForm_ScreenOptions::Button_CancelClick()
+{
+    updateGUIfromScreenSettings();
+    done(QDialog::Rejected);
+}
+
+void TForm_ScreenOptions::Button_AutoConfiClick()
+{
+    const int monitors = MonitorCount();
+    if (monitors < 2) {
+        Warn(kOnlyOneScreen);
+        return;
+    }
+    if (monitors > 2) {
+        Warn(kTooManyScreens);
+        return;
+    }
+    if (!detectSecondScreen()) {
+        Warn(kDetectionFailed);
+        return;
+    }
+    showTestScreenMessageDialog();
+    updateScreenSettingsfromGUI();
+    saveScreenSettingsToFile();
+}
+
+void TForm_ScreenOptions::showTestScreenMessageDialog()
+{
+    const QRect r = MonitorRect(ScreenSettings.secondMonitor).value_or(QRect());
+    const QString crlf = QStringLiteral("\r\n");
+    const QString text = QStringLiteral("Es wurde ein Zweitbildschirm erkannt.\r\n\r\nMonitornummer: ")
+                         + QString::number(ScreenSettings.secondMonitor + 1) + crlf
+                         + QStringLiteral("Koordinatenursprung: ") + QString::number(r.left()) + QStringLiteral(" px, ")
+                         + QString::number(r.top()) + QStringLiteral(" px") + crlf
+                         + QStringLiteral("Auflösung: ") + QString::number(r.width()) + QStringLiteral(" x ")
+                         + QString::number(r.height()) + QStringLiteral(" px") + crlf + crlf
+                         + QStringLiteral("Soll ein Testbild auf dem zweiten Bildschirm angezeigt werden?");
+    if (qv::MessageDlg(text, qv::MsgType::Confirmation, qv::mbYes | qv::mbNo) == qv::mbYes && Form_FullScreenClock)
+        Form_FullScreenClock->showTestScreen();
+}

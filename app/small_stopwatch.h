@@ -1,0 +1,76 @@
+#pragma once
+// The small stopwatch window: a borderless window shaped like its stopwatch
+// picture, showing the running time in its display.
+#include "platform/shape.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+
+// Unit-level state of the window.
+extern double ShownTime;     // seconds shown in the display
+extern int32_t PaintCount;   // paints of the display so far
+
+// The stopwatch picture (250 x 318); everything outside the watch is the key
+// colour, which is the colour of its top-left pixel.
+QImage StopwatchPicture();
+inline constexpr QRgb kStopwatchKeyColour = 0xFFFF00FF;
+// LCD colour of the display area.
+inline constexpr QRgb kStopwatchDisplayColour = 0xFF83B5BE;
+
+// The region of a bitmap without its key-colour pixels (the top-left pixel's colour).
+QRegion BitmapToRegion(const QImage& bitmap);
+
+// A plain rectangle that only reports presses (the picture's hot spots).
+
+// The display area; its painting is done by the form.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter&)> OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class TForm6 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm6(QWidget* parent = nullptr);
+    ~TForm6() override;
+
+    void FormMouseMove2(QMouseEvent* e);
+    void PaintBox1Paint(QPainter& canvas);
+    // The text shown in the display.
+    QString DisplayText() const;
+
+    QLabel* Image1 = nullptr;
+    TShape* Shape1 = nullptr;     // hot spot: closes the window
+    TShape* Shape2 = nullptr;     // no behaviour
+    TPaintBox* PaintBox1 = nullptr;
+
+public slots:
+    // The main window's stopwatch tick: the elapsed seconds of the run, or 0
+    // (the zero text) when no run is active.
+    void UpdateTime(double seconds);
+    void Shape1MouseDown();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};
+
+extern TForm6* Form6;

@@ -1,0 +1,163 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <mutex>
+
+namespace qv {
+namespace {
+std::mutex g_lock;
+MessageHook g_hook;
+BeepHook g_beep;
+InputHook g_input;
+QString g_title = QStringLiteral("Quorvelstange");
+
+int RunBox(const MessageRequest& r)
+{
+    MessageHook hook;
+    {
+        std::lock_guard<std::mutex> l(g_lock);
+        hook = g_hook;
+    }
+    if (hook)
+        return hook(r);
+
+    QMessageBox box;
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if (r.stopIcon || r.type == MsgType::Error)
+        icon = QMessageBox::Critical;
+    else if (r.type == MsgType::Warning)
+        icon = QMessageBox::Warning;
+    else if (r.type == MsgType::Information)
+        icon = r.buttons == mbOK && r.caption == g_title ? QMessageBox::NoIcon : QMessageBox::Information;
+    else if (r.type == MsgType::Confirmation)
+        icon = QMessageBox::Question;
+    box.setIcon(icon);
+    struct Map { int bit; QMessageBox::StandardButton sb; };
+    static const Map maps[] = {
+        {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
+        {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},
+        {mbRetry, QMessageBox::Retry}, {mbIgnore, QMessageBox::Ignore}};
+    QMessageBox::StandardButtons sbs;
+    for (const auto& m : maps)
+        if (r.buttons & m.bit)
+            sbs |= m.sb;
+    box.setStandardButtons(sbs);
+    int res = box.exec();
+    for (const auto& m : maps)
+        if (res == m.sb)
+            return m.bit;
+    return (r.buttons & mbCancel) ? mbCancel : (r.buttons & mbNo) ? mbNo : mbOK;
+}
+} // namespace
+
+void SetMessageHook(MessageHook hook)
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    g_hook = std::move(hook);
+}
+
+MessageHook GetMessageHook()
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    return g_hook;
+}
+
+void ShowMessage(const QString& text)
+{
+    MessageRequest r;
+    r.caption = ApplicationTitle();
+    r.text = text;
+    r.type = MsgType::Information;
+    r.buttons = mbOK;
+    RunBox(r);
+}
+
+int MessageDlg(const QString& text, MsgType type, int buttons)
+{
+    MessageRequest r;
+    switch (type) {
+    case MsgType::Warning: r.caption = QStringLiteral("Warnung"); break;
+    case MsgType::Error: r.caption = QStringLiteral("Fehler"); break;
+    case MsgType::Information: r.caption = QStringLiteral("Information"); break;
+    case MsgType::Confirmation: r.caption = QStringLiteral("Bestätigen"); break;
+    case MsgType::Custom: r.caption = ApplicationTitle(); break;
+    }
+    r.text = text;
+    r.type = type;
+    r.buttons = buttons;
+    return RunBox(r);
+}
+
+void ShowErrorBox(const QString& text)
+{
+    MessageRequest r;
+    r.caption = ApplicationTitle();
+    r.text = text;
+    r.type = MsgType::Error;
+    r.buttons = mbOK;
+    r.stopIcon = true;
+    RunBox(r);
+}
+
+void SetInputHook(InputHook hook)
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    g_input = std::move(hook);
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    InputHook hook;
+    {
+        std::lock_guard<std::mutex> l(g_lock);
+        hook = g_input;
+    }
+    if (hook)
+        return hook(caption, prompt, value);
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+void SetBeepHook(BeepHook hook)
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    g_beep = std::move(hook);
+}
+
+void MessageBeep(unsigned type)
+{
+    BeepHook hook;
+    {
+        std::lock_guard<std::mutex> l(g_lock);
+        hook = g_beep;
+    }
+    if (hook)
+        hook(type);
+    else
+        QApplication::beep();
+}
+
+QString ApplicationTitle()
+{
+    std::lock_guard<std::mutex> l(g_lock);
+    return g_title;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    {
+        std::lock_guard<std::mutex> l(g_lock);
+        g_title = title;
+    }
+    if (qApp)
+        QApplication::setApplicationName(title);
+}
+
+} // namespace qv

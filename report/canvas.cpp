@@ -1,0 +1,668 @@
+#include "report/canvas.h"
+
+#include "report/resource_strings.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+int ScreenPixelsPerInch()
+{
+    // The screen objects belong to the UI thread, and report generation runs
+    // on a worker: the value is read there once and kept for every thread.
+    static std::atomic<int> cached{0};
+    if (int dpi = cached.load())
+        return dpi;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return 96;
+    int dpi = 96;
+    if (qobject_cast<QGuiApplication*>(app))
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            if (int d = static_cast<int>(std::lround(s->logicalDotsPerInch())); d > 0)
+                dpi = d;
+    cached = dpi;
+    return dpi;
+}
+
+namespace {
+
+// Coordinates beyond this lie far off any page. Holding them here leaves room
+// for the edge arithmetic below and inside the painter: a damaged page record
+// may hold any 32-bit value.
+constexpr int64_t CoordLimit = int64_t(1) << 24;
+
+int ClampCoord(int64_t v)
+{
+    return static_cast<int>(std::clamp(v, -CoordLimit, CoordLimit));
+}
+
+QFont MakeFont(const TBRFontSpec& spec)
+{
+    QFont f(spec.name);
+    f.setPixelSize(std::max(1, spec.height));
+    f.setBold(spec.style & fsBold);
+    f.setItalic(spec.style & fsItalic);
+    f.setUnderline(spec.style & fsUnderline);
+    f.setStrikeOut(spec.style & fsStrikeOut);
+    return f;
+}
+
+// Little-endian payload writer and bounds-checked reader.
+class Out {
+public:
+    Out& u8(uint8_t v) { b_.append(static_cast<char>(v)); return *this; }
+    Out& u16(uint16_t v) { char t[2]; qToLittleEndian(v, t); b_.append(t, 2); return *this; }
+    Out& u32(uint32_t v) { char t[4]; qToLittleEndian(v, t); b_.append(t, 4); return *this; }
+    Out& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+    Out& text(const QString& s)
+    {
+        u32(static_cast<uint32_t>(s.size()));
+        for (QChar c : s)
+            u16(c.unicode());
+        return *this;
+    }
+    Out& bytes(const QByteArray& a) { u32(static_cast<uint32_t>(a.size())); b_.append(a); return *this; }
+    const QByteArray& data() const { return b_; }
+
+private:
+    QByteArray b_;
+};
+
+class In {
+public:
+    In(const char* p, int n) : p_(p), n_(n) {}
+    bool ok() const { return ok_; }
+    uint8_t u8() { return need(1) ? static_cast<uint8_t>(p_[off_++]) : 0; }
+    uint16_t u16() { return need(2) ? take<uint16_t>() : 0; }
+    uint32_t u32() { return need(4) ? take<uint32_t>() : 0; }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    QString text()
+    {
+        uint32_t n = u32();
+        if (!ok_ || n > static_cast<uint32_t>(n_ - off_) / 2) {
+            ok_ = false;
+            return {};
+        }
+        QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
+        for (uint32_t i = 0; i < n; ++i)
+            s[i] = QChar(take<uint16_t>());
+        return s;
+    }
+    QByteArray bytes()
+    {
+        uint32_t n = u32();
+        if (!ok_ || n > static_cast<uint32_t>(n_ - off_)) {
+            ok_ = false;
+            return {};
+        }
+        QByteArray a(p_ + off_, static_cast<qsizetype>(n));
+        off_ += static_cast<int>(n);
+        return a;
+    }
+    QRect rect()
+    {
+        int l = ClampCoord(i32()), t = ClampCoord(i32()), r = ClampCoord(i32()), b = ClampCoord(i32());
+        return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    }
+
+private:
+    bool need(int k)
+    {
+        if (!ok_ || n_ - off_ < k)
+            ok_ = false;
+        return ok_;
+    }
+    template <typename T> T take()
+    {
+        T v = qFromLittleEndian<T>(p_ + off_);
+        off_ += sizeof(T);
+        return v;
+    }
+    const char* p_;
+    int n_;
+    int off_ = 0;
+    bool ok_ = true;
+};
+
+uint32_t ReadU32(const char* p) { return qFromLittleEndian<uint32_t>(p); }
+int32_t ReadI32(const char* p) { return qFromLittleEndian<int32_t>(p); }
+uint16_t ReadU16(const char* p) { return qFromLittleEndian<uint16_t>(p); }
+
+const char Magic[4] = {'B', 'R', 'P', 'G'};
+
+} // namespace
+
+// ---- TBRCanvas ----
+
+int TBRCanvas::TextWidth(const QString& text) const
+{
+    return QFontMetrics(MakeFont(state_.font)).horizontalAdvance(text);
+}
+
+int TBRCanvas::TextHeight(const QString&) const
+{
+    QFontMetrics fm(MakeFont(state_.font));
+    return fm.ascent() + fm.descent();
+}
+
+// ---- TBRPainterCanvas ----
+
+TBRPainterCanvas::TBRPainterCanvas(QPainter& painter)
+    : painter_(painter),
+      width_(painter.device() ? painter.device()->width() : 0),
+      height_(painter.device() ? painter.device()->height() : 0),
+      dpiX_(painter.device() ? painter.device()->logicalDpiX() : 96),
+      dpiY_(painter.device() ? painter.device()->logicalDpiY() : 96)
+{
+}
+
+TBRPainterCanvas::TBRPainterCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY)
+    : painter_(painter), width_(width), height_(height), dpiX_(dpiX), dpiY_(dpiY)
+{
+}
+
+void TBRPainterCanvas::ApplyShapeTools()
+{
+    const TBRPenSpec& p = state_.pen;
+    if (p.style == TBRPenStyle::Clear) {
+        painter_.setPen(Qt::NoPen);
+    } else {
+        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                              Qt::DashDotDotLine};
+        QPen pen(QColor::fromRgba(p.color));
+        pen.setWidth(std::max(0, p.width)); // 0 is Qt's cosmetic one-pixel pen
+        pen.setStyle(styles[static_cast<int>(p.style) % 5]);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter_.setPen(pen);
+    }
+    if (state_.brush.style == TBRBrushStyle::Clear)
+        painter_.setBrush(Qt::NoBrush);
+    else
+        painter_.setBrush(QColor::fromRgba(state_.brush.color));
+}
+
+QRect TBRPainterCanvas::ShapeRect(int left, int top, int right, int bottom) const
+{
+    left = ClampCoord(left);
+    top = ClampCoord(top);
+    right = ClampCoord(right);
+    bottom = ClampCoord(bottom);
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    // An outline of QRect(x, y, w, h) covers x..x+w: one less keeps the right
+    // and bottom edges outside, as every shape of the engine expects.
+    return QRect(left, top, right - left - 1, bottom - top - 1);
+}
+
+void TBRPainterCanvas::TextOut(int x, int y, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    x = ClampCoord(x);
+    y = ClampCoord(y);
+    painter_.setFont(MakeFont(state_.font));
+    QFontMetrics fm = painter_.fontMetrics();
+    int w = fm.horizontalAdvance(text);
+    switch (state_.textAlign & taHorzMask) {
+    case taRight: x -= w; break;
+    case taCenter: x -= w / 2; break;
+    default: break;
+    }
+    int baseline;
+    switch (state_.textAlign & taVertMask) {
+    case taBaseline: baseline = y; break;
+    case taBottom: baseline = y - fm.descent(); break;
+    default: baseline = y + fm.ascent(); break;
+    }
+    if (state_.bkMode == bkOpaque)
+        painter_.fillRect(QRect(x, baseline - fm.ascent(), w, fm.ascent() + fm.descent()),
+                          QColor::fromRgba(state_.bkColor));
+    painter_.setPen(QColor::fromRgba(state_.textColor));
+    painter_.drawText(QPoint(x, baseline), text);
+}
+
+void TBRPainterCanvas::TextRect(const QRect& clip, int x, int y, const QString& text)
+{
+    painter_.save();
+    painter_.setClipRect(clip, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    TextOut(x, y, text);
+    painter_.restore();
+}
+
+void TBRPainterCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    ApplyShapeTools();
+    painter_.drawRect(ShapeRect(left, top, right, bottom));
+}
+
+void TBRPainterCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    ApplyShapeTools();
+    painter_.drawEllipse(ShapeRect(left, top, right, bottom));
+}
+
+void TBRPainterCanvas::RoundRect(int left, int top, int right, int bottom, int w, int h)
+{
+    ApplyShapeTools();
+    painter_.drawRoundedRect(ShapeRect(left, top, right, bottom), std::abs(ClampCoord(w)) / 2.0,
+                             std::abs(ClampCoord(h)) / 2.0);
+}
+
+void TBRPainterCanvas::MoveTo(int x, int y) { pos_ = QPoint(ClampCoord(x), ClampCoord(y)); }
+
+void TBRPainterCanvas::LineTo(int x, int y)
+{
+    x = ClampCoord(x);
+    y = ClampCoord(y);
+    ApplyShapeTools();
+    painter_.drawLine(pos_, QPoint(x, y));
+    pos_ = QPoint(x, y);
+}
+
+void TBRPainterCanvas::FillRect(int left, int top, int right, int bottom)
+{
+    if (state_.brush.style == TBRBrushStyle::Clear)
+        return;
+    left = ClampCoord(left);
+    top = ClampCoord(top);
+    right = ClampCoord(right);
+    bottom = ClampCoord(bottom);
+    QRect r(QPoint(std::min(left, right), std::min(top, bottom)),
+            QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+    painter_.fillRect(r, QColor::fromRgba(state_.brush.color));
+}
+
+void TBRPainterCanvas::StretchDraw(const QRect& dest, const QImage& image)
+{
+    if (image.isNull() || dest.isEmpty())
+        return;
+    painter_.drawImage(dest, image);
+}
+
+void TBRPainterCanvas::IntersectClipRect(int left, int top, int right, int bottom)
+{
+    QRect r(QPoint(ClampCoord(left), ClampCoord(top)), QPoint(ClampCoord(right) - 1, ClampCoord(bottom) - 1));
+    painter_.setClipRect(r, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void TBRPainterCanvas::ResetClip()
+{
+    // Back to the clip the painter had when the canvas was made (a page drawn
+    // into a rectangle keeps that rectangle's clip).
+    if (hasBaseClip_)
+        painter_.setClipRegion(baseClip_);
+    else
+        painter_.setClipping(false);
+}
+
+void TBRPainterCanvas::KeepBaseClip()
+{
+    hasBaseClip_ = painter_.hasClipping();
+    if (hasBaseClip_)
+        baseClip_ = painter_.clipRegion();
+}
+
+// ---- TBRMetafile ----
+
+TBRMetafile::TBRMetafile(int width, int height, int dpiX, int dpiY)
+    : width_(width), height_(height), dpiX_(dpiX), dpiY_(dpiY)
+{
+    Out h;
+    h.u32(0).u32(HeaderSize).u16(Version).u16(HeaderSize).i32(width).i32(height).i32(dpiX).i32(dpiY);
+    data_ = h.data();
+    std::memcpy(data_.data(), Magic, 4);
+}
+
+int64_t TBRMetafile::StatedLength(const char* header)
+{
+    if (std::memcmp(header, Magic, 4) != 0)
+        return -1;
+    uint32_t len = ReadU32(header + 4);
+    uint16_t hs = ReadU16(header + 10);
+    if (hs < HeaderSize || len < hs)
+        return -1;
+    return len;
+}
+
+std::unique_ptr<TBRMetafile> TBRMetafile::FromBytes(QByteArray bytes)
+{
+    const QString bad = QString::fromUtf8(SBRBadPageData);
+    if (bytes.size() < HeaderSize || StatedLength(bytes.constData()) != bytes.size())
+        throw EBRError(bad);
+    const char* p = bytes.constData();
+    int hs = ReadU16(p + 10);
+    int w = ReadI32(p + 12), h = ReadI32(p + 16), dx = ReadI32(p + 20), dy = ReadI32(p + 24);
+    // A page larger than a few square metres at any sensible resolution is damage.
+    if (w <= 0 || h <= 0 || w > 200000 || h > 200000 || dx <= 0 || dy <= 0 || dx > 10000 || dy > 10000)
+        throw EBRError(bad);
+    for (int64_t off = hs; off < bytes.size();) {
+        if (bytes.size() - off < 8)
+            throw EBRError(bad);
+        uint32_t rs = ReadU32(p + off + 4);
+        if (rs < 8 || rs > static_cast<uint64_t>(bytes.size() - off))
+            throw EBRError(bad);
+        off += rs;
+    }
+    auto mf = std::make_unique<TBRMetafile>(w, h, dx, dy);
+    mf->data_ = std::move(bytes);
+    return mf;
+}
+
+std::unique_ptr<TBRMetafile> TBRMetafile::LoadFromStream(TBRByteStream& stream, int64_t maxLength)
+{
+    char header[HeaderSize];
+    stream.ReadBuffer(header, HeaderSize);
+    int64_t len = StatedLength(header);
+    if (len < 0)
+        throw EBRError(QString::fromUtf8(SBRBadPageData));
+    if (len > maxLength || len > 0x7FFFFFF0)
+        throw EBRError(QString::fromUtf8(SBRBadPageSize));
+    QByteArray bytes(static_cast<qsizetype>(len), Qt::Uninitialized);
+    std::memcpy(bytes.data(), header, HeaderSize);
+    stream.ReadBuffer(bytes.data() + HeaderSize, len - HeaderSize);
+    return FromBytes(std::move(bytes));
+}
+
+void TBRMetafile::AppendRecord(uint16_t type, const QByteArray& payload)
+{
+    Out r;
+    r.u16(type).u16(0).u32(static_cast<uint32_t>(8 + payload.size()));
+    data_.append(r.data());
+    data_.append(payload);
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(data_.size()), data_.data() + 4);
+}
+
+void TBRMetafile::ForEachRecord(const std::function<void(uint16_t, const char*, int)>& f) const
+{
+    const char* p = data_.constData();
+    int64_t off = ReadU16(p + 10);
+    while (data_.size() - off >= 8) {
+        uint32_t rs = ReadU32(p + off + 4);
+        if (rs < 8 || rs > static_cast<uint64_t>(data_.size() - off))
+            break; // checked at load; a list built here is always whole
+        f(ReadU16(p + off), p + off + 8, static_cast<int>(rs - 8));
+        off += rs;
+    }
+}
+
+int TBRMetafile::RecordCount() const
+{
+    int n = 0;
+    ForEachRecord([&](uint16_t, const char*, int) { ++n; });
+    return n;
+}
+
+QStringList TBRMetafile::Texts() const
+{
+    QStringList out;
+    ForEachRecord([&](uint16_t type, const char* p, int n) {
+        In in(p, n);
+        if (type == rtTextOut) {
+            in.i32(), in.i32();
+        } else if (type == rtTextRect) {
+            in.rect(), in.i32(), in.i32();
+        } else {
+            return;
+        }
+        QString s = in.text();
+        if (in.ok())
+            out << s;
+    });
+    return out;
+}
+
+void TBRMetafile::PlayOn(TBRCanvas& c) const
+{
+    ForEachRecord([&](uint16_t type, const char* p, int n) {
+        In in(p, n);
+        // A record too short for its type is skipped like an unknown one.
+        switch (type) {
+        case rtFont: {
+            TBRFontSpec f;
+            f.height = in.i32();
+            f.style = in.u8();
+            in.u8();
+            f.name = in.text();
+            if (in.ok())
+                c.SetFont(f);
+            break;
+        }
+        case rtPen: {
+            TBRPenSpec pen;
+            pen.color = in.u32();
+            pen.width = in.i32();
+            uint8_t s = in.u8();
+            pen.style = s <= static_cast<uint8_t>(TBRPenStyle::Clear) ? static_cast<TBRPenStyle>(s) : TBRPenStyle::Solid;
+            if (in.ok())
+                c.SetPen(pen);
+            break;
+        }
+        case rtBrush: {
+            TBRBrushSpec b;
+            b.color = in.u32();
+            b.style = in.u8() == 1 ? TBRBrushStyle::Clear : TBRBrushStyle::Solid;
+            if (in.ok())
+                c.SetBrush(b);
+            break;
+        }
+        case rtTextColor: {
+            QRgb col = in.u32();
+            if (in.ok())
+                c.SetTextColor(col);
+            break;
+        }
+        case rtBkMode: {
+            uint8_t m = in.u8();
+            QRgb col = in.u32();
+            if (in.ok())
+                c.SetBkMode(m == bkOpaque ? bkOpaque : bkTransparent, col);
+            break;
+        }
+        case rtTextAlign: {
+            uint16_t a = in.u16();
+            if (in.ok())
+                c.SetTextAlign(a);
+            break;
+        }
+        case rtTextOut: {
+            int x = in.i32(), y = in.i32();
+            QString s = in.text();
+            if (in.ok())
+                c.TextOut(x, y, s);
+            break;
+        }
+        case rtTextRect: {
+            QRect r = in.rect();
+            int x = in.i32(), y = in.i32();
+            QString s = in.text();
+            if (in.ok())
+                c.TextRect(r, x, y, s);
+            break;
+        }
+        case rtRectangle:
+        case rtEllipse:
+        case rtFillRect:
+        case rtIntersectClip: {
+            int l = in.i32(), t = in.i32(), r = in.i32(), b = in.i32();
+            if (!in.ok())
+                break;
+            if (type == rtRectangle)
+                c.Rectangle(l, t, r, b);
+            else if (type == rtEllipse)
+                c.Ellipse(l, t, r, b);
+            else if (type == rtFillRect)
+                c.FillRect(l, t, r, b);
+            else
+                c.IntersectClipRect(l, t, r, b);
+            break;
+        }
+        case rtRoundRect: {
+            int l = in.i32(), t = in.i32(), r = in.i32(), b = in.i32(), w = in.i32(), h = in.i32();
+            if (in.ok())
+                c.RoundRect(l, t, r, b, w, h);
+            break;
+        }
+        case rtMoveTo:
+        case rtLineTo: {
+            int x = in.i32(), y = in.i32();
+            if (!in.ok())
+                break;
+            if (type == rtMoveTo)
+                c.MoveTo(x, y);
+            else
+                c.LineTo(x, y);
+            break;
+        }
+        case rtStretchImage: {
+            QRect r = in.rect();
+            QByteArray png = in.bytes();
+            if (!in.ok())
+                break;
+            QImage img;
+            if (img.loadFromData(png, "PNG"))
+                c.StretchDraw(r, img);
+            break;
+        }
+        case rtResetClip:
+            c.ResetClip();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TBRMetafile::Draw(QPainter& painter, const QRect& dest) const
+{
+    if (dest.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(dest, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (dest != QRect(0, 0, width_, height_)) {
+        painter.translate(dest.x(), dest.y());
+        painter.scale(static_cast<double>(dest.width()) / width_, static_cast<double>(dest.height()) / height_);
+    }
+    TBRPainterCanvas pc(painter, width_, height_, dpiX_, dpiY_);
+    pc.KeepBaseClip();
+    PlayOn(pc);
+    painter.restore();
+}
+
+// ---- TBRRecordCanvas ----
+
+void TBRRecordCanvas::Ints(uint16_t type, std::initializer_list<int32_t> v)
+{
+    Out o;
+    for (int32_t x : v)
+        o.i32(x);
+    mf_.AppendRecord(type, o.data());
+}
+
+void TBRRecordCanvas::SetFont(const TBRFontSpec& f)
+{
+    if (f == state_.font)
+        return;
+    TBRCanvas::SetFont(f);
+    Out o;
+    o.i32(f.height).u8(f.style).u8(0).text(f.name);
+    mf_.AppendRecord(rtFont, o.data());
+}
+
+void TBRRecordCanvas::SetPen(const TBRPenSpec& p)
+{
+    if (p == state_.pen)
+        return;
+    TBRCanvas::SetPen(p);
+    Out o;
+    o.u32(p.color).i32(p.width).u8(static_cast<uint8_t>(p.style));
+    mf_.AppendRecord(rtPen, o.data());
+}
+
+void TBRRecordCanvas::SetBrush(const TBRBrushSpec& b)
+{
+    if (b == state_.brush)
+        return;
+    TBRCanvas::SetBrush(b);
+    Out o;
+    o.u32(b.color).u8(static_cast<uint8_t>(b.style));
+    mf_.AppendRecord(rtBrush, o.data());
+}
+
+void TBRRecordCanvas::SetTextColor(QRgb c)
+{
+    if (c == state_.textColor)
+        return;
+    TBRCanvas::SetTextColor(c);
+    Out o;
+    o.u32(c);
+    mf_.AppendRecord(rtTextColor, o.data());
+}
+
+void TBRRecordCanvas::SetBkMode(TBRBkMode mode, QRgb color)
+{
+    if (mode == state_.bkMode && color == state_.bkColor)
+        return;
+    TBRCanvas::SetBkMode(mode, color);
+    Out o;
+    o.u8(mode).u32(color);
+    mf_.AppendRecord(rtBkMode, o.data());
+}
+
+void TBRRecordCanvas::SetTextAlign(uint16_t align)
+{
+    if (align == state_.textAlign)
+        return;
+    TBRCanvas::SetTextAlign(align);
+    Out o;
+    o.u16(align);
+    mf_.AppendRecord(rtTextAlign, o.data());
+}
+
+void TBRRecordCanvas::TextOut(int x, int y, const QString& text)
+{
+    Out o;
+    o.i32(x).i32(y).text(text);
+    mf_.AppendRecord(rtTextOut, o.data());
+}
+
+void TBRRecordCanvas::TextRect(const QRect& clip, int x, int y, const QString& text)
+{
+    Out o;
+    o.i32(clip.left()).i32(clip.top()).i32(ClampCoord(int64_t(clip.right()) + 1)).i32(ClampCoord(int64_t(clip.bottom()) + 1));
+    o.i32(x).i32(y).text(text);
+    mf_.AppendRecord(rtTextRect, o.data());
+}
+
+void TBRRecordCanvas::Rectangle(int l, int t, int r, int b) { Ints(rtRectangle, {l, t, r, b}); }
+void TBRRecordCanvas::Ellipse(int l, int t, int r, int b) { Ints(rtEllipse, {l, t, r, b}); }
+void TBRRecordCanvas::RoundRect(int l, int t, int r, int b, int w, int h) { Ints(rtRoundRect, {l, t, r, b, w, h}); }
+void TBRRecordCanvas::MoveTo(int x, int y) { Ints(rtMoveTo, {x, y}); }
+void TBRRecordCanvas::LineTo(int x, int y) { Ints(rtLineTo, {x, y}); }
+void TBRRecordCanvas::FillRect(int l, int t, int r, int b) { Ints(rtFillRect, {l, t, r, b}); }
+void TBRRecordCanvas::IntersectClipRect(int l, int t, int r, int b) { Ints(rtIntersectClip, {l, t, r, b}); }
+void TBRRecordCanvas::ResetClip() { mf_.AppendRecord(rtResetClip, {}); }
+
+void TBRRecordCanvas::StretchDraw(const QRect& dest, const QImage& image)
+{
+    if (image.isNull() || dest.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    Out o;
+    o.i32(dest.left()).i32(dest.top()).i32(ClampCoord(int64_t(dest.right()) + 1));
+    o.i32(ClampCoord(int64_t(dest.bottom()) + 1)).bytes(png);
+    mf_.AppendRecord(rtStretchImage, o.data());
+}

@@ -1,0 +1,416 @@
+// The page store: the spilling stream and the linked page records of the
+// prepared-report file.
+#include "report/page_store.h"
+
+#include "platform/convert.h"
+#include "platform/format.h"
+#include "report/resource_strings.h"
+#include "report/splay_compressor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <cstring>
+
+// ---- TBRStream ----
+
+TBRStream::TBRStream(int64_t limit)
+    : mem_(std::make_unique<TBRMemoryStream>()), memory_(true), limit_(limit)
+{
+}
+
+TBRStream::TBRStream(const QString& fileName) : openedName_(fileName), memory_(false), limit_(0)
+{
+    file_ = std::make_unique<QFile>(fileName);
+    if (!file_->open(QIODevice::ReadOnly))
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, file_->errorString()}));
+}
+
+TBRStream::~TBRStream()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    mem_.reset();
+    file_.reset(); // a temporary file removes itself; an opened file is only closed
+}
+
+int64_t TBRStream::Read(void* buffer, int64_t count)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (memory_)
+        return mem_->Read(buffer, count);
+    if (count <= 0)
+        return 0;
+    int64_t n = file_->read(static_cast<char*>(buffer), count);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TBRStream::Write(const void* buffer, int64_t count)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (memory_) {
+        int64_t n = mem_->Write(buffer, count);
+        if (mem_->Size() > limit_)
+            Spill();
+        return n;
+    }
+    if (count <= 0)
+        return 0;
+    int64_t n = file_->write(static_cast<const char*>(buffer), count);
+    return n < 0 ? 0 : n;
+}
+
+void TBRStream::Spill()
+{
+    auto tmp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/BRPXXXXXX.tmp"));
+    tmp->setAutoRemove(true);
+    if (!tmp->open())
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+    const QByteArray& d = mem_->Data();
+    if (tmp->write(d) != d.size())
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+    tempName_ = tmp->fileName();
+    file_ = std::move(tmp);
+    mem_.reset();
+    memory_ = false;
+}
+
+int64_t TBRStream::Seek(int64_t offset, Origin origin)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (memory_)
+        return mem_->Seek(offset, origin);
+    int64_t p = origin == soBeginning ? offset : origin == soCurrent ? file_->pos() + offset : file_->size() + offset;
+    if (p < 0 || !file_->seek(p))
+        throw EBRError(QString::fromUtf8(SBRSeekError));
+    return p;
+}
+
+int64_t TBRStream::Size()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return memory_ ? mem_->Size() : file_->size();
+}
+
+void TBRStream::CopyTo(TBRByteStream& target)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Seek(0, soBeginning);
+    char buf[10240];
+    for (;;) {
+        int64_t n = Read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        target.WriteBuffer(buf, n);
+    }
+}
+
+// ---- TBROutline ----
+
+void TBROutline::SetTreeView(QTreeWidget* view)
+{
+    view_ = view;
+    if (view_)
+        Rebuild();
+}
+
+void TBROutline::Add(TBROutlineEntry e)
+{
+    e.text.truncate(51);
+    entries_.push_back(std::move(e));
+}
+
+void TBROutline::Clear()
+{
+    entries_.clear();
+    if (view_)
+        view_->clear();
+}
+
+bool TBROutline::Find(int id, QRect& rect, int& page) const
+{
+    for (const auto& e : entries_)
+        if (e.id == id) {
+            rect = e.rect;
+            page = e.page;
+            return true;
+        }
+    rect = QRect();
+    page = 0;
+    return false;
+}
+
+void TBROutline::Rebuild()
+{
+    view_->setUpdatesEnabled(false);
+    view_->clear();
+    QTreeWidgetItem* last[32] = {};
+    for (const auto& e : entries_) {
+        int level = std::clamp(e.level, 0, 31);
+        QTreeWidgetItem* parent = level > 0 ? last[level - 1] : nullptr;
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(view_);
+        item->setText(0, e.text);
+        item->setData(0, Qt::UserRole, e.id);
+        last[level] = item;
+    }
+    view_->setUpdatesEnabled(true);
+}
+
+// ---- TBRPageList ----
+
+TBRPageList::TBRPageList() = default;
+TBRPageList::~TBRPageList() = default;
+
+void TBRPageList::SetStream(std::unique_ptr<TBRStream> s)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    stream_ = std::move(s);
+    hint_ = -1;
+    fileName_.clear();
+}
+
+void TBRPageList::ClearCount()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    pageCount_ = 0;
+    hint_ = -1;
+}
+
+void TBRPageList::WriteHeader()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!stream_)
+        return;
+    char h[HeaderSize] = {};
+    qToLittleEndian<uint16_t>(3, h);
+    qToLittleEndian<uint16_t>(40, h + 2);
+    qToLittleEndian<int32_t>(pageCount_, h + 8);
+    qToLittleEndian<double>(qv::ToTDateTime(QDateTime::currentDateTime()), h + 16);
+    h[25] = compression_ ? 1 : 0;
+    stream_->Seek(0, TBRByteStream::soBeginning);
+    stream_->WriteBuffer(h, HeaderSize);
+    hint_ = -1;
+}
+
+void TBRPageList::AddPage(const TBRMetafile& page)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!stream_)
+        return;
+    ++pageCount_;
+    try {
+        if (pageCount_ == 1)
+            WriteHeader();
+        int64_t start = stream_->Seek(0, TBRByteStream::soEnd);
+        stream_->WriteInt32(pageCount_);
+        int64_t link = stream_->Position();
+        stream_->WriteInt32(static_cast<int32_t>(link));
+        if (compression_) {
+            stream_->WriteInt32(static_cast<int32_t>(page.Size()));
+            TBRMemoryStream coded;
+            {
+                TBRCompress c(coded, true);
+                c.CodeBuffer(page.Bytes().constData(), page.Size());
+                c.Flush();
+            }
+            stream_->WriteBuffer(coded.Data().constData(), coded.Size());
+        } else {
+            page.SaveToStream(*stream_);
+        }
+        stream_->WriteInt32(static_cast<int32_t>(start));
+        int64_t end = stream_->Position();
+        if (end > INT32_MAX)
+            throw EBRError(QString::fromUtf8(SBRWriteError));
+        stream_->Seek(link, TBRByteStream::soBeginning);
+        stream_->WriteInt32(static_cast<int32_t>(end));
+        stream_->Seek(end, TBRByteStream::soBeginning);
+        hint_ = end;
+    } catch (...) {
+        --pageCount_;
+        hint_ = -1;
+        throw;
+    }
+}
+
+void TBRPageList::Damaged(int page, const QString& detail) const
+{
+    QString name = fileName_.isEmpty() ? QStringLiteral("(pages in memory)") : fileName_;
+    throw EBRFileDamaged(qv::Format(QString::fromUtf8(SBRDamagedFile), {name, page, detail}), detail);
+}
+
+void TBRPageList::SeekToPage(int n)
+{
+    const int64_t size = stream_->Size();
+    const int count = pageCount_;
+    auto bad = [&](const char* what) { Damaged(n, QString::fromUtf8(what)); };
+    if (n == 1) {
+        stream_->Seek(HeaderSize, TBRByteStream::soBeginning);
+        return;
+    }
+    // The record after the one read last is the hint; without one, start from
+    // whichever end is nearer.
+    if (hint_ < HeaderSize || hint_ > size)
+        hint_ = n > count / 2 ? size : HeaderSize;
+    if (hint_ == size) {
+        // At the end: the last back link leads to the last record.
+        if (size < HeaderSize + 12)
+            bad(SBRBadPageLink);
+        stream_->Seek(size - 4, TBRByteStream::soBeginning);
+        int64_t last = stream_->ReadInt32();
+        if (last < HeaderSize || last > size - 12)
+            bad(SBRBadPageLink);
+        hint_ = last;
+    }
+    int64_t cur = hint_;
+    stream_->Seek(cur, TBRByteStream::soBeginning);
+    int p = stream_->ReadInt32();
+    if (p < 1 || p > count)
+        bad(SBRBadPageNumber);
+    // Each hop must move in its direction, and no walk is longer than the pages.
+    for (int hops = 0; p != n; ++hops) {
+        if (hops > count)
+            bad(SBRBadPageLink);
+        if (n > p) {
+            int64_t next = stream_->ReadInt32();
+            if (next <= cur + 12 || next > size - 12)
+                bad(SBRBadPageLink);
+            cur = next;
+        } else {
+            if (cur - 4 < HeaderSize + 12)
+                bad(SBRBadPageLink);
+            stream_->Seek(cur - 4, TBRByteStream::soBeginning);
+            int64_t prev = stream_->ReadInt32();
+            if (prev < HeaderSize || prev > cur - 12)
+                bad(SBRBadPageLink);
+            cur = prev;
+        }
+        stream_->Seek(cur, TBRByteStream::soBeginning);
+        int q = stream_->ReadInt32();
+        if (q < 1 || q > count)
+            bad(SBRBadPageNumber);
+        // Page numbers must run the way the walk goes.
+        if ((n > p && q <= p) || (n < p && q >= p))
+            bad(SBRBadPageNumber);
+        p = q;
+    }
+    stream_->Seek(cur, TBRByteStream::soBeginning);
+}
+
+std::unique_ptr<TBRMetafile> TBRPageList::GetPage(int n)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!stream_ || n < 1 || n > pageCount_)
+        return nullptr;
+    try {
+        SeekToPage(n);
+        const int64_t size = stream_->Size();
+        int64_t start = stream_->Position();
+        if (stream_->ReadInt32() != n)
+            Damaged(n, QString::fromUtf8(SBRBadPageNumber));
+        int64_t next = stream_->ReadInt32();
+        if (next < start + 12 || next > size)
+            Damaged(n, QString::fromUtf8(SBRBadPageLink));
+        const int64_t payload = next - start - 12;
+        std::unique_ptr<TBRMetafile> mf;
+        if (compression_) {
+            int64_t plain = stream_->ReadInt32();
+            int64_t coded = payload - 4;
+            // Every byte costs at least one bit, so the count is bounded by the coded bits.
+            if (coded < 0 || plain < TBRMetafile::HeaderSize || plain > coded * 8)
+                Damaged(n, QString::fromUtf8(SBRBadPageSize));
+            QByteArray codedBytes(static_cast<qsizetype>(coded), Qt::Uninitialized);
+            stream_->ReadBuffer(codedBytes.data(), coded);
+            TBRMemoryStream in(std::move(codedBytes));
+            QByteArray bytes(static_cast<qsizetype>(plain), Qt::Uninitialized);
+            TBRCompress c(in, false);
+            c.DecodeBuffer(bytes.data(), plain);
+            mf = TBRMetafile::FromBytes(std::move(bytes));
+        } else {
+            mf = TBRMetafile::LoadFromStream(*stream_, payload);
+        }
+        stream_->Seek(next - 4, TBRByteStream::soBeginning);
+        if (stream_->ReadInt32() != start)
+            Damaged(n, QString::fromUtf8(SBRBadPageLink));
+        hint_ = next;
+        return mf;
+    } catch (const EBRFileDamaged&) {
+        hint_ = -1;
+        throw;
+    } catch (const EBRError& e) {
+        hint_ = -1;
+        Damaged(n, e.Message());
+    }
+}
+
+void TBRPageList::OpenFile(const QString& fileName)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    stream_.reset();
+    pageCount_ = 0;
+    hint_ = -1;
+    auto s = std::make_unique<TBRStream>(fileName);
+    const QString notOurs = qv::Format(QString::fromUtf8(SBRNotReportFile), {fileName});
+    const int64_t size = s->Size();
+    if (size < HeaderSize)
+        throw EBRError(notOurs);
+    char h[HeaderSize];
+    s->ReadBuffer(h, HeaderSize);
+    // The older layout has a 124-byte header; its first page's signature then
+    // sits at 173. A first page of ours is known by its own header at 136.
+    char magic[4] = {};
+    if (size >= 140) {
+        s->Seek(HeaderSize + 8, TBRByteStream::soBeginning);
+        s->ReadBuffer(magic, 4);
+    }
+    if (size >= 177 && std::memcmp(magic, "BRPG", 4) != 0) {
+        char sig[5] = {};
+        s->Seek(173, TBRByteStream::soBeginning);
+        s->ReadBuffer(sig, 4);
+        if (std::strcmp(sig, "EMF") == 0)
+            throw EBRError(qv::Format(QString::fromUtf8(SBROldReportFile), {fileName}));
+    }
+    int32_t count = qFromLittleEndian<int32_t>(h + 8);
+    // The smallest record is 12 bytes of links around a page header.
+    if (count < 0 || count > (size - HeaderSize) / (12 + 4))
+        throw EBRError(notOurs);
+    stream_ = std::move(s);
+    fileName_ = fileName;
+    compression_ = h[25] == 1;
+    pageCount_ = count;
+    try {
+        // Reading the last page walks every link from the first; reading the
+        // first too refuses pages that are not ours.
+        if (count > 0) {
+            stream_->Seek(HeaderSize, TBRByteStream::soBeginning);
+            hint_ = HeaderSize;
+            GetPage(count);
+            GetPage(1);
+        }
+    } catch (const EBRFileDamaged& e) {
+        stream_.reset();
+        pageCount_ = 0;
+        hint_ = -1;
+        fileName_.clear();
+        if (e.Detail() == QString::fromUtf8(SBRBadPageData))
+            throw EBRError(notOurs);
+        throw;
+    }
+}
+
+void TBRPageList::SaveToFile(const QString& fileName)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    // The copy goes to a new file that replaces the old one only when whole:
+    // the store may be reading from that very file.
+    TBRFileStream out(fileName, TBRFileStream::fmCreate);
+    // A store without pages has no header yet; the file gets one so that it
+    // opens again as an empty report.
+    if (stream_ && stream_->Size() == 0)
+        WriteHeader();
+    hint_ = -1;
+    if (stream_)
+        stream_->CopyTo(out);
+    out.Commit();
+}

@@ -1,0 +1,1 @@
+#include "report/resource_strings.h"

@@ -1,0 +1,75 @@
+#pragma once
+// A fixture for live runs on the in-process device model with a manual
+// clock: start a run, pass barriers at given seconds after the start, tick.
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "platform/adapter_driver.h"
+#include "platform/application.h"
+#include "tests/app/sim_device_fixture.h"
+#include "platform/simulated_device.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <tuple>
+
+class SimRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
+        Distanz1 = 10;
+        Distanz2 = 20;
+        Distanz3 = 30;
+        Distanz4 = 40;
+        Distanz5 = 50;
+        PlausMin = 400;
+        ManualActivation = false;
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        Form1 = nullptr;
+        std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
+    }
+    void Start(int mode)
+    {
+        Config = static_cast<uint8_t>(mode);
+        form->Action14Execute();
+        ASSERT_TRUE(form->Running());
+        // the device clock runs on a little after the start command
+        dev->AdvanceClock(0.5);
+    }
+    // One poll tick and one clock tick. With guardTicks what escapes goes to
+    // the error display, as when the timer runs them.
+    void Tick()
+    {
+        PollFlip = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (guardTicks)
+                qv::Guarded([this] { form->Timer1Timer(); });
+            else
+                form->Timer1Timer();
+        }
+    }
+    void PassAt(double seconds, uint8_t mask)
+    {
+        double now = (dev->Ticks() - dev->StartTicks()) / 57600.0;
+        if (seconds > now)
+            dev->AdvanceClock(seconds - now + 1e-4);
+        dev->PassAfterStart(seconds, mask);
+        Tick();
+    }
+    static QString T3(double s)
+    {
+        QString t;
+        TForm1::ConvertTime(3, t, s);
+        return t;
+    }
+
+    bool guardTicks = false;
+    qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
+    std::unique_ptr<TForm1> form;
+    std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;
+};

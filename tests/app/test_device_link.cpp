@@ -1,0 +1,410 @@
+// The device link against the simulated device: opening, the handshake, the
+// clock read and the event poll, including every way the device can misbehave.
+#include "app/device_link.h"
+#include "app/main_window.h"
+#include "platform/adapter_driver.h"
+#include "platform/exceptions.h"
+#include "tests/common/testenv.h"
+#include "tests/app/sim_device_fixture.h"
+#include "platform/simulated_device.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class RecordingForm : public TForm1 {
+public:
+    std::vector<uint16_t> handed;
+    void UpdateData() override
+    {
+        TForm1::UpdateData();
+        handed.push_back(RunRecords.back().Tot());
+    }
+};
+
+devsim::EventRecord Rec(uint16_t tot, uint8_t port = 1, uint32_t ticks = 1000)
+{
+    devsim::EventRecord r;
+    auto c = devsim::EncodeTicks(ticks);
+    std::copy(c.begin(), c.end(), r.bytes.begin());
+    r.bytes[5] = port;
+    r.bytes[7] = static_cast<uint8_t>(tot & 0xFF);
+    r.bytes[8] = static_cast<uint8_t>(tot >> 8);
+    return r;
+}
+
+class DeviceLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<RecordingForm>();
+        RunRecords.clear();
+        MaxCount = 0;
+        LastCount = 0;
+        LastIdx = 1;
+    }
+    void TearDown() override
+    {
+        form.reset();
+    }
+    void Open() { ASSERT_EQ(form->OpenPort(), 0); }
+
+    qvtest::ScopedSimDevice dev;
+    std::unique_ptr<RecordingForm> form;
+};
+
+TEST_F(DeviceLink, NoAdapterGivesThreeAndMessageOne)
+{
+    qv::SetAdapterBackend(qv::MakeEmptyBackend());
+    qvtest::MessageRecorder rec;
+    EXPECT_EQ(form->OpenPort(), 3);
+    EXPECT_EQ(PortStatus, 1);
+    EXPECT_FALSE(form->CheckHW());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
+}
+
+TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
+{
+    qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev.Shared(), "Other Adapter"));
+    qvtest::MessageRecorder rec;
+    EXPECT_EQ(form->OpenPort(), 1);
+    EXPECT_EQ(PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));
+    EXPECT_FALSE(form->CheckHW());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
+    EXPECT_TRUE(rec.messages().size() == 1) << "the wrapper's own error box stays off";
+}
+
+TEST_F(DeviceLink, HandshakeFillsDeviceInfoAndCaption)
+{
+    Open();
+    EXPECT_EQ(PortStatus, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceInfo.data()), 12), "SIM-R2.07-01");
+    qvtest::MessageRecorder rec;
+    form->Action1Execute();
+    EXPECT_TRUE(rec.messages().empty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvelstange  (SIM-R2.07-01)"));
+    // once open the adapter is never reopened; the handshake ran in OpenPort and CheckHW
+    auto log = dev->CommandLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "XB"), 2);
+}
+
+TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
+{
+    struct Case { const char* what; devsim::ReplyFault fault; int minMs; int maxMs; };
+    devsim::ReplyFault silent;
+    silent.silent = true;
+    devsim::ReplyFault letters;
+    letters.replaceLeading = "QX";
+    devsim::ReplyFault noInfo;
+    noInfo.truncate = 2;
+    devsim::ReplyFault late;
+    late.delayMs = 400;
+    const Case cases[] = {
+        {"silent", silent, 100, 300},
+        {"wrong letters", letters, 0, 150},
+        {"letters without info", noInfo, 100, 400},
+        {"too late", late, 100, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dev->ClearFaults();
+        Open();
+        dev->SetFault('X', c.fault);
+        dev->PurgeHostRx();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(form->CheckQv());
+        EXPECT_GE(t.elapsed(), c.minMs);
+        EXPECT_LE(t.elapsed(), c.maxMs);
+        qvtest::MessageRecorder rec;
+        EXPECT_FALSE(form->CheckHW());
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
+        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        dev->PurgeHostRx();
+    }
+}
+
+TEST_F(DeviceLink, NoConversationStartsInsideTheHandshakePump)
+{
+    Open();
+    devsim::ReplyFault slow;
+    slow.delayMs = 40;
+    dev->SetFault('X', slow);
+    bool nestedAborted = false;
+    bool nestedRan = false;
+    QTimer::singleShot(5, [&] {
+        nestedRan = true;
+        try {
+            form->ReadTime();
+        } catch (const qv::EAbort&) {
+            nestedAborted = true;
+        }
+    });
+    EXPECT_TRUE(form->CheckQv());
+    EXPECT_TRUE(nestedRan);
+    EXPECT_TRUE(nestedAborted);
+    EXPECT_FALSE(form->DeviceInConversation());
+}
+
+TEST_F(DeviceLink, WrapperDescriptionAndErrorBox)
+{
+    std::string longText(60, 'a');
+    SetAdapterDescription(longText.c_str());
+    EXPECT_EQ(std::strlen(AdapterDescription), 49u);
+
+    qvtest::MessageRecorder rec;
+    AdapterErrorReport = true;
+    ReportAdapterError("FT_Read", 9);
+    ReportAdapterError("FT_Write", 4);
+    ReportAdapterError("FT_Read", 0);
+    AdapterErrorReport = false;
+    ReportAdapterError("FT_Read", 4);
+    ASSERT_EQ(rec.messages().size(), 2u);
+    EXPECT_EQ(rec.messages()[0].text, QString());
+    EXPECT_EQ(rec.messages()[1].text, QStringLiteral("FT_Write - General IO Error..."));
+    EXPECT_EQ(rec.messages()[1].type, qv::MsgType::Error);
+}
+
+TEST(TickCounter, DecodesLowPlusHighTimes65535AsSigned)
+{
+    struct Case { std::array<uint8_t, 4> c; int32_t ticks; };
+    const Case cases[] = {
+        {{0xFF, 0xFF, 0x01, 0x00}, 131070},
+        {{0x00, 0x00, 0x00, 0x00}, 0},
+        {{0x01, 0x00, 0x00, 0x00}, 1},
+        {{0x00, 0x00, 0x00, 0x80}, static_cast<int32_t>(32768u * 65535u)},          // still positive
+        {{0x00, 0x00, 0x01, 0x80}, static_cast<int32_t>(32769u * 65535u)},          // negative
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeTicks(c.c.data()), c.ticks);
+    EXPECT_GT(DecodeTicks(cases[3].c.data()), 0);
+    EXPECT_LT(DecodeTicks(cases[4].c.data()), 0);
+    EXPECT_NEAR(TicksToSeconds(131070), 2.2755208, 1e-6);
+    // the device model encodes so that the rule gives its count back
+    for (uint32_t t : {0u, 65534u, 65535u, 65536u, 131070u, 207360000u})
+        EXPECT_EQ(DecodeTicks(devsim::EncodeTicks(t).data()), static_cast<int32_t>(t));
+}
+
+TEST_F(DeviceLink, ReadTimeRepliesAndFailures)
+{
+    Open();
+    dev->SetManualClock(true);
+    dev->SetTicks(131070);
+    EXPECT_NEAR(form->ReadTime(), 131070.0 / 57600.0, 1e-9);
+
+    // leftovers of an unread reply are purged before the read
+    dev->InjectGarbage({'W', 1, 2, 3, 'T', 9, 9});
+    EXPECT_NEAR(form->ReadTime(), 131070.0 / 57600.0, 1e-9);
+
+    devsim::ReplyFault raw;
+    raw.replaceLeading = std::string("T\xFF\xFF\x01\x00", 5);
+    dev->SetFault('T', raw);
+    EXPECT_NEAR(form->ReadTime(), 2.2755208, 1e-6);
+
+    devsim::ReplyFault negative;
+    negative.replaceLeading = std::string("T\x00\x00\x01\x80", 5);
+    dev->SetFault('T', negative);
+    EXPECT_LT(form->ReadTime(), 0.0);
+
+    struct Case { const char* what; devsim::ReplyFault f; };
+    devsim::ReplyFault silent;
+    silent.silent = true;
+    devsim::ReplyFault letter;
+    letter.replaceLeading = "X";
+    devsim::ReplyFault shortReply;
+    shortReply.truncate = 4;
+    for (const auto& c : {Case{"silent", silent}, Case{"wrong letter", letter}, Case{"short", shortReply}}) {
+        SCOPED_TRACE(c.what);
+        dev->SetFault('T', c.f);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(form->ReadTime(), -1.0);
+        EXPECT_LE(t.elapsed(), 450);
+    }
+}
+
+TEST_F(DeviceLink, PollHandsOnEachSlotThatRaisesTheMaximum)
+{
+    Open();
+    struct Case { std::vector<uint16_t> tots; int32_t max; std::vector<uint16_t> handed; uint8_t lastIdx; };
+    const Case cases[] = {
+        {{3, 4, 5, 6, 7, 8}, 5, {6, 7, 8}, 6},
+        {{9, 4, 5, 6, 7, 8}, 5, {9}, 1},
+        {{1, 2, 0, 0, 0, 0}, 0, {1, 2}, 2},
+        {{4, 5, 6, 1, 2, 3}, 6, {}, 1},
+        {{65535, 0, 0, 0, 0, 0}, 65535, {}, 1},  // a wrapped sequence yields nothing more
+    };
+    form->Timer1->start(100000);
+    for (const auto& c : cases) {
+        dev->PutRecord(devsim::EventRecord{});  // flush
+        for (auto t : c.tots)
+            dev->PutRecord(Rec(t));
+        MaxCount = c.max;
+        LastCount = static_cast<uint16_t>(c.max);
+        LastIdx = 1;
+        form->handed.clear();
+        form->Button6Click();
+        EXPECT_EQ(form->handed, c.handed);
+        EXPECT_EQ(LastIdx, c.lastIdx);
+    }
+    form->Timer1->stop();
+}
+
+TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
+{
+    Open();
+    for (uint16_t t : {1, 2, 3})
+        dev->PutRecord(Rec(t));
+    form->Button6Click();
+    EXPECT_TRUE(form->handed.empty());
+    EXPECT_EQ(MaxCount, 3);
+    EXPECT_EQ(LastCount, 3);
+}
+
+TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
+{
+    Open();
+    form->Timer1->start(100000);
+    dev->PutRecord(Rec(1));
+    struct Case { const char* what; devsim::ReplyFault f; bool aborts; int maxMs; };
+    devsim::ReplyFault other;
+    other.replaceLeading = "Z";
+    devsim::ReplyFault silent;
+    silent.silent = true;
+    devsim::ReplyFault shortReply;
+    shortReply.truncate = 1 + 9 * 3 + 4;
+    devsim::ReplyFault late;
+    late.delayMs = 1500;
+    const Case cases[] = {
+        {"other letter", other, false, 100},
+        {"silent", silent, true, 1100},
+        {"short", shortReply, true, 250},
+        {"late", late, true, 1100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dev->SetFault('W', c.f);
+        QElapsedTimer t;
+        t.start();
+        if (c.aborts)
+            EXPECT_THROW(form->Button6Click(), qv::EAbort);
+        else
+            EXPECT_NO_THROW(form->Button6Click());
+        EXPECT_LE(t.elapsed(), c.maxMs);
+        EXPECT_TRUE(form->handed.empty());
+        EXPECT_TRUE(RunRecords.empty());
+        EXPECT_EQ(MaxCount, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.f.delayMs ? 600 : 0));
+        dev->PurgeHostRx();
+    }
+    // garbage ahead of a good reply: the letter check refuses it, the next poll is clean
+    dev->ClearFaults();
+    dev->InjectGarbage({0x00, 0xFF, 0x57});
+    EXPECT_NO_THROW(form->Button6Click());
+    dev->PurgeHostRx();
+    EXPECT_NO_THROW(form->Button6Click());
+    EXPECT_EQ(form->handed, std::vector<uint16_t>{1});
+    form->Timer1->stop();
+}
+
+TEST_F(DeviceLink, ResetStartAndStopReachTheDevice)
+{
+    Open();
+    dev->ClearCommandLog();
+    form->Action2Execute();
+    form->SendCommand({'S', 1});
+    EXPECT_TRUE(dev->Measuring());
+    form->SendCommand({'Q', 0});
+    EXPECT_FALSE(dev->Measuring());
+    auto log = dev->CommandLog();
+    std::vector<std::string> want{"XB", "XX", std::string("S\x01", 2), std::string("Q\x00", 2)};
+    EXPECT_EQ(log, want);
+}
+
+TEST(TimeTexts, ConvertTime)
+{
+    const QString S{QChar(kTimeSeparator)};
+    struct Case { int digits; double sec; QString text; };
+    const Case cases[] = {
+        {0, 12.5, "--:--" + S + "--" + S + S + "---"},
+        {1, 75.25, "00:01" + S + "15" + S + S + "2"},
+        {3, 75.25, "00:01" + S + "15" + S + S + "250"},
+        {3, 59.9996, "00:01" + S + "00" + S + S + "000"},
+        {1, 3725.5, "01:02" + S + "05" + S + S + "5"},
+        {2, 0.5, "00:00" + S + "00" + S + S + "050"},
+        {1, 0.0, "00:00" + S + "00" + S + S + "0"},
+        {3, 4000.0, "01:06" + S + "40" + S + S + "000"},
+    };
+    for (const auto& c : cases) {
+        QString t;
+        TForm1::ConvertTime(static_cast<uint8_t>(c.digits), t, c.sec);
+        EXPECT_EQ(t, c.text) << c.digits << " " << c.sec;
+    }
+    // a negative time (after a failed read) still gives a text, never a crash
+    QString t;
+    TForm1::ConvertTime(1, t, -1e12);
+    EXPECT_FALSE(t.isEmpty());
+}
+
+TEST(TimeTexts, SpeedAndModeNames)
+{
+    EXPECT_DOUBLE_EQ(TForm1::vKmH(10, 2.0), 18.0);
+    EXPECT_DOUBLE_EQ(TForm1::vKmH(10, 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(TForm1::vKmH(300, 30.0), 36.0);  // full distance, not its low byte
+    EXPECT_LT(TForm1::vKmH(10, -2.0), 0.0);
+    struct Case { int mode; const char* name; };
+    for (const auto& c : {Case{1, "RND"}, Case{128, "RND"}, Case{13, "WK"}, Case{141, "WK"},
+                          Case{129, "NRM"}, Case{2, "NRM"}, Case{130, "NRM"}, Case{0, "NRM"}}) {
+        QString t;
+        TForm1::InsertBa(c.mode, t);
+        EXPECT_EQ(t, QString::fromLatin1(c.name)) << c.mode;
+    }
+}
+
+TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
+              {"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2", "--exit-after", "30"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    QString tty = QString::fromUtf8(sim.readLine()).trimmed();
+    ASSERT_TRUE(tty.startsWith("/dev/"));
+
+    qv::SetAdapterBackend(qv::MakeSerialBackend("Other=/dev/null;Rozizarudev=" + tty.toStdString()));
+    {
+        RecordingForm form;
+        RunRecords.clear();
+        MaxCount = 0;
+        LastCount = 0;
+        ASSERT_EQ(form.OpenPort(), 0);
+        qvtest::MessageRecorder rec;
+        ASSERT_TRUE(form.CheckHW());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceInfo.data()), 12), "SIM-R2.07-01");
+        form.Button7Click();
+        form.SendCommand({'S', 1});
+        double t0 = form.ReadTime();
+        EXPECT_GE(t0, 0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_GT(form.ReadTime(), t0 + 0.4);
+        form.Timer1->start(100000);
+        form.Button6Click();
+        form.Timer1->stop();
+        ASSERT_EQ(form.handed, (std::vector<uint16_t>{1, 2}));
+        EXPECT_EQ(RunRecords[0].Port(), 1);
+        EXPECT_EQ(RunRecords[1].Port(), 2);
+        double dt = TicksToSeconds(DecodeTicks(RunRecords[1].b.data()) - DecodeTicks(RunRecords[0].b.data()));
+        EXPECT_NEAR(dt, 0.1, 1e-4);
+        form.SendCommand({'Q', 0});
+    }
+    qv::SetAdapterBackend(nullptr);
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
+} // namespace

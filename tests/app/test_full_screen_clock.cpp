@@ -1,0 +1,391 @@
+// The second-screen clock: its texts, the hold, the label sizing, the test
+// screen, the cursor guard and the run controller's use of it.
+#include "app/full_screen_clock.h"
+#include "app/screen_options.h"
+#include "app/measurement_settings.h"
+#include "tests/app/screens.h"
+#include "tests/common/testenv.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedConfig_ = Config;
+        ScreenSettings = TScreenSettings{};
+        HoldActive = false;
+        HoldCount = 0;
+        TestMode = false;
+        clock_ = std::make_unique<TForm_FullScreenClock>();
+        Form_FullScreenClock = clock_.get();
+    }
+    void TearDown() override
+    {
+        clock_.reset();
+        Form_FullScreenClock = nullptr;
+        ScreenSettings = TScreenSettings{};
+        Config = savedConfig_;
+    }
+    QString text() const { return clock_->Label_Clock->text(); }
+    // The settings a user gets from the options dialog with two monitors.
+    static void OptionOn()
+    {
+        ScreenSettings.active = true;
+        ScreenSettings.primaryMonitor = 0;
+        ScreenSettings.secondMonitor = 1;
+    }
+    void saveShot(const QString& name)
+    {
+        const QString path = qvtest::ScreenshotPath(name);
+        if (!path.isEmpty())
+            clock_->grab().save(path);
+    }
+
+    qvtest::ScopedDataDir dataDir_;
+    std::unique_ptr<TForm_FullScreenClock> clock_;
+    uint8_t savedConfig_ = 0;
+};
+
+TEST(ClockTexts, StageRunRoundsAndCompetition)
+{
+    struct Case { double t; const char* stage; const char* rounds; };
+    const Case cases[] = {
+        {0.0, "00:000", "0:00:00"},
+        {75.4321, "15:432", "1:15:43"},
+        {12.5, "12:500", "0:12:50"},
+        {61.25, "01:250", "1:01:25"},
+        // the millisecond carry reads 60 on the stage clock (minutes are not shown)
+        {59.9996, "60:000", "1:00:00"},
+        // the hundredths carry runs on into the minutes
+        {59.996, "59:996", "1:00:00"},
+        {119.999, "59:999", "2:00:00"},
+        // a half hundredth rounds to even
+        {0.125, "00:125", "0:00:12"},
+        {3600.0, "00:000", "60:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClockTextStageRun(c.t), QString::fromUtf8(c.stage)) << c.t;
+        EXPECT_EQ(ClockTextRounds(c.t), QString::fromUtf8(c.rounds)) << c.t;
+    }
+    // lane 1 finished at 12.5 s, lane 2 still running at 14.2 s
+    EXPECT_EQ(ClockTextCompetition(14.2, 12.5, 0.0), QStringLiteral("12:500\r\n14:200"));
+    EXPECT_EQ(ClockTextCompetition(3.0, 0.0, 0.0), QStringLiteral("03:000\r\n03:000"));
+    EXPECT_EQ(ClockTextCompetition(20.0, 12.5, 14.2), QStringLiteral("12:500\r\n14:200"));
+    EXPECT_EQ(ClockTextCompetition(20.0, 0.0, 14.2), QStringLiteral("20:000\r\n14:200"));
+}
+
+TEST_F(ClockTest, ResetTextsPerModeClearTheHold)
+{
+    const std::pair<int, const char*> cases[] = {
+        {ClockModeRounds, "0:00:00"}, {ClockModeStageRun, "00:000"},
+        {ClockModeCompetition, "00:000\r\n00:000"}, {3, "FEHLER"}, {-1, "FEHLER"}};
+    for (const auto& [mode, expected] : cases) {
+        HoldActive = true;
+        HoldCount = 5;
+        clock_->resetFullScreenClock(mode);
+        EXPECT_EQ(text(), QString::fromUtf8(expected)) << mode;
+        EXPECT_FALSE(HoldActive);
+        EXPECT_EQ(HoldCount, 0);
+    }
+}
+
+TEST_F(ClockTest, HeldSplitStaysFor23UpdatesAndThe24thShowsTheRunningTime)
+{
+    using Update = void (TForm_FullScreenClock::*)(double);
+    using Hold = void (TForm_FullScreenClock::*)(bool, double);
+    struct Case { Hold hold; Update update; const char* split; const char* running; };
+    const Case cases[] = {
+        {&TForm_FullScreenClock::updateClockStageRunWithHold, &TForm_FullScreenClock::updateClocKStageRun,
+         "12:500", "15:000"},
+        {&TForm_FullScreenClock::updateClockRoundsWithHold, &TForm_FullScreenClock::updateClockRounds,
+         "0:12:50", "0:15:00"},
+    };
+    for (const auto& c : cases) {
+        clock_->resetFullScreenClock(ClockModeStageRun);
+        (clock_.get()->*c.hold)(true, 12.5);
+        EXPECT_EQ(text(), QString::fromUtf8(c.split));
+        for (int i = 1; i <= 23; ++i) {
+            (clock_.get()->*c.update)(13.0 + i * 0.1);
+            ASSERT_EQ(text(), QString::fromUtf8(c.split)) << "update " << i;
+        }
+        EXPECT_FALSE(HoldActive);
+        (clock_.get()->*c.update)(15.0);
+        EXPECT_EQ(text(), QString::fromUtf8(c.running));
+
+        // without the flag the value is written and nothing is held
+        (clock_.get()->*c.hold)(false, 12.5);
+        EXPECT_EQ(text(), QString::fromUtf8(c.split));
+        (clock_.get()->*c.update)(15.0);
+        EXPECT_EQ(text(), QString::fromUtf8(c.running));
+    }
+}
+
+TEST_F(ClockTest, NewSplitDuringAHoldRestartsItAndTheCompetitionClockIgnoresHolds)
+{
+    clock_->updateClockStageRunWithHold(true, 5.0);
+    for (int i = 0; i < 20; ++i)
+        clock_->updateClocKStageRun(6.0);
+    clock_->updateClockStageRunWithHold(true, 7.25);
+    EXPECT_EQ(text(), QStringLiteral("07:250"));
+    EXPECT_EQ(HoldCount, kClockHoldUpdates);
+    for (int i = 0; i < 23; ++i)
+        clock_->updateClocKStageRun(8.0);
+    EXPECT_EQ(text(), QStringLiteral("07:250"));
+
+    clock_->updateClockStageRunWithHold(true, 9.0);
+    clock_->updateClockCompetition(14.2, 12.5, 0.0);
+    EXPECT_EQ(text(), QStringLiteral("12:500\r\n14:200"));
+}
+
+TEST_F(ClockTest, LabelGrowsToTheMarginsAndIsCentred)
+{
+    clock_->resize(1000, 600);
+    for (int mode : {ClockModeRounds, ClockModeStageRun, ClockModeCompetition}) {
+        clock_->resetFullScreenClock(mode);
+        const QLabel* l = clock_->Label_Clock;
+        const int maxW = 1000 - 80, maxH = 600 - 48;
+        // grown until it reaches one of the margins, and not beyond the window
+        EXPECT_TRUE(l->width() >= maxW || l->height() >= maxH) << mode << ": " << l->width() << "x" << l->height();
+        EXPECT_LE(l->width(), 1000);
+        EXPECT_LE(l->height(), 600);
+        EXPECT_GT(l->font().pointSize(), 40);
+        EXPECT_EQ(l->x(), (1000 - l->width()) / 2);
+        EXPECT_EQ(l->y(), (600 - l->height()) / 2);
+        EXPECT_FALSE(l->isHidden());
+    }
+    // a shown window that gets smaller shrinks the text again
+    clock_->show();
+    const int big = clock_->Label_Clock->font().pointSize();
+    clock_->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_LT(clock_->Label_Clock->font().pointSize(), big);
+    EXPECT_LE(clock_->Label_Clock->width(), 300);
+}
+
+TEST_F(ClockTest, FitTakesTheFirstSizeThatReachesAMargin)
+{
+    const QSize sizes[] = {{1000, 600}, {640, 480}, {333, 777}};
+    for (const QSize& size : sizes) {
+        clock_->resize(size);
+        const int maxW = size.width() - size.width() / 100 * 8;
+        const int maxH = size.height() - size.height() / 100 * 8;
+        for (int mode : {ClockModeRounds, ClockModeStageRun, ClockModeCompetition}) {
+            clock_->resetFullScreenClock(mode);
+            // the same label grown a point at a time from 10 pt
+            QLabel probe(clock_->Label_Clock->text());
+            QFont f = clock_->Label_Clock->font();
+            int points = 10;
+            for (;; ++points) {
+                f.setPointSize(points);
+                probe.setFont(f);
+                const QSize s = probe.sizeHint();
+                if (s.width() >= maxW || s.height() >= maxH)
+                    break;
+            }
+            EXPECT_EQ(clock_->Label_Clock->font().pointSize(), points) << size.width() << "x" << size.height()
+                                                                       << " mode " << mode;
+        }
+    }
+}
+
+TEST_F(ClockTest, LongerTextIsFittedAgainInsteadOfClipped)
+{
+    clock_->resize(1000, 600);
+    clock_->resetFullScreenClock(ClockModeRounds);
+    const int fitted = clock_->Label_Clock->font().pointSize();
+    clock_->updateClockRounds(599.5);
+    EXPECT_EQ(clock_->Label_Clock->font().pointSize(), fitted);
+    clock_->updateClockRounds(600.0);
+    EXPECT_EQ(text(), QStringLiteral("10:00:00"));
+    const QLabel* l = clock_->Label_Clock;
+    EXPECT_GE(l->width(), l->sizeHint().width());
+    EXPECT_LE(l->width(), 1000);
+    EXPECT_LT(l->font().pointSize(), fitted);
+    EXPECT_EQ(l->x(), (1000 - l->width()) / 2);
+}
+
+TEST(CursorGuard, PointGoesBackOneInsideTheEdgeItCrossed)
+{
+    struct Case { QRect primary; QPoint in; QPoint out; };
+    const QRect p(0, 0, 1024, 768);
+    const QRect shifted(100, 50, 800, 600);
+    const Case cases[] = {
+        {p, {1100, 300}, {1023, 300}},   // second monitor to the right
+        {p, {-300, 300}, {1, 300}},      // to the left
+        {p, {500, -200}, {500, 1}},      // above
+        {p, {500, 900}, {500, 767}},     // below
+        {p, {1500, 900}, {1023, 767}},   // right and lower than the primary
+        {p, {500, 300}, {500, 300}},     // already on the primary
+        {shifted, {950, 100}, {899, 100}},
+        {shifted, {20, 20}, {101, 51}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TForm_FullScreenClock::PointBackOnPrimary(c.in, c.primary), c.out) << c.in.x() << "," << c.in.y();
+}
+
+TEST(ClockDisplayModes, FromTheModeByte)
+{
+    // rounds are 1 and 128 (with the start flap); every other mode byte is a stage run
+    const std::pair<int, int> cases[] = {{0, ClockModeStageRun}, {1, ClockModeRounds}, {2, ClockModeStageRun},
+                                         {3, ClockModeStageRun}, {130, ClockModeStageRun}, {128, ClockModeRounds},
+                                         {13, ClockModeCompetition}, {141, ClockModeCompetition}};
+    for (auto [config, mode] : cases)
+        EXPECT_EQ(ClockDisplayMode(static_cast<uint8_t>(config)), mode) << config;
+}
+
+TEST_F(ClockTest, OneMonitorNeverShowsTheClockAndClosesAShownOne)
+{
+    ASSERT_EQ(MonitorCount(), 1);
+    OptionOn();
+    for (uint8_t config : {1, 130, 13}) {
+        EXPECT_FALSE(FullScreenClockRunStart(config));
+        EXPECT_FALSE(clock_->isVisible());
+    }
+    clock_->resetFullScreenClock(ClockModeStageRun);
+    FullScreenClockUpdate(130, 75.4321, 0, 0);
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
+
+    // a clock left over from a second monitor that has gone
+    clock_->show();
+    EXPECT_FALSE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(clock_->isVisible());
+}
+
+TEST_F(ClockTest, EachModeShowsOnTheSecondMonitorWithItsTexts)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    OptionOn();
+    struct Case { uint8_t config; const char* reset; double t, lane1, lane2; const char* shown; const char* shot; };
+    const Case cases[] = {
+        {1, "0:00:00", 75.4321, 0, 0, "1:15:43", "clock-rounds.png"},
+        {130, "00:000", 75.4321, 0, 0, "15:432", "clock-stagerun.png"},
+        {13, "00:000\r\n00:000", 14.2, 12.5, 0, "12:500\r\n14:200", "clock-competition.png"},
+    };
+    for (const auto& c : cases) {
+        clock_->close();
+        ASSERT_TRUE(FullScreenClockRunStart(c.config));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(clock_->isVisible());
+        EXPECT_TRUE(clock_->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(clock_->geometry(), qvtest::kSecondScreen);
+        EXPECT_EQ(clock_->screen()->geometry(), qvtest::kSecondScreen);
+        EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
+        EXPECT_EQ(text(), QString::fromUtf8(c.reset));
+        FullScreenClockUpdate(c.config, c.t, c.lane1, c.lane2);
+        EXPECT_EQ(text(), QString::fromUtf8(c.shown));
+        saveShot(QString::fromUtf8(c.shot));
+    }
+
+    // the next start resets the shown clock
+    FullScreenClockUpdate(130, 9.0, 0, 0);
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    EXPECT_TRUE(clock_->isVisible());
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
+
+    // the option switched off: the next start closes it and updates do nothing
+    ScreenSettings.active = false;
+    EXPECT_FALSE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(clock_->isVisible());
+    EXPECT_FALSE(clock_->windowState() & Qt::WindowMaximized);
+    FullScreenClockUpdate(130, 9.0, 0, 0);
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
+}
+
+TEST_F(ClockTest, CursorGuardKeepsTheMouseOffTheSecondMonitor)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    OptionOn();
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SecondScreenRect, qvtest::kSecondScreen.adjusted(1, 1, -1, -1));
+
+    // on the second monitor's outer pixel the cursor may stay
+    QCursor::setPos(1024, 300);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1024, 300));
+    // inside it goes back to the primary's right edge
+    QCursor::setPos(1300, 300);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1023, 300));
+    // the guard runs by itself while the clock is shown
+    QCursor::setPos(1500, 500);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(1023, 500), 2000);
+    // on the primary nothing moves
+    QCursor::setPos(400, 400);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(400, 400));
+    // a closed clock does not guard
+    clock_->close();
+    QCursor::setPos(1300, 300);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1300, 300));
+}
+
+TEST_F(ClockTest, TestScreenCountsDownAndCloses)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    OptionOn();
+    clock_->showTestScreen();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clock_->isVisible());
+    EXPECT_EQ(clock_->geometry(), qvtest::kSecondScreen);
+    EXPECT_TRUE(TestMode);
+    EXPECT_TRUE(clock_->Timer1->isActive());
+    EXPECT_EQ(clock_->Timer1->interval(), 1000);
+    EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
+    saveShot(QStringLiteral("clock-testscreen.png"));
+    for (int n = 4; n >= 1; --n) {
+        clock_->Timer1Timer();
+        EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie %1 Sekunden").arg(n));
+        EXPECT_TRUE(clock_->isVisible());
+    }
+    clock_->Timer1Timer();
+    EXPECT_FALSE(clock_->isVisible());
+    EXPECT_FALSE(clock_->Timer1->isActive());
+    EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 0 Sekunden"));
+}
+
+TEST_F(ClockTest, RunStartedDuringTheTestScreenKeepsItsClock)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    OptionOn();
+    clock_->showTestScreen();
+    clock_->Timer1Timer();
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(TestMode);
+    EXPECT_FALSE(clock_->Timer1->isActive());
+    EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
+    for (int i = 0; i < 5; ++i)
+        clock_->Timer1Timer();
+    EXPECT_TRUE(clock_->isVisible());
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
+}
+
+TEST_F(ClockTest, ThreeMonitorsNeverShowTheClock)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Three))
+        return;
+    OptionOn();
+    EXPECT_FALSE(FullScreenClockWanted());
+    EXPECT_FALSE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(clock_->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+// The main window as a user meets it: start-up on a fresh data folder, the
+// athlete editor, the group filter, the deletions, the run grid's colours,
+// and closing during a run.
+#include "app/no_run_frame.h"
+#include "app/about_form.h"
+#include "styled/about_dialog.h"
+#include "app/data_module.h"
+#include "app/main_window.h"
+#include "app/athlete_editor.h"
+#include "app/measurement_settings.h"
+#include "platform/adapter_driver.h"
+#include "platform/db_engine.h"
+#include "platform/format.h"
+#include "tests/app/table_rows.h"
+#include "tests/common/testenv.h"
+#include "tests/app/sim_device_fixture.h"
+#include "platform/simulated_device.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::TQuery;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        folder = data.path();
+        Datamodule1 = new TDatamodule1();
+        Datamodule1->SetDataFolder(folder);
+        Datamodule1->CreateMissingTables();
+        form = new TForm1();
+        Form1 = form;
+        Form4 = new TForm4(form);
+        ::Setup = new TSetup(form);
+    }
+    void TearDown() override
+    {
+        delete form;
+        Form1 = nullptr;
+        Form4 = nullptr;
+        ::Setup = nullptr;
+        delete Datamodule1;
+        Datamodule1 = nullptr;
+        qv::Database::ForFolder(folder).DetachAll();
+        QLocale::setDefault(QLocale::c());
+    }
+    void Show()
+    {
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    void Exec(const QString& sql) { qvtest::ExecSql(folder, sql); }
+    // Opens the editor with `sender` and lets `inside` work on it while it is shown.
+    void WithEditor(QAction* sender, std::function<void()> inside)
+    {
+        QTimer::singleShot(0, [inside] {
+            inside();
+            if (Form4->isVisible())
+                Form4->done(3);
+        });
+        form->NeuerExecute(sender);
+    }
+    TQuery* Q1() const { return Datamodule1->Query1; }
+    TQuery* Q2() const { return Datamodule1->Query2; }
+
+    qvtest::ScopedDataDir data;
+    QString folder;
+    qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
+    TForm1* form = nullptr;
+};
+
+TEST_F(MainWindow, StartUpOnAnEmptyDataFolder)
+{
+    qv::Database::ForFolder(folder).DetachAll();
+    for (const char* f : {"sportler.db", "units.db", "BGruppen.db"})
+        QFile::remove(folder + QString::fromLatin1(f));
+    ASSERT_FALSE(QFile::exists(folder + "app.ini"));
+    Show();
+    for (const char* f : {"sportler.db", "units.db", "BGruppen.db", "app.ini"})
+        EXPECT_TRUE(QFile::exists(folder + QString::fromLatin1(f))) << f;
+    QFile ini(folder + "app.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("FirstStart=1")));
+    EXPECT_TRUE(form->Frame3->isVisibleTo(form));
+    EXPECT_FALSE(form->SpeedButton1->isEnabled());
+    EXPECT_FALSE(form->aendern->isEnabled());
+    EXPECT_FALSE(form->PatLoeschen->isEnabled());
+    // the grids' popups carry the actions' own captions and follow their state
+    ASSERT_EQ(form->DBGrid1->actions().size(), 1);
+    EXPECT_EQ(form->DBGrid1->actions()[0]->text(), QStringLiteral("Sportler löschen"));
+    EXPECT_FALSE(form->DBGrid1->actions()[0]->isEnabled());
+    ASSERT_EQ(form->DBGrid2->actions().size(), 2);
+    EXPECT_EQ(form->DBGrid2->actions()[0]->text(), QStringLiteral("Alle Messungen löschen"));
+    EXPECT_EQ(form->DBGrid2->actions()[1]->text(), QStringLiteral("aktuelle Messung löschen"));
+    EXPECT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvelstange"));
+}
+
+TEST_F(MainWindow, OkFollowsTheKeyBeforeIt)
+{
+    Show();
+    bool afterFirstLetter = true, afterSecondLetter = false;
+    WithEditor(form->Neuer, [&] {
+        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Neu"));
+        QTest::keyClicks(Form4->Edit1, QStringLiteral("Muster"));
+        QTest::keyClick(Form4->Edit2, Qt::Key_E);
+        afterFirstLetter = Form4->BitBtn1->isEnabled();
+        QTest::keyClick(Form4->Edit2, Qt::Key_V);
+        afterSecondLetter = Form4->BitBtn1->isEnabled();
+    });
+    EXPECT_FALSE(afterFirstLetter);
+    EXPECT_TRUE(afterSecondLetter);
+}
+
+TEST_F(MainWindow, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
+{
+    Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
+    Exec("insert into sportler (Name, Vorname, Geschl) values ('Alt', 'Anna', 1)");
+    Show();
+    ASSERT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
+    WithEditor(form->Neuer, [&] {
+        Form4->Edit1->setText(QStringLiteral("Neu"));
+        Form4->Edit2->setText(QStringLiteral("Nina"));
+        Form4->Edit3->setText(QStringLiteral("02.03.1999"));
+        Form4->ComboBox1->setCurrentIndex(1);
+        Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(QStringLiteral("Sprint")));
+        Form4->done(1);
+    });
+    EXPECT_EQ(Q1()->RecordCount(), 2);
+    EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt")) << "the previous athlete again";
+    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Neu")));
+    EXPECT_EQ(Q1()->FieldByName("Geb")->AsString(), QStringLiteral("02.03.1999"));
+    EXPECT_EQ(Q1()->FieldByName("Geschl")->AsInteger(), 1);
+    EXPECT_EQ(Q1()->FieldByName("GruppeF")->AsString(), QStringLiteral("Sprint"));
+}
+
+TEST_F(MainWindow, ChangingToAlleKeepsTheOldGroup)
+{
+    Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
+    Exec("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Alt', 'Anna', 1, 1)");
+    Show();
+    WithEditor(form->aendern, [&] {
+        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Ändern"));
+        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Sprint"));
+        Form4->ComboBox2->setCurrentIndex(0);  // "alle"
+        Form4->Edit2->setText(QStringLiteral("Anne"));
+        Form4->done(1);
+    });
+    EXPECT_EQ(Q1()->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"));
+    EXPECT_EQ(Q1()->FieldByName("Gruppe")->AsInteger(), 1);
+}
+
+TEST_F(MainWindow, ImpossibleDateIsRefused)
+{
+    Show();
+    qvtest::MessageRecorder rec;
+    WithEditor(form->Neuer, [&] {
+        Form4->Edit3->setText(QStringLiteral("31.02.2001"));
+        Form4->Edit3Exit();
+        EXPECT_TRUE(Form4->Edit3->text().isEmpty());
+    });
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Kein gültiges Datum")});
+}
+
+TEST_F(MainWindow, PlusAddsAGroupAndSelectsIt)
+{
+    Show();
+    qv::SetInputHook([](const QString& caption, const QString& prompt, QString& value) {
+        EXPECT_EQ(caption, QStringLiteral("Neue Gruppe"));
+        EXPECT_EQ(prompt, QStringLiteral("Bezeichnung"));
+        value = QStringLiteral("Ausdauer");
+        return true;
+    });
+    WithEditor(form->Neuer, [&] {
+        Form4->Button1Click();
+        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Ausdauer"));
+    });
+    qv::SetInputHook(nullptr);
+    EXPECT_EQ(form->ComboBox1->count(), 2);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
+}
+
+TEST_F(MainWindow, GroupFilter)
+{
+    Exec("insert into BGruppen (Bezeichnung) values ('A')");
+    Exec("insert into BGruppen (Bezeichnung) values ('B')");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Eins', 'x', 1)");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Zwei', 'y', 2)");
+    Exec("insert into sportler (Name, Vorname) values ('Drei', 'z')");
+    Show();
+    EXPECT_EQ(Q1()->RecordCount(), 3);
+    form->ComboBox1->setCurrentIndex(2);
+    form->ComboBox1Change();
+    EXPECT_EQ(Q1()->RecordCount(), 1);
+    EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Zwei"));
+    form->ComboBox1->setCurrentIndex(0);
+    form->ComboBox1Change();
+    EXPECT_EQ(Q1()->RecordCount(), 3);
+}
+
+TEST_F(MainWindow, DeletionsAskFirst)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Exec("insert into sportler (Name, Vorname) values ('Berg', 'Ben')");
+    for (int i = 0; i < 3; ++i)
+        Exec("insert into units (Ref_ID, Nummer, Zeit1) values (2, 7, 'x')");
+    Show();
+    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
+    ASSERT_EQ(Q2()->RecordCount(), 3);
+    {
+        // cancelling the all-runs question still moves to the first athlete
+        qvtest::MessageRecorder rec(qv::mbCancel);
+        form->bunglschen1Click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Alle Daten von Berg löschen?")});
+        EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
+    }
+    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
+    {
+        qvtest::MessageRecorder rec(qv::mbOK);
+        form->bunglschen2Click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Diesen Datensatz wirklich löschen ?")});
+        EXPECT_EQ(Q2()->RecordCount(), 2);
+    }
+    {
+        qvtest::MessageRecorder rec(qv::mbOK);
+        form->Patientlschen1Click();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Sportler Berg löschen?")});
+    }
+    EXPECT_EQ(Q1()->RecordCount(), 1);
+    TQuery all(nullptr, QStringLiteral("All"));
+    all.DatabaseName = folder;
+    all.SQL.Add(QStringLiteral("select * from units"));
+    all.Open();
+    EXPECT_EQ(all.RecordCount(), 0) << "the athlete's runs go with the athlete";
+}
+
+TEST_F(MainWindow, RunGridColoursAZeroStageLightRed)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    QString zero, two;
+    TForm1::ConvertTime(3, zero, 0.0);
+    TForm1::ConvertTime(3, two, 2.0);
+    Exec(QStringLiteral("insert into units (Ref_ID, Nummer, BA, Zeit1, Zeit2, FlZeit1) values (1, 7, 'NRM', '%1', '%2', 2.0)")
+             .arg(two, zero));
+    Show();
+    form->resize(1000, 700);
+    QCoreApplication::processEvents();
+    qv::TDBGrid* grid = form->DBGrid2;
+    const QImage img = grid->grab().toImage();
+    auto cellColour = [&](int column) {
+        QRect r = grid->visualRect(grid->model()->index(0, column));
+        QPoint p = grid->viewport()->mapTo(grid, r.center() + QPoint(0, r.height() / 2 - 3));
+        return QColor(img.pixel(p));
+    };
+    EXPECT_EQ(cellColour(2), QColor(0xCC, 0xFF, 0xCC)) << "1.Etappe with a time";
+    EXPECT_EQ(cellColour(4), QColor(0xFF, 0xCC, 0xCC)) << "2.Etappe at zero";
+    EXPECT_EQ(cellColour(1), QColor(0xCC, 0xFF, 0xCC)) << "BA";
+}
+
+TEST_F(MainWindow, ClosingDuringARunStoresNothingAndStopsTheDevice)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Show();
+    Config = 7;
+    form->Action14Execute();
+    ASSERT_TRUE(form->Running());
+    dev->AdvanceClock(1.0);
+    dev->PassAfterStart(0.5, 1);
+    dev->ClearCommandLog();
+    form->close();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(dev->Measuring());
+    EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{std::string("Q\x00", 2)});
+    EXPECT_EQ(Q2()->RecordCount(), 0);
+}
+
+TEST(AboutBox, VersionText)
+{
+    EXPECT_EQ(TForm1::VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
+    EXPECT_EQ(TForm1::VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
+{
+    TForm5 about;
+    Form5 = &about;
+    TForm1 form;
+    QString name, version, caption;
+    about.StyAboutDlg1->OnCustomize = [&](QDialog* dlg) {
+        name = dlg->findChild<QLabel*>(QStringLiteral("NameLabel"))->text();
+        version = dlg->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text();
+        caption = dlg->windowTitle();
+        if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
+            dlg->grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + "/about.png");
+        QTimer::singleShot(0, dlg, &QDialog::accept);
+    };
+    form.InfosExecute();
+    Form5 = nullptr;
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Dezizoduvorare-")));
+    EXPECT_TRUE(name.endsWith(QStringLiteral("Software")));
+    uint16_t a, b, c, d;
+    ASSERT_TRUE(TForm1::GetBuildInfo(QString(), a, b, c, d));
+    EXPECT_EQ(version, TForm1::VersionText(a, b, c, d));
+    EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, ExportMenuWritesTheAthletesRuns)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Show();
+    const QString target = folder + "export.csv";
+    form->CsvFileChooser = [target] { return target; };
+    form->SportlerEx->trigger();
+    ASSERT_TRUE(QFile::exists(target));
+    const QString text = QString::fromUtf8(qvtest::ReadFile(target));
+    EXPECT_TRUE(text.contains(QStringLiteral("Alt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
+    EXPECT_TRUE(form->DBGrid1->DataSource()->Enabled());
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// Live runs end to end on the in-process device model: start, scripted gate
+// passes, the 50 ms tick alternating poll and clock read, the mode frames.
+#include "app/rounds_frame.h"
+#include "app/competition_frame.h"
+#include "app/normal_frame.h"
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "platform/adapter_driver.h"
+#include "platform/shape.h"
+#include "styled/labels.h"
+#include "tests/app/sim_run.h"
+#include "tests/common/testenv.h"
+#include "platform/simulated_device.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RunControl : public SimRunTest {
+protected:
+    QString Zeit(int stage) const { return form->Frame2->Zeit[stage - 1]->text(); }
+};
+
+TEST_F(RunControl, StartResetsDeviceAndRunState)
+{
+    GateTime3 = 7.0;
+    RunRecords.assign(3, TEventRecord{});
+    Start(7);
+    // the reset goes out before the check opens the adapter, so the first one is lost
+    std::vector<std::string> want{"XB", "XB", std::string("S\x01", 2)};
+    EXPECT_EQ(dev->CommandLog(), want);
+    form->Action14Execute();
+    dev->ClearCommandLog();
+    Start(7);
+    want = {"XX", "XB", std::string("S\x01", 2)};
+    EXPECT_EQ(dev->CommandLog(), want);
+    ASSERT_EQ(RunRecords.size(), 1u);
+    EXPECT_EQ(RunRecords[0].b, (std::array<uint8_t, 9>{}));
+    EXPECT_EQ(GateTime3, 0.0);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->SpeedButton1->text(), QStringLiteral("Messung stoppen"));
+    QString dashes;
+    TForm1::ConvertTime(0, dashes, 0);
+    EXPECT_EQ(form->StyLabel1->Caption(), dashes);
+    EXPECT_TRUE(form->Frame2->isVisible() || !form->isVisible());
+}
+
+TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
+{
+    qv::SetAdapterBackend(qv::MakeEmptyBackend());
+    qvtest::MessageRecorder rec;
+    Config = 7;
+    form->Action14Execute();
+    EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
+}
+
+TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
+{
+    qvtest::MessageRecorder rec;
+    Start(7);
+    PassAt(1.0, 1);
+    EXPECT_NE(StartTicks, 0.0);
+    PassAt(3.0, 2);
+    EXPECT_DOUBLE_EQ(GateTime2, 2.0);
+    EXPECT_EQ(Zeit(1), T3(2.0));
+    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 18.0 km/h"));
+    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 10 m"));
+    EXPECT_TRUE(form->Running());
+    PassAt(7.0, 4);
+    EXPECT_DOUBLE_EQ(GateTime3, 6.0);
+    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
+    EXPECT_EQ(form->Frame2->TS[1]->text(), T3(4.0));
+    EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(dev->Measuring());
+    EXPECT_EQ(rec.beeps(), 3);
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(form->Frame2->EtappeX[k - 1]->isVisibleTo(form->Frame2), k > 2) << k;
+}
+
+TEST_F(RunControl, GateRulesOfTheNormalFrame)
+{
+    struct Pass { double t; uint8_t mask; };
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<Pass> passes;
+        bool running;
+        double g2, g3;
+    };
+    const Case cases[] = {
+        {"131 stops at gate 2", 131, {{1, 1}, {2.5, 2}}, false, 1.5, 0},
+        {"130 never starts", 130, {{1, 1}, {2, 2}, {3, 4}}, true, 0, 0},
+        {"sockets fired together are ignored", 7, {{1, 3}, {2, 1}, {3, 6}}, true, 0, 0},
+        {"gate 3 before gate 2 is ignored", 15, {{1, 1}, {2, 4}, {3, 2}, {4, 4}}, true, 2, 3},
+        {"an unused socket is ignored", 7, {{1, 1}, {2, 8}, {3, 2}}, true, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.mode);
+        for (const auto& p : c.passes)
+            PassAt(p.t, p.mask);
+        EXPECT_EQ(form->Running(), c.running);
+        EXPECT_DOUBLE_EQ(GateTime2, c.g2);
+        EXPECT_DOUBLE_EQ(GateTime3, c.g3);
+        if (form->Running())
+            form->Action14Execute();
+    }
+}
+
+TEST_F(RunControl, LiveTimesAreExactToTheTickOverAnHour)
+{
+    dev->SetTicks(1234567);
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3725.123, 2);
+    ASSERT_EQ(RunRecords.size(), 3u) << StartTicks << " " << GateTime2 << " " << dev->Ticks();
+    const double start = DecodeTicks(RunRecords[1].b.data());
+    const double gate = DecodeTicks(RunRecords[2].b.data());
+    EXPECT_EQ(GateTime2, static_cast<double>((gate - start) * (1.0L / 57600.0L)));
+    EXPECT_NEAR(GateTime2, 3724.123, 1e-4);
+    // the stopwatch follows the device clock from the start event on
+    dev->AdvanceClock(1.0);
+    PollFlip = 1;
+    form->Timer1Timer();
+    QString expected;
+    double t = (dev->Ticks() - start) / 57600.0;
+    TForm1::ConvertTime(1, expected, t);
+    EXPECT_EQ(form->StyLabel1->Caption(), expected);
+}
+
+TEST_F(RunControl, FailedClockReadStopsTheTimerAndKeepsTheLastTime)
+{
+    Start(15);
+    PassAt(1.0, 1);
+    const QString before = form->StyLabel1->Caption();
+    devsim::ReplyFault silent;
+    silent.silent = true;
+    dev->SetFault('T', silent);
+    qvtest::MessageRecorder rec;
+    PollFlip = 1;
+    form->Timer1Timer();
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")});
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(form->Running()) << "the run stays active and can be stopped";
+    EXPECT_EQ(form->StyLabel1->Caption(), before);
+}
+
+TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
+{
+    Distanz1 = 300;
+    Start(1);
+    for (double t : {0.0, 0.3, 5.0, 5.2, 10.0})
+        PassAt(t + 1.0, 1);
+    auto* list = form->Frame1->ListView1;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), T3(0));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), T3(5.0));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), T3(5.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(1), T3(10.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(2), T3(5.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(3), QStringLiteral("216.0 km/h"));  // 300 m, not 44 m
+    EXPECT_TRUE(form->Running()) << "a rounds run goes on until the user stops it";
+}
+
+TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
+{
+    ManualActivation = true;
+    Start(1);
+    PassAt(1.0, 1);
+    EXPECT_EQ(RunRecords.size(), 1u) << "not armed: consumed, not recorded";
+    EXPECT_TRUE(form->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_TRUE(LampReady);
+    PassAt(2.0, 1);
+    EXPECT_EQ(RunRecords.size(), 2u);
+    EXPECT_FALSE(LampReady) << "each accepted pass disarms the barrier";
+    PassAt(8.0, 1);
+    EXPECT_EQ(RunRecords.size(), 2u);
+}
+
+TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
+{
+    // left checked from an earlier configuration, it does not reach the flap's rounds
+    ManualActivation = true;
+    Start(128);
+    EXPECT_FALSE(form->Shape_Ampel->isVisibleTo(form.get()));
+    PassAt(1.0, 1);
+    PassAt(6.0, 1);
+    EXPECT_EQ(RunRecords.size(), 3u);
+    EXPECT_EQ(form->Frame1->ListView1->topLevelItemCount(), 2);
+}
+
+TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
+{
+    Start(13);
+    PassAt(1.0, 1);
+    EXPECT_EQ(form->Frame4->Trig1->text(), QStringLiteral("QV3:"));
+    PassAt(5.0, 12);
+    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
+    EXPECT_DOUBLE_EQ(GateTime5, 4.0);
+    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(4.0));
+    EXPECT_EQ(form->Frame4->Stop_->Caption(), T3(4.0));
+    EXPECT_FALSE(form->Running());
+}
+
+TEST_F(RunControl, HotKeys)
+{
+    // Esc does nothing without the full-screen clock
+    EXPECT_FALSE(form->FormKeyDown(Qt::Key_Escape, Qt::NoModifier));
+    // Space only with manual activation during a run
+    EXPECT_FALSE(form->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_FALSE(form->Action13->isVisible());
+    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(form->Action13->isVisible());
+    EXPECT_FALSE(form->FormKeyDown(Qt::Key_F4, Qt::NoModifier));
+    // Ctrl+F3 inverts the carried "Valid" value in memory
+    const uint8_t valid = uswahl::Valid;
+    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier));
+    EXPECT_EQ(uswahl::Valid, static_cast<uint8_t>(~valid));
+    form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
+}
+
+TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
+{
+    for (int mode : {2, 3}) {
+        Config = static_cast<uint8_t>(mode);
+        form->FrameShow(mode);
+        EXPECT_FALSE(form->Frame1->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
+        QString name;
+        TForm1::InsertBa(mode, name);
+        EXPECT_EQ(name, QStringLiteral("NRM"));
+    }
+    Start(3);
+    PassAt(1.0, 1);
+    PassAt(2.0, 2);
+    EXPECT_DOUBLE_EQ(GateTime2, 1.0);
+    EXPECT_FALSE(form->Running());
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// Stored runs: the row a finished run becomes, field by field, and its replay.
+#include "app/rounds_frame.h"
+#include "app/competition_frame.h"
+#include "app/normal_frame.h"
+#include "app/no_run_frame.h"
+#include "app/data_module.h"
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "platform/adapter_driver.h"
+#include "platform/db_engine.h"
+#include "platform/convert.h"
+#include "platform/application.h"
+#include "styled/labels.h"
+#include "tests/app/sim_run.h"
+#include "tests/app/table_rows.h"
+#include "tests/common/testenv.h"
+#include "platform/simulated_device.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::TQuery;
+
+class RunStorage : public SimRunTest {
+protected:
+    void SetUp() override
+    {
+        SimRunTest::SetUp();
+        guardTicks = true;
+        folder = dir.path() + QStringLiteral("/");
+        dm = std::make_unique<TDatamodule1>();
+        Datamodule1 = dm.get();
+        dm->SetDataFolder(folder);
+        dm->CreateMissingTables();
+        Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
+        dm->SetHost(form.get());
+        dm->Query4->Open();
+        dm->Query1->Open();
+    }
+    void TearDown() override
+    {
+        dm->SetHost(nullptr);
+        form.reset();
+        dm.reset();
+        Datamodule1 = nullptr;
+        qv::Database::ForFolder(folder).DetachAll();
+        SimRunTest::TearDown();
+    }
+    void Exec(const char* sql) { qvtest::ExecSql(folder, QString::fromUtf8(sql)); }
+    int Rows() const { return dm->Query2->RecordCount(); }
+    QVariant F(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->Value(); }
+    QString S(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->AsString(); }
+    QByteArray Blob() const { return dm->Query2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
+
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<TDatamodule1> dm;
+};
+
+TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
+{
+    ASSERT_EQ(Rows(), 0);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    PassAt(7.0, 4);
+    ASSERT_FALSE(form->Running());
+    ASSERT_EQ(Rows(), 1);
+    dm->Query2->Last();
+    EXPECT_EQ(F("REF_ID").toInt(), dm->Query1->FieldByName("ID")->AsInteger());
+    const QDateTime stored = qv::FromTDateTime(dm->Query2->FieldByName("Datum")->AsDateTime());
+    EXPECT_GE(stored, before);
+    EXPECT_LE(stored, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_EQ(F("Nummer").toInt(), 7);
+    EXPECT_EQ(S("BA"), QStringLiteral("NRM"));
+    const int dist[] = {10, 20, 30, 40, 50};
+    const double fl[] = {2.0, 6.0, 0, 0, 0};
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), T3(fl[i - 1]));
+        EXPECT_DOUBLE_EQ(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
+    }
+    EXPECT_TRUE(S("Zeit1").contains(QChar(0x2019)));
+    const QByteArray blob = Blob();
+    ASSERT_EQ(blob.size(), 5 + 9 * 4);
+    EXPECT_EQ(blob.left(5), QByteArray("\x0a\x14\x1e\x28\x32", 5));
+    EXPECT_EQ(blob.mid(5, 9), QByteArray(9, '\0'));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(RunRecords[static_cast<size_t>(i)].b.data()), 9));
+    // the stored run is shown again by its frame
+    EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
+    EXPECT_EQ(form->Frame2->Zeit[1]->text(), T3(6.0));
+}
+
+TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
+{
+    Start(7);
+    form->Action14Execute();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Blob(), QByteArray("\x0a\x14\x1e\x28\x32", 5) + QByteArray(9, '\0'));
+    EXPECT_EQ(S("Zeit1"), T3(0));
+}
+
+TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
+{
+    Distanz1 = 300;
+    Start(1);
+    PassAt(1.0, 1);
+    PassAt(6.0, 1);
+    form->Action14Execute();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(S("BA"), QStringLiteral("RND"));
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), QStringLiteral("0"));
+        EXPECT_TRUE(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->IsNull());
+        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), i == 1 ? 300 : 0);
+    }
+    EXPECT_EQ(Blob().left(5), QByteArray("\x2c\x14\x1e\x28\x32", 5));  // 300 m keeps its low byte in the blob
+    // the replay lists the laps with the row's full distance
+    auto* list = form->Frame1->ListView1;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("216.0 km/h"));
+}
+
+TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
+{
+    Distanz1 = 300;
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(31.0, 2);
+    PassAt(41.0, 4);
+    ASSERT_EQ(Rows(), 1);
+    Distanz1 = 12;
+    form->ShowAuswertung();
+    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
+    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 300 m"));
+    EXPECT_EQ(Distanz1, 12);
+}
+
+TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    PassAt(7.0, 4);
+    ASSERT_EQ(Rows(), 1);
+    Distanz1 = 20;
+    Distanz2 = 40;
+    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F5, Qt::ControlModifier));
+    ASSERT_EQ(Rows(), 2);
+    dm->Query2->Last();
+    EXPECT_EQ(F("Distanz1").toInt(), 20);
+    EXPECT_EQ(F("Distanz2").toInt(), 40);
+    EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
+    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("36.0 km/h"));
+}
+
+TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
+{
+    Start(13);
+    PassAt(1.0, 1);
+    PassAt(4.5, 4);
+    form->Action14Execute();
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(S("BA"), QStringLiteral("WK"));
+    EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(F("FlZeit4").toDouble(), 0.0);
+    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(3.5));
+    EXPECT_EQ(form->Frame4->Stop_->Caption(), QStringLiteral("-UNGUELTIG-"));
+}
+
+TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    form->Action14Execute();
+    dm->Query2->Last();
+    QByteArray blob = Blob() + QByteArray("\x01\x02\x03", 3);
+    dm->Query2->Edit();
+    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(blob);
+    dm->Query2->Post();
+    form->ShowData(7);
+    EXPECT_EQ(RunRecords.size(), 2u);
+    // a blob too short for even the distances shows an empty run
+    dm->Query2->Edit();
+    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
+    dm->Query2->Post();
+    form->ShowData(7);
+    EXPECT_TRUE(RunRecords.empty());
+}
+
+TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    // the run table becomes unwritable just before the last gate
+    QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    qvtest::MessageRecorder rec;
+    PassAt(7.0, 4);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(dev->Measuring());
+    ASSERT_EQ(rec.messages().size(), 1u);
+    EXPECT_TRUE(rec.messages()[0].stopIcon);
+    EXPECT_EQ(RunRecords.size(), 4u) << "the run stays in memory";
+    EXPECT_TRUE(form->Running()) << "the next stop stores it; a new start cannot drop it";
+    QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    rec.clear();
+    form->Action14Execute();
+    EXPECT_EQ(rec.texts(), QStringList());
+    EXPECT_FALSE(form->Running());
+    ASSERT_EQ(Rows(), 1);
+    dm->Query2->Last();
+    EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
+}
+
+TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(3.0, 2);
+    PassAt(7.0, 4);
+    ASSERT_EQ(Rows(), 1);
+    Start(7);
+    PassAt(1.0, 1);
+    const auto records = RunRecords;
+    const double start = StartTicks;
+    dm->Query2->First();
+    dm->Query1->First();
+    EXPECT_EQ(RunRecords.size(), records.size());
+    EXPECT_EQ(StartTicks, start);
+    EXPECT_DOUBLE_EQ(GateTime2, 0.0);
+    PassAt(2.5, 2);
+    EXPECT_DOUBLE_EQ(GateTime2, 1.5);
+    EXPECT_TRUE(form->Running());
+}
+
+TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
+{
+    form->ShowAuswertung();
+    EXPECT_TRUE(form->Frame3->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Frame2->isVisibleTo(form.get()));
+}
+
+} // namespace
+
+namespace {
+
+// The whole road once, over the serial backend: qvsim on a pseudo-terminal
+// with its automatic athlete, the start key, the real 50 ms timer, the store.
+TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"), {"--exit-after", "60"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString tty = QString::fromUtf8(sim.readLine()).trimmed();
+    qv::SetAdapterBackend(qv::MakeSerialBackend("Rozizarudev=" + tty.toStdString()));
+
+    qvtest::ScopedDataDir dir;
+    const QString folder = dir.path();
+    const auto savedConfig = Config;
+    {
+        TDatamodule1 dm;
+        Datamodule1 = &dm;
+        dm.SetDataFolder(folder);
+        dm.CreateMissingTables();
+        TQuery ins(nullptr, QStringLiteral("Ins"));
+        ins.DatabaseName = folder;
+        ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
+        ins.ExecSQL();
+        TForm1 form;
+        Form1 = &form;
+        dm.SetHost(&form);
+        dm.Query4->Open();
+        dm.Query1->Open();
+        form.show();  // reads app.ini: the configuration is set after it
+        Config = 7;
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(&form, Qt::Key_Return);
+        EXPECT_TRUE(form.Running()) << "Enter starts the run";
+        QElapsedTimer t;
+        t.start();
+        while (form.Running() && t.elapsed() < 20000)
+            QTest::qWait(20);
+        EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << RunRecords.size() << " start " << StartTicks;
+        ASSERT_EQ(dm.Query2->RecordCount(), 1);
+        dm.Query2->Last();
+        const double g2 = dm.Query2->FieldByName("FlZeit1")->AsFloat();
+        const double g3 = dm.Query2->FieldByName("FlZeit2")->AsFloat();
+        EXPECT_GT(g2, 1.0);
+        EXPECT_GT(g3, g2 + 1.0);
+        EXPECT_EQ(dm.Query2->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
+        dm.SetHost(nullptr);
+        Form1 = nullptr;
+        Datamodule1 = nullptr;
+    }
+    Config = savedConfig;
+    qv::Database::ForFolder(folder).DetachAll();
+    qv::SetAdapterBackend(nullptr);
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
+} // namespace

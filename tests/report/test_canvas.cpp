@@ -1,0 +1,248 @@
+#include "report/canvas.h"
+
+#include <QPainter>
+#include <QtEndian>
+#include <cstdint>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Blank(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    return img;
+}
+
+// Every record kind, with the state changes between them.
+void Scene(TBRCanvas& c)
+{
+    TBRFontSpec f;
+    f.height = 18;
+    c.SetFont(f);
+    c.TextOut(5, 5, QStringLiteral("Top left Äß"));
+    c.SetTextAlign(taRight | taBaseline);
+    c.SetTextColor(0xFF0000C0);
+    c.TextOut(290, 60, QStringLiteral("right on the baseline"));
+    c.SetTextAlign(taCenter | taBottom);
+    c.SetBkMode(bkOpaque, 0xFFFFE080);
+    f.style = fsBold | fsItalic | fsUnderline;
+    c.SetFont(f);
+    c.TextOut(150, 90, QStringLiteral("centred, opaque"));
+    c.SetBkMode(bkTransparent, 0xFFFFFFFF);
+    c.SetTextAlign(taLeft | taTop);
+    c.TextRect(QRect(10, 100, 60, 12), 10, 98, QStringLiteral("clipped text"));
+    TBRPenSpec pen;
+    pen.width = 3;
+    pen.color = 0xFF008000;
+    c.SetPen(pen);
+    TBRBrushSpec br;
+    br.color = 0xFFC0C0FF;
+    c.SetBrush(br);
+    c.Rectangle(10, 120, 80, 170);
+    c.Ellipse(90, 120, 160, 170);
+    c.RoundRect(170, 120, 250, 170, 20, 14);
+    pen.width = 0;
+    pen.style = TBRPenStyle::Dash;
+    c.SetPen(pen);
+    c.MoveTo(10, 180);
+    c.LineTo(280, 230);
+    c.LineTo(280, 180);
+    br.color = 0xFF804000;
+    c.SetBrush(br);
+    c.FillRect(200, 240, 260, 260);
+    QImage img(8, 6, QImage::Format_ARGB32);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.setPixel(x, y, qRgb(x * 30, y * 40, 200));
+    c.StretchDraw(QRect(10, 240, 40, 30), img);
+    c.IntersectClipRect(60, 240, 100, 270);
+    br.style = TBRBrushStyle::Solid;
+    br.color = 0xFF00A0A0;
+    c.SetBrush(br);
+    c.Ellipse(50, 230, 120, 290);
+    c.ResetClip();
+    pen.style = TBRPenStyle::Clear;
+    c.SetPen(pen);
+    c.Rectangle(130, 240, 190, 280);
+}
+
+} // namespace
+
+TEST(BRCanvas, RecordAndReplayIsPixelIdenticalToDirectDrawing)
+{
+    QImage direct = Blank(300, 300);
+    {
+        QPainter p(&direct);
+        TBRPainterCanvas c(p);
+        Scene(c);
+    }
+    TBRMetafile mf(300, 300, 96, 96);
+    {
+        TBRRecordCanvas rc(mf);
+        Scene(rc);
+    }
+    // Through the bytes, as a page store would.
+    std::unique_ptr<TBRMetafile> back = TBRMetafile::FromBytes(mf.Bytes());
+    QImage replayed = Blank(300, 300);
+    {
+        QPainter p(&replayed);
+        back->Draw(p, QRect(0, 0, 300, 300));
+    }
+    EXPECT_TRUE(replayed == direct);
+    EXPECT_EQ(back->Texts(), (QStringList{QStringLiteral("Top left Äß"), QStringLiteral("right on the baseline"),
+                                          QStringLiteral("centred, opaque"), QStringLiteral("clipped text")}));
+}
+
+TEST(BRCanvas, EdgesAreExclusiveAndTopTextHangsBelowY)
+{
+    QImage img = Blank(60, 60);
+    {
+        QPainter p(&img);
+        TBRPainterCanvas c(p);
+        TBRPenSpec pen;
+        pen.width = 1;
+        c.SetPen(pen);
+        c.Rectangle(10, 10, 20, 20);
+        TBRBrushSpec b;
+        b.color = 0xFFFF0000;
+        c.SetBrush(b);
+        c.FillRect(30, 30, 40, 40);
+        c.TextOut(5, 45, QStringLiteral("Hg"));
+    }
+    EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(19, 19), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(20, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(15, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(39, 39), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(40, 35), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(35, 40), qRgb(255, 255, 255));
+    for (int y = 40; y < 45; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    bool ink = false;
+    for (int y = 45; y < 60; ++y)
+        for (int x = 0; x < 30; ++x)
+            ink = ink || img.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(ink);
+}
+
+TEST(BRCanvas, PenWidthZeroStaysOneDevicePixelWhenScaled)
+{
+    TBRMetafile mf(100, 100, 96, 96);
+    {
+        TBRRecordCanvas c(mf);
+        TBRPenSpec pen;
+        pen.width = 0;
+        c.SetPen(pen);
+        c.MoveTo(0, 10);
+        c.LineTo(99, 10);
+        pen.width = 2;
+        c.SetPen(pen);
+        c.MoveTo(0, 50);
+        c.LineTo(99, 50);
+    }
+    QImage img = Blank(400, 400);
+    {
+        QPainter p(&img);
+        mf.Draw(p, QRect(0, 0, 400, 400));
+    }
+    auto thickness = [&](int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            n += img.pixel(200, y) != qRgb(255, 255, 255);
+        return n;
+    };
+    EXPECT_EQ(thickness(20, 60), 1);
+    EXPECT_EQ(thickness(180, 220), 8); // a real width scales with the page
+}
+
+TEST(BRCanvas, UnknownRecordsAreSkippedAndBadListsRefused)
+{
+    TBRMetafile mf(50, 50, 96, 96);
+    {
+        TBRRecordCanvas c(mf);
+        c.TextOut(1, 1, QStringLiteral("before"));
+    }
+    mf.AppendRecord(999, QByteArray("future record", 13));
+    {
+        TBRRecordCanvas c(mf);
+        c.TextOut(1, 20, QStringLiteral("after"));
+    }
+    std::unique_ptr<TBRMetafile> back = TBRMetafile::FromBytes(mf.Bytes());
+    EXPECT_EQ(back->Texts(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(back->RecordCount(), 3);
+
+    QByteArray bad = mf.Bytes();
+    qToLittleEndian<uint32_t>(0xFFFF, bad.data() + TBRMetafile::HeaderSize + 4); // a record past the end
+    EXPECT_THROW(TBRMetafile::FromBytes(bad), EBRError);
+    EXPECT_THROW(TBRMetafile::FromBytes(mf.Bytes().left(40)), EBRError);
+    QByteArray notOurs = mf.Bytes();
+    notOurs[0] = ' ';
+    EXPECT_THROW(TBRMetafile::FromBytes(notOurs), EBRError);
+}
+
+TEST(BRCanvas, ExtremeCoordinatesInARecordAreHeldOnThePage)
+{
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    TBRMetafile mf(40, 40, 96, 96);
+    {
+        TBRRecordCanvas c(mf);
+        TBRBrushSpec red;
+        red.color = 0xFFFF0000;
+        c.SetBrush(red);
+        c.FillRect(lo, lo, hi, hi);
+        c.FillRect(hi, hi, lo, lo);
+        c.FillRect(lo, lo, lo, lo);
+        TBRPenSpec pen;
+        pen.width = 0;
+        c.SetPen(pen);
+        TBRBrushSpec clear;
+        clear.style = TBRBrushStyle::Clear;
+        c.SetBrush(clear);
+        for (int32_t a : {lo, hi})
+            for (int32_t b : {lo, hi}) {
+                c.Rectangle(a, a, b, b);
+                c.Ellipse(a, b, b, a);
+                c.RoundRect(a, a, b, b, a, b);
+                c.MoveTo(a, b);
+                c.LineTo(b, a);
+                c.TextOut(a, b, QStringLiteral("x"));
+                c.IntersectClipRect(a, a, b, b);
+                c.ResetClip();
+            }
+    }
+    // Records that no canvas writes this way: rectangles with their edges swapped.
+    auto ints = [](std::initializer_list<int32_t> values) {
+        QByteArray out;
+        for (int32_t v : values) {
+            char b[4];
+            qToLittleEndian(v, b);
+            out.append(b, 4);
+        }
+        return out;
+    };
+    auto rectRecord = [&](uint16_t type, std::initializer_list<int32_t> edges, const QByteArray& tail) {
+        mf.AppendRecord(type, ints(edges) + tail);
+    };
+    const QByteArray text = ints({0, 0, 1}) + QByteArray("y\0", 2); // x, y, one character
+    rectRecord(rtTextRect, {lo, lo, lo, lo}, text);
+    rectRecord(rtTextRect, {hi, hi, lo, lo}, text);
+    rectRecord(rtIntersectClip, {hi, lo, lo, hi}, {});
+    rectRecord(rtResetClip, {}, {});
+    QByteArray png(4, '\0');
+    rectRecord(rtStretchImage, {lo, lo, lo, lo}, png);
+
+    std::unique_ptr<TBRMetafile> back = TBRMetafile::FromBytes(mf.Bytes());
+    EXPECT_EQ(back->Texts().size(), 6);
+    for (QRect dest : {QRect(0, 0, 40, 40), QRect(0, 0, 400, 400)}) {
+        QImage img = Blank(dest.width(), dest.height());
+        {
+            QPainter p(&img);
+            back->Draw(p, dest);
+        }
+        // The fill over the whole plane covers the whole page.
+        EXPECT_EQ(img.pixel(dest.width() / 2, 1), qRgb(255, 0, 0));
+        EXPECT_EQ(img.pixel(dest.width() - 1, dest.height() - 1), qRgb(255, 0, 0));
+    }
+}

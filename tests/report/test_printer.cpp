@@ -1,0 +1,450 @@
+#include "report/resource_strings.h"
+#include "report/printer.h"
+#include "report/canvas.h"
+#include "tests/common/testenv.h"
+#include "tests/report/printer_test_util.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A platform printer that draws on images and records the job's calls.
+class FakePrinter : public qv::PlatformPrinter {
+public:
+    explicit FakePrinter(int dpi = 300, std::vector<int> papers = {9}) : dpi_(dpi), papers_(std::move(papers))
+    {
+        dm_.fields = qv::dmOrientation | qv::dmPaperSize | qv::dmCopies;
+    }
+    QStringList Printers() const override { return {QStringLiteral("fake")}; }
+    bool Available() const override { return true; }
+    int PrinterIndex() const override { return 0; }
+    void SetPrinterIndex(int) override {}
+    QString Device() const override { return QStringLiteral("fake"); }
+    QString Driver() const override { return {}; }
+    QString Port() const override { return {}; }
+    qv::DeviceMode GetDeviceMode() const override { return dm_; }
+    void SetDeviceMode(const qv::DeviceMode&) override {}
+    int DeviceCaps(qv::DeviceCap cap) const override
+    {
+        switch (cap) {
+        case qv::capLogPixelsX:
+        case qv::capLogPixelsY: return dpi_;
+        case qv::capPhysicalWidth: return dpi_ * 210 / 25;
+        case qv::capPhysicalHeight: return dpi_ * 297 / 25;
+        default: return 0;
+        }
+    }
+    std::vector<int> PaperCodes() const override { return papers_; }
+    void SetPdfFileName(const QString&) override {}
+    QString PdfFileName() const override { return {}; }
+    void SetTitle(const QString& t) override { title_ = t; }
+    QString Title() const override { return title_; }
+    void BeginDoc() override
+    {
+        log << QStringLiteral("begin");
+        Start();
+    }
+    void NewPage() override
+    {
+        log << QStringLiteral("new");
+        painter_.end();
+        Start();
+    }
+    void EndDoc() override
+    {
+        log << QStringLiteral("end");
+        painter_.end();
+    }
+    void Abort() override
+    {
+        log << QStringLiteral("abort");
+        painter_.end();
+    }
+    bool Printing() const override { return painter_.isActive(); }
+    QPainter* Canvas() override { return Printing() ? &painter_ : nullptr; }
+    int PageNumber() const override { return static_cast<int>(pages.size()); }
+
+    QStringList log;
+    std::vector<QImage> pages;
+
+private:
+    void Start()
+    {
+        pages.emplace_back(40, 40, QImage::Format_RGB32);
+        pages.back().fill(Qt::white);
+        painter_.begin(&pages.back());
+    }
+    int dpi_;
+    std::vector<int> papers_;
+    qv::DeviceMode dm_;
+    QString title_;
+    QPainter painter_;
+};
+
+// Uses printers made by `make` while it lives.
+class ScopedFactory {
+public:
+    explicit ScopedFactory(qv::PrinterFactory make) { qv::SetPrinterFactory(std::move(make)); }
+    ~ScopedFactory() { qv::SetPrinterFactory(nullptr); }
+};
+
+class Collector : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == static_cast<QEvent::Type>(BR_PROGRESS))
+            progress.push_back(static_cast<int>(static_cast<TBRMessage*>(e)->wParam));
+        else if (e->type() == static_cast<QEvent::Type>(BR_PAGESDONE))
+            done.push_back(static_cast<int>(static_cast<TBRMessage*>(e)->wParam));
+        else
+            return QObject::event(e);
+        return true;
+    }
+    std::vector<int> progress, done;
+};
+
+void WritePages(TBRPrinter& p, int pages)
+{
+    p.BeginDoc();
+    for (int i = 1; i <= pages; ++i) {
+        p.NewPage();
+        p.Canvas()->TextOut(p.XPos(100), p.YPos(100), QStringLiteral("Seite %1").arg(i));
+    }
+    p.EndDoc();
+}
+
+int PdfPages(const QString& file)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
+    if (!proc.waitForFinished(10000))
+        return -1;
+    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+} // namespace
+
+TEST(BRPrinter, JobStateErrors)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    TBRPrinter p;
+    try {
+        p.NewPage();
+        ADD_FAILURE();
+    } catch (const EBRError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Illegal call to NewPage"));
+    }
+    p.BeginDoc();
+    try {
+        p.BeginDoc();
+        ADD_FAILURE();
+    } catch (const EBRError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("BRPrinter not ready"));
+    }
+    p.NewPage();
+    p.EndDoc();
+    EXPECT_EQ(p.State(), psFinished);
+    EXPECT_THROW(p.NewPage(), EBRError);
+    EXPECT_THROW(p.BeginDoc(), EBRError);
+    p.ResetPrinter();
+    EXPECT_EQ(p.State(), psReady);
+    EXPECT_EQ(p.GetPage(1), nullptr);
+}
+
+TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("junk.brp"));
+    ASSERT_TRUE(qvtest::WriteFile(file, QByteArray(4000, '\x01')));
+    TBRPrinter p;
+    try {
+        p.Load(file);
+        ADD_FAILURE();
+    } catch (const EBRError& e) {
+        EXPECT_TRUE(e.Message().contains(file)) << e.what();
+    }
+    EXPECT_EQ(p.State(), psReady);
+    EXPECT_FALSE(p.Loaded());
+    EXPECT_EQ(p.GetPage(1), nullptr);
+}
+
+TEST(BRPrinter, StoresPagesAndAnnouncesThem)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    Collector c;
+    TBRPrinter p;
+    p.SetPreviewControl(&c);
+    // No page: no header either, but the end of the job is announced.
+    p.BeginDoc();
+    p.EndDoc();
+    EXPECT_EQ(p.PageList().Stream()->Size(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.done, std::vector<int>{1});
+    EXPECT_EQ(p.GetPage(1), nullptr);
+    c.done.clear();
+    // Saved, it is still a report file: one without pages.
+    QTemporaryDir dir;
+    p.Save(dir.filePath(QStringLiteral("empty.brp")));
+    TBRPrinter q;
+    q.Load(dir.filePath(QStringLiteral("empty.brp")));
+    EXPECT_EQ(q.PageCount(), 0);
+    EXPECT_EQ(q.State(), psFinished);
+    p.ResetPrinter();
+    WritePages(p, 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.done, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(p.PageCount(), 4);
+    EXPECT_EQ(p.GetPage(3)->Texts(), QStringList{QStringLiteral("Seite 3")});
+    // A4 at the screen's resolution.
+    EXPECT_EQ(p.GetPage(1)->Width(), p.XSize(2100));
+    EXPECT_EQ(p.GetPage(1)->Height(), p.YSize(2970));
+    // The size above comes from the conversion under test; the headless test
+    // screen runs at 96 dpi, where it must also be the known A4 page.
+    ASSERT_EQ(ScreenPixelsPerInch(), 96);
+    EXPECT_EQ(p.GetPage(1)->Width(), 794);
+    EXPECT_EQ(p.GetPage(1)->Height(), 1123);
+}
+
+TEST(BRPrinter, AbortedStoreKeepsAHeaderThatCountsItsPages)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    TBRPrinter p;
+    p.BeginDoc();
+    for (int i = 0; i < 3; ++i)
+        p.NewPage();
+    p.AbortDoc();
+    p.Save(dir.filePath(QStringLiteral("a.brp")));
+    TBRPageList list;
+    list.OpenFile(dir.filePath(QStringLiteral("a.brp")));
+    EXPECT_EQ(list.PageCount(), 3);
+}
+
+TEST(BRPrinter, RangeStraightToThePrinter)
+{
+    FakePrinter* fake = nullptr;
+    ScopedFactory f([&] {
+        auto p = std::make_unique<FakePrinter>();
+        if (!fake)
+            fake = p.get(); // the job's own printer is made first
+        return p;
+    });
+    TBRPrinter p;
+    ASSERT_TRUE(fake);
+    p.Destination = qdPrinter;
+    p.FirstPage = 3;
+    p.LastPage = 5;
+    WritePages(p, 10);
+    // Pages 1, 2 and 6..10 go to scratch; no new sheet follows page 5.
+    EXPECT_EQ(fake->log, (QStringList{QStringLiteral("begin"), QStringLiteral("new"), QStringLiteral("new"),
+                                      QStringLiteral("end")}));
+    ASSERT_EQ(fake->pages.size(), 3u);
+    EXPECT_NE(fake->pages[0].pixel(0, 0), 0u);
+}
+
+TEST(BRPrinter, TooLowAResolutionGetsTheFallbackFactorEverywhere)
+{
+    ScopedFactory f([] { return std::make_unique<FakePrinter>(20); });
+    TBRPrinter p;
+    p.Destination = qdPrinter;
+    p.BeginDoc();
+    EXPECT_DOUBLE_EQ(p.XFactor(), 0.37795);
+    EXPECT_DOUBLE_EQ(p.YFactor(), 0.37795);
+    p.NewPage();
+    EXPECT_DOUBLE_EQ(p.XFactor(), 0.37795);
+    EXPECT_DOUBLE_EQ(p.YFactor(), 0.37795);
+    p.EndDoc();
+}
+
+TEST(BRPrinter, PaperSizeKeepsOnlyListedSizes)
+{
+    ScopedFactory f([] { return std::make_unique<FakePrinter>(300, std::vector<int>{9, 11}); });
+    TBRPrinter p;
+    p.SetPaperSize(TBRPaperSize::A5);
+    EXPECT_EQ(p.Settings().PaperSize, TBRPaperSize::A5);
+    p.SetPaperSize(TBRPaperSize::Legal);
+    EXPECT_EQ(p.Settings().PaperSize, TBRPaperSize::A5);
+    p.SetPaperSize(TBRPaperSize::Default);
+    EXPECT_EQ(p.Settings().PaperSize, TBRPaperSize::Default);
+    EXPECT_EQ(BRPaperCode(TBRPaperSize::Custom), 256);
+    EXPECT_EQ(BRPaperCode(TBRPaperSize::A2), 66);
+    EXPECT_EQ(BRBinCode(TBRBin::Cassette), 14);
+}
+
+TEST(BRPrinter, LoadMatchesThePaperOfPageOne)
+{
+    QTemporaryDir dir;
+    struct Case { std::vector<int> listed; int orientation; TBRPaperSize expected; };
+    // 210 x 297 mm matches A4 and then A4Small; the later one wins when listed.
+    const Case cases[] = {{{9, 10}, 0, TBRPaperSize::A4Small}, {{9}, 0, TBRPaperSize::A4},
+                          {{9, 10}, 1, TBRPaperSize::A4Small}};
+    for (const Case& c : cases) {
+        QString file = dir.filePath(QStringLiteral("p.brp"));
+        {
+            ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+            TBRPrinter w;
+            w.Settings().Orientation = c.orientation;
+            WritePages(w, 2);
+            w.Save(file);
+        }
+        ScopedFactory f([&] { return std::make_unique<FakePrinter>(300, c.listed); });
+        TBRPrinter r;
+        r.Settings().PaperSize = TBRPaperSize::Letter;
+        r.Load(file);
+        EXPECT_EQ(r.State(), psFinished);
+        EXPECT_TRUE(r.Loaded());
+        EXPECT_EQ(r.PageCount(), 2);
+        EXPECT_EQ(r.Settings().PaperSize, c.expected);
+        EXPECT_EQ(r.Settings().Orientation, c.orientation);
+    }
+}
+
+TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/pdfinfo")))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("ten.brp"));
+    {
+        TBRPrinter w;
+        w.PageList().SetCompression(true);
+        WritePages(w, 10);
+        w.Save(brp);
+    }
+    // Loaded from a file, without a report: the pages take the printer's paper.
+    TBRPrinter p;
+    QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    p.Platform()->SetPdfFileName(pdf);
+    p.Load(brp);
+    p.FirstPage = 3;
+    p.LastPage = 5;
+    Collector c;
+    p.SetPreviewControl(&c);
+    p.Print();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PdfPages(pdf), 3);
+    // Counted from the first printed page.
+    EXPECT_EQ(c.progress, (std::vector<int>{33, 67, 100}));
+
+    // A bad output file is a clear error; nothing half-printed stays behind.
+    p.Platform()->SetPdfFileName(dir.filePath(QStringLiteral("no/such/folder/out.pdf")));
+    EXPECT_THROW(p.Print(), qv::Exception);
+    EXPECT_FALSE(p.Platform()->Printing());
+    p.Platform()->SetPdfFileName(pdf);
+
+    // A range beyond the pages prints what exists.
+    p.FirstPage = 9;
+    p.LastPage = 40;
+    p.Print();
+    EXPECT_EQ(PdfPages(pdf), 2);
+}
+
+TEST(BRPrinter, CancelledPrintLeavesNoPdf)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("five.brp"));
+    {
+        TBRPrinter w;
+        WritePages(w, 5);
+        w.Save(brp);
+    }
+    TBRPrinter p;
+    QString pdf = dir.filePath(QStringLiteral("c.pdf"));
+    p.Platform()->SetPdfFileName(pdf);
+    p.Load(brp);
+    p.Cancel(); // left over from an earlier job: must not stop this one
+    p.Print();
+    EXPECT_TRUE(QFile::exists(pdf));
+    QFile::remove(pdf);
+
+    class Canceller : public QObject {
+    public:
+        explicit Canceller(TBRPrinter& p) : p_(p) {}
+        bool event(QEvent* e) override
+        {
+            if (e->type() != static_cast<QEvent::Type>(BR_PROGRESS))
+                return QObject::event(e);
+            p_.Cancel();
+            return true;
+        }
+        TBRPrinter& p_;
+    } canceller(p);
+    p.SetPreviewControl(&canceller);
+    p.Print();
+    EXPECT_FALSE(p.Platform()->Printing());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(BRPrinter, ThePdfEntryCanBeChosenOnAnyMachine)
+{
+    qv::SetPrinterFactory(nullptr); // the system's list plus the PDF entry
+    TBRPrinter p;
+    const QStringList names = p.Platform()->Printers();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), QStringLiteral("PDF file"));
+    p.SetPrinterIndex(static_cast<int>(names.size()) - 1);
+    EXPECT_TRUE(p.Available());
+    EXPECT_EQ(p.Settings().Device, QStringLiteral("PDF file"));
+    EXPECT_EQ(p.Settings().PaperSize, TBRPaperSize::A4);
+    EXPECT_EQ(p.Settings().PaperWidth, 2100);
+    EXPECT_EQ(p.Settings().XResolution, qv::QtPlatformPrinter::PdfResolution);
+}
+
+TEST(BRPrinter, WithoutASystemPrinterPrintingIsRefusedUnlessThePdfEntryIsChosen)
+{
+    qv::QtPlatformPrinter platform;
+    const QStringList names = platform.Printers();
+    if (names.size() > 1)
+        GTEST_SKIP() << "this machine has a system printer";
+    // An unasked file would land in the home folder: keep that one private.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    EXPECT_FALSE(platform.Available());
+    platform.SetTitle(QStringLiteral("Ergebnisliste"));
+    try {
+        platform.BeginDoc();
+        ADD_FAILURE() << "printing started without a printer";
+    } catch (const qv::Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("No printer is installed"))) << e.what();
+    }
+    EXPECT_FALSE(platform.Printing());
+    platform.Abort();
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
+    qputenv("HOME", oldHome);
+
+    // A job on such a printer stops with that error at its first page.
+    ScopedFactory f([] { return std::make_unique<qv::QtPlatformPrinter>(); });
+    TBRPrinter p;
+    if (!p.Available()) { // unless the shared printer has the PDF entry chosen
+        p.Destination = qdPrinter;
+        p.BeginDoc();
+        EXPECT_THROW(p.NewPage(), qv::Exception);
+        p.AbortDoc();
+    }
+
+    // Chosen explicitly, the PDF entry prints to its file.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+    platform.SetPrinterIndex(static_cast<int>(names.size()) - 1);
+    EXPECT_TRUE(platform.Available());
+    platform.SetPdfFileName(pdf);
+    platform.BeginDoc();
+    EXPECT_TRUE(platform.Printing());
+    platform.EndDoc();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+}
