@@ -150,7 +150,7 @@ void TForm4::Button1Click()
     QString name;
     if (!qv::InputQuery(QStringLiteral("Neue Gruppe"), QStringLiteral("Bezeichnung"), name))
         return;
-    qv::TQuery* q4 = Datamodule1 ? Datamodule1->Query4 : nullptr;
+    qv::TQuery* q4 = DataModule ? DataModule->Groups : nullptr;
     if (!name.isEmpty() && q4 && q4->Active()) {
         q4->Insert();
         q4->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(name);

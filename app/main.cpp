@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     Form1 = new TForm1();
     Setup = new TSetup(Form1);
     Form3 = new TForm3();
-    Datamodule1 = new TDatamodule1();
+    DataModule = new TDataModule();
     Form2 = new TForm2(Form1);
     Form4 = new TForm4(Form1);
     Form6 = new TForm6();
@@ -39,6 +39,6 @@ int main(int argc, char** argv)
     delete Form3;
     delete Form5;
     delete Form1;  // owns the dialogs
-    delete Datamodule1;
+    delete DataModule;
     return rc;
 }

@@ -309,26 +309,26 @@ void TForm1::showEvent(QShowEvent* e)
 
 void TForm1::FormShow()
 {
-    if (!Datamodule1)
+    if (!DataModule)
         return;
-    Datamodule1->SetHost(this);
-    Datamodule1->SetDataFolder(DataFolder);
+    DataModule->SetHost(this);
+    DataModule->SetDataFolder(DataFolder);
     // before the tables are created: a half-done conversion is put back first
     ReorganizeDatabase();
-    Datamodule1->CreateMissingTables();
-    FrameShow(Config);
+    DataModule->CreateMissingTables();
+    ShowFrame(Config);
     uswahl::ReadIni();
     CheckSchrift(QStringLiteral("res/DIGIRT__.TTF"));
     CheckSchrift(QStringLiteral("res/digirtu.ttf"));
     // fonts registered now: let the displays pick them up
     StyLabel1->SetLabelFont(StyLabel1->font());
 
-    Datamodule1->Query4->Open();
-    Datamodule1->Query4->First();
-    DBGrid1->SetDataSource(Datamodule1->DataSource1);
-    DBGrid2->SetDataSource(Datamodule1->DataSource2);
-    Datamodule1->Query1->Open();
-    Datamodule1->Query1->First();
+    DataModule->Groups->Open();
+    DataModule->Groups->First();
+    DBGrid1->SetDataSource(DataModule->AthleteSource);
+    DBGrid2->SetDataSource(DataModule->RunSource);
+    DataModule->Athletes->Open();
+    DataModule->Athletes->First();
     InitDBs();
 
     // the lamp is a third of the stopwatch panel wide
@@ -423,7 +423,7 @@ void TForm1::Action4Execute()
     // OK or Cancel: the frame of the settings now in force; a lock time that
     // is not an integer raises before anything is written or switched
     uswahl::ExecuteSetup();
-    FrameShow(Config);
+    ShowFrame(Config);
 }
 
 void TForm1::Action3Execute()
@@ -475,13 +475,13 @@ void TForm1::InitDBs()
     }
 }
 
-void TForm1::ReorganizeDatabase() { ::ReorganizeDatabase(*Datamodule1, DataFolder, Form8); }
+void TForm1::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, DataFolder, Form8); }
 
-void TForm1::SportlerExExecute() { ExportAthleteCsv(*Datamodule1, CsvFileChooser); }
+void TForm1::SportlerExExecute() { ExportAthleteCsv(*DataModule, CsvFileChooser); }
 
 void TForm1::GruppeExExecute()
 {
-    ExportGroupCsv(*Datamodule1, {Datamodule1->DataSource1, Datamodule1->DataSource2}, CsvFileChooser);
+    ExportGroupCsv(*DataModule, {DataModule->AthleteSource, DataModule->RunSource}, CsvFileChooser);
 }
 
 void TForm1::InsertDataIntoComboBox(QComboBox* list)
@@ -491,8 +491,8 @@ void TForm1::InsertDataIntoComboBox(QComboBox* list)
     QSignalBlocker block(list);
     list->clear();
     list->addItem(SAlle());
-    if (Datamodule1 && Datamodule1->Query4->Active()) {
-        qv::TQuery* q4 = Datamodule1->Query4;
+    if (DataModule && DataModule->Groups->Active()) {
+        qv::TQuery* q4 = DataModule->Groups;
         for (q4->First(); !q4->Eof(); q4->Next())
             list->addItem(q4->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
     }
@@ -501,13 +501,13 @@ void TForm1::InsertDataIntoComboBox(QComboBox* list)
 
 void TForm1::ComboBox1Change()
 {
-    qv::TQuery* q1 = Datamodule1->Query1;
+    qv::TQuery* q1 = DataModule->Athletes;
     const QString s = ComboBox1->currentText();
     q1->Close();
     q1->SQL.Clear();
     q1->SQL.Add(QStringLiteral("select * from sportler"));
     if (s != SAlle()) {
-        qv::TQuery* q4 = Datamodule1->Query4;
+        qv::TQuery* q4 = DataModule->Groups;
         q4->Locate(QStringLiteral("Bezeichnung"), s);
         const int64_t n = q4->FieldByName(QStringLiteral("Index"))->AsInteger();
         q1->SQL.Add(QStringLiteral("where Gruppe = ") + QString::number(n));
@@ -518,10 +518,10 @@ void TForm1::ComboBox1Change()
 
 void TForm1::NeuerExecute(QAction* sender)
 {
-    if (!Form4 || !Datamodule1)
+    if (!Form4 || !DataModule)
         return;
-    qv::TQuery* q1 = Datamodule1->Query1;
-    qv::TQuery* q4 = Datamodule1->Query4;
+    qv::TQuery* q1 = DataModule->Athletes;
+    qv::TQuery* q4 = DataModule->Groups;
     const qv::TBookmark mark = q1->GetBookmark();
     InsertDataIntoComboBox(Form4->ComboBox2);
     const bool change = sender == aendern;
@@ -587,11 +587,11 @@ void TForm1::NeuerExecute(QAction* sender)
 
 void TForm1::bunglschen1Click()
 {
-    qv::TQuery* q1 = Datamodule1->Query1;
+    qv::TQuery* q1 = DataModule->Athletes;
     const QString name = q1->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Alle Daten von ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) == qv::mbOK) {
-        qv::TQuery* q2 = Datamodule1->Query2;
+        qv::TQuery* q2 = DataModule->Runs;
         q2->Close();
         q2->SQL.Clear();
         q2->SQL.Add(QStringLiteral("delete from units.db"));
@@ -603,12 +603,12 @@ void TForm1::bunglschen1Click()
 
 void TForm1::Patientlschen1Click()
 {
-    qv::TQuery* q1 = Datamodule1->Query1;
+    qv::TQuery* q1 = DataModule->Athletes;
     const QString name = q1->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Sportler ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
+    qv::TQuery* q2 = DataModule->Runs;
     if (q2->Active() && q2->RecordCount() > 0) {
         q2->Close();
         q2->SQL.Clear();
@@ -625,7 +625,7 @@ void TForm1::bunglschen2Click()
     if (qv::MessageDlg(QStringLiteral("Diesen Datensatz wirklich löschen ?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
+    qv::TQuery* q2 = DataModule->Runs;
     q2->Delete();
     q2->First();
 }

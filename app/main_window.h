@@ -72,7 +72,7 @@ inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
 // The separator of the stopwatch texts: the right single quotation mark.
 inline constexpr char16_t kTimeSeparator = u'\u2019';
 
-class TForm1 : public QMainWindow, public TDatasHost {
+class TForm1 : public QMainWindow, public TDataModuleHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -101,7 +101,7 @@ public:
     void Stop();
     void Action7Execute();
     void Timer1Timer();
-    void FrameShow(int mode) override;
+    void ShowFrame(int mode) override;
     void RecalcTimes();
     // Returns true when the key was one of the window's hot keys.
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -110,15 +110,15 @@ public:
 
     // Run storage and replay.
     virtual void InsertDataIntoTable();
-    void ShowAuswertung() override;
+    void ShowStoredRun() override;
     virtual void ShowData(int mode);
 
     // What the data module's handlers switch in the window.
-    void SetAendernEnabled(bool on) override;
-    void SetPatLoeschenEnabled(bool on) override;
-    void SetMessungloeschenEnabled(bool on) override;
-    void SetAlleLoeschenEnabled(bool on) override;
-    void SetSpeedButton1Enabled(bool on) override;
+    void SetChangeAthleteEnabled(bool on) override;
+    void SetDeleteAthleteEnabled(bool on) override;
+    void SetDeleteRunEnabled(bool on) override;
+    void SetDeleteAllRunsEnabled(bool on) override;
+    void SetStartButtonEnabled(bool on) override;
     void RefreshRunGrid() override;
 
 

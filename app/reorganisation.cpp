@@ -295,7 +295,7 @@ void RecoverInterrupted(TReorgFiles& files, const QString& folder)
 
 class Reorganisation {
 public:
-    Reorganisation(TDatamodule1& dm, const QString& folder, TForm8* form, TReorgFiles& files)
+    Reorganisation(TDataModule& dm, const QString& folder, TForm8* form, TReorgFiles& files)
         : dm_(dm), folder_(folder), form_(form), files_(files)
     {
     }
@@ -321,7 +321,7 @@ private:
     bool RollBack(const QString& error);
     void SaveLog();
 
-    TDatamodule1& dm_;
+    TDataModule& dm_;
     QString folder_;
     TForm8* form_;
     TReorgFiles& files_;
@@ -423,7 +423,7 @@ void Reorganisation::Commit()
 
 void Reorganisation::CopyRuns(int64_t newKey)
 {
-    TQuery* runs = dm_.Query2;
+    TQuery* runs = dm_.Runs;
     TQuery* target = dm_.Units_NeuQuery;
     static const char* const kColumns[] = {"Datum",    "Nummer",   "Bem",      "Datenfeld", "Distanz1", "Distanz2",
                                            "Distanz3", "Distanz4", "Distanz5", "Zeit1",     "Zeit2",    "Zeit3",
@@ -445,7 +445,7 @@ void Reorganisation::CopyRuns(int64_t newKey)
 
 void Reorganisation::CopyAthlete(TQuery* oldAthletes)
 {
-    TQuery* athletes = dm_.Query1;
+    TQuery* athletes = dm_.Athletes;
     athletes->Insert();
     // by position: ID is given by the table, Bemerkun2 lands in Bemerkung2, Gruppe stays empty
     for (int i = 0; i < 7; ++i) {
@@ -459,12 +459,12 @@ void Reorganisation::CopyAthlete(TQuery* oldAthletes)
 void Reorganisation::CopyData()
 {
     TQuery* old = dm_.Sportler_AltQuery;
-    TQuery* runs = dm_.Query2;
+    TQuery* runs = dm_.Runs;
     // read afresh: rows read before the swap belong to other files; the run
     // list is read per athlete below
-    for (TQuery* q : {old, dm_.Query1, runs, dm_.Units_NeuQuery})
+    for (TQuery* q : {old, dm_.Athletes, runs, dm_.Units_NeuQuery})
         q->Close();
-    for (TQuery* q : {old, dm_.Query1, dm_.Units_NeuQuery})
+    for (TQuery* q : {old, dm_.Athletes, dm_.Units_NeuQuery})
         q->Open();
     // The copy goes into files that any failure replaces by their empty
     // copies, so rows need not wait for the disk one by one; the files are
@@ -485,7 +485,7 @@ void Reorganisation::CopyData()
         QCoreApplication::processEvents();
 
         CopyAthlete(old);
-        const int64_t newKey = dm_.Query1->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const int64_t newKey = dm_.Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
 
         runs->SQL.Clear();
         runs->SQL.Add(QStringLiteral("select * from units.db"));
@@ -518,8 +518,8 @@ void Reorganisation::Run()
         form_->show();
         QCoreApplication::processEvents();
     }
-    TQuery* athletes = dm_.Query1;
-    TQuery* runs = dm_.Query2;
+    TQuery* athletes = dm_.Athletes;
+    TQuery* runs = dm_.Runs;
     qv::TDataSetNotifyEvent athleteScroll = athletes->AfterScroll;
     qv::TDataSetNotifyEvent runScroll = runs->AfterScroll;
     athletes->AfterScroll = nullptr;
@@ -566,7 +566,7 @@ void Reorganisation::Run()
 
 } // namespace
 
-bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files)
+bool ReorganizeDatabase(TDataModule& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files)
 {
     TReorgFiles plain;
     TReorgFiles& ops = files ? *files : plain;

@@ -6,7 +6,7 @@
 
 class QLabel;
 class QProgressBar;
-class TDatamodule1;
+class TDataModule;
 
 class TForm8 : public QWidget {
     Q_OBJECT
@@ -50,4 +50,4 @@ public:
 // The data module's queries must already point at `dataFolder`. Call it
 // before missing tables are created: a folder whose conversion was cut off
 // lacks a table file until it is put back here.
-bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files = nullptr);
+bool ReorganizeDatabase(TDataModule& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files = nullptr);

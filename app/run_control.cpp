@@ -121,7 +121,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    FrameShow(Config);
+    ShowFrame(Config);
     FormCreate();
 
     // The window sees its keys before its controls do.
@@ -359,7 +359,7 @@ void TForm1::Action14Execute()
     QString dashes;
     ConvertTime(0, dashes, 0.0);
     SetStopwatch(dashes, kRed);
-    FrameShow(Config);
+    ShowFrame(Config);
     UpdateData();
     Timer1->start();
     UpdateSmallStopwatch(0.0);
@@ -393,7 +393,7 @@ void TForm1::Stop()
         SetButton(true);
         throw;
     }
-    ShowAuswertung();
+    ShowStoredRun();
     if (!IsRoundsMode(Config)) {
         for (int k = 6; k >= 2; --k)
             if (GateTimeOf(k) != 0.0) {
@@ -430,7 +430,7 @@ void TForm1::Timer1Timer()
     UpdateSmallStopwatch(elapsed);
 }
 
-void TForm1::FrameShow(int mode)
+void TForm1::ShowFrame(int mode)
 {
     int target = 2;
     if (IsRoundsMode(mode))
@@ -458,7 +458,7 @@ void TForm1::RecalcTimes()
 {
     if (RunRecords.empty())
         return;  // nothing to evaluate again
-    FrameShow(Config);
+    ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
     for (auto& r : EventBuffer)
@@ -573,11 +573,11 @@ void TForm1::UpdateSmallStopwatch(double seconds)
         Form6->UpdateTime(seconds);
 }
 
-void TForm1::SetAendernEnabled(bool on) { aendern->setEnabled(on); }
-void TForm1::SetPatLoeschenEnabled(bool on) { PatLoeschen->setEnabled(on); }
-void TForm1::SetMessungloeschenEnabled(bool on) { Messungloeschen->setEnabled(on); }
-void TForm1::SetAlleLoeschenEnabled(bool on) { AlleLoeschen->setEnabled(on); }
-void TForm1::SetSpeedButton1Enabled(bool on) { SpeedButton1->setEnabled(on); }
+void TForm1::SetChangeAthleteEnabled(bool on) { aendern->setEnabled(on); }
+void TForm1::SetDeleteAthleteEnabled(bool on) { PatLoeschen->setEnabled(on); }
+void TForm1::SetDeleteRunEnabled(bool on) { Messungloeschen->setEnabled(on); }
+void TForm1::SetDeleteAllRunsEnabled(bool on) { AlleLoeschen->setEnabled(on); }
+void TForm1::SetStartButtonEnabled(bool on) { SpeedButton1->setEnabled(on); }
 
 void TForm1::RefreshRunGrid()
 {
@@ -608,7 +608,7 @@ private:
 
 void TForm1::InsertDataIntoTable()
 {
-    if (!Datamodule1)
+    if (!DataModule)
         return;
     const std::array<int32_t, 5> dist = uswahl::Distances();
     QByteArray blob;
@@ -619,7 +619,7 @@ void TForm1::InsertDataIntoTable()
     for (const auto& r : RunRecords)
         blob.append(reinterpret_cast<const char*>(r.b.data()), 9);
 
-    qv::TQuery* q2 = Datamodule1->Query2;
+    qv::TQuery* q2 = DataModule->Runs;
     {
         DetachedRunHandlers detached(q2);
         const bool rounds = IsRoundsMode(Config);
@@ -628,7 +628,7 @@ void TForm1::InsertDataIntoTable()
         try {
             q2->Insert();
             auto f = [q2](const char* name) { return q2->FieldByName(QString::fromLatin1(name)); };
-            f("REF_ID")->SetAsInteger(Datamodule1->Query1->FieldByName(QStringLiteral("ID"))->AsInteger());
+            f("REF_ID")->SetAsInteger(DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger());
             f("Datum")->SetAsDateTime(qv::ToTDateTime(QDateTime::currentDateTime()));
             f("Nummer")->SetAsInteger(Config);
             for (int i = 1; i <= 5; ++i)
@@ -656,24 +656,24 @@ void TForm1::InsertDataIntoTable()
             throw;
         }
     }
-    Datamodule1->Query1AfterScroll(Datamodule1->Query1);
+    DataModule->ShowRunsOfAthlete(DataModule->Athletes);
 }
 
-void TForm1::ShowAuswertung()
+void TForm1::ShowStoredRun()
 {
     // A stored run must never replace the one being measured.
-    if (!Datamodule1 || Running())
+    if (!DataModule || Running())
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
+    qv::TQuery* q2 = DataModule->Runs;
     const bool empty = !q2->Active() || q2->IsEmpty();
     if (empty) {
-        FrameShow(99);
+        ShowFrame(99);
         if (DBGrid2)
             DBGrid2->hide();
         return;
     }
     const int mode = static_cast<int>(q2->FieldByName(QStringLiteral("Nummer"))->AsInteger());
-    FrameShow(mode);
+    ShowFrame(mode);
     if (DBGrid2)
         DBGrid2->show();
     ShowData(mode);
@@ -681,9 +681,9 @@ void TForm1::ShowAuswertung()
 
 void TForm1::ShowData(int mode)
 {
-    if (!Datamodule1 || Running())
+    if (!DataModule || Running())
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
+    qv::TQuery* q2 = DataModule->Runs;
     if (!q2->Active() || q2->IsEmpty())
         return;
     const QByteArray blob = q2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes();

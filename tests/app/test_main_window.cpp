@@ -39,9 +39,9 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
-        Datamodule1 = new TDatamodule1();
-        Datamodule1->SetDataFolder(folder);
-        Datamodule1->CreateMissingTables();
+        DataModule = new TDataModule();
+        DataModule->SetDataFolder(folder);
+        DataModule->CreateMissingTables();
         form = new TForm1();
         Form1 = form;
         Form4 = new TForm4(form);
@@ -53,8 +53,8 @@ protected:
         Form1 = nullptr;
         Form4 = nullptr;
         ::Setup = nullptr;
-        delete Datamodule1;
-        Datamodule1 = nullptr;
+        delete DataModule;
+        DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
         QLocale::setDefault(QLocale::c());
     }
@@ -74,8 +74,8 @@ protected:
         });
         form->NeuerExecute(sender);
     }
-    TQuery* Q1() const { return Datamodule1->Query1; }
-    TQuery* Q2() const { return Datamodule1->Query2; }
+    TQuery* Q1() const { return DataModule->Athletes; }
+    TQuery* Q2() const { return DataModule->Runs; }
 
     qvtest::ScopedDataDir data;
     QString folder;

@@ -41,16 +41,16 @@ public:
     {
         path = dir.path() + QStringLiteral("/");
         qv::Database& db = qv::Database::ForFolder(path);
-        qv::TableDef old = TDatamodule1::SportlerAltTable();
+        qv::TableDef old = TDataModule::SportlerAltTable();
         old.name = QStringLiteral("sportler");
         db.CreateTable(old);
-        db.CreateTable(TDatamodule1::UnitsTable());
-        db.CreateTable(TDatamodule1::BGruppenTable());
-        qv::TableDef neu = TDatamodule1::SportlerTable();
+        db.CreateTable(TDataModule::UnitsTable());
+        db.CreateTable(TDataModule::BGruppenTable());
+        qv::TableDef neu = TDataModule::SportlerTable();
         neu.name = QStringLiteral("sportler_neu");
         db.CreateTable(neu);
         if (withUnitsNeu)
-            db.CreateTable(TDatamodule1::UnitsNeuTable());
+            db.CreateTable(TDataModule::UnitsNeuTable());
 
         // old keys far from the ones the new table hands out
         Exec(QStringLiteral("insert into sportler (ID, Name, Vorname, Geb, Geschl, Bemerkung1, Bemerkun2) values "
@@ -246,22 +246,22 @@ protected:
     // Runs the conversion on `f` with a fresh data module, as a start would.
     bool Start(OldFolder& f, TReorgFiles* files = nullptr)
     {
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(f.path);
         struct Check {
-            TDatamodule1& dm;
+            TDataModule& dm;
             TForm8& form;
             int shownBefore;
             ShowCounter& shows;
             ~Check()
             {
                 // in every case: the handlers are back and the queries closed
-                EXPECT_TRUE(dm.Query1->AfterScroll != nullptr);
-                EXPECT_TRUE(dm.Query2->AfterScroll != nullptr);
-                for (TQuery* q : {dm.Query1, dm.Query2, dm.Sportler_AltQuery, dm.Units_NeuQuery})
+                EXPECT_TRUE(dm.Athletes->AfterScroll != nullptr);
+                EXPECT_TRUE(dm.Runs->AfterScroll != nullptr);
+                for (TQuery* q : {dm.Athletes, dm.Runs, dm.Sportler_AltQuery, dm.Units_NeuQuery})
                     EXPECT_FALSE(q->Active()) << q->Name().toStdString();
                 if (shows.shown > shownBefore) {
-                    EXPECT_EQ(dm.Query2->SQL.Text().toStdString(), "select * from units");
+                    EXPECT_EQ(dm.Runs->SQL.Text().toStdString(), "select * from units");
                 }
                 EXPECT_FALSE(form.isVisible());
             }
@@ -338,10 +338,10 @@ TEST_F(ReorgTest, NewLayoutIsLeftAloneWithoutWindow)
 {
     QTemporaryDir dir;
     QString path = dir.path() + QStringLiteral("/");
-    TDatamodule1 dm;
+    TDataModule dm;
     dm.SetDataFolder(path);
     dm.CreateMissingTables();
-    qv::TableDef neu = TDatamodule1::SportlerTable();
+    qv::TableDef neu = TDataModule::SportlerTable();
     neu.name = QStringLiteral("sportler_neu");
     qv::Database::ForFolder(path).CreateTable(neu);
     EXPECT_FALSE(ReorganizeDatabase(dm, path, &form));
@@ -355,7 +355,7 @@ TEST_F(ReorgTest, FolderWithoutTablesHasNothingToConvert)
 {
     QTemporaryDir dir;
     QString path = dir.path() + QStringLiteral("/");
-    TDatamodule1 dm;
+    TDataModule dm;
     dm.SetDataFolder(path);
     EXPECT_FALSE(ReorganizeDatabase(dm, path, &form));
     EXPECT_EQ(shows.shown, 0);

@@ -230,7 +230,7 @@ TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
 {
     for (int mode : {2, 3}) {
         Config = static_cast<uint8_t>(mode);
-        form->FrameShow(mode);
+        form->ShowFrame(mode);
         EXPECT_FALSE(form->Frame1->isVisibleTo(form.get()));
         EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
         QString name;

@@ -38,33 +38,33 @@ protected:
         SimRunTest::SetUp();
         guardTicks = true;
         folder = dir.path() + QStringLiteral("/");
-        dm = std::make_unique<TDatamodule1>();
-        Datamodule1 = dm.get();
+        dm = std::make_unique<TDataModule>();
+        DataModule = dm.get();
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
         Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
         dm->SetHost(form.get());
-        dm->Query4->Open();
-        dm->Query1->Open();
+        dm->Groups->Open();
+        dm->Athletes->Open();
     }
     void TearDown() override
     {
         dm->SetHost(nullptr);
         form.reset();
         dm.reset();
-        Datamodule1 = nullptr;
+        DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
         SimRunTest::TearDown();
     }
     void Exec(const char* sql) { qvtest::ExecSql(folder, QString::fromUtf8(sql)); }
-    int Rows() const { return dm->Query2->RecordCount(); }
-    QVariant F(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->Value(); }
-    QString S(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->AsString(); }
-    QByteArray Blob() const { return dm->Query2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
+    int Rows() const { return dm->Runs->RecordCount(); }
+    QVariant F(const char* name) const { return dm->Runs->FieldByName(QString::fromLatin1(name))->Value(); }
+    QString S(const char* name) const { return dm->Runs->FieldByName(QString::fromLatin1(name))->AsString(); }
+    QByteArray Blob() const { return dm->Runs->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
 
     QTemporaryDir dir;
     QString folder;
-    std::unique_ptr<TDatamodule1> dm;
+    std::unique_ptr<TDataModule> dm;
 };
 
 TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
@@ -77,9 +77,9 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     PassAt(7.0, 4);
     ASSERT_FALSE(form->Running());
     ASSERT_EQ(Rows(), 1);
-    dm->Query2->Last();
-    EXPECT_EQ(F("REF_ID").toInt(), dm->Query1->FieldByName("ID")->AsInteger());
-    const QDateTime stored = qv::FromTDateTime(dm->Query2->FieldByName("Datum")->AsDateTime());
+    dm->Runs->Last();
+    EXPECT_EQ(F("REF_ID").toInt(), dm->Athletes->FieldByName("ID")->AsInteger());
+    const QDateTime stored = qv::FromTDateTime(dm->Runs->FieldByName("Datum")->AsDateTime());
     EXPECT_GE(stored, before);
     EXPECT_LE(stored, QDateTime::currentDateTime().addSecs(1));
     EXPECT_EQ(F("Nummer").toInt(), 7);
@@ -88,9 +88,9 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     const double fl[] = {2.0, 6.0, 0, 0, 0};
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), T3(fl[i - 1]));
-        EXPECT_DOUBLE_EQ(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), T3(fl[i - 1]));
+        EXPECT_DOUBLE_EQ(dm->Runs->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
     }
     EXPECT_TRUE(S("Zeit1").contains(QChar(0x2019)));
     const QByteArray blob = Blob();
@@ -124,9 +124,9 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
     EXPECT_EQ(S("BA"), QStringLiteral("RND"));
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), QStringLiteral("0"));
-        EXPECT_TRUE(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->IsNull());
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), i == 1 ? 300 : 0);
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), QStringLiteral("0"));
+        EXPECT_TRUE(dm->Runs->FieldByName(QStringLiteral("FlZeit%1").arg(i))->IsNull());
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), i == 1 ? 300 : 0);
     }
     EXPECT_EQ(Blob().left(5), QByteArray("\x2c\x14\x1e\x28\x32", 5));  // 300 m keeps its low byte in the blob
     // the replay lists the laps with the row's full distance
@@ -144,7 +144,7 @@ TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
     PassAt(41.0, 4);
     ASSERT_EQ(Rows(), 1);
     Distanz1 = 12;
-    form->ShowAuswertung();
+    form->ShowStoredRun();
     EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
     EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 300 m"));
     EXPECT_EQ(Distanz1, 12);
@@ -161,7 +161,7 @@ TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
     Distanz2 = 40;
     EXPECT_TRUE(form->FormKeyDown(Qt::Key_F5, Qt::ControlModifier));
     ASSERT_EQ(Rows(), 2);
-    dm->Query2->Last();
+    dm->Runs->Last();
     EXPECT_EQ(F("Distanz1").toInt(), 20);
     EXPECT_EQ(F("Distanz2").toInt(), 40);
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
@@ -187,17 +187,17 @@ TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
     Start(7);
     PassAt(1.0, 1);
     form->Action14Execute();
-    dm->Query2->Last();
+    dm->Runs->Last();
     QByteArray blob = Blob() + QByteArray("\x01\x02\x03", 3);
-    dm->Query2->Edit();
-    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(blob);
-    dm->Query2->Post();
+    dm->Runs->Edit();
+    dm->Runs->FieldByName("Datenfeld")->SetAsBytes(blob);
+    dm->Runs->Post();
     form->ShowData(7);
     EXPECT_EQ(RunRecords.size(), 2u);
     // a blob too short for even the distances shows an empty run
-    dm->Query2->Edit();
-    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
-    dm->Query2->Post();
+    dm->Runs->Edit();
+    dm->Runs->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
+    dm->Runs->Post();
     form->ShowData(7);
     EXPECT_TRUE(RunRecords.empty());
 }
@@ -223,7 +223,7 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     EXPECT_EQ(rec.texts(), QStringList());
     EXPECT_FALSE(form->Running());
     ASSERT_EQ(Rows(), 1);
-    dm->Query2->Last();
+    dm->Runs->Last();
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
 }
 
@@ -238,8 +238,8 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
     PassAt(1.0, 1);
     const auto records = RunRecords;
     const double start = StartTicks;
-    dm->Query2->First();
-    dm->Query1->First();
+    dm->Runs->First();
+    dm->Athletes->First();
     EXPECT_EQ(RunRecords.size(), records.size());
     EXPECT_EQ(StartTicks, start);
     EXPECT_DOUBLE_EQ(GateTime2, 0.0);
@@ -250,7 +250,7 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
 
 TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
 {
-    form->ShowAuswertung();
+    form->ShowStoredRun();
     EXPECT_TRUE(form->Frame3->isVisibleTo(form.get()));
     EXPECT_FALSE(form->Frame2->isVisibleTo(form.get()));
 }
@@ -274,8 +274,8 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
     const QString folder = dir.path();
     const auto savedConfig = Config;
     {
-        TDatamodule1 dm;
-        Datamodule1 = &dm;
+        TDataModule dm;
+        DataModule = &dm;
         dm.SetDataFolder(folder);
         dm.CreateMissingTables();
         TQuery ins(nullptr, QStringLiteral("Ins"));
@@ -285,8 +285,8 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         TForm1 form;
         Form1 = &form;
         dm.SetHost(&form);
-        dm.Query4->Open();
-        dm.Query1->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
         form.show();  // reads app.ini: the configuration is set after it
         Config = 7;
         QApplication::setActiveWindow(&form);
@@ -297,16 +297,16 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         while (form.Running() && t.elapsed() < 20000)
             QTest::qWait(20);
         EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << RunRecords.size() << " start " << StartTicks;
-        ASSERT_EQ(dm.Query2->RecordCount(), 1);
-        dm.Query2->Last();
-        const double g2 = dm.Query2->FieldByName("FlZeit1")->AsFloat();
-        const double g3 = dm.Query2->FieldByName("FlZeit2")->AsFloat();
+        ASSERT_EQ(dm.Runs->RecordCount(), 1);
+        dm.Runs->Last();
+        const double g2 = dm.Runs->FieldByName("FlZeit1")->AsFloat();
+        const double g3 = dm.Runs->FieldByName("FlZeit2")->AsFloat();
         EXPECT_GT(g2, 1.0);
         EXPECT_GT(g3, g2 + 1.0);
-        EXPECT_EQ(dm.Query2->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
+        EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
         Form1 = nullptr;
-        Datamodule1 = nullptr;
+        DataModule = nullptr;
     }
     Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();
