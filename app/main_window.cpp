@@ -343,8 +343,8 @@ void TForm1::FormShow()
     ConvertTime(1, zero, 0.0);
     StyLabel1->SetCaption(zero);
     const QString laneZero = QStringLiteral("00:00\u201900\u2019000");
-    Frame4->Start_->SetCaption(laneZero);
-    Frame4->Stop_->SetCaption(laneZero);
+    CompetitionFrame->Lane1Time->SetCaption(laneZero);
+    CompetitionFrame->Lane2Time->SetCaption(laneZero);
 }
 
 void TForm1::CheckSchrift(const QString& relative)

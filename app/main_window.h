@@ -19,10 +19,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
-class TFrame1;
-class TFrame2;
-class TFrame3;
-class TFrame4;
+class TRoundsFrame;
+class TNormalFrame;
+class TNoRunFrame;
+class TCompetitionFrame;
 class TShape;
 class TStyLabel;
 
@@ -197,10 +197,10 @@ public:
     TShape* Shape_Ampel = nullptr;
     QFrame* P1 = nullptr;
     QFrame* Panel2 = nullptr;
-    TFrame1* Frame1 = nullptr;
-    TFrame2* Frame2 = nullptr;
-    TFrame4* Frame4 = nullptr;
-    TFrame3* Frame3 = nullptr;
+    TRoundsFrame* RoundsFrame = nullptr;
+    TNormalFrame* NormalFrame = nullptr;
+    TCompetitionFrame* CompetitionFrame = nullptr;
+    TNoRunFrame* NoRunFrame = nullptr;
 
 public slots:
     void Action1Execute();

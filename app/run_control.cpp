@@ -110,11 +110,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
     BuildWindow();
 
-    Frame1 = new TFrame1(Panel2);
-    Frame2 = new TFrame2(Panel2);
-    Frame4 = new TFrame4(Panel2);
-    Frame3 = new TFrame3(Panel2);
-    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3})
+    RoundsFrame = new TRoundsFrame(Panel2);
+    NormalFrame = new TNormalFrame(Panel2);
+    CompetitionFrame = new TCompetitionFrame(Panel2);
+    NoRunFrame = new TNoRunFrame(Panel2);
+    for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame})
         f->hide();
     SetButton(false);
     QString zero;
@@ -300,11 +300,11 @@ void TForm1::UpdateData()
     LastCount = static_cast<uint16_t>(MaxCount);
     const int high = static_cast<int>(RunRecords.size()) - 1;
     if (IsRoundsMode(Config))
-        Frame1->InsertNewDataIntoFrame(RunRecords, high, Config);
+        RoundsFrame->TakeLiveEvent(RunRecords, high, Config);
     else if (IsCompetitionMode(Config))
-        Frame4->InsertNewDataIntoFrame(RunRecords, high, Config);
+        CompetitionFrame->TakeLiveEvent(RunRecords, high, Config);
     else
-        Frame2->InsertNewDataIntoFrame(RunRecords, high, Config);
+        NormalFrame->TakeLiveEvent(RunRecords, high, Config);
     RefreshEventList();
 }
 
@@ -364,8 +364,8 @@ void TForm1::Action14Execute()
     Timer1->start();
     UpdateSmallStopwatch(0.0);
     const QString zero = QStringLiteral("00:00\u201900\u2019000");
-    Frame4->Start_->SetCaption(zero);
-    Frame4->Stop_->SetCaption(zero);
+    CompetitionFrame->Lane1Time->SetCaption(zero);
+    CompetitionFrame->Lane2Time->SetCaption(zero);
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Config)) {
@@ -440,7 +440,7 @@ void TForm1::ShowFrame(int mode)
     else if (mode == 99)
         target = 99;
     auto* lay = Panel2->layout();
-    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3}) {
+    for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame}) {
         bool show = f->property("Tag").toInt() == target;
         if (show) {
             if (lay->indexOf(f) < 0)
@@ -699,11 +699,11 @@ void TForm1::ShowData(int mode)
     for (int i = 0; i < 5; ++i)
         dist[static_cast<size_t>(i)] = RunDistance(*q2, i + 1);
     if (IsRoundsMode(mode))
-        Frame1->InsertIntoFrame(RunRecords, n - 1, mode, dist[0]);
+        RoundsFrame->Replay(RunRecords, n - 1, mode, dist[0]);
     else if (IsCompetitionMode(mode))
-        Frame4->InsertIntoFrame(RunRecords, n - 1, mode);
+        CompetitionFrame->Replay(RunRecords, n - 1, mode);
     else
-        Frame2->InsertIntoFrame(RunRecords, n - 1, mode, dist);
+        NormalFrame->Replay(RunRecords, n - 1, mode, dist);
     RefreshEventList();
 }
 

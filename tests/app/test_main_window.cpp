@@ -96,7 +96,7 @@ TEST_F(MainWindow, StartUpOnAnEmptyDataFolder)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("FirstStart=1")));
-    EXPECT_TRUE(form->Frame3->isVisibleTo(form));
+    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
     EXPECT_FALSE(form->SpeedButton1->isEnabled());
     EXPECT_FALSE(form->aendern->isEnabled());
     EXPECT_FALSE(form->PatLoeschen->isEnabled());

@@ -22,7 +22,7 @@ namespace {
 
 class RunControl : public SimRunTest {
 protected:
-    QString Zeit(int stage) const { return form->Frame2->Zeit[stage - 1]->text(); }
+    QString Zeit(int stage) const { return form->NormalFrame->TotalTime[stage - 1]->text(); }
 };
 
 TEST_F(RunControl, StartResetsDeviceAndRunState)
@@ -46,7 +46,7 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     QString dashes;
     TForm1::ConvertTime(0, dashes, 0);
     EXPECT_EQ(form->StyLabel1->Caption(), dashes);
-    EXPECT_TRUE(form->Frame2->isVisible() || !form->isVisible());
+    EXPECT_TRUE(form->NormalFrame->isVisible() || !form->isVisible());
 }
 
 TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
@@ -69,19 +69,19 @@ TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
     PassAt(3.0, 2);
     EXPECT_DOUBLE_EQ(GateTime2, 2.0);
     EXPECT_EQ(Zeit(1), T3(2.0));
-    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 18.0 km/h"));
-    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 10 m"));
+    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 18.0 km/h"));
+    EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 10 m"));
     EXPECT_TRUE(form->Running());
     PassAt(7.0, 4);
     EXPECT_DOUBLE_EQ(GateTime3, 6.0);
-    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
-    EXPECT_EQ(form->Frame2->TS[1]->text(), T3(4.0));
+    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
+    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), T3(4.0));
     EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(rec.beeps(), 3);
     for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(form->Frame2->EtappeX[k - 1]->isVisibleTo(form->Frame2), k > 2) << k;
+        EXPECT_EQ(form->NormalFrame->StageUnused[k - 1]->isVisibleTo(form->NormalFrame), k > 2) << k;
 }
 
 TEST_F(RunControl, GateRulesOfTheNormalFrame)
@@ -158,7 +158,7 @@ TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
     Start(1);
     for (double t : {0.0, 0.3, 5.0, 5.2, 10.0})
         PassAt(t + 1.0, 1);
-    auto* list = form->Frame1->ListView1;
+    auto* list = form->RoundsFrame->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(0)->text(1), T3(0));
     EXPECT_EQ(list->topLevelItem(1)->text(1), T3(5.0));
@@ -193,19 +193,19 @@ TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
     PassAt(1.0, 1);
     PassAt(6.0, 1);
     EXPECT_EQ(RunRecords.size(), 3u);
-    EXPECT_EQ(form->Frame1->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->RoundsFrame->LapList->topLevelItemCount(), 2);
 }
 
 TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
 {
     Start(13);
     PassAt(1.0, 1);
-    EXPECT_EQ(form->Frame4->Trig1->text(), QStringLiteral("QV3:"));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Caption->text(), QStringLiteral("QV3:"));
     PassAt(5.0, 12);
     EXPECT_DOUBLE_EQ(GateTime4, 4.0);
     EXPECT_DOUBLE_EQ(GateTime5, 4.0);
-    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(4.0));
-    EXPECT_EQ(form->Frame4->Stop_->Caption(), T3(4.0));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), T3(4.0));
+    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), T3(4.0));
     EXPECT_FALSE(form->Running());
 }
 
@@ -231,8 +231,8 @@ TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
     for (int mode : {2, 3}) {
         Config = static_cast<uint8_t>(mode);
         form->ShowFrame(mode);
-        EXPECT_FALSE(form->Frame1->isVisibleTo(form.get()));
-        EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
+        EXPECT_FALSE(form->RoundsFrame->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
         QString name;
         TForm1::InsertBa(mode, name);
         EXPECT_EQ(name, QStringLiteral("NRM"));

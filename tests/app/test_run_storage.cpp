@@ -100,8 +100,8 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(RunRecords[static_cast<size_t>(i)].b.data()), 9));
     // the stored run is shown again by its frame
-    EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
-    EXPECT_EQ(form->Frame2->Zeit[1]->text(), T3(6.0));
+    EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
+    EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), T3(6.0));
 }
 
 TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
@@ -130,7 +130,7 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
     }
     EXPECT_EQ(Blob().left(5), QByteArray("\x2c\x14\x1e\x28\x32", 5));  // 300 m keeps its low byte in the blob
     // the replay lists the laps with the row's full distance
-    auto* list = form->Frame1->ListView1;
+    auto* list = form->RoundsFrame->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("216.0 km/h"));
 }
@@ -145,8 +145,8 @@ TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
     ASSERT_EQ(Rows(), 1);
     Distanz1 = 12;
     form->ShowStoredRun();
-    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
-    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 300 m"));
+    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
+    EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 300 m"));
     EXPECT_EQ(Distanz1, 12);
 }
 
@@ -165,7 +165,7 @@ TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
     EXPECT_EQ(F("Distanz1").toInt(), 20);
     EXPECT_EQ(F("Distanz2").toInt(), 40);
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
-    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("36.0 km/h"));
+    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("36.0 km/h"));
 }
 
 TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
@@ -178,8 +178,8 @@ TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
     EXPECT_EQ(S("BA"), QStringLiteral("WK"));
     EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(F("FlZeit4").toDouble(), 0.0);
-    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(3.5));
-    EXPECT_EQ(form->Frame4->Stop_->Caption(), QStringLiteral("-UNGUELTIG-"));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), T3(3.5));
+    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), QStringLiteral("-UNGUELTIG-"));
 }
 
 TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
@@ -251,8 +251,8 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
 TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
 {
     form->ShowStoredRun();
-    EXPECT_TRUE(form->Frame3->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->Frame2->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->NormalFrame->isVisibleTo(form.get()));
 }
 
 } // namespace
