@@ -18,7 +18,7 @@ int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
     Form1 = new TForm1();
-    Setup = new TSetup(Form1);
+    SettingsDialog = new TSettingsDialog(Form1);
     Form3 = new TForm3();
     DataModule = new TDataModule();
     Form2 = new TForm2(Form1);

@@ -317,7 +317,7 @@ void TForm1::FormShow()
     ReorganizeDatabase();
     DataModule->CreateMissingTables();
     ShowFrame(Config);
-    uswahl::ReadIni();
+    settings::ReadIni();
     CheckSchrift(QStringLiteral("res/DIGIRT__.TTF"));
     CheckSchrift(QStringLiteral("res/digirtu.ttf"));
     // fonts registered now: let the displays pick them up
@@ -351,7 +351,7 @@ void TForm1::CheckSchrift(const QString& relative)
 {
     QString result;
     RegisterFont(qv::ExecutableFolder() + relative, result);
-    uswahl::WriteIniFile();
+    settings::WriteIniFile();
 }
 
 void TForm1::RegisterFont(const QString& ttf, QString& result)
@@ -422,7 +422,7 @@ void TForm1::Action4Execute()
 {
     // OK or Cancel: the frame of the settings now in force; a lock time that
     // is not an integer raises before anything is written or switched
-    uswahl::ExecuteSetup();
+    settings::ExecuteSetup();
     ShowFrame(Config);
 }
 

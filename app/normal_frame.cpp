@@ -81,13 +81,13 @@ TNormalFrame::TNormalFrame(QWidget* parent) : QFrame(parent)
         Stage[i] = col;
         grid->addWidget(col, 0, i);
     }
-    dist_ = uswahl::Distances();
+    dist_ = settings::Distances();
     InitDisplay(Config);
 }
 
 void TNormalFrame::InitDisplay(int mode)
 {
-    const int n = uswahl::HighestSocket(static_cast<uint8_t>(mode));
+    const int n = settings::HighestSocket(static_cast<uint8_t>(mode));
     QString dashes;
     TForm1::ConvertTime(0, dashes, 0.0);
     for (int i = 0; i < 5; ++i) {
@@ -169,7 +169,7 @@ void TNormalFrame::Chain(const std::vector<TEventRecord>& records, int high, int
 
 void TNormalFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
 {
-    dist_ = uswahl::Distances();
+    dist_ = settings::Distances();
     if (high == 0) {
         StartTicks = 0.0;
         StartTime = 0.0;
@@ -180,7 +180,7 @@ void TNormalFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int h
     }
     CheckStart(records, high, mode);
     Chain(records, high, mode, true);
-    const int n = uswahl::HighestSocket(static_cast<uint8_t>(mode));
+    const int n = settings::HighestSocket(static_cast<uint8_t>(mode));
     if (GateTime2 != 0.0 && n >= 2 && n <= 6 && GateTimeOf(n) != 0.0 && Form1)
         Form1->Stop();
 }

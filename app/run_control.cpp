@@ -488,7 +488,7 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
-        uswahl::Valid = static_cast<uint8_t>(~uswahl::Valid);
+        settings::Valid = static_cast<uint8_t>(~settings::Valid);
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
@@ -610,7 +610,7 @@ void TForm1::InsertDataIntoTable()
 {
     if (!DataModule)
         return;
-    const std::array<int32_t, 5> dist = uswahl::Distances();
+    const std::array<int32_t, 5> dist = settings::Distances();
     QByteArray blob;
     for (int i = 0; i < 5; ++i) {
         RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(dist[static_cast<size_t>(i)] & 0xFF);

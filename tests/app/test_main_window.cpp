@@ -45,14 +45,14 @@ protected:
         form = new TForm1();
         Form1 = form;
         Form4 = new TForm4(form);
-        ::Setup = new TSetup(form);
+        ::SettingsDialog = new TSettingsDialog(form);
     }
     void TearDown() override
     {
         delete form;
         Form1 = nullptr;
         Form4 = nullptr;
-        ::Setup = nullptr;
+        ::SettingsDialog = nullptr;
         delete DataModule;
         DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();

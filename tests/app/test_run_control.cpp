@@ -220,9 +220,9 @@ TEST_F(RunControl, HotKeys)
     EXPECT_TRUE(form->Action13->isVisible());
     EXPECT_FALSE(form->FormKeyDown(Qt::Key_F4, Qt::NoModifier));
     // Ctrl+F3 inverts the carried "Valid" value in memory
-    const uint8_t valid = uswahl::Valid;
+    const uint8_t valid = settings::Valid;
     EXPECT_TRUE(form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier));
-    EXPECT_EQ(uswahl::Valid, static_cast<uint8_t>(~valid));
+    EXPECT_EQ(settings::Valid, static_cast<uint8_t>(~valid));
     form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
 }
 
