@@ -1,3 +1,4 @@
+// CSV export: the run lines, the save dialog and the file written whole or not at all.
 #include "app/csv_export.h"
 
 #include "platform/exceptions.h"

@@ -19,25 +19,25 @@ int main(int argc, char** argv)
     qv::Application app(argc, argv);
     Form1 = new TForm1();
     SettingsDialog = new TSettingsDialog(Form1);
-    Form3 = new TForm3();
+    EventList = new TEventList();
     DataModule = new TDataModule();
-    Form2 = new TForm2(Form1);
-    Form4 = new TForm4(Form1);
-    Form6 = new TForm6();
-    Form5 = new TForm5();
-    Form7 = new TForm7(Form1);
-    Form8 = new TForm8(Form1);
-    Form_ScreenOptions = new TForm_ScreenOptions(Form1);
-    Form_FullScreenClock = new TForm_FullScreenClock();
+    AdjustmentWindow = new TAdjustmentWindow(Form1);
+    AthleteEditor = new TAthleteEditor(Form1);
+    SmallStopwatch = new TSmallStopwatch();
+    AboutForm = new TAboutForm();
+    FirmwareWindow = new TFirmwareWindow(Form1);
+    ReorganisationProgress = new TReorganisationProgress(Form1);
+    ScreenOptionsDialog = new TScreenOptionsDialog(Form1);
+    FullScreenClock = new TFullScreenClock();
     // closing the main window ends the program, whatever else is open
-    for (QWidget* w : std::initializer_list<QWidget*>{Form3, Form6, Form_FullScreenClock})
+    for (QWidget* w : std::initializer_list<QWidget*>{EventList, SmallStopwatch, FullScreenClock})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     Form1->show();
     int rc = app.exec();
-    delete Form_FullScreenClock;
-    delete Form6;
-    delete Form3;
-    delete Form5;
+    delete FullScreenClock;
+    delete SmallStopwatch;
+    delete EventList;
+    delete AboutForm;
     delete Form1;  // owns the dialogs
     delete DataModule;
     return rc;

@@ -127,8 +127,8 @@ void TForm1::BuildWindow()
     Action4 = MakeAction(this, QStringLiteral("&Setup"), [this] { Action4Execute(); }, QKeySequence(Qt::Key_F1));
     Action3 = MakeAction(this, QStringLiteral("&Justierung"), [this] { Action3Execute(); });
     Action_OpenScreenSettings = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [] {
-        if (Form_ScreenOptions)
-            Form_ScreenOptions->exec();
+        if (ScreenOptionsDialog)
+            ScreenOptionsDialog->exec();
     });
     Neuer = MakeAction(this, QStringLiteral("Neu"), [this] { NeuerExecute(Neuer); }, QKeySequence(Qt::CTRL | Qt::Key_N));
     aendern = MakeAction(this, QStringLiteral("Än&dern"), [this] { aendernExecute(); });
@@ -409,13 +409,13 @@ QString TForm1::VersionText(uint16_t major, uint16_t minor, uint16_t release, ui
 
 void TForm1::InfosExecute()
 {
-    if (!Form5)
+    if (!AboutForm)
         return;
     uint16_t a = 0, b = 0, c = 0, d = 0;
     GetBuildInfo(QCoreApplication::applicationFilePath(), a, b, c, d);
-    Form5->StyAboutDlg1->Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
-    Form5->StyAboutDlg1->Version = VersionText(a, b, c, d);
-    Form5->StyAboutDlg1->Execute();
+    AboutForm->Dialog->Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
+    AboutForm->Dialog->Version = VersionText(a, b, c, d);
+    AboutForm->Dialog->Execute();
 }
 
 void TForm1::Action4Execute()
@@ -431,7 +431,7 @@ void TForm1::Action3Execute()
     // the adjustment mode would share the link with the run's poll
     if (Running())
         return;
-    ShowJustierung(*this);
+    ShowAdjustmentWindow(*this);
 }
 
 void TForm1::Action13Execute()
@@ -475,7 +475,7 @@ void TForm1::InitDBs()
     }
 }
 
-void TForm1::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, DataFolder, Form8); }
+void TForm1::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, DataFolder, ReorganisationProgress); }
 
 void TForm1::SportlerExExecute() { ExportAthleteCsv(*DataModule, CsvFileChooser); }
 
@@ -518,37 +518,37 @@ void TForm1::ComboBox1Change()
 
 void TForm1::NeuerExecute(QAction* sender)
 {
-    if (!Form4 || !DataModule)
+    if (!AthleteEditor || !DataModule)
         return;
     qv::TQuery* q1 = DataModule->Athletes;
     qv::TQuery* q4 = DataModule->Groups;
     const qv::TBookmark mark = q1->GetBookmark();
-    InsertDataIntoComboBox(Form4->ComboBox2);
+    InsertDataIntoComboBox(AthleteEditor->GroupList);
     const bool change = sender == aendern;
     int64_t id = 0;
     if (change) {
-        Form4->setWindowTitle(SSportlerAendern());
-        Form4->Edit1->setText(q1->FieldByName(QStringLiteral("Name"))->AsString());
-        Form4->Edit2->setText(q1->FieldByName(QStringLiteral("Vorname"))->AsString());
-        Form4->ComboBox1->setCurrentIndex(static_cast<int>(q1->FieldByName(QStringLiteral("Geschl"))->AsInteger()));
-        Form4->Memo1->setPlainText(q1->FieldByName(QStringLiteral("Bemerkung1"))->AsString());
+        AthleteEditor->setWindowTitle(SSportlerAendern());
+        AthleteEditor->NameEdit->setText(q1->FieldByName(QStringLiteral("Name"))->AsString());
+        AthleteEditor->FirstNameEdit->setText(q1->FieldByName(QStringLiteral("Vorname"))->AsString());
+        AthleteEditor->SexList->setCurrentIndex(static_cast<int>(q1->FieldByName(QStringLiteral("Geschl"))->AsInteger()));
+        AthleteEditor->RemarkEdit->setPlainText(q1->FieldByName(QStringLiteral("Bemerkung1"))->AsString());
         qv::TField* geb = q1->FieldByName(QStringLiteral("Geb"));
-        Form4->Edit3->setText(geb->IsNull() ? QString()
+        AthleteEditor->BirthDateEdit->setText(geb->IsNull() ? QString()
                                             : qv::FromTDateTime(geb->AsDateTime()).date().toString(LocaleShortDateFormat()));
-        Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(q1->FieldByName(QStringLiteral("GruppeF"))->AsString()));
+        AthleteEditor->GroupList->setCurrentIndex(AthleteEditor->GroupList->findText(q1->FieldByName(QStringLiteral("GruppeF"))->AsString()));
         if (q1->FieldByName(QStringLiteral("GruppeF"))->IsNull())
-            Form4->ComboBox2->setCurrentIndex(-1);
+            AthleteEditor->GroupList->setCurrentIndex(-1);
         id = q1->FieldByName(QStringLiteral("ID"))->AsInteger();
     } else {
-        Form4->setWindowTitle(SSportlerNeu());
-        Form4->ComboBox1->setCurrentIndex(-1);
-        Form4->Memo1->clear();
-        Form4->Edit1->clear();
-        Form4->Edit2->clear();
-        Form4->Edit3->clear();
-        InsertDataIntoComboBox(Form4->ComboBox2);
+        AthleteEditor->setWindowTitle(SSportlerNeu());
+        AthleteEditor->SexList->setCurrentIndex(-1);
+        AthleteEditor->RemarkEdit->clear();
+        AthleteEditor->NameEdit->clear();
+        AthleteEditor->FirstNameEdit->clear();
+        AthleteEditor->BirthDateEdit->clear();
+        InsertDataIntoComboBox(AthleteEditor->GroupList);
     }
-    if (Form4->exec() != 1)
+    if (AthleteEditor->exec() != 1)
         return;
 
     auto scroll = q1->AfterScroll;
@@ -560,18 +560,18 @@ void TForm1::NeuerExecute(QAction* sender)
         } else {
             q1->Insert();
         }
-        q1->FieldByName(QStringLiteral("Name"))->SetAsString(Form4->Edit1->text());
-        q1->FieldByName(QStringLiteral("Vorname"))->SetAsString(Form4->Edit2->text());
-        const QString gebText = Form4->Edit3->text().trimmed();
+        q1->FieldByName(QStringLiteral("Name"))->SetAsString(AthleteEditor->NameEdit->text());
+        q1->FieldByName(QStringLiteral("Vorname"))->SetAsString(AthleteEditor->FirstNameEdit->text());
+        const QString gebText = AthleteEditor->BirthDateEdit->text().trimmed();
         if (!gebText.isEmpty()) {
             const QDate d = QDate::fromString(gebText, LocaleShortDateFormat());
             if (!d.isValid())
                 throw qv::EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(gebText));
             q1->FieldByName(QStringLiteral("Geb"))->SetAsDateTime(qv::ToTDateTime(QDateTime(d, QTime(0, 0))));
         }
-        q1->FieldByName(QStringLiteral("Geschl"))->SetAsInteger(Form4->ComboBox1->currentIndex());
-        q1->FieldByName(QStringLiteral("Bemerkung1"))->SetAsString(Form4->Memo1->toPlainText());
-        if (q4->Locate(QStringLiteral("Bezeichnung"), Form4->ComboBox2->currentText()))
+        q1->FieldByName(QStringLiteral("Geschl"))->SetAsInteger(AthleteEditor->SexList->currentIndex());
+        q1->FieldByName(QStringLiteral("Bemerkung1"))->SetAsString(AthleteEditor->RemarkEdit->toPlainText());
+        if (q4->Locate(QStringLiteral("Bezeichnung"), AthleteEditor->GroupList->currentText()))
             q1->FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(q4->FieldByName(QStringLiteral("Index"))->AsInteger());
         q1->Post();
     } catch (...) {

@@ -161,8 +161,8 @@ void TNormalFrame::Chain(const std::vector<TEventRecord>& records, int high, int
             continue;
         if (k <= 5)
             CheckGate(k + 1, records, high, mode);
-        if (hold && Form_FullScreenClock)
-            Form_FullScreenClock->updateClockStageRunWithHold(
+        if (hold && FullScreenClock)
+            FullScreenClock->updateClockStageRunWithHold(
                 true, ScreenSettings.displayMode == 0 ? GateTimeOf(k) : StageTime(k));
     }
 }

@@ -1,3 +1,4 @@
+// The reorganisation: backup, journalled renames, the copy and its undo.
 #include "app/reorganisation.h"
 
 #include "app/data_module.h"
@@ -23,25 +24,25 @@
 
 using qv::TQuery;
 
-TForm8* Form8 = nullptr;
+TReorganisationProgress* ReorganisationProgress = nullptr;
 
-TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Dialog)
+TReorganisationProgress::TReorganisationProgress(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
-    setObjectName(QStringLiteral("Form8"));
+    setObjectName(QStringLiteral("ReorganisationProgress"));
     setWindowTitle(SReorganisation());
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    ProgressBar1->setGeometry(10, 32, 320, 17);
-    Label1->setGeometry(10, 10, ProgressBar1->width(), 17);
-    Label2->setGeometry(10, 55, 120, 17);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    setFixedSize(ProgressBar1->width() + 20, 82);
+    AthleteLabel = new QLabel(this);
+    AthleteLabel->setObjectName(QStringLiteral("AthleteLabel"));
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextVisible(false);
+    CountLabel = new QLabel(this);
+    CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    Progress->setGeometry(10, 32, 320, 17);
+    AthleteLabel->setGeometry(10, 10, Progress->width(), 17);
+    CountLabel->setGeometry(10, 55, 120, 17);
+    Progress->setRange(0, 1);
+    Progress->setValue(0);
+    setFixedSize(Progress->width() + 20, 82);
 }
 
 namespace {
@@ -295,8 +296,8 @@ void RecoverInterrupted(TReorgFiles& files, const QString& folder)
 
 class Reorganisation {
 public:
-    Reorganisation(TDataModule& dm, const QString& folder, TForm8* form, TReorgFiles& files)
-        : dm_(dm), folder_(folder), form_(form), files_(files)
+    Reorganisation(TDataModule& dm, const QString& folder, TReorganisationProgress* progress, TReorgFiles& files)
+        : dm_(dm), folder_(folder), progress_(progress), files_(files)
     {
     }
 
@@ -323,7 +324,7 @@ private:
 
     TDataModule& dm_;
     QString folder_;
-    TForm8* form_;
+    TReorganisationProgress* progress_;
     TReorgFiles& files_;
     QStringList log_;
     bool backupMade_ = false;
@@ -476,11 +477,11 @@ void Reorganisation::CopyData()
     old->First();
     for (; !old->Eof(); old->Next()) {
         const int64_t oldKey = old->FieldByName(QStringLiteral("ID"))->AsInteger();
-        if (form_) {
-            form_->Label1->setText(old->FieldByName(QStringLiteral("Name"))->AsString() + QChar(',') +
+        if (progress_) {
+            progress_->AthleteLabel->setText(old->FieldByName(QStringLiteral("Name"))->AsString() + QChar(',') +
                                    old->FieldByName(QStringLiteral("Vorname"))->AsString());
-            form_->ProgressBar1->setMaximum(old->RecordCount());
-            form_->Label2->setText(QStringLiteral("%1/%2").arg(form_->ProgressBar1->value()).arg(form_->ProgressBar1->maximum()));
+            progress_->Progress->setMaximum(old->RecordCount());
+            progress_->CountLabel->setText(QStringLiteral("%1/%2").arg(progress_->Progress->value()).arg(progress_->Progress->maximum()));
         }
         QCoreApplication::processEvents();
 
@@ -492,8 +493,8 @@ void Reorganisation::CopyData()
         runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(oldKey));
         runs->Open();
         runs->First();
-        if (form_)
-            form_->ProgressBar1->setValue(form_->ProgressBar1->value() + 1);
+        if (progress_)
+            progress_->Progress->setValue(progress_->Progress->value() + 1);
         CopyRuns(newKey);
     }
 }
@@ -511,11 +512,11 @@ void Reorganisation::SaveLog() { AppendLines(folder_ + kLog, log_, false); }
 
 void Reorganisation::Run()
 {
-    if (form_) {
-        form_->ProgressBar1->setValue(0);
-        form_->Label1->clear();
-        form_->Label2->clear();
-        form_->show();
+    if (progress_) {
+        progress_->Progress->setValue(0);
+        progress_->AthleteLabel->clear();
+        progress_->CountLabel->clear();
+        progress_->show();
         QCoreApplication::processEvents();
     }
     TQuery* athletes = dm_.Athletes;
@@ -558,15 +559,16 @@ void Reorganisation::Run()
         if (!failure)
             qv::ShowMessage(e.Message());
     }
-    if (form_)
-        form_->close();
+    if (progress_)
+        progress_->close();
     if (failure)
         std::rethrow_exception(failure);
 }
 
 } // namespace
 
-bool ReorganizeDatabase(TDataModule& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files)
+bool ReorganizeDatabase(TDataModule& dm, const QString& dataFolder, TReorganisationProgress* progress,
+                        TReorgFiles* files)
 {
     TReorgFiles plain;
     TReorgFiles& ops = files ? *files : plain;

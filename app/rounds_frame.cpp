@@ -66,8 +66,8 @@ void TRoundsFrame::Take(const TEventRecord& r, int mode, bool hold)
     item->setText(2, lapText);
     item->setText(3, qv::Format("%1.1f km/h", {TForm1::vKmH(dist1_, lap)}));
     LapList->scrollToItem(item);
-    if (hold && Form_FullScreenClock)
-        Form_FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
+    if (hold && FullScreenClock)
+        FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
     LastLap = PassTime;
 }
 

@@ -1,3 +1,5 @@
+// The main window's run control: the device conversations, the event poll,
+// start and stop, the hand-over to the mode frames, storing and replaying runs.
 #include "app/main_window.h"
 
 #include "app/device_link.h"
@@ -500,12 +502,12 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!Form_FullScreenClock || !Form_FullScreenClock->isVisible())
+        if (!FullScreenClock || !FullScreenClock->isVisible())
             return false;
         if (Timer1->isActive())
             Action14Execute();
         else
-            Form_FullScreenClock->close();
+            FullScreenClock->close();
         return true;
     }
     if (key == Qt::Key_Space && ManualActivation && Timer1->isActive()) {
@@ -543,34 +545,34 @@ void TForm1::updateClocks(double seconds)
 
 void TForm1::RefreshEventList()
 {
-    if (Form3)
-        Form3->UpdateList();
+    if (EventList)
+        EventList->UpdateList();
 }
 
 void TForm1::ToggleEventList()
 {
-    if (!Form3)
+    if (!EventList)
         return;
-    if (Form3->isVisible())
-        Form3->close();
+    if (EventList->isVisible())
+        EventList->close();
     else
-        Form3->show();
+        EventList->show();
 }
 
 void TForm1::ToggleSmallStopwatch()
 {
-    if (!Form6)
+    if (!SmallStopwatch)
         return;
-    if (Form6->isVisible())
-        Form6->close();
+    if (SmallStopwatch->isVisible())
+        SmallStopwatch->close();
     else
-        Form6->show();
+        SmallStopwatch->show();
 }
 
 void TForm1::UpdateSmallStopwatch(double seconds)
 {
-    if (Form6)
-        Form6->UpdateTime(seconds);
+    if (SmallStopwatch)
+        SmallStopwatch->UpdateTime(seconds);
 }
 
 void TForm1::SetChangeAthleteEnabled(bool on) { aendern->setEnabled(on); }

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 
     TDataModule dm;
     dm.SetDataFolder(folder);
-    TForm8 form;
+    TReorganisationProgress form;
     QElapsedTimer t;
     t.start();
     ReorganizeDatabase(dm, folder, &form);

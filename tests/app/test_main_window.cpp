@@ -44,14 +44,14 @@ protected:
         DataModule->CreateMissingTables();
         form = new TForm1();
         Form1 = form;
-        Form4 = new TForm4(form);
+        AthleteEditor = new TAthleteEditor(form);
         ::SettingsDialog = new TSettingsDialog(form);
     }
     void TearDown() override
     {
         delete form;
         Form1 = nullptr;
-        Form4 = nullptr;
+        AthleteEditor = nullptr;
         ::SettingsDialog = nullptr;
         delete DataModule;
         DataModule = nullptr;
@@ -69,8 +69,8 @@ protected:
     {
         QTimer::singleShot(0, [inside] {
             inside();
-            if (Form4->isVisible())
-                Form4->done(3);
+            if (AthleteEditor->isVisible())
+                AthleteEditor->done(3);
         });
         form->NeuerExecute(sender);
     }
@@ -117,12 +117,12 @@ TEST_F(MainWindow, OkFollowsTheKeyBeforeIt)
     Show();
     bool afterFirstLetter = true, afterSecondLetter = false;
     WithEditor(form->Neuer, [&] {
-        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Neu"));
-        QTest::keyClicks(Form4->Edit1, QStringLiteral("Muster"));
-        QTest::keyClick(Form4->Edit2, Qt::Key_E);
-        afterFirstLetter = Form4->BitBtn1->isEnabled();
-        QTest::keyClick(Form4->Edit2, Qt::Key_V);
-        afterSecondLetter = Form4->BitBtn1->isEnabled();
+        EXPECT_EQ(AthleteEditor->windowTitle(), QStringLiteral("Sportler - Neu"));
+        QTest::keyClicks(AthleteEditor->NameEdit, QStringLiteral("Muster"));
+        QTest::keyClick(AthleteEditor->FirstNameEdit, Qt::Key_E);
+        afterFirstLetter = AthleteEditor->OKButton->isEnabled();
+        QTest::keyClick(AthleteEditor->FirstNameEdit, Qt::Key_V);
+        afterSecondLetter = AthleteEditor->OKButton->isEnabled();
     });
     EXPECT_FALSE(afterFirstLetter);
     EXPECT_TRUE(afterSecondLetter);
@@ -135,12 +135,12 @@ TEST_F(MainWindow, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
     Show();
     ASSERT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
     WithEditor(form->Neuer, [&] {
-        Form4->Edit1->setText(QStringLiteral("Neu"));
-        Form4->Edit2->setText(QStringLiteral("Nina"));
-        Form4->Edit3->setText(QStringLiteral("02.03.1999"));
-        Form4->ComboBox1->setCurrentIndex(1);
-        Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(QStringLiteral("Sprint")));
-        Form4->done(1);
+        AthleteEditor->NameEdit->setText(QStringLiteral("Neu"));
+        AthleteEditor->FirstNameEdit->setText(QStringLiteral("Nina"));
+        AthleteEditor->BirthDateEdit->setText(QStringLiteral("02.03.1999"));
+        AthleteEditor->SexList->setCurrentIndex(1);
+        AthleteEditor->GroupList->setCurrentIndex(AthleteEditor->GroupList->findText(QStringLiteral("Sprint")));
+        AthleteEditor->done(1);
     });
     EXPECT_EQ(Q1()->RecordCount(), 2);
     EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt")) << "the previous athlete again";
@@ -156,11 +156,11 @@ TEST_F(MainWindow, ChangingToAlleKeepsTheOldGroup)
     Exec("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Alt', 'Anna', 1, 1)");
     Show();
     WithEditor(form->aendern, [&] {
-        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Ändern"));
-        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Sprint"));
-        Form4->ComboBox2->setCurrentIndex(0);  // "alle"
-        Form4->Edit2->setText(QStringLiteral("Anne"));
-        Form4->done(1);
+        EXPECT_EQ(AthleteEditor->windowTitle(), QStringLiteral("Sportler - Ändern"));
+        EXPECT_EQ(AthleteEditor->GroupList->currentText(), QStringLiteral("Sprint"));
+        AthleteEditor->GroupList->setCurrentIndex(0);  // "alle"
+        AthleteEditor->FirstNameEdit->setText(QStringLiteral("Anne"));
+        AthleteEditor->done(1);
     });
     EXPECT_EQ(Q1()->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"));
     EXPECT_EQ(Q1()->FieldByName("Gruppe")->AsInteger(), 1);
@@ -171,9 +171,9 @@ TEST_F(MainWindow, ImpossibleDateIsRefused)
     Show();
     qvtest::MessageRecorder rec;
     WithEditor(form->Neuer, [&] {
-        Form4->Edit3->setText(QStringLiteral("31.02.2001"));
-        Form4->Edit3Exit();
-        EXPECT_TRUE(Form4->Edit3->text().isEmpty());
+        AthleteEditor->BirthDateEdit->setText(QStringLiteral("31.02.2001"));
+        AthleteEditor->CheckBirthDate();
+        EXPECT_TRUE(AthleteEditor->BirthDateEdit->text().isEmpty());
     });
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Kein gültiges Datum")});
 }
@@ -188,8 +188,8 @@ TEST_F(MainWindow, PlusAddsAGroupAndSelectsIt)
         return true;
     });
     WithEditor(form->Neuer, [&] {
-        Form4->Button1Click();
-        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Ausdauer"));
+        AthleteEditor->AddGroup();
+        EXPECT_EQ(AthleteEditor->GroupList->currentText(), QStringLiteral("Ausdauer"));
     });
     qv::SetInputHook(nullptr);
     EXPECT_EQ(form->ComboBox1->count(), 2);
@@ -302,11 +302,11 @@ namespace {
 
 TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 {
-    TForm5 about;
-    Form5 = &about;
+    TAboutForm about;
+    AboutForm = &about;
     TForm1 form;
     QString name, version, caption;
-    about.StyAboutDlg1->OnCustomize = [&](QDialog* dlg) {
+    about.Dialog->OnCustomize = [&](QDialog* dlg) {
         name = dlg->findChild<QLabel*>(QStringLiteral("NameLabel"))->text();
         version = dlg->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text();
         caption = dlg->windowTitle();
@@ -315,7 +315,7 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
         QTimer::singleShot(0, dlg, &QDialog::accept);
     };
     form.InfosExecute();
-    Form5 = nullptr;
+    AboutForm = nullptr;
     EXPECT_TRUE(name.startsWith(QStringLiteral("Dezizoduvorare-")));
     EXPECT_TRUE(name.endsWith(QStringLiteral("Software")));
     uint16_t a, b, c, d;

@@ -250,7 +250,7 @@ protected:
         dm.SetDataFolder(f.path);
         struct Check {
             TDataModule& dm;
-            TForm8& form;
+            TReorganisationProgress& form;
             int shownBefore;
             ShowCounter& shows;
             ~Check()
@@ -323,15 +323,15 @@ protected:
     }
 
     ShowCounter shows;
-    TForm8 form;
+    TReorganisationProgress form;
     QStringList oldAthletes, oldRuns;
 };
 
 TEST_F(ReorgTest, ProgressWindowLayout)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Reorganisation"));
-    EXPECT_EQ(form.width(), form.ProgressBar1->width() + 20);
-    EXPECT_EQ(form.Label1->width(), form.ProgressBar1->width());
+    EXPECT_EQ(form.width(), form.Progress->width() + 20);
+    EXPECT_EQ(form.AthleteLabel->width(), form.Progress->width());
 }
 
 TEST_F(ReorgTest, NewLayoutIsLeftAloneWithoutWindow)
@@ -399,10 +399,10 @@ TEST_F(ReorgTest, TwoAthletesWithThreeAndNoRunsAreConverted)
     EXPECT_FALSE(f.Has(QStringLiteral("units.mb")));
 
     // the window showed the last athlete at 1/2 and ended full
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("Berg,Bernd"));
-    EXPECT_EQ(form.Label2->text(), QStringLiteral("1/2"));
-    EXPECT_EQ(form.ProgressBar1->value(), 2);
-    EXPECT_EQ(form.ProgressBar1->maximum(), 2);
+    EXPECT_EQ(form.AthleteLabel->text(), QStringLiteral("Berg,Bernd"));
+    EXPECT_EQ(form.CountLabel->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(form.Progress->value(), 2);
+    EXPECT_EQ(form.Progress->maximum(), 2);
 
     // one-shot: the next start finds the new layout
     EXPECT_FALSE(Start(f));
