@@ -222,9 +222,9 @@ void TAdjustmentWindow::done(int r)
     QDialog::done(r);
 }
 
-void ShowAdjustmentWindow(TForm1& mainForm)
+void ShowAdjustmentWindow(TMainWindow& mainForm)
 {
-    if (!mainForm.CheckHW())
+    if (!mainForm.CheckDevice())
         return;
     std::unique_ptr<TAdjustmentWindow> own;
     TAdjustmentWindow* form = AdjustmentWindow;

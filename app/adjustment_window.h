@@ -11,7 +11,7 @@
 class QFrame;
 class QLabel;
 class QTimer;
-class TForm1;
+class TMainWindow;
 
 // The dialog "Justierung".
 class TAdjustmentWindow : public QDialog {
@@ -61,7 +61,7 @@ extern TAdjustmentWindow* AdjustmentWindow;
 
 // The "Justierung" action: the device check, then the adjustment window
 // (AdjustmentWindow, or one of its own) modally.
-void ShowAdjustmentWindow(TForm1& mainForm);
+void ShowAdjustmentWindow(TMainWindow& mainForm);
 
 // The colours of a barrier bar.
 inline const QColor kBarrierRed{0xFF, 0x00, 0x00};

@@ -151,15 +151,15 @@ void TAthleteEditor::AddGroup()
     QString name;
     if (!qv::InputQuery(QStringLiteral("Neue Gruppe"), QStringLiteral("Bezeichnung"), name))
         return;
-    qv::TQuery* q4 = DataModule ? DataModule->Groups : nullptr;
-    if (!name.isEmpty() && q4 && q4->Active()) {
-        q4->Insert();
-        q4->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(name);
-        q4->Post();
+    qv::TQuery* groups = DataModule ? DataModule->Groups : nullptr;
+    if (!name.isEmpty() && groups && groups->Active()) {
+        groups->Insert();
+        groups->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(name);
+        groups->Post();
     }
-    TForm1::InsertDataIntoComboBox(GroupList);
-    if (Form1)
-        TForm1::InsertDataIntoComboBox(Form1->ComboBox1);
+    TMainWindow::FillGroupList(GroupList);
+    if (MainWindow)
+        TMainWindow::FillGroupList(MainWindow->GroupFilter);
     // the new group is the one the user wants for this athlete
     if (!name.isEmpty()) {
         int i = GroupList->findText(name.left(40));

@@ -81,15 +81,15 @@ void TCompetitionFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, 
     CheckGates(records, high, mode);
     QString text;
     if (GateTime4 != 0.0) {
-        TForm1::ConvertTime(3, text, GateTime4);
+        TMainWindow::ConvertTime(3, text, GateTime4);
         Lane1Time->SetCaption(text);
     }
     if (GateTime5 != 0.0) {
-        TForm1::ConvertTime(3, text, GateTime5);
+        TMainWindow::ConvertTime(3, text, GateTime5);
         Lane2Time->SetCaption(text);
     }
-    if (GateTime4 != 0.0 && GateTime5 != 0.0 && Form1)
-        Form1->Stop();
+    if (GateTime4 != 0.0 && GateTime5 != 0.0 && MainWindow)
+        MainWindow->StopRun();
 }
 
 void TCompetitionFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode)
@@ -101,7 +101,7 @@ void TCompetitionFrame::Replay(const std::vector<TEventRecord>& records, int hig
     auto show = [](TStyLabel* l, double t) {
         QString text = QStringLiteral("-UNGUELTIG-");
         if (t != 0.0)
-            TForm1::ConvertTime(3, text, t);
+            TMainWindow::ConvertTime(3, text, t);
         l->SetCaption(text);
     };
     show(Lane1Time, 0.0);

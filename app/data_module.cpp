@@ -250,7 +250,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
     auto speed = [DataSet](int k, double v) {
         DataSet->FieldByName(QStringLiteral("Geschw_%1").arg(k))->SetAsString(qv::Format(QStringLiteral("%1.1f"), {v}));
     };
-    speed(1, TForm1::vKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
+    speed(1, TMainWindow::SpeedKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
     bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
     for (int k = 2; k <= 5; ++k) {
         double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
@@ -259,7 +259,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
         // the two lanes of a competition run are no stage
         if (k == 4 && competition)
             continue;
-        speed(k, TForm1::vKmH(RunDistance(*DataSet, k), cur - prev));
+        speed(k, TMainWindow::SpeedKmH(RunDistance(*DataSet, k), cur - prev));
     }
 }
 

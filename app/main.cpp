@@ -17,28 +17,28 @@
 int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
-    Form1 = new TForm1();
-    SettingsDialog = new TSettingsDialog(Form1);
+    MainWindow = new TMainWindow();
+    SettingsDialog = new TSettingsDialog(MainWindow);
     EventList = new TEventList();
     DataModule = new TDataModule();
-    AdjustmentWindow = new TAdjustmentWindow(Form1);
-    AthleteEditor = new TAthleteEditor(Form1);
+    AdjustmentWindow = new TAdjustmentWindow(MainWindow);
+    AthleteEditor = new TAthleteEditor(MainWindow);
     SmallStopwatch = new TSmallStopwatch();
     AboutForm = new TAboutForm();
-    FirmwareWindow = new TFirmwareWindow(Form1);
-    ReorganisationProgress = new TReorganisationProgress(Form1);
-    ScreenOptionsDialog = new TScreenOptionsDialog(Form1);
+    FirmwareWindow = new TFirmwareWindow(MainWindow);
+    ReorganisationProgress = new TReorganisationProgress(MainWindow);
+    ScreenOptionsDialog = new TScreenOptionsDialog(MainWindow);
     FullScreenClock = new TFullScreenClock();
     // closing the main window ends the program, whatever else is open
     for (QWidget* w : std::initializer_list<QWidget*>{EventList, SmallStopwatch, FullScreenClock})
         w->setAttribute(Qt::WA_QuitOnClose, false);
-    Form1->show();
+    MainWindow->show();
     int rc = app.exec();
     delete FullScreenClock;
     delete SmallStopwatch;
     delete EventList;
     delete AboutForm;
-    delete Form1;  // owns the dialogs
+    delete MainWindow;  // owns the dialogs
     delete DataModule;
     return rc;
 }

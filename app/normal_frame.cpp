@@ -89,7 +89,7 @@ void TNormalFrame::InitDisplay(int mode)
 {
     const int n = settings::HighestSocket(static_cast<uint8_t>(mode));
     QString dashes;
-    TForm1::ConvertTime(0, dashes, 0.0);
+    TMainWindow::ConvertTime(0, dashes, 0.0);
     for (int i = 0; i < 5; ++i) {
         const int k = i + 1;
         const bool used = k < n;
@@ -110,7 +110,7 @@ void TNormalFrame::InitDisplay(int mode)
 
 void TNormalFrame::Beep()
 {
-    if (Form1 && Form1->Timer1->isActive())
+    if (MainWindow && MainWindow->PollTimer->isActive())
         qv::MessageBeep(0);
 }
 
@@ -142,12 +142,12 @@ void TNormalFrame::CheckGate(int k, const std::vector<TEventRecord>& records, in
     const int i = stage - 1;
     const double st = StageTime(k);
     QString text;
-    TForm1::ConvertTime(3, text, GateTimeOf(k));
+    TMainWindow::ConvertTime(3, text, GateTimeOf(k));
     TotalTime[i]->setText(text);
-    const double speed = TForm1::vKmH(dist_[i], st);
+    const double speed = TMainWindow::SpeedKmH(dist_[i], st);
     Speed[i]->setText(stage == 1 ? qv::Format("v: %1.1f km/h", {speed}) : qv::Format("%1.1f km/h", {speed}));
     Distance[i]->setText(qv::Format("Distanz: %1.1d m", {dist_[i]}));
-    TForm1::ConvertTime(3, text, st);
+    TMainWindow::ConvertTime(3, text, st);
     StageTimeText[i]->setText(text);
     Beep();
 }
@@ -181,8 +181,8 @@ void TNormalFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int h
     CheckStart(records, high, mode);
     Chain(records, high, mode, true);
     const int n = settings::HighestSocket(static_cast<uint8_t>(mode));
-    if (GateTime2 != 0.0 && n >= 2 && n <= 6 && GateTimeOf(n) != 0.0 && Form1)
-        Form1->Stop();
+    if (GateTime2 != 0.0 && n >= 2 && n <= 6 && GateTimeOf(n) != 0.0 && MainWindow)
+        MainWindow->StopRun();
 }
 
 void TNormalFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode,

@@ -47,7 +47,7 @@ void TRoundsFrame::Take(const TEventRecord& r, int mode, bool hold)
     QString total, lapText;
     if (StartTicks == 0.0) {
         StartTicks = ticks;
-        TForm1::ConvertTime(3, total, 0.0);
+        TMainWindow::ConvertTime(3, total, 0.0);
         auto* item = new QTreeWidgetItem(LapList);
         item->setText(0, QString::number(LapList->topLevelItemCount()));
         item->setText(1, total);
@@ -58,13 +58,13 @@ void TRoundsFrame::Take(const TEventRecord& r, int mode, bool hold)
     const double lap = PassTime - LastLap;
     if (!(lap > PlausMin / 1000.0))
         return;  // inside the lock time: dropped, the last lap stays
-    TForm1::ConvertTime(3, total, PassTime);
-    TForm1::ConvertTime(3, lapText, lap);
+    TMainWindow::ConvertTime(3, total, PassTime);
+    TMainWindow::ConvertTime(3, lapText, lap);
     auto* item = new QTreeWidgetItem(LapList);
     item->setText(0, QString::number(LapList->topLevelItemCount()));
     item->setText(1, total);
     item->setText(2, lapText);
-    item->setText(3, qv::Format("%1.1f km/h", {TForm1::vKmH(dist1_, lap)}));
+    item->setText(3, qv::Format("%1.1f km/h", {TMainWindow::SpeedKmH(dist1_, lap)}));
     LapList->scrollToItem(item);
     if (hold && FullScreenClock)
         FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);

@@ -202,7 +202,7 @@ TSmallStopwatch::~TSmallStopwatch()
 QString TSmallStopwatch::DisplayText() const
 {
     QString text;
-    TForm1::ConvertTime(2, text, ShownTime);
+    TMainWindow::ConvertTime(2, text, ShownTime);
     return text;
 }
 

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         savedConfig = Config;
-        main = std::make_unique<TForm1>();
+        main = std::make_unique<TMainWindow>();
         ASSERT_EQ(main->OpenPort(), 0);
         form = std::make_unique<TAdjustmentWindow>();
         form->resize(400, 300);
@@ -67,7 +67,7 @@ protected:
 
     uint8_t savedConfig = 0;
     qvtest::ScopedSimDevice dev;
-    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TMainWindow> main;
     std::unique_ptr<TAdjustmentWindow> form;
 };
 
@@ -283,7 +283,7 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
         EXPECT_EQ(dev->Available(), 0u) << "the answer was left in the receive queue";
 
         dev->ClearCommandLog();
-        EXPECT_TRUE(main->CheckHW());
+        EXPECT_TRUE(main->CheckDevice());
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
         EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{"XB"});
     }
@@ -311,8 +311,8 @@ TEST_F(DeviceWindowsDuringARun, OpenNoWindowAndSendNothing)
     closer.start();
     dev->ClearCommandLog();
     qvtest::MessageRecorder rec;
-    form->Action3Execute();
-    form->Action13Execute();
+    form->OpenAdjustmentWindow();
+    form->OpenFirmwareWindow();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(dev->CommandLog().empty());
     EXPECT_FALSE(dev->AdjustmentMode());

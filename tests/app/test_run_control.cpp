@@ -33,7 +33,7 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     // the reset goes out before the check opens the adapter, so the first one is lost
     std::vector<std::string> want{"XB", "XB", std::string("S\x01", 2)};
     EXPECT_EQ(dev->CommandLog(), want);
-    form->Action14Execute();
+    form->StartOrStopRun();
     dev->ClearCommandLog();
     Start(7);
     want = {"XX", "XB", std::string("S\x01", 2)};
@@ -41,11 +41,11 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     ASSERT_EQ(RunRecords.size(), 1u);
     EXPECT_EQ(RunRecords[0].b, (std::array<uint8_t, 9>{}));
     EXPECT_EQ(GateTime3, 0.0);
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->SpeedButton1->text(), QStringLiteral("Messung stoppen"));
+    EXPECT_TRUE(form->PollTimer->isActive());
+    EXPECT_EQ(form->StartButton->text(), QStringLiteral("Messung stoppen"));
     QString dashes;
-    TForm1::ConvertTime(0, dashes, 0);
-    EXPECT_EQ(form->StyLabel1->Caption(), dashes);
+    TMainWindow::ConvertTime(0, dashes, 0);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), dashes);
     EXPECT_TRUE(form->NormalFrame->isVisible() || !form->isVisible());
 }
 
@@ -54,9 +54,9 @@ TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
     qv::SetAdapterBackend(qv::MakeEmptyBackend());
     qvtest::MessageRecorder rec;
     Config = 7;
-    form->Action14Execute();
+    form->StartOrStopRun();
     EXPECT_FALSE(form->Running());
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
 }
 
@@ -77,7 +77,7 @@ TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
     EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
     EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), T3(4.0));
     EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(rec.beeps(), 3);
     for (int k = 1; k <= 5; ++k)
@@ -110,7 +110,7 @@ TEST_F(RunControl, GateRulesOfTheNormalFrame)
         EXPECT_DOUBLE_EQ(GateTime2, c.g2);
         EXPECT_DOUBLE_EQ(GateTime3, c.g3);
         if (form->Running())
-            form->Action14Execute();
+            form->StartOrStopRun();
     }
 }
 
@@ -128,28 +128,28 @@ TEST_F(RunControl, LiveTimesAreExactToTheTickOverAnHour)
     // the stopwatch follows the device clock from the start event on
     dev->AdvanceClock(1.0);
     PollFlip = 1;
-    form->Timer1Timer();
+    form->PollTick();
     QString expected;
     double t = (dev->Ticks() - start) / 57600.0;
-    TForm1::ConvertTime(1, expected, t);
-    EXPECT_EQ(form->StyLabel1->Caption(), expected);
+    TMainWindow::ConvertTime(1, expected, t);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), expected);
 }
 
 TEST_F(RunControl, FailedClockReadStopsTheTimerAndKeepsTheLastTime)
 {
     Start(15);
     PassAt(1.0, 1);
-    const QString before = form->StyLabel1->Caption();
+    const QString before = form->StopwatchDisplay->Caption();
     devsim::ReplyFault silent;
     silent.silent = true;
     dev->SetFault('T', silent);
     qvtest::MessageRecorder rec;
     PollFlip = 1;
-    form->Timer1Timer();
+    form->PollTick();
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")});
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_TRUE(form->Running()) << "the run stays active and can be stopped";
-    EXPECT_EQ(form->StyLabel1->Caption(), before);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), before);
 }
 
 TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
@@ -175,7 +175,7 @@ TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
     Start(1);
     PassAt(1.0, 1);
     EXPECT_EQ(RunRecords.size(), 1u) << "not armed: consumed, not recorded";
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_Space, Qt::NoModifier));
     EXPECT_TRUE(LampReady);
     PassAt(2.0, 1);
     EXPECT_EQ(RunRecords.size(), 2u);
@@ -189,7 +189,7 @@ TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
     // left checked from an earlier configuration, it does not reach the flap's rounds
     ManualActivation = true;
     Start(128);
-    EXPECT_FALSE(form->Shape_Ampel->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->BarrierLamp->isVisibleTo(form.get()));
     PassAt(1.0, 1);
     PassAt(6.0, 1);
     EXPECT_EQ(RunRecords.size(), 3u);
@@ -212,18 +212,18 @@ TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
 TEST_F(RunControl, HotKeys)
 {
     // Esc does nothing without the full-screen clock
-    EXPECT_FALSE(form->FormKeyDown(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(form->HandleHotKey(Qt::Key_Escape, Qt::NoModifier));
     // Space only with manual activation during a run
-    EXPECT_FALSE(form->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
-    EXPECT_FALSE(form->Action13->isVisible());
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(form->Action13->isVisible());
-    EXPECT_FALSE(form->FormKeyDown(Qt::Key_F4, Qt::NoModifier));
+    EXPECT_FALSE(form->HandleHotKey(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_FALSE(form->FirmwareAction->isVisible());
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(form->FirmwareAction->isVisible());
+    EXPECT_FALSE(form->HandleHotKey(Qt::Key_F4, Qt::NoModifier));
     // Ctrl+F3 inverts the carried "Valid" value in memory
     const uint8_t valid = settings::Valid;
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier));
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F3, Qt::ControlModifier));
     EXPECT_EQ(settings::Valid, static_cast<uint8_t>(~valid));
-    form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
+    form->HandleHotKey(Qt::Key_F3, Qt::ControlModifier);
 }
 
 TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
@@ -234,7 +234,7 @@ TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
         EXPECT_FALSE(form->RoundsFrame->isVisibleTo(form.get()));
         EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
         QString name;
-        TForm1::InsertBa(mode, name);
+        TMainWindow::ModeText(mode, name);
         EXPECT_EQ(name, QStringLiteral("NRM"));
     }
     Start(3);

@@ -107,7 +107,7 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
 TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
 {
     Start(7);
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Blob(), QByteArray("\x0a\x14\x1e\x28\x32", 5) + QByteArray(9, '\0'));
     EXPECT_EQ(S("Zeit1"), T3(0));
@@ -119,7 +119,7 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
     Start(1);
     PassAt(1.0, 1);
     PassAt(6.0, 1);
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(S("BA"), QStringLiteral("RND"));
     for (int i = 1; i <= 5; ++i) {
@@ -159,7 +159,7 @@ TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
     ASSERT_EQ(Rows(), 1);
     Distanz1 = 20;
     Distanz2 = 40;
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F5, Qt::ControlModifier));
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F5, Qt::ControlModifier));
     ASSERT_EQ(Rows(), 2);
     dm->Runs->Last();
     EXPECT_EQ(F("Distanz1").toInt(), 20);
@@ -173,7 +173,7 @@ TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
     Start(13);
     PassAt(1.0, 1);
     PassAt(4.5, 4);
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(S("BA"), QStringLiteral("WK"));
     EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
@@ -186,19 +186,19 @@ TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
 {
     Start(7);
     PassAt(1.0, 1);
-    form->Action14Execute();
+    form->StartOrStopRun();
     dm->Runs->Last();
     QByteArray blob = Blob() + QByteArray("\x01\x02\x03", 3);
     dm->Runs->Edit();
     dm->Runs->FieldByName("Datenfeld")->SetAsBytes(blob);
     dm->Runs->Post();
-    form->ShowData(7);
+    form->ReplayRun(7);
     EXPECT_EQ(RunRecords.size(), 2u);
     // a blob too short for even the distances shows an empty run
     dm->Runs->Edit();
     dm->Runs->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
     dm->Runs->Post();
-    form->ShowData(7);
+    form->ReplayRun(7);
     EXPECT_TRUE(RunRecords.empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::ReadUser);
     qvtest::MessageRecorder rec;
     PassAt(7.0, 4);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_TRUE(rec.messages()[0].stopIcon);
@@ -219,7 +219,7 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     EXPECT_TRUE(form->Running()) << "the next stop stores it; a new start cannot drop it";
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     rec.clear();
-    form->Action14Execute();
+    form->StartOrStopRun();
     EXPECT_EQ(rec.texts(), QStringList());
     EXPECT_FALSE(form->Running());
     ASSERT_EQ(Rows(), 1);
@@ -282,8 +282,8 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         ins.DatabaseName = folder;
         ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         ins.ExecSQL();
-        TForm1 form;
-        Form1 = &form;
+        TMainWindow form;
+        MainWindow = &form;
         dm.SetHost(&form);
         dm.Groups->Open();
         dm.Athletes->Open();
@@ -305,7 +305,7 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         EXPECT_GT(g3, g2 + 1.0);
         EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
-        Form1 = nullptr;
+        MainWindow = nullptr;
         DataModule = nullptr;
     }
     Config = savedConfig;

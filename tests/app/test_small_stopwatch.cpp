@@ -87,7 +87,7 @@ TEST_F(SmallStopwatchTest, WindowTakesTheOutlineOfTheWatch)
 TEST_F(SmallStopwatchTest, DisplayShowsTheGivenTimeAndNotItsPaintCount)
 {
     QString zero;
-    TForm1::ConvertTime(2, zero, 0.0);
+    TMainWindow::ConvertTime(2, zero, 0.0);
     EXPECT_EQ(form_->DisplayText(), zero);
 
     form_->UpdateTime(75.25);
@@ -97,7 +97,7 @@ TEST_F(SmallStopwatchTest, DisplayShowsTheGivenTimeAndNotItsPaintCount)
     EXPECT_GT(PaintCount, before);
     EXPECT_EQ(ShownTime, 75.25);
     QString expected;
-    TForm1::ConvertTime(2, expected, 75.25);
+    TMainWindow::ConvertTime(2, expected, 75.25);
     EXPECT_EQ(form_->DisplayText(), expected);
     // the display is painted in its LCD colour with dark text on it
     const QRect display = form_->Display->geometry();
