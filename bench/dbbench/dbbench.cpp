@@ -288,14 +288,14 @@ int main(int argc, char** argv)
         dm.SetDataFolder(folder);
         dm.Groups->Open();
         dm.Athletes->Open();
-        qv::TDBGrid grid1, grid2;
-        grid1.SetDataSource(dm.AthleteSource);
-        grid2.SetDataSource(dm.RunSource);
-        grid1.resize(600, 400);
-        grid2.resize(900, 400);
-        grid1.show();
-        grid2.show();
-        grid1.setFocus();
+        qv::TDBGrid athleteGrid, runGrid;
+        athleteGrid.SetDataSource(dm.AthleteSource);
+        runGrid.SetDataSource(dm.RunSource);
+        athleteGrid.resize(600, 400);
+        runGrid.resize(900, 400);
+        athleteGrid.show();
+        runGrid.show();
+        athleteGrid.setFocus();
         QApplication::processEvents();
         const int moves = 500;
         std::vector<double> per, keyOnly;
@@ -303,10 +303,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < moves; ++i) {
             t.restart();
             QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(&grid1, &down);
+            QApplication::sendEvent(&athleteGrid, &down);
             keyOnly.push_back(t.nsecsElapsed() / 1e6);
-            grid1.repaint();
-            grid2.repaint();
+            athleteGrid.repaint();
+            runGrid.repaint();
             per.push_back(t.nsecsElapsed() / 1e6);
         }
         std::vector<double> rawPer = RawMoves(folder, moves);

@@ -61,7 +61,8 @@ protected:
         dev->PassAfterStart(seconds, mask);
         Tick();
     }
-    static QString T3(double s)
+    // A time as the frames show it, to the millisecond.
+    static QString TimeText(double s)
     {
         QString t;
         TMainWindow::ConvertTime(3, t, s);

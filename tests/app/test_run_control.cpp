@@ -68,14 +68,14 @@ TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
     EXPECT_NE(StartTicks, 0.0);
     PassAt(3.0, 2);
     EXPECT_DOUBLE_EQ(GateTime2, 2.0);
-    EXPECT_EQ(Zeit(1), T3(2.0));
+    EXPECT_EQ(Zeit(1), TimeText(2.0));
     EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 18.0 km/h"));
     EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 10 m"));
     EXPECT_TRUE(form->Running());
     PassAt(7.0, 4);
     EXPECT_DOUBLE_EQ(GateTime3, 6.0);
     EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
-    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), T3(4.0));
+    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), TimeText(4.0));
     EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
     EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
@@ -160,11 +160,11 @@ TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
         PassAt(t + 1.0, 1);
     auto* list = form->RoundsFrame->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(0)->text(1), T3(0));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), T3(5.0));
-    EXPECT_EQ(list->topLevelItem(1)->text(2), T3(5.0));
-    EXPECT_EQ(list->topLevelItem(2)->text(1), T3(10.0));
-    EXPECT_EQ(list->topLevelItem(2)->text(2), T3(5.0));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), TimeText(0));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), TimeText(5.0));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), TimeText(5.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(1), TimeText(10.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(2), TimeText(5.0));
     EXPECT_EQ(list->topLevelItem(2)->text(3), QStringLiteral("216.0 km/h"));  // 300 m, not 44 m
     EXPECT_TRUE(form->Running()) << "a rounds run goes on until the user stops it";
 }
@@ -204,8 +204,8 @@ TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
     PassAt(5.0, 12);
     EXPECT_DOUBLE_EQ(GateTime4, 4.0);
     EXPECT_DOUBLE_EQ(GateTime5, 4.0);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), T3(4.0));
-    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), T3(4.0));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
+    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), TimeText(4.0));
     EXPECT_FALSE(form->Running());
 }
 

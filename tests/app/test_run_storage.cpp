@@ -89,7 +89,7 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
-        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), T3(fl[i - 1]));
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), TimeText(fl[i - 1]));
         EXPECT_DOUBLE_EQ(dm->Runs->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
     }
     EXPECT_TRUE(S("Zeit1").contains(QChar(0x2019)));
@@ -101,7 +101,7 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
         EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(RunRecords[static_cast<size_t>(i)].b.data()), 9));
     // the stored run is shown again by its frame
     EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
-    EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), T3(6.0));
+    EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), TimeText(6.0));
 }
 
 TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
@@ -110,7 +110,7 @@ TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
     form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Blob(), QByteArray("\x0a\x14\x1e\x28\x32", 5) + QByteArray(9, '\0'));
-    EXPECT_EQ(S("Zeit1"), T3(0));
+    EXPECT_EQ(S("Zeit1"), TimeText(0));
 }
 
 TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
@@ -178,7 +178,7 @@ TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
     EXPECT_EQ(S("BA"), QStringLiteral("WK"));
     EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(F("FlZeit4").toDouble(), 0.0);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), T3(3.5));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(3.5));
     EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), QStringLiteral("-UNGUELTIG-"));
 }
 
