@@ -1,5 +1,7 @@
 #pragma once
-// The main window: run control and the device commands.
+// The main window, the state of the run in memory and the time texts. Its
+// shell (layout, menus, athletes, deletions) is in main_window.cpp, the device
+// conversations and the run control in run_control.cpp.
 #include "app/data_module.h"
 #include "platform/db_grid_model.h"
 
