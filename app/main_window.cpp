@@ -109,6 +109,17 @@ void AddPopupEntry(QWidget* grid, QAction* target, const QString& caption)
     grid->addAction(entry);
 }
 
+// A named panel (or frame) with a layout of its own and no margins.
+template <typename Layout, typename Panel>
+Layout* MakePanel(Panel*& panel, QWidget* parent, const QString& name)
+{
+    panel = new Panel(parent);
+    panel->setObjectName(name);
+    auto* layout = new Layout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 } // namespace
 
 void TMainWindow::BuildWindow()
@@ -171,15 +182,10 @@ void TMainWindow::BuildWindow()
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(4, 4, 4, 4);
-    TopPanel = new QWidget(central);
-    TopPanel->setObjectName(QStringLiteral("TopPanel"));
-    auto* topLayout = new QHBoxLayout(TopPanel);
-    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto* topLayout = MakePanel<QHBoxLayout>(TopPanel, central, QStringLiteral("TopPanel"));
     auto* messung = new QGroupBox(QStringLiteral("Messung"), TopPanel);
     auto* measuringLayout = new QHBoxLayout(messung);
-    StopwatchPanel = new QWidget(messung);
-    StopwatchPanel->setObjectName(QStringLiteral("StopwatchPanel"));
-    auto* stopwatchLayout = new QVBoxLayout(StopwatchPanel);
+    auto* stopwatchLayout = MakePanel<QVBoxLayout>(StopwatchPanel, messung, QStringLiteral("StopwatchPanel"));
     stopwatchLayout->setContentsMargins(5, 5, 5, 5);
     StartButton = new QPushButton(QStringLiteral("Messung starten"), StopwatchPanel);
     StartButton->setObjectName(QStringLiteral("StartButton"));
@@ -190,10 +196,7 @@ void TMainWindow::BuildWindow()
     StartButton->setFont(bf);
     StartButton->setFixedHeight(33);
     connect(StartButton, &QPushButton::clicked, this, &TMainWindow::StartButtonClick);
-    StopwatchBox = new QFrame(StopwatchPanel);
-    StopwatchBox->setObjectName(QStringLiteral("StopwatchBox"));
-    auto* boxLayout = new QVBoxLayout(StopwatchBox);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
+    auto* boxLayout = MakePanel<QVBoxLayout>(StopwatchBox, StopwatchPanel, QStringLiteral("StopwatchBox"));
     boxLayout->setSpacing(1);
     StopwatchDisplay = new TStyLabel(StopwatchBox);
     StopwatchDisplay->setObjectName(QStringLiteral("StopwatchDisplay"));
@@ -223,20 +226,14 @@ void TMainWindow::BuildWindow()
     boxLayout->addStretch(1);
     stopwatchLayout->addWidget(StartButton);
     stopwatchLayout->addWidget(StopwatchBox, 1);
-    AthletePanel = new QWidget(messung);
-    AthletePanel->setObjectName(QStringLiteral("AthletePanel"));
-    auto* athleteLayout = new QVBoxLayout(AthletePanel);
-    athleteLayout->setContentsMargins(0, 0, 0, 0);
+    auto* athleteLayout = MakePanel<QVBoxLayout>(AthletePanel, messung, QStringLiteral("AthletePanel"));
     AthleteGrid = new qv::TDBGrid(AthletePanel);
     AthleteGrid->setObjectName(QStringLiteral("AthleteGrid"));
     AthleteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     AddPopupEntry(AthleteGrid, DeleteAthleteAction, QStringLiteral("Sportler löschen"));
     AthleteGrid->setFocusPolicy(Qt::ClickFocus);
     athleteLayout->addWidget(AthleteGrid, 1);
-    GroupFilterPanel = new QWidget(AthletePanel);
-    GroupFilterPanel->setObjectName(QStringLiteral("GroupFilterPanel"));
-    auto* filterLayout = new QHBoxLayout(GroupFilterPanel);
-    filterLayout->setContentsMargins(0, 0, 0, 0);
+    auto* filterLayout = MakePanel<QHBoxLayout>(GroupFilterPanel, AthletePanel, QStringLiteral("GroupFilterPanel"));
     GroupFilter = new QComboBox(GroupFilterPanel);
     GroupFilter->setObjectName(QStringLiteral("GroupFilter"));
     GroupFilter->setMinimumWidth(160);
@@ -254,10 +251,7 @@ void TMainWindow::BuildWindow()
     // Lower part: the run grid and the frame panel.
     auto* ergebnisse = new QGroupBox(QStringLiteral("Messergebnisse"), central);
     auto* resultsLayout = new QVBoxLayout(ergebnisse);
-    RunGridPanel = new QWidget(ergebnisse);
-    RunGridPanel->setObjectName(QStringLiteral("RunGridPanel"));
-    auto* runGridLayout = new QVBoxLayout(RunGridPanel);
-    runGridLayout->setContentsMargins(0, 0, 0, 0);
+    auto* runGridLayout = MakePanel<QVBoxLayout>(RunGridPanel, ergebnisse, QStringLiteral("RunGridPanel"));
     RunGrid = new qv::TDBGrid(RunGridPanel);
     RunGrid->setObjectName(QStringLiteral("RunGrid"));
     RunGrid->setItemDelegate(new RunCellDelegate(RunGrid, RunGrid));
@@ -267,10 +261,7 @@ void TMainWindow::BuildWindow()
     RunGrid->setFocusPolicy(Qt::ClickFocus);
     runGridLayout->addWidget(RunGrid);
     resultsLayout->addWidget(RunGridPanel);
-    FramePanel = new QFrame(ergebnisse);
-    FramePanel->setObjectName(QStringLiteral("FramePanel"));
-    auto* frameLayout = new QVBoxLayout(FramePanel);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
+    MakePanel<QVBoxLayout>(FramePanel, ergebnisse, QStringLiteral("FramePanel"));
     resultsLayout->addWidget(FramePanel, 1);
     outer->addWidget(ergebnisse, 1);
     setCentralWidget(central);
@@ -585,19 +576,25 @@ void TMainWindow::EditAthlete(bool change)
         athletes->First();
 }
 
+void TMainWindow::DeleteRunsOfSelectedAthlete()
+{
+    // The run query runs the deletion and is left closed.
+    qv::TQuery* runs = DataModule->Runs;
+    const int64_t id = DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
+    runs->Close();
+    runs->SQL.Clear();
+    runs->SQL.Add(QStringLiteral("delete from units.db"));
+    runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(id));
+    runs->ExecSQL();
+}
+
 void TMainWindow::DeleteAllRunsOfAthlete()
 {
     qv::TQuery* athletes = DataModule->Athletes;
     const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Alle Daten von ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
-                       qv::mbOK | qv::mbCancel) == qv::mbOK) {
-        qv::TQuery* runs = DataModule->Runs;
-        runs->Close();
-        runs->SQL.Clear();
-        runs->SQL.Add(QStringLiteral("delete from units.db"));
-        runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(athletes->FieldByName(QStringLiteral("ID"))->AsInteger()));
-        runs->ExecSQL();
-    }
+                       qv::mbOK | qv::mbCancel) == qv::mbOK)
+        DeleteRunsOfSelectedAthlete();
     athletes->First();
 }
 
@@ -609,13 +606,8 @@ void TMainWindow::DeleteAthlete()
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
     qv::TQuery* runs = DataModule->Runs;
-    if (runs->Active() && runs->RecordCount() > 0) {
-        runs->Close();
-        runs->SQL.Clear();
-        runs->SQL.Add(QStringLiteral("delete from units.db"));
-        runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(athletes->FieldByName(QStringLiteral("ID"))->AsInteger()));
-        runs->ExecSQL();
-    }
+    if (runs->Active() && runs->RecordCount() > 0)
+        DeleteRunsOfSelectedAthlete();
     athletes->Delete();
     athletes->First();
 }

@@ -256,6 +256,8 @@ private:
     void BuildWindow();
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
+    // Deletes every stored run of the selected athlete.
+    void DeleteRunsOfSelectedAthlete();
     int pumping_ = 0;
     int tag_ = 0;  // 1 while a run is active
     bool shown_ = false;
