@@ -1,6 +1,7 @@
 // Time from a gate pass on the (simulated) device to the frame showing it,
 // through the real 50 ms timer of the main window: poll every 100 ms, so the
-// expected median is about half the poll period plus the conversation.
+// expected median is about half the poll period plus the conversation, the
+// worst about one poll period. Passes as the first argument (1000).
 #include "app/rounds_frame.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
@@ -31,7 +32,7 @@ public:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int passes = argc > 1 ? std::atoi(argv[1]) : 150;
+    int passes = argc > 1 ? std::atoi(argv[1]) : 1000;
     qv::Application app(argc, argv);
     auto dev = std::make_shared<devsim::SimDevice>();
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
@@ -71,8 +72,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("passes %zu shown %zu\n", passed.size(), form.shown.size());
-    std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, max %.1f ms (poll period 100 ms)\n",
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+    auto pct = [&](size_t p) { return ms[std::min(ms.size() - 1, ms.size() * p / 100)]; };
+    std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, p99 %.1f ms, worst %.1f ms (poll period 100 ms)\n",
+                ms[ms.size() / 2], pct(95), pct(99), ms.back());
     MainWindow = nullptr;
     qv::SetAdapterBackend(nullptr);
     return 0;
