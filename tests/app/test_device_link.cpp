@@ -5,11 +5,11 @@
 #include "platform/adapter_driver.h"
 #include "platform/exceptions.h"
 #include "tests/common/testenv.h"
+#include "tests/app/qvsim_device.h"
 #include "tests/app/sim_device_fixture.h"
 #include "platform/simulated_device.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -368,15 +368,8 @@ TEST(TimeTexts, SpeedAndModeNames)
 
 TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
 {
-    QProcess sim;
-    sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
-              {"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2", "--exit-after", "30"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    QString tty = QString::fromUtf8(sim.readLine()).trimmed();
-    ASSERT_TRUE(tty.startsWith("/dev/"));
-
-    qv::SetAdapterBackend(qv::MakeSerialBackend("Other=/dev/null;Rozizarudev=" + tty.toStdString()));
+    qvtest::QvsimDevice sim({"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2"}, "Other=/dev/null;");
+    ASSERT_TRUE(sim.Started());
     {
         RecordingForm form;
         RunRecords.clear();
@@ -402,9 +395,6 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
         EXPECT_NEAR(dt, 0.1, 1e-4);
         form.SendCommand({'Q', 0});
     }
-    qv::SetAdapterBackend(nullptr);
-    sim.terminate();
-    sim.waitForFinished(3000);
 }
 
 } // namespace
