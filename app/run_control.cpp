@@ -750,6 +750,8 @@ void TMainWindow::ConvertTime(uint8_t digits, QString& text, double seconds)
     int64_t secs = sec % 60;
     if (digits == 1)
         text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%d", {hours, minutes, s, secs, s, s, f});
+    else if (digits == 2)  // hundredths in two places: 5.29 s ends in 29, not 029
+        text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%2.2d", {hours, minutes, s, secs, s, s, f});
     else
         text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%2.3d", {hours, minutes, s, secs, s, s, f});
 }

@@ -209,6 +209,22 @@ TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
     EXPECT_FALSE(form->Running());
 }
 
+TEST_F(RunControl, ALanePassedBeforeTheStartIsTimedAtItsPassAfterIt)
+{
+    Start(13);
+    PassAt(0.8, 4);  // lane 1 before the start: no time to measure from
+    EXPECT_DOUBLE_EQ(GateTime4, 0.0);
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), QStringLiteral("00:00\u201900\u2019000"));
+    PassAt(1.0, 1);
+    PassAt(5.0, 4);
+    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
+    EXPECT_TRUE(form->Running());
+    PassAt(6.5, 8);
+    EXPECT_DOUBLE_EQ(GateTime5, 5.5);
+    EXPECT_FALSE(form->Running());
+}
+
 TEST_F(RunControl, HotKeys)
 {
     // Esc does nothing without the full-screen clock
