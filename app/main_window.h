@@ -258,6 +258,9 @@ protected:
 
 private:
     void BuildWindow();
+    // A run may start: the start button is enabled (an athlete is selected)
+    // and the run could be stored.
+    bool MayStartRun();
     // False, with a message naming the damaged file, while the athlete or the
     // run table is not open: a run measured then could never be stored.
     bool RunCanBeStored();

@@ -394,10 +394,7 @@ void TMainWindow::StartOrStopRun()
         setLightBarrier(false);
         return;
     }
-    // Enter starts only what the start button would: never without an athlete.
-    if (!StartButton->isEnabled())
-        return;
-    if (!RunCanBeStored())
+    if (!MayStartRun())
         return;
     // The reset goes out on an open link, also on the first run.
     if (!OpenLink())
@@ -432,6 +429,13 @@ void TMainWindow::StartOrStopRun()
             setLightBarrier(false);
         activateWindow();
     }
+}
+
+bool TMainWindow::MayStartRun()
+{
+    // Enter and Ctrl+F5 start only what the start button would: never
+    // without an athlete.
+    return StartButton->isEnabled() && RunCanBeStored();
 }
 
 bool TMainWindow::RunCanBeStored()
@@ -548,6 +552,9 @@ void TMainWindow::RecalcTimes()
 {
     if (RunRecords.empty())
         return;  // nothing to evaluate again
+    // the replay ends as a new stored run
+    if (!Running() && !MayStartRun())
+        return;
     ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;

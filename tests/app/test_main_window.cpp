@@ -333,6 +333,27 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, StartWithoutAthlete,
                          ::testing::Values(NoAthlete::EmptyTable, NoAthlete::LastOneDeleted,
                                            NoAthlete::GroupFilterShowsNobody));
 
+TEST_F(MainWindowTest, CtrlF5ReplaysNoRunWithoutAnAthlete)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    // a complete run of mode 7: the opening record, the start, gates 2 and 3
+    Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'"
+         "0a141e2832" "000000000000000000" "6400000001010d0100" "c800000001020d0200" "2c01000001040d0300')");
+    Show();
+    ASSERT_EQ(RunRecords.size(), 4u) << "the stored run is shown";
+    {
+        qvtest::MessageRecorder yes(qv::mbOK);
+        form->DeleteAthlete();
+    }
+    ASSERT_FALSE(form->StartButton->isEnabled());
+    Config = 7;
+    qvtest::MessageRecorder rec;
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(' ').toStdString();
+}
+
 TEST_F(MainWindowTest, StoppingARunAlwaysWorks)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
