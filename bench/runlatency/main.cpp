@@ -7,6 +7,7 @@
 #include "app/measurement_settings.h"
 #include "platform/adapter_driver.h"
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "platform/simulated_device.h"
 
 #include <QTimer>
@@ -34,12 +35,20 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int passes = argc > 1 ? std::atoi(argv[1]) : 1000;
     qv::Application app(argc, argv);
+    // a message ("Fehler ReadTime" on an overloaded machine) is counted, not shown
+    int messages = 0;
+    qv::SetMessageHook([&messages](const qv::MessageRequest&) {
+        ++messages;
+        return static_cast<int>(qv::mbOK);
+    });
     auto dev = std::make_shared<devsim::SimDevice>();
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
     Config = 1;
     PlausMin = 0;
     TimedMainWindow form;
     MainWindow = &form;
+    // shown, as a user has it: its repaints share the thread with the poll
+    form.show();
     form.StartOrStopRun();
     if (!form.Running()) {
         std::fprintf(stderr, "run did not start\n");
@@ -71,7 +80,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no pass was shown\n");
         return 1;
     }
-    std::printf("passes %zu shown %zu\n", passed.size(), form.shown.size());
+    std::printf("passes %zu shown %zu messages %d\n", passed.size(), form.shown.size(), messages);
     auto pct = [&](size_t p) { return ms[std::min(ms.size() - 1, ms.size() * p / 100)]; };
     std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, p99 %.1f ms, worst %.1f ms (poll period 100 ms)\n",
                 ms[ms.size() / 2], pct(95), pct(99), ms.back());

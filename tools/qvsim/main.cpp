@@ -104,7 +104,10 @@ int main(int argc, char** argv)
             into.emplace_back(x, y);
             return true;
         };
-        if (a == "--no-athlete") {
+        if (a == "--help") {
+            Usage();
+            return 0;
+        } else if (a == "--no-athlete") {
             athlete = false;
         } else if (a == "--still-barriers") {
             barrierDemo = false;
