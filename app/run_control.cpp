@@ -456,8 +456,9 @@ bool TMainWindow::RunCanBeStored()
     qv::MessageDlg(QStringLiteral("Messung nicht möglich: Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar, "
                                   "eine Messung könnte nicht gespeichert werden.\n\n"
                                   "Bitte beenden Sie das Programm und stellen Sie die Datei aus dem Ordner "
-                                  "\"Backup\" wieder her, oder verschieben Sie sie aus dem Datenordner (beim "
-                                  "nächsten Start wird dann eine leere Tabelle angelegt).\n\nDatenordner: %3")
+                                  "\"Backup\" im Datenordner wieder her, oder verschieben Sie sie aus dem "
+                                  "Datenordner (beim nächsten Start wird dann eine leere Tabelle angelegt).\n\n"
+                                  "Datenordner: %3")
                        .arg(what, file, QDir::toNativeSeparators(DataFolder)),
                    qv::MsgType::Warning, qv::mbOK);
     return false;
