@@ -233,6 +233,8 @@ bool TFirmwareWindow::EnterLoader()
     AdapterOutBuffer[1] = 'Z';
     WriteAdapter(2);
     const bool handedOver = WaitBytes(3) && ReadAdapter(3) == 3;
+    if (handedOver)
+        DeviceInLoader = true;
 
     // The link belongs to the loader from now on: the main window opens it
     // again at its own speed.
@@ -252,6 +254,7 @@ bool TFirmwareWindow::EnterLoader()
         return FailClosed(handedOver ? QStringLiteral("The device's loader does not answer. Nothing was written.")
                                : QStringLiteral("The device answers neither as timing device nor as loader. "
                                                 "Nothing was written."));
+    DeviceInLoader = true;
     if (!SendByte('i') || !WaitBytes(2) || ReadAdapter(2) != 2)
         return FailClosed(QStringLiteral("The loader did not send its identity. Nothing was written."));
     const unsigned id = AdapterInBuffer[0] + 256u * AdapterInBuffer[1];
@@ -326,6 +329,23 @@ void TFirmwareWindow::WriteClick()
     BusyScope busy(*this);
     if (!EnterLoader())
         return;
+    try {
+        WritePages();
+    } catch (...) {
+        ShowSwitchOffAndOnHint();
+        throw;
+    }
+    ShowSwitchOffAndOnHint();
+}
+
+void TFirmwareWindow::ShowSwitchOffAndOnHint()
+{
+    // the loader has no command to start the timing program again
+    qv::ShowMessage(SwitchOffAndOnHint());
+}
+
+void TFirmwareWindow::WritePages()
+{
     PurgeAdapterRx();
     // Always the whole image from its start, its last block included.
     const int blocks = BlockCount();
@@ -351,6 +371,17 @@ void TFirmwareWindow::VerifyClick()
     BusyScope busy(*this);
     if (!EnterLoader())
         return;
+    try {
+        VerifyPages();
+    } catch (...) {
+        ShowSwitchOffAndOnHint();
+        throw;
+    }
+    ShowSwitchOffAndOnHint();
+}
+
+void TFirmwareWindow::VerifyPages()
+{
     PurgeAdapterRx();
     for (uint8_t q : FlashPages) {
         Progress->setValue(q);

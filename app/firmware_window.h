@@ -79,6 +79,11 @@ private:
     void CommandPause();
     bool WaitBytes(uint32_t count);
     bool Fail(const QString& text);
+    // The pages of Write and Verify, on a link the loader answers.
+    void WritePages();
+    void VerifyPages();
+    // Tells the user that the device stays in its loader until switched off and on.
+    void ShowSwitchOffAndOnHint();
     void EnableButtons(bool enable);
 
     // Keeps the buttons off and the window open while a transfer runs: the
