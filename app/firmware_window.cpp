@@ -322,27 +322,25 @@ bool TFirmwareWindow::ReadFlash(uint8_t* buffer)
 
 // ---------------------------------------------------------------- write, verify
 
-void TFirmwareWindow::WriteClick()
+void TFirmwareWindow::InLoaderSession(void (TFirmwareWindow::*pages)())
 {
     if (busy_ || FlashImage.isEmpty())
         return;
     BusyScope busy(*this);
     if (!EnterLoader())
         return;
+    // The loader has no command to start the timing program again: however
+    // the pages end, the user is told.
     try {
-        WritePages();
+        (this->*pages)();
     } catch (...) {
-        ShowSwitchOffAndOnHint();
+        qv::ShowMessage(SwitchOffAndOnHint());
         throw;
     }
-    ShowSwitchOffAndOnHint();
-}
-
-void TFirmwareWindow::ShowSwitchOffAndOnHint()
-{
-    // the loader has no command to start the timing program again
     qv::ShowMessage(SwitchOffAndOnHint());
 }
+
+void TFirmwareWindow::WriteClick() { InLoaderSession(&TFirmwareWindow::WritePages); }
 
 void TFirmwareWindow::WritePages()
 {
@@ -364,21 +362,7 @@ void TFirmwareWindow::WritePages()
     Log->appendPlainText(QStringLiteral("Ende erreicht"));
 }
 
-void TFirmwareWindow::VerifyClick()
-{
-    if (busy_ || FlashImage.isEmpty())
-        return;
-    BusyScope busy(*this);
-    if (!EnterLoader())
-        return;
-    try {
-        VerifyPages();
-    } catch (...) {
-        ShowSwitchOffAndOnHint();
-        throw;
-    }
-    ShowSwitchOffAndOnHint();
-}
+void TFirmwareWindow::VerifyClick() { InLoaderSession(&TFirmwareWindow::VerifyPages); }
 
 void TFirmwareWindow::VerifyPages()
 {

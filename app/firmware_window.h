@@ -82,8 +82,9 @@ private:
     // The pages of Write and Verify, on a link the loader answers.
     void WritePages();
     void VerifyPages();
-    // Tells the user that the device stays in its loader until switched off and on.
-    void ShowSwitchOffAndOnHint();
+    // Runs `pages` with the loader entered, then tells the user that the
+    // device stays in its loader until switched off and on.
+    void InLoaderSession(void (TFirmwareWindow::*pages)());
     void EnableButtons(bool enable);
 
     // Keeps the buttons off and the window open while a transfer runs: the
