@@ -87,3 +87,68 @@ TEST(Brtool, PrintRefusesARangeWithoutPages)
     EXPECT_EQ(Brt({"print", brp, pdf, "9", "40"}).code, 0);
     EXPECT_TRUE(QFile::exists(pdf));
 }
+
+namespace {
+
+// A PDF whose objects 4 and 5 are streams with the given filters and data,
+// for a PDF tool to decode.
+QByteArray TwoStreamPdf(const QByteArray& filters4, const QByteArray& data4, const QByteArray& filters5,
+                        const QByteArray& data5)
+{
+    QByteArray pdf = "%PDF-1.3\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    auto stream = [&](const QByteArray& filters, const QByteArray& data) {
+        object("<< /Length " + QByteArray::number(data.size()) + " /Filter [" + filters + "] >>\nstream\n" + data +
+               "\nendstream");
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    stream(filters4, data4);
+    stream(filters5, data5);
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+TEST(Brtool, PdfEncodersFromTheShell)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    EXPECT_EQ(Brt({"lzw", "encode"}).out, QByteArray::fromHex("804040"));
+    EXPECT_EQ(Brt({"a85", "encode"}, "Man is").out, QByteArray("9jqo^Bla~>"));
+    for (const QStringList& bad : {QStringList{"lzw"}, QStringList{"a85", "decode"}, QStringList{"lzw", "encode", "x"}})
+        EXPECT_EQ(Brt(bad).code, 2) << bad.join(' ').toStdString();
+
+    // A PDF tool reads back what the two produce: noise long enough for every
+    // code width and several Clears, then text with long matches.
+    QByteArray data(40000, Qt::Uninitialized);
+    QRandomGenerator rng(9);
+    for (char& c : data)
+        c = static_cast<char>(rng.bounded(256));
+    for (int i = 0; i < 2000; ++i)
+        data += "M\xfcller " + QByteArray::number(i) + " (12,5 s)\r\n";
+    const ToolRun lzw = Brt({"lzw", "encode"}, data);
+    ASSERT_EQ(lzw.code, 0);
+    const ToolRun a85 = Brt({"a85", "encode"}, lzw.out);
+    ASSERT_EQ(a85.code, 0);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("streams.pdf"));
+    ASSERT_TRUE(qvtest::WriteFile(pdf, TwoStreamPdf("/ASCII85Decode /LZWDecode", a85.out, "/LZWDecode", lzw.out)));
+    const QString qpdf = QStringLiteral("/usr/bin/qpdf");
+    ASSERT_TRUE(QFile::exists(qpdf)) << "qpdf is installed by scripts/install-deps.sh";
+    for (const char* obj : {"4", "5"}) {
+        const ToolRun shown = qvtest::RunTool(qpdf, {QStringLiteral("--show-object=") + obj, "--filtered-stream-data", pdf});
+        EXPECT_EQ(shown.code, 0) << shown.err.constData();
+        EXPECT_TRUE(shown.out == data) << "object " << obj << ": " << shown.out.size() << " bytes";
+    }
+}
