@@ -3,6 +3,7 @@
 #include "platform/font_files.h"
 
 #include "platform/exceptions.h"
+#include "tests/common/test_fonts.h"
 #include "tests/common/testenv.h"
 
 #include <QFileInfo>
@@ -39,32 +40,6 @@ QByteArray MakeCollection(const QList<QByteArray>& fonts)
     }
     return out;
 }
-
-// A font with compact (CFF) outlines: 1000 units per em, glyphs ".notdef",
-// "space" and "A" (a box, advance 600), made with a font-building library.
-const char kCompactFont[] =
-    "T1RUTwAJAIAAAwAQQ0ZGIO3VurcAAAIoAAAAaE9TLzJE/0RnAAABAAAAAGBjbWFwAHQAXAAAAcwAAAA8aGVhZC/0iswAAACcAAAA"
-    "NmhoZWEFegHGAAAA1AAAACRobXR4BUYAZAAAApAAAAAMbWF4cAADUAAAAAD4AAAABm5hbWWZ7TwdAAABYAAAAGlwb3N0AAMAAAAA"
-    "AggAAAAgAAEAAAABAADW+a8sXw889QADA+gAAAAA50MjmAAAAADnQyOYADIAAAImArwAAAADAAIAAAAAAAAAAQAAAyD/OAAAAlgA"
-    "MgAyAiYAAQAAAAAAAAAAAAAAAAAAAAMAAFAAAAMAAAADAcIBkAAFAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "AAEAAAAAAAAAAAAAAAA/Pz8/AAAAIABBAyAAAAAAAyAAyAAAAAAAAAAAAAAAAAAAACAAAAAAAAQANgABAAAAAAABAAoAAAABAAAA"
-    "AAACAAcACgADAAEECQABABQAEQADAAEECQACAA4AJVF2IENvbXBhY3RSZWd1bGFyAFEAdgAgAEMAbwBtAHAAYQBjAHQAUgBlAGcA"
-    "dQBsAGEAcgAAAAAAAAIAAAADAAAAFAADAAEAAAAUAAQAKAAAAAYABAABAAIAIABB//8AAAAgAEH////h/8EAAQAAAAAAAAADAAAA"
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAEAQABAQESUXZDb21wYWN0LVJlZ3VsYXIAAQEBEvgbAr2L+Lr5UAXMD4vzEtER"
-    "AAEBAQtRdiBDb21wYWN0AAAAAAEAIgADAQENEBz4iL0W+CT5UPwkBg73jg747L0W+Ij5UPyIBg4B9AAyAPoAAAJYADI=";
-
-// The same glyphs reachable only through a symbol character map (F020 space,
-// F041 "A"), as symbol fonts keep them.
-const char kSymbolFont[] =
-    "T1RUTwAJAIAAAwAQQ0ZGIO3VurcAAAIgAAAAaE9TLzI1ADRnAAABAAAAAGBjbWFw8HTwOwAAAcwAAAA0aGVhZC/0it8AAACcAAAA"
-    "NmhoZWEFegHGAAAA1AAAACRobXR4BUYAZAAAAogAAAAMbWF4cAADUAAAAAD4AAAABm5hbWWZ7TwdAAABYAAAAGlwb3N0AAMAAAAA"
-    "AgAAAAAgAAEAAAABAAAW9e9oXw889QADA+gAAAAA50MjmAAAAADnQyOrADIAAAImArwAAAADAAIAAAAAAAAAAQAAAyD/OAAAAlgA"
-    "MgAyAiYAAQAAAAAAAAAAAAAAAAAAAAMAAFAAAAMAAAADAcIBkAAFAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "AAEAAAAAAAAAAAAAAAA/Pz8/AADwIPBBAyAAAAAAAyAAyAAAAAAAAAAAAAAAAAAAACAAAAAAAAQANgABAAAAAAABAAoAAAABAAAA"
-    "AAACAAcACgADAAEECQABABQAEQADAAEECQACAA4AJVF2IENvbXBhY3RSZWd1bGFyAFEAdgAgAEMAbwBtAHAAYQBjAHQAUgBlAGcA"
-    "dQBsAGEAcgAAAAAAAAEAAwAAAAAADAAEACgAAAAGAAQAAQAC8CDwQf//AADwIPBB//8P4Q/BAAEAAAAAAAAAAwAAAAAAAAAAAAAA"
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAEABAEAAQEBElF2Q29tcGFjdC1SZWd1bGFyAAEBARL4GwK9i/i6+VAFzA+L8xLREQABAQELUXYg"
-    "Q29tcGFjdAAAAAABACIAAwEBDRAc+Ii9Fvgk+VD8JAYO944O+Oy9FviI+VD8iAYOAfQAMgD6AAACWAAy";
 
 } // namespace
 
@@ -158,7 +133,7 @@ TEST(FontFiles, OnlyASingleTrueTypeFontCountsAsOne)
 
     // Compact outlines are no TrueType outlines, though their figures read the same way.
     const QString otf = dir.filePath(QStringLiteral("compact.otf"));
-    ASSERT_TRUE(qvtest::WriteFile(otf, QByteArray::fromBase64(kCompactFont)));
+    ASSERT_TRUE(qvtest::WriteFile(otf, qvtest::CompactFont()));
     qv::FontFile compact(otf);
     EXPECT_EQ(compact.UnitsPerEm(), 1000);
     EXPECT_EQ(compact.Advance(U'A'), 600);
@@ -176,7 +151,7 @@ TEST(FontFiles, SymbolFontsAnswerForTheirCodes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("symbol.otf"));
-    ASSERT_TRUE(qvtest::WriteFile(path, QByteArray::fromBase64(kSymbolFont)));
+    ASSERT_TRUE(qvtest::WriteFile(path, qvtest::SymbolFont()));
     qv::FontFile f(path);
     EXPECT_TRUE(f.SymbolEncoded());
     EXPECT_EQ(f.Advance(U'A'), 600);

@@ -1,4 +1,5 @@
 // brtool from a shell's point of view: bytes in, bytes out, exit codes.
+#include "tests/common/mini_pdf.h"
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
@@ -88,39 +89,6 @@ TEST(Brtool, PrintRefusesARangeWithoutPages)
     EXPECT_TRUE(QFile::exists(pdf));
 }
 
-namespace {
-
-// A PDF whose objects 4 and 5 are streams with the given filters and data,
-// for a PDF tool to decode.
-QByteArray TwoStreamPdf(const QByteArray& filters4, const QByteArray& data4, const QByteArray& filters5,
-                        const QByteArray& data5)
-{
-    QByteArray pdf = "%PDF-1.3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    auto stream = [&](const QByteArray& filters, const QByteArray& data) {
-        object("<< /Length " + QByteArray::number(data.size()) + " /Filter [" + filters + "] >>\nstream\n" + data +
-               "\nendstream");
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    stream(filters4, data4);
-    stream(filters5, data5);
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-} // namespace
-
 TEST(Brtool, PdfEncodersFromTheShell)
 {
     ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
@@ -143,11 +111,16 @@ TEST(Brtool, PdfEncodersFromTheShell)
     ASSERT_EQ(a85.code, 0);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("streams.pdf"));
-    ASSERT_TRUE(qvtest::WriteFile(pdf, TwoStreamPdf("/ASCII85Decode /LZWDecode", a85.out, "/LZWDecode", lzw.out)));
+    qvtest::MiniPdf doc;
+    const int root = doc.AddOnePageDocument("<< >>", {});
+    const int both = doc.Add(qvtest::MiniPdf::Stream("/Filter [/ASCII85Decode /LZWDecode]", a85.out));
+    const int lzwOnly = doc.Add(qvtest::MiniPdf::Stream("/Filter [/LZWDecode]", lzw.out));
+    ASSERT_TRUE(qvtest::WriteFile(pdf, doc.Build(root)));
     const QString qpdf = QStringLiteral("/usr/bin/qpdf");
     ASSERT_TRUE(QFile::exists(qpdf)) << "qpdf is installed by scripts/install-deps.sh";
-    for (const char* obj : {"4", "5"}) {
-        const ToolRun shown = qvtest::RunTool(qpdf, {QStringLiteral("--show-object=") + obj, "--filtered-stream-data", pdf});
+    for (int obj : {both, lzwOnly}) {
+        const ToolRun shown =
+            qvtest::RunTool(qpdf, {QStringLiteral("--show-object=%1").arg(obj), "--filtered-stream-data", pdf});
         EXPECT_EQ(shown.code, 0) << shown.err.constData();
         EXPECT_TRUE(shown.out == data) << "object " << obj << ": " << shown.out.size() << " bytes";
     }
