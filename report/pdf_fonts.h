@@ -15,6 +15,7 @@
 //   PdfDifferences    the /Encoding value naming every code of a code page
 // Object bodies are complete lines ending in CR LF, without "n 0 obj" and
 // "endobj"; numbers are written without regard to any locale.
+#include "platform/code_pages.h"
 #include "report/pdf_encoders.h"
 
 #include <QByteArray>
@@ -30,7 +31,7 @@ enum TBRPdfFontHandling : uint8_t { pfhStandard = 0, pfhEmbedTrueType = 1, pfhNa
 struct TBRPdfFontSpec {
     QString name = QStringLiteral("Arial");
     bool bold = false, italic = false;
-    int charset = 1; // qv::FontCharset; selects the code page of a TrueType font
+    int charset = qv::csDefault; // selects the code page of a TrueType font
 };
 
 // "Arial:Helvetica", "Times New Roman:Times", "Courier New:Courier".

@@ -56,6 +56,13 @@ TBRPdfFontSpec Spec(const char* name, bool bold = false, bool italic = false, in
     return s;
 }
 
+// A report font's name and style, and what the file calls it.
+struct StyledName {
+    const char* name;
+    bool bold, italic;
+    const char* pdf;
+};
+
 QString Widths256(int count)
 {
     QStringList w;
@@ -68,8 +75,7 @@ QString Widths256(int count)
 
 TEST(PdfFonts, ReportFontsBecomeStandardFonts)
 {
-    struct Case { const char* name; bool bold, italic; const char* pdf; };
-    const Case cases[] = {
+    const StyledName cases[] = {
         {"Arial", false, false, "Helvetica"},
         {"arial black", true, false, "Helvetica-Bold"},
         {"ARIAL", false, true, "Helvetica-Oblique"},
@@ -83,7 +89,7 @@ TEST(PdfFonts, ReportFontsBecomeStandardFonts)
         {"Liberation Sans", true, false, "Courier-Bold"},
         {"", false, false, "Courier"},
     };
-    for (const Case& c : cases)
+    for (const StyledName& c : cases)
         EXPECT_EQ(PdfStandardFontName(QString::fromLatin1(c.name), c.bold, c.italic), QString::fromLatin1(c.pdf))
             << c.name << " " << c.bold << c.italic;
 
@@ -99,8 +105,7 @@ TEST(PdfFonts, ReportFontsBecomeStandardFonts)
 
 TEST(PdfFonts, NamesInTheFileAreValidPdfNames)
 {
-    struct Case { const char* name; bool bold, italic; const char* pdf; };
-    const Case cases[] = {
+    const StyledName cases[] = {
         {"Arial", false, false, "Arial"},
         {"Arial", false, true, "Arial,Italic"},
         {" Times New Roman ", true, true, "TimesNewRoman,BoldItalic"},
@@ -108,7 +113,7 @@ TEST(PdfFonts, NamesInTheFileAreValidPdfNames)
         {"M\xc3\xbcller Grotesk", false, false, "M#C3#BCllerGrotesk"},
         {"A(b)/c#d%", false, false, "A#28b#29#2Fc#23d#25"},
     };
-    for (const Case& c : cases)
+    for (const StyledName& c : cases)
         EXPECT_EQ(PdfFontName(QString::fromUtf8(c.name), c.bold, c.italic), QByteArray(c.pdf)) << c.name;
 }
 
