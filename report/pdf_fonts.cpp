@@ -269,3 +269,21 @@ std::vector<QByteArray> PdfTrueTypeFontObjects(const TBRPdfTrueTypeFont& font, i
     }
     return objects;
 }
+
+std::vector<QByteArray> TBRPdfFont::Objects(int fontIndex, int firstObject) const
+{
+    if (Standard())
+        return {PdfType1FontObject(fontIndex, standardName)};
+    return PdfTrueTypeFontObjects(trueType, fontIndex, firstObject);
+}
+
+TBRPdfFont PdfFont(const TBRPdfFontSpec& spec, TBRPdfFontHandling handling, const TDictionary* customWidths,
+                   const TDictionary* customEncodings, const QStringList& fontMap)
+{
+    TBRPdfFont f;
+    if (handling == pfhStandard)
+        f.standardName = PdfStandardFontName(spec.name, spec.bold, spec.italic, fontMap);
+    else
+        f.trueType = PdfTrueTypeFont(spec, handling, customWidths, customEncodings);
+    return f;
+}

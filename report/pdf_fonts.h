@@ -2,6 +2,8 @@
 // The fonts of the PDF export: which font a report font becomes in the file,
 // and the objects that describe it.
 //
+//   PdfFont(spec, handling, ...)  one call for any handling: the font's
+//     object count, its object bodies and the code page of its texts.
 //   font handling 0 (pfhStandard):  every font is one of the standard Type 1
 //     fonts: PdfStandardFontName, one object from PdfType1FontObject; texts
 //     in code page 1252.
@@ -101,3 +103,20 @@ QByteArray PdfType1FontObject(int fontIndex, const QString& baseFont);
 // The bodies of objects firstObject .. firstObject + ObjectCount() - 1: the
 // font, its descriptor and, when embedded, the file stream and its length.
 std::vector<QByteArray> PdfTrueTypeFontObjects(const TBRPdfTrueTypeFont& font, int fontIndex, int firstObject);
+
+// A used font of the file, whatever the handling: a standard font (one
+// object) or a TrueType font (2 or 4 objects).
+struct TBRPdfFont {
+    QString standardName;        // set for a standard font
+    TBRPdfTrueTypeFont trueType; // the rest for a TrueType font
+    bool Standard() const { return !standardName.isEmpty(); }
+    int ObjectCount() const { return Standard() ? 1 : trueType.ObjectCount(); }
+    // Texts in this font go out as ToCodePage(text, CodePage()), then escaped.
+    int CodePage() const { return Standard() ? 1252 : trueType.codePage; }
+    std::vector<QByteArray> Objects(int fontIndex, int firstObject) const;
+};
+
+// Handling 0 maps the spec through the font map; 1 and 2 measure the
+// installed font (raising as PdfTrueTypeFont does).
+TBRPdfFont PdfFont(const TBRPdfFontSpec& spec, TBRPdfFontHandling handling, const TDictionary* customWidths = nullptr,
+                   const TDictionary* customEncodings = nullptr, const QStringList& fontMap = PdfDefaultFontMap());

@@ -323,20 +323,15 @@ TEST(PdfFonts, PdfToolsReadTheFontsBack)
     int y = 800;
     for (int n = 0; n < static_cast<int>(std::size(lines)); ++n) {
         const Line& l = lines[n];
-        int first = 0, codePage = 1252;
-        if (l.handling == pfhStandard) {
-            first = doc.Add(PdfType1FontObject(n, PdfStandardFontName(l.spec.name, l.spec.bold, l.spec.italic)));
-        } else {
-            const TBRPdfTrueTypeFont f = PdfTrueTypeFont(l.spec, l.handling);
-            first = doc.Reserve();
-            for (int i = 1; i < f.ObjectCount(); ++i)
-                doc.Reserve();
-            const std::vector<QByteArray> bodies = PdfTrueTypeFontObjects(f, n, first);
-            for (size_t i = 0; i < bodies.size(); ++i)
-                doc.Set(first + static_cast<int>(i), bodies[i]);
-            codePage = f.codePage;
-        }
-        QByteArray text = qv::ToCodePage(l.text, codePage);
+        const TBRPdfFont font = PdfFont(l.spec, l.handling);
+        const int first = doc.Reserve();
+        for (int i = 1; i < font.ObjectCount(); ++i)
+            doc.Reserve();
+        const std::vector<QByteArray> bodies = font.Objects(n, first);
+        ASSERT_EQ(static_cast<int>(bodies.size()), font.ObjectCount());
+        for (size_t i = 0; i < bodies.size(); ++i)
+            doc.Set(first + static_cast<int>(i), bodies[i]);
+        QByteArray text = qv::ToCodePage(l.text, font.CodePage());
         text.replace("(", "\\(").replace(")", "\\)");
         const QByteArray res = "/F" + QByteArray::number(n).rightJustified(2, '0');
         fonts += res + ' ' + qvtest::MiniPdf::Ref(first) + ' ';
