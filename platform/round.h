@@ -41,4 +41,23 @@ inline int32_t MulDiv(int32_t a, int32_t b, int32_t c)
     return static_cast<int32_t>(q);
 }
 
+// a * b / c in 64 bits, rounded with halves away from zero; c == 0 gives -1.
+// The styled controls' gradient ramps and bands are measured with this one
+// (16 bands in 100 px start at 0, 6, 13, 19, 25), the report engine with MulDiv.
+inline int32_t MulDivAway(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return -1;
+    int64_t num = static_cast<int64_t>(a) * b;
+    int64_t q = num / c;
+    int64_t rem = num % c;
+    if (rem != 0) {
+        uint64_t twice = static_cast<uint64_t>(rem < 0 ? -rem : rem) * 2;
+        uint64_t absc = static_cast<uint64_t>(c < 0 ? -static_cast<int64_t>(c) : c);
+        if (twice >= absc)
+            q += ((num < 0) != (c < 0)) ? -1 : 1;
+    }
+    return static_cast<int32_t>(q);
+}
+
 } // namespace qv
