@@ -233,8 +233,9 @@ void TStyTimer::Release()
 
 void TStyTimer::Tick()
 {
-    if (OnTimer)
-        OnTimer(this);
+    // The handler may free this timer.
+    if (TNotifyEvent h = OnTimer)
+        h(this);
 }
 
 void TStyTimer::SetEnabled(bool on)
