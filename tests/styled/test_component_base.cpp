@@ -314,6 +314,19 @@ TEST(ThemeBinding, ManagerPassesAStyleChangeOnOnce)
     app->RefreshThemes();
 }
 
+TEST(ThemeBinding, ManagerRereadsTheStyleWhenItsWindowIsCreated)
+{
+    StyleScope s("Fusion");
+    TStyApplication* app = StyApplication();
+    QWidget form;
+    auto* manager = new TStyXPThemeManager(&form);
+    manager->Loaded();
+    app->SetCtlXP(false);
+    ASSERT_FALSE(app->CtlXP());
+    form.show();
+    EXPECT_TRUE(app->CtlXP());
+}
+
 // ---------------------------------------------------------------------------
 // Background lookup
 
