@@ -31,9 +31,16 @@ TEST(Brtool, SplayEncodesAndDecodes)
     ASSERT_EQ(dec.code, 0);
     EXPECT_TRUE(dec.out == data);
     // Too little coded data is an error, not made-up bytes.
-    ToolRun shortRun = Brt({"splay", "decode", QString::number(data.size())}, enc.out.left(1000));
+    ToolRun shortRun = Brt({"splay", "decode", "4000"}, enc.out.left(1000));
     EXPECT_EQ(shortRun.code, 1);
     EXPECT_TRUE(shortRun.err.contains("brtool:"));
+    // A count no input could hold (or no memory could) is refused before anything is allocated.
+    for (const char* count : {"8001", "9223372036854775807"}) {
+        ToolRun huge = Brt({"splay", "decode", count}, enc.out.left(1000));
+        EXPECT_EQ(huge.code, 2) << count;
+        EXPECT_TRUE(huge.err.contains("cannot be decoded")) << count;
+        EXPECT_TRUE(huge.out.isEmpty()) << count;
+    }
     EXPECT_EQ(Brt({"splay"}).code, 2);
 }
 

@@ -66,7 +66,15 @@ int Splay(const QStringList& a)
     }
     long long count = 0;
     if (a.size() == 4 && a[2] == QLatin1String("decode") && ToInt(a[3], count)) {
-        TBRMemoryStream in(ReadStdin());
+        const QByteArray coded = ReadStdin();
+        // Every byte costs the coder at least one bit, so a larger count is
+        // a wrong argument, not something to allocate for.
+        if (count > 8 * static_cast<long long>(coded.size())) {
+            std::fprintf(stderr, "brtool: %lld bytes cannot be decoded from %lld input bytes\n", count,
+                         static_cast<long long>(coded.size()));
+            return 2;
+        }
+        TBRMemoryStream in(coded);
         QByteArray out(static_cast<qsizetype>(count), Qt::Uninitialized);
         TBRCompress c(in, false);
         c.DecodeBuffer(out.data(), count);
@@ -180,6 +188,9 @@ int main(int argc, char** argv)
     } catch (const qv::Exception& e) {
         std::fprintf(stderr, "brtool: %s\n", e.what());
         return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs("brtool: not enough memory\n", stderr);
+        return 2;
     }
     return Usage();
 }
