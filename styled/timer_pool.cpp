@@ -204,7 +204,7 @@ void TStyTimer::Setup()
         poolId_ = StyApplication()->AddTimer(interval_, [this](QObject*) { Tick(); });
         if (poolId_ == 0)
             throw EOutOfResources(QString::fromUtf8(SStyOutOfTimers));
-        StyApplication()->TimerByID(poolId_)->SetEnabled(enabled_);
+        PoolItem()->SetEnabled(enabled_);
     } else {
         timer_ = new QTimer(this);
         timer_->setInterval(interval_);
@@ -214,10 +214,15 @@ void TStyTimer::Setup()
     }
 }
 
+TStyTimerItem* TStyTimer::PoolItem() const
+{
+    return poolId_ ? StyApplication()->TimerByID(poolId_) : nullptr;
+}
+
 void TStyTimer::Release()
 {
     if (pooled_ && poolId_ != 0) {
-        if (TStyTimerItem* item = StyApplication()->TimerByID(poolId_)) {
+        if (TStyTimerItem* item = PoolItem()) {
             item->SetEnabled(false);
             item->Handler = nullptr;
         }
@@ -244,7 +249,7 @@ void TStyTimer::SetEnabled(bool on)
         return;
     enabled_ = on;
     if (pooled_) {
-        if (TStyTimerItem* item = StyApplication()->TimerByID(poolId_))
+        if (TStyTimerItem* item = PoolItem())
             item->SetEnabled(on);
     } else if (timer_) {
         if (on && interval_ > 0)
@@ -263,7 +268,7 @@ void TStyTimer::SetInterval(TStyTimerInterval ms)
         return;
     interval_ = ms;
     if (pooled_) {
-        if (TStyTimerItem* item = StyApplication()->TimerByID(poolId_))
+        if (TStyTimerItem* item = PoolItem())
             item->SetInterval(ms);
     } else if (timer_) {
         timer_->setInterval(ms);

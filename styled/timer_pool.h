@@ -129,6 +129,7 @@ private:
     void Setup();
     void Release();
     void Tick();
+    TStyTimerItem* PoolItem() const;
 
     TStyTimerInterval interval_;
     bool pooled_;
