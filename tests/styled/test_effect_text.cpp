@@ -120,7 +120,7 @@ TEST_F(EffectTextTest, RightEdgeShrinksByTheStyleDepth)
         int shrink, textOffset;
     };
     const Case cases[] = {{tdNone, 0, 0},         {tdSunken, 2, 0}, {tdRaised, 2, 2},
-                          {tdSunkenShadow, 5, 3}, {tdShadow, 3, 0}, {tdExtrude, 0, 0}};
+                          {tdSunkenShadow, 5, 3}, {tdShadow, 3, 0}, {tdExtrude, 0, 3}};
     for (const Case& k : cases) {
         TSty3DCaption cap;
         cap.SetStyle(k.style);
