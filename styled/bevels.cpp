@@ -103,24 +103,23 @@ bool StyDrawStdBorder(TStyCanvas& canvas, TRect& rect, TStyBorderStyle style, un
         edge(EDGE_RAISED, f);
         break;
     case lsRaisedspb:
-        edge(BDR_RAISEDOUTER, f);
-        edge(BDR_RAISEDINNER, BF_ADJUST | BF_BOTTOMRIGHT);
-        break;
-    case lsLoweredspb:
-        edge(BDR_SUNKENOUTER, g);
-        edge(BDR_SUNKENINNER, sideFlags | BF_ADJUST | BF_TOPLEFT);
-        break;
     case lsRaisedExt:
         edge(BDR_RAISEDOUTER, f);
         edge(BDR_RAISEDINNER, BF_ADJUST | BF_BOTTOMRIGHT);
-        ++rect.Left;
-        ++rect.Top;
+        if (style == lsRaisedExt) {
+            ++rect.Left;
+            ++rect.Top;
+        }
         break;
+    case lsLoweredspb:
     case lsLoweredExt:
+        // Only the plain style passes the side flags on to its inner edge.
         edge(BDR_SUNKENOUTER, g);
-        edge(BDR_SUNKENINNER, BF_ADJUST | BF_TOPLEFT);
-        --rect.Right;
-        --rect.Bottom;
+        edge(BDR_SUNKENINNER, (style == lsLoweredspb ? sideFlags : 0) | BF_ADJUST | BF_TOPLEFT);
+        if (style == lsLoweredExt) {
+            --rect.Right;
+            --rect.Bottom;
+        }
         break;
     case lsFrameInset:
         edge(EDGE_ETCHED, g);

@@ -133,6 +133,15 @@ void TStyCanvas::ApplyBrush()
         painter_->setBrush(StyToQColor(Brush.Color));
 }
 
+void TStyCanvas::WithShapeTools(const std::function<void()>& draw)
+{
+    painter_->save();
+    ApplyPen(true);
+    ApplyBrush();
+    draw();
+    painter_->restore();
+}
+
 QRect TStyCanvas::ShapeRect(int left, int top, int right, int bottom) const
 {
     if (right < left)
@@ -185,29 +194,17 @@ void TStyCanvas::Polygon(const QPolygon& points)
         path_.addPath(p);
         return;
     }
-    painter_->save();
-    ApplyPen(true);
-    ApplyBrush();
-    painter_->drawPolygon(points, Qt::WindingFill);
-    painter_->restore();
+    WithShapeTools([&] { painter_->drawPolygon(points, Qt::WindingFill); });
 }
 
 void TStyCanvas::Rectangle(int left, int top, int right, int bottom)
 {
-    painter_->save();
-    ApplyPen(true);
-    ApplyBrush();
-    painter_->drawRect(ShapeRect(left, top, right, bottom));
-    painter_->restore();
+    WithShapeTools([&] { painter_->drawRect(ShapeRect(left, top, right, bottom)); });
 }
 
 void TStyCanvas::Ellipse(int left, int top, int right, int bottom)
 {
-    painter_->save();
-    ApplyPen(true);
-    ApplyBrush();
-    painter_->drawEllipse(ShapeRect(left, top, right, bottom));
-    painter_->restore();
+    WithShapeTools([&] { painter_->drawEllipse(ShapeRect(left, top, right, bottom)); });
 }
 
 void TStyCanvas::FillRect(const TRect& r)

@@ -21,6 +21,7 @@
 #include <QPolygon>
 #include <QRegion>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -192,6 +193,8 @@ public:
 private:
     void ApplyPen(bool forShape);
     void ApplyBrush();
+    // Runs `draw` with the pen and brush set on the painter, which is left as it was.
+    void WithShapeTools(const std::function<void()>& draw);
     QRect ShapeRect(int left, int top, int right, int bottom) const;
     void DrawLinePixels(QPoint from, QPoint to);
     void DrawTextLine(int x, int y, const QString& text, int underlineAt);

@@ -12,17 +12,28 @@ class BevelTest : public PixelTest {};
 
 constexpr TColor LightC = clYellow, ShadowC = clBlue;
 
+struct Ring {
+    QImage img;
+    TRect inside;
+    bool drawn = false;
+};
+
+// One ring in a white square of `size`.
+Ring DrawRing(TStyBevelStyle style, int width, int size)
+{
+    Ring ring{WhiteImage(size, size), TRect(0, 0, size, size)};
+    TStyCanvas c(&ring.img);
+    ring.drawn = StyDrawBevel(c, ring.inside, style, LightC, ShadowC, width);
+    return ring;
+}
+
 } // namespace
 
 TEST_F(BevelTest, RingOfWidthOne)
 {
     for (TStyBevelStyle style : {bvLowered, bvRaised, bvNormal}) {
-        QImage img = WhiteImage(10, 10);
-        TRect r(0, 0, 10, 10);
-        {
-            TStyCanvas c(&img);
-            EXPECT_TRUE(StyDrawBevel(c, r, style, LightC, ShadowC, 1));
-        }
+        const auto [img, r, drawn] = DrawRing(style, 1, 10);
+        EXPECT_TRUE(drawn);
         const TColor tl = style == bvLowered ? ShadowC : style == bvRaised ? LightC : clBlack;
         const TColor br = style == bvLowered ? LightC : style == bvRaised ? ShadowC : clBlack;
         EXPECT_EQ(r, TRect(1, 1, 9, 9));
@@ -38,12 +49,8 @@ TEST_F(BevelTest, RingOfWidthOne)
 
 TEST_F(BevelTest, RingOfWidthTwo)
 {
-    QImage img = WhiteImage(20, 20);
-    TRect r(0, 0, 20, 20);
-    {
-        TStyCanvas c(&img);
-        EXPECT_TRUE(StyDrawBevel(c, r, bvRaised, LightC, ShadowC, 2));
-    }
+    const auto [img, r, drawn] = DrawRing(bvRaised, 2, 20);
+    EXPECT_TRUE(drawn);
     EXPECT_EQ(r, TRect(2, 2, 18, 18));
     for (int i : {0, 1}) {
         EXPECT_EQ(At(img, i, 10), LightC) << i;
@@ -57,12 +64,8 @@ TEST_F(BevelTest, RingOfWidthTwo)
 
 TEST_F(BevelTest, FrameStylesFillAndLeaveOnePixelMore)
 {
-    QImage img = WhiteImage(10, 10);
-    TRect r(0, 0, 10, 10);
-    {
-        TStyCanvas c(&img);
-        EXPECT_TRUE(StyDrawBevel(c, r, bvFrameLowered, LightC, ShadowC, 1));
-    }
+    const auto [img, r, drawn] = DrawRing(bvFrameLowered, 1, 10);
+    EXPECT_TRUE(drawn);
     EXPECT_EQ(r, TRect(2, 2, 8, 8));
     EXPECT_EQ(InkBox(img, ShadowC), TRect(0, 0, 9, 9));
     EXPECT_EQ(At(img, 9, 5), LightC);
@@ -78,13 +81,10 @@ TEST_F(BevelTest, NothingForNoneShadowOrZeroWidth)
         int width;
     } cases[] = {{bvNone, 2}, {bvShadow, 2}, {bvRaised, 0}};
     for (const auto& k : cases) {
-        QImage img = WhiteImage(10, 10);
-        TRect r(0, 0, 10, 10);
-        TStyCanvas c(&img);
-        EXPECT_FALSE(StyDrawBevel(c, r, k.style, LightC, ShadowC, k.width));
-        EXPECT_EQ(r, TRect(0, 0, 10, 10));
-        c.Painter().end();
-        EXPECT_EQ(img, WhiteImage(10, 10));
+        const Ring ring = DrawRing(k.style, k.width, 10);
+        EXPECT_FALSE(ring.drawn);
+        EXPECT_EQ(ring.inside, TRect(0, 0, 10, 10));
+        EXPECT_EQ(ring.img, WhiteImage(10, 10));
     }
 }
 
