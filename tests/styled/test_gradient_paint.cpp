@@ -3,6 +3,8 @@
 #include "styled/gradient_paint.h"
 
 #include "platform/round.h"
+#include "styled/application.h"
+#include "styled/system_info.h"
 #include "tests/styled/pixel_test.h"
 
 using namespace qvtest;
@@ -137,4 +139,16 @@ TEST_F(GradientPaintTest, FillGradientRectBuildsItsRamp)
     EXPECT_EQ(At(img, 59, 50), clBlack);
     EXPECT_EQ(At(img, 60, 50), clRed);
     EXPECT_EQ(At(img, 109, 50), clRed);
+}
+
+TEST_F(GradientPaintTest, PaletteRuleOnTrueColourSurfaces)
+{
+    const uint8_t options = StyApplication()->Options();
+    EXPECT_FALSE(StyPaletteInUse(dfClip));
+    StyApplication()->SetOptions(options & ~1u);
+    EXPECT_TRUE(StyPaletteInUse(dfPalette));
+    // Bit 0 turns palettes off only below 9 bits per pixel, which no Qt screen has.
+    StyApplication()->SetOptions(options | 1u);
+    EXPECT_EQ(StyPaletteInUse(dfPalette), StyColorDepth() >= 9);
+    StyApplication()->SetOptions(options);
 }
