@@ -60,7 +60,8 @@ void TBRRecordingReport::PrintBand(TBRCustomBand* band)
     if (!band || Ready())
         return;
     const qv::DataSetRead* ds = DataSet();
-    const QString row = ds && ds->Active() ? QString::number(ds->RecNo()) : QStringLiteral("-");
+    const int recNo = ds && ds->Active() ? ds->RecNo() : 0;
+    const QString row = recNo > 0 ? QString::number(recNo) : QStringLiteral("-");
     lines_ << BandLabel(band) + QStringLiteral(" @") + row;
     trace_.BandNotice(band, cursorX_, cursorY_, 0);
     cursorY_ += static_cast<int>(qv::Round(band->Size().Height()));
