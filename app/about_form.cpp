@@ -1,11 +1,12 @@
+// The about form: the about dialog with the program's name.
 #include "app/about_form.h"
 
 #include "styled/about_dialog.h"
 
-TForm5* Form5 = nullptr;
+TAboutForm* AboutForm = nullptr;
 
-TForm5::TForm5(QObject* parent) : QObject(parent)
+TAboutForm::TAboutForm(QObject* parent) : QObject(parent)
 {
-    StyAboutDlg1 = new TStyAboutDlg(this);
-    StyAboutDlg1->Appname = QStringLiteral("Dezizoduvorare-Software");
+    Dialog = new TStyAboutDlg(this);
+    Dialog->Appname = QStringLiteral("Dezizoduvorare-Software");
 }

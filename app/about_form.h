@@ -4,11 +4,11 @@
 
 class TStyAboutDlg;
 
-class TForm5 : public QObject {
+class TAboutForm : public QObject {
     Q_OBJECT
 public:
-    explicit TForm5(QObject* parent = nullptr);
-    TStyAboutDlg* StyAboutDlg1 = nullptr;
+    explicit TAboutForm(QObject* parent = nullptr);
+    TStyAboutDlg* Dialog = nullptr;
 };
 
-extern TForm5* Form5;
+extern TAboutForm* AboutForm;

@@ -1,3 +1,4 @@
+// The adjustment window: the "K" conversation and the status-byte poll.
 #include "app/adjustment_window.h"
 
 #include "app/device_link.h"
@@ -18,7 +19,7 @@
 #include <bit>
 #include <memory>
 
-TForm2* Form2 = nullptr;
+TAdjustmentWindow* AdjustmentWindow = nullptr;
 
 namespace {
 const QString kCommunicationError = QStringLiteral("Es trat ein Fehler wäherend der Kommunikation mit dem Gerät auf.")
@@ -31,39 +32,39 @@ bool SocketInUse(int k)
 }
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent)
+TAdjustmentWindow::TAdjustmentWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Justierung"));
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("AdjustmentWindow"));
     resize(500, 400);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    BarPanel = new QFrame(this);
+    BarPanel->setObjectName(QStringLiteral("BarPanel"));
     for (int k = 1; k <= 6; ++k) {
-        auto* t = new QLabel(Panel1);
-        t->setObjectName(QStringLiteral("StaticText%1").arg(k));
+        auto* t = new QLabel(BarPanel);
+        t->setObjectName(QStringLiteral("Bar%1").arg(k));
         t->setAlignment(Qt::AlignCenter);
         t->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         t->setAutoFillBackground(true);
         t->hide();
-        StaticText[static_cast<size_t>(k - 1)] = t;
+        Bars[static_cast<size_t>(k - 1)] = t;
     }
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    StatusTimer = new QTimer(this);
+    StatusTimer->setInterval(100);
+    connect(StatusTimer, &QTimer::timeout, this, &TAdjustmentWindow::StatusTick);
 
-    if (!Form2)
-        Form2 = this;
+    if (!AdjustmentWindow)
+        AdjustmentWindow = this;
 }
 
-TForm2::~TForm2()
+TAdjustmentWindow::~TAdjustmentWindow()
 {
-    if (Form2 == this)
-        Form2 = nullptr;
+    if (AdjustmentWindow == this)
+        AdjustmentWindow = nullptr;
 }
 
-bool TForm2::Justierung(uint8_t mode)
+bool TAdjustmentWindow::SwitchAdjustmentMode(uint8_t mode)
 {
     AdapterOutBuffer[0] = 0x4B;
     AdapterOutBuffer[1] = mode;
@@ -74,15 +75,15 @@ bool TForm2::Justierung(uint8_t mode)
         return false;
     ReadAdapter(1);
     const bool accepted = AdapterInBuffer[0] == 0xFD;
-    Timer1->start();  // a refusal changes nothing visible: the poll runs anyway
+    StatusTimer->start();  // a refusal changes nothing visible: the poll runs anyway
     return accepted;
 }
 
-void TForm2::ConfigScreen()
+void TAdjustmentWindow::ConfigScreen()
 {
     const int n = std::popcount(static_cast<unsigned>(Config & 0x3F));
     if (n == 0) {
-        for (auto* t : StaticText)
+        for (auto* t : Bars)
             t->hide();
         return;
     }
@@ -93,7 +94,7 @@ void TForm2::ConfigScreen()
     const int h = (ch - 7 * my) / n;  // seven margins whatever n is
     int i = 0;
     for (int k = 1; k <= 6; ++k) {
-        QLabel* t = StaticText[static_cast<size_t>(k - 1)];
+        QLabel* t = Bars[static_cast<size_t>(k - 1)];
         if (!SocketInUse(k)) {
             t->hide();
             continue;
@@ -108,25 +109,25 @@ void TForm2::ConfigScreen()
     }
 }
 
-QColor TForm2::BarColor(int socket) const
+QColor TAdjustmentWindow::BarColor(int socket) const
 {
-    return StaticText.at(static_cast<size_t>(socket - 1))->palette().color(QPalette::Window);
+    return Bars.at(static_cast<size_t>(socket - 1))->palette().color(QPalette::Window);
 }
 
-void TForm2::ShowStatus(uint8_t status)
+void TAdjustmentWindow::ShowStatus(uint8_t status)
 {
     for (int k = 1; k <= 6; ++k) {
         if (!SocketInUse(k))
             continue;
         const uint8_t mask = static_cast<uint8_t>(1u << (k - 1));
-        QLabel* t = StaticText[static_cast<size_t>(k - 1)];
+        QLabel* t = Bars[static_cast<size_t>(k - 1)];
         QPalette p = t->palette();
         p.setColor(QPalette::Window, (status & mask) ? kBarrierRed : kBarrierGreen);
         t->setPalette(p);
     }
 }
 
-bool TForm2::Poll()
+bool TAdjustmentWindow::Poll()
 {
     if (GetAdapterQueueStatus() != FT_OK)
         return false;
@@ -139,46 +140,46 @@ bool TForm2::Poll()
     return true;
 }
 
-void TForm2::Timer1Timer()
+void TAdjustmentWindow::StatusTick()
 {
     if (!Poll())
         CommunicationError();
 }
 
-void TForm2::ShowCommunicationError()
+void TAdjustmentWindow::ShowCommunicationError()
 {
-    Timer1->stop();
+    StatusTimer->stop();
     if (!commError_) {
         commError_ = true;
         qv::ShowMessage(kCommunicationError);
     }
 }
 
-void TForm2::CommunicationError()
+void TAdjustmentWindow::CommunicationError()
 {
     ShowCommunicationError();
     // Closed from the event loop: this may run while the window is being shown.
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
-void TForm2::FormShow()
+void TAdjustmentWindow::FormShow()
 {
     open_ = true;
     commError_ = false;
-    Justierung(1);
+    SwitchAdjustmentMode(1);
     ConfigScreen();
     if (linkFailed_)
         CommunicationError();
 }
 
-void TForm2::FormClose()
+void TAdjustmentWindow::FormClose()
 {
     open_ = false;
     // After a communication error the device is not asked again.
     if (!commError_) {
         // Status bytes waiting now would be read as the answer to "K" 0.
         Poll();
-        if (Justierung(0)) {
+        if (SwitchAdjustmentMode(0)) {
             Poll();  // status bytes still waiting
         } else if (linkFailed_) {
             ShowCommunicationError();  // the device may still be in adjustment mode
@@ -194,10 +195,10 @@ void TForm2::FormClose()
             PurgeAdapterRx();
         }
     }
-    Timer1->stop();
+    StatusTimer->stop();
 }
 
-void TForm2::showEvent(QShowEvent* e)
+void TAdjustmentWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (e->spontaneous())
@@ -207,28 +208,28 @@ void TForm2::showEvent(QShowEvent* e)
     FormShow();
 }
 
-void TForm2::resizeEvent(QResizeEvent* e)
+void TAdjustmentWindow::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
-    Panel1->setGeometry(rect());
+    BarPanel->setGeometry(rect());
     ConfigScreen();
 }
 
-void TForm2::done(int r)
+void TAdjustmentWindow::done(int r)
 {
     if (open_)
         FormClose();
     QDialog::done(r);
 }
 
-void ShowJustierung(TForm1& mainForm)
+void ShowAdjustmentWindow(TMainWindow& mainForm)
 {
-    if (!mainForm.CheckHW())
+    if (!mainForm.CheckDevice())
         return;
-    std::unique_ptr<TForm2> own;
-    TForm2* form = Form2;
+    std::unique_ptr<TAdjustmentWindow> own;
+    TAdjustmentWindow* form = AdjustmentWindow;
     if (!form) {
-        own = std::make_unique<TForm2>(&mainForm);
+        own = std::make_unique<TAdjustmentWindow>(&mainForm);
         form = own.get();
     }
     form->exec();

@@ -11,30 +11,32 @@
 class QFrame;
 class QLabel;
 class QTimer;
-class TForm1;
+class TMainWindow;
 
-class TForm2 : public QDialog {
+// The dialog "Justierung".
+class TAdjustmentWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
-    ~TForm2() override;
+    explicit TAdjustmentWindow(QWidget* parent = nullptr);
+    ~TAdjustmentWindow() override;
 
     // Sends "K" with the mode byte; true iff the device answers 0xFD.
-    bool Justierung(uint8_t mode);
+    bool SwitchAdjustmentMode(uint8_t mode);
     // Lays the bars of the sockets in use (Config) out over the window.
     void ConfigScreen();
     // Colour of the bar of socket 1..6.
     QColor BarColor(int socket) const;
 
-    QFrame* Panel1 = nullptr;
-    std::array<QLabel*, 6> StaticText{};  // StaticText1 .. StaticText6
-    QTimer* Timer1 = nullptr;             // 100 ms status poll
+    QFrame* BarPanel = nullptr;
+    std::array<QLabel*, 6> Bars{};  // one per socket, shown for the sockets in use
+    QTimer* StatusTimer = nullptr;  // 100 ms status poll
 
     // How long the device may take to answer "K".
     int ReplyTimeoutMs = 1000;
 
 public slots:
-    void Timer1Timer();
+    // Reads the status bytes; a failed queue query ends the window with the error message.
+    void StatusTick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -55,11 +57,11 @@ private:
     bool open_ = false;         // between show and close
 };
 
-extern TForm2* Form2;
+extern TAdjustmentWindow* AdjustmentWindow;
 
 // The "Justierung" action: the device check, then the adjustment window
-// (Form2, or one of its own) modally.
-void ShowJustierung(TForm1& mainForm);
+// (AdjustmentWindow, or one of its own) modally.
+void ShowAdjustmentWindow(TMainWindow& mainForm);
 
 // The colours of a barrier bar.
 inline const QColor kBarrierRed{0xFF, 0x00, 0x00};

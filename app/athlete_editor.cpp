@@ -1,3 +1,4 @@
+// The athlete editor: its fields, the OK rule, the date check and the new group.
 #include "app/athlete_editor.h"
 
 #include "app/data_module.h"
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-TForm4* Form4 = nullptr;
+TAthleteEditor* AthleteEditor = nullptr;
 
 QString LocaleShortDateFormat()
 {
@@ -32,9 +33,9 @@ QString LocaleShortDateFormat()
     return f;
 }
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent)
+TAthleteEditor::TAthleteEditor(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("AthleteEditor"));
     auto* g = new QGridLayout(this);
     g->setHorizontalSpacing(8);
     int row = 0;
@@ -48,121 +49,121 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
         g->addWidget(s, row, 2);
     };
     label(QStringLiteral("Geschlecht:"));
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->addItems({QStringLiteral("männl."), QStringLiteral("weibl.")});
-    g->addWidget(ComboBox1, row++, 1);
+    SexList = new QComboBox(this);
+    SexList->addItems({QStringLiteral("männl."), QStringLiteral("weibl.")});
+    g->addWidget(SexList, row++, 1);
     label(QStringLiteral("Name:"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setMaxLength(50);
-    g->addWidget(Edit1, row, 1);
+    NameEdit = new QLineEdit(this);
+    NameEdit->setMaxLength(50);
+    g->addWidget(NameEdit, row, 1);
     star();
     ++row;
     label(QStringLiteral("Vorname:"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setMaxLength(50);
-    g->addWidget(Edit2, row, 1);
+    FirstNameEdit = new QLineEdit(this);
+    FirstNameEdit->setMaxLength(50);
+    g->addWidget(FirstNameEdit, row, 1);
     star();
     ++row;
     label(QStringLiteral("Geb. am:"));
-    Edit3 = new QLineEdit(this);
-    Edit3->setPlaceholderText(LocaleShortDateFormat());
-    g->addWidget(Edit3, row++, 1);
+    BirthDateEdit = new QLineEdit(this);
+    BirthDateEdit->setPlaceholderText(LocaleShortDateFormat());
+    g->addWidget(BirthDateEdit, row++, 1);
     label(QStringLiteral("Bemerkungen:"))->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setMinimumHeight(70);
-    Memo1->setTabChangesFocus(true);
-    g->addWidget(Memo1, row++, 1);
+    RemarkEdit = new QPlainTextEdit(this);
+    RemarkEdit->setMinimumHeight(70);
+    RemarkEdit->setTabChangesFocus(true);
+    g->addWidget(RemarkEdit, row++, 1);
     label(QStringLiteral("Gruppe:"));
     auto* groupRow = new QHBoxLayout;
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setMinimumWidth(180);
-    Button1 = new QPushButton(QStringLiteral("+"), this);
-    Button1->setFixedWidth(28);
-    groupRow->addWidget(ComboBox2, 1);
-    groupRow->addWidget(Button1);
+    GroupList = new QComboBox(this);
+    GroupList->setMinimumWidth(180);
+    AddGroupButton = new QPushButton(QStringLiteral("+"), this);
+    AddGroupButton->setFixedWidth(28);
+    groupRow->addWidget(GroupList, 1);
+    groupRow->addWidget(AddGroupButton);
     g->addLayout(groupRow, row++, 1);
     auto* buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("Abbruch"), this);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Abbruch"), this);
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
     g->addLayout(buttons, row++, 0, 1, 3);
     setMinimumWidth(380);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(1); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(3); });
-    connect(Button1, &QPushButton::clicked, this, [this] { qv::Guarded([this] { Button1Click(); }); });
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { done(3); });
+    connect(AddGroupButton, &QPushButton::clicked, this, [this] { qv::Guarded([this] { AddGroup(); }); });
+    connect(RemarkEdit, &QPlainTextEdit::textChanged, this, [this] {
         // at most 100 characters, as the table keeps them
-        QString t = Memo1->toPlainText();
+        QString t = RemarkEdit->toPlainText();
         if (t.size() > 100) {
-            QSignalBlocker b(Memo1);
-            Memo1->setPlainText(t.left(100));
-            Memo1->moveCursor(QTextCursor::End);
+            QSignalBlocker b(RemarkEdit);
+            RemarkEdit->setPlainText(t.left(100));
+            RemarkEdit->moveCursor(QTextCursor::End);
         }
     });
-    for (QLineEdit* e : {Edit1, Edit2, Edit3})
+    for (QLineEdit* e : {NameEdit, FirstNameEdit, BirthDateEdit})
         e->installEventFilter(this);
 }
 
-void TForm4::showEvent(QShowEvent* e)
+void TAthleteEditor::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    Edit1->setFocus();
-    Edit1KeyPress();
+    NameEdit->setFocus();
+    EnableOK();
 }
 
-void TForm4::Edit1KeyPress()
+void TAthleteEditor::EnableOK()
 {
-    BitBtn1->setEnabled(!Edit1->text().isEmpty() && !Edit2->text().isEmpty());
+    OKButton->setEnabled(!NameEdit->text().isEmpty() && !FirstNameEdit->text().isEmpty());
 }
 
-bool TForm4::eventFilter(QObject* watched, QEvent* event)
+bool TAthleteEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // judged on the texts as they stand before the key takes effect
     if (event->type() == QEvent::KeyPress)
-        Edit1KeyPress();
-    if (watched == Edit3 && event->type() == QEvent::FocusOut) {
+        EnableOK();
+    if (watched == BirthDateEdit && event->type() == QEvent::FocusOut) {
         // leaving the field, not the window
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Edit3Exit();
+            CheckBirthDate();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm4::Edit3Exit()
+void TAthleteEditor::CheckBirthDate()
 {
-    const QString t = Edit3->text().trimmed();
+    const QString t = BirthDateEdit->text().trimmed();
     if (t.isEmpty())
         return;
     if (!QDate::fromString(t, LocaleShortDateFormat()).isValid()) {
         qv::ShowMessage(QStringLiteral("Kein gültiges Datum"));
-        Edit3->clear();
-        Edit1KeyPress();
+        BirthDateEdit->clear();
+        EnableOK();
     }
 }
 
-void TForm4::Button1Click()
+void TAthleteEditor::AddGroup()
 {
     QString name;
     if (!qv::InputQuery(QStringLiteral("Neue Gruppe"), QStringLiteral("Bezeichnung"), name))
         return;
-    qv::TQuery* q4 = Datamodule1 ? Datamodule1->Query4 : nullptr;
-    if (!name.isEmpty() && q4 && q4->Active()) {
-        q4->Insert();
-        q4->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(name);
-        q4->Post();
+    qv::TQuery* groups = DataModule ? DataModule->Groups : nullptr;
+    if (!name.isEmpty() && groups && groups->Active()) {
+        groups->Insert();
+        groups->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(name);
+        groups->Post();
     }
-    TForm1::InsertDataIntoComboBox(ComboBox2);
-    if (Form1)
-        TForm1::InsertDataIntoComboBox(Form1->ComboBox1);
+    TMainWindow::FillGroupList(GroupList);
+    if (MainWindow)
+        TMainWindow::FillGroupList(MainWindow->GroupFilter);
     // the new group is the one the user wants for this athlete
     if (!name.isEmpty()) {
-        int i = ComboBox2->findText(name.left(40));
+        int i = GroupList->findText(name.left(40));
         if (i >= 0)
-            ComboBox2->setCurrentIndex(i);
+            GroupList->setCurrentIndex(i);
     }
 }

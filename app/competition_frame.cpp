@@ -1,3 +1,4 @@
+// The competition frame: the two lane displays and their times.
 #include "app/competition_frame.h"
 
 #include "styled/labels.h"
@@ -25,42 +26,42 @@ TStyLabel* LaneDisplay(QWidget* parent, const QString& name)
 }
 } // namespace
 
-TFrame4::TFrame4(QWidget* parent) : QFrame(parent)
+TCompetitionFrame::TCompetitionFrame(QWidget* parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("Frame4"));
+    setObjectName(QStringLiteral("CompetitionFrame"));
     setProperty("Tag", 10);
     auto* g = new QGridLayout(this);
     g->setContentsMargins(12, 12, 12, 12);
     g->setHorizontalSpacing(16);
-    Trig1 = new QLabel(QStringLiteral("Zeit1:"), this);
-    Trig1->setObjectName(QStringLiteral("Trig1"));
-    Trig2 = new QLabel(QStringLiteral("Zeit2:"), this);
-    Trig2->setObjectName(QStringLiteral("Trig2"));
-    for (QLabel* l : {Trig1, Trig2}) {
+    Lane1Caption = new QLabel(QStringLiteral("Zeit1:"), this);
+    Lane1Caption->setObjectName(QStringLiteral("Lane1Caption"));
+    Lane2Caption = new QLabel(QStringLiteral("Zeit2:"), this);
+    Lane2Caption->setObjectName(QStringLiteral("Lane2Caption"));
+    for (QLabel* l : {Lane1Caption, Lane2Caption}) {
         QFont f = l->font();
         f.setPixelSize(22);
         f.setBold(true);
         l->setFont(f);
     }
-    Start_ = LaneDisplay(this, QStringLiteral("Start_"));
-    Stop_ = LaneDisplay(this, QStringLiteral("Stop_"));
-    g->addWidget(Trig1, 0, 0);
-    g->addWidget(Start_, 0, 1);
-    g->addWidget(Trig2, 1, 0);
-    g->addWidget(Stop_, 1, 1);
+    Lane1Time = LaneDisplay(this, QStringLiteral("Lane1Time"));
+    Lane2Time = LaneDisplay(this, QStringLiteral("Lane2Time"));
+    g->addWidget(Lane1Caption, 0, 0);
+    g->addWidget(Lane1Time, 0, 1);
+    g->addWidget(Lane2Caption, 1, 0);
+    g->addWidget(Lane2Time, 1, 1);
     g->setColumnStretch(2, 1);
     g->setRowStretch(2, 1);
 }
 
-void TFrame4::CheckPosition(const std::vector<TEventRecord>& records, int high, int)
+void TCompetitionFrame::CheckGates(const std::vector<TEventRecord>& records, int high, int)
 {
     const TEventRecord& r = records[static_cast<size_t>(high)];
     const int32_t ticks = DecodeTicks(r.b.data());
     if (r.Port() == 1 && StartTime == 0.0) {
         StartTicks = ticks;
         StartTime = TicksToSeconds(ticks);
-        Trig1->setText(QStringLiteral("QV3:"));
-        Trig2->setText(QStringLiteral("QV4:"));
+        Lane1Caption->setText(QStringLiteral("QV3:"));
+        Lane2Caption->setText(QStringLiteral("QV4:"));
     }
     if ((r.Port() & 4) && GateTime4 == 0.0)
         GateTime4 = TicksToSeconds(ticks - StartTicks);
@@ -68,7 +69,7 @@ void TFrame4::CheckPosition(const std::vector<TEventRecord>& records, int high, 
         GateTime5 = TicksToSeconds(ticks - StartTicks);
 }
 
-void TFrame4::InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode)
+void TCompetitionFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
 {
     if (high == 0) {
         StartTicks = 0.0;
@@ -77,21 +78,21 @@ void TFrame4::InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, i
             GateTimeOf(k) = 0.0;
         return;
     }
-    CheckPosition(records, high, mode);
+    CheckGates(records, high, mode);
     QString text;
     if (GateTime4 != 0.0) {
-        TForm1::ConvertTime(3, text, GateTime4);
-        Start_->SetCaption(text);
+        TMainWindow::ConvertTime(3, text, GateTime4);
+        Lane1Time->SetCaption(text);
     }
     if (GateTime5 != 0.0) {
-        TForm1::ConvertTime(3, text, GateTime5);
-        Stop_->SetCaption(text);
+        TMainWindow::ConvertTime(3, text, GateTime5);
+        Lane2Time->SetCaption(text);
     }
-    if (GateTime4 != 0.0 && GateTime5 != 0.0 && Form1)
-        Form1->Stop();
+    if (GateTime4 != 0.0 && GateTime5 != 0.0 && MainWindow)
+        MainWindow->StopRun();
 }
 
-void TFrame4::InsertIntoFrame(const std::vector<TEventRecord>& records, int high, int mode)
+void TCompetitionFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode)
 {
     StartTicks = 0.0;
     StartTime = 0.0;
@@ -100,14 +101,14 @@ void TFrame4::InsertIntoFrame(const std::vector<TEventRecord>& records, int high
     auto show = [](TStyLabel* l, double t) {
         QString text = QStringLiteral("-UNGUELTIG-");
         if (t != 0.0)
-            TForm1::ConvertTime(3, text, t);
+            TMainWindow::ConvertTime(3, text, t);
         l->SetCaption(text);
     };
-    show(Start_, 0.0);
-    show(Stop_, 0.0);
+    show(Lane1Time, 0.0);
+    show(Lane2Time, 0.0);
     for (int i = 1; i <= high && i < static_cast<int>(records.size()); ++i) {
-        CheckPosition(records, i, mode);
-        show(Start_, GateTime4);
-        show(Stop_, GateTime5);
+        CheckGates(records, i, mode);
+        show(Lane1Time, GateTime4);
+        show(Lane2Time, GateTime5);
     }
 }

@@ -7,17 +7,20 @@
 class QLabel;
 class TStyLabel;
 
-class TFrame4 : public QFrame {
+// The frame of the competition modes.
+class TCompetitionFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TFrame4(QWidget* parent = nullptr);
+    explicit TCompetitionFrame(QWidget* parent = nullptr);
 
-    void InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode);
-    void InsertIntoFrame(const std::vector<TEventRecord>& records, int high, int mode);
-    void CheckPosition(const std::vector<TEventRecord>& records, int high, int mode);
+    // Live: evaluates the newest record; the run stops when both lanes have a time.
+    void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
+    void Replay(const std::vector<TEventRecord>& records, int high, int mode);
+    // The start (socket 1) and the first pass of each lane.
+    void CheckGates(const std::vector<TEventRecord>& records, int high, int mode);
 
-    QLabel* Trig1 = nullptr;
-    QLabel* Trig2 = nullptr;
-    TStyLabel* Start_ = nullptr;  // lane 1
-    TStyLabel* Stop_ = nullptr;   // lane 2
+    QLabel* Lane1Caption = nullptr;  // "Zeit1:", "QV3:" once started
+    QLabel* Lane2Caption = nullptr;  // "Zeit2:", "QV4:" once started
+    TStyLabel* Lane1Time = nullptr;
+    TStyLabel* Lane2Time = nullptr;
 };

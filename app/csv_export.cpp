@@ -1,3 +1,4 @@
+// CSV export: the run lines, the save dialog and the file written whole or not at all.
 #include "app/csv_export.h"
 
 #include "platform/exceptions.h"
@@ -107,13 +108,13 @@ void SaveCsvLines(const QStringList& lines, const QString& fileName)
         FileError(fileName, f.errorString());
 }
 
-void ExportAthleteCsv(TDatamodule1& dm, const TCsvFileChooser& chooseFile)
+void ExportAthleteCsv(TDataModule& dm, const TCsvFileChooser& chooseFile)
 {
     QString fileName = chooseFile();
     if (fileName.isEmpty())
         return;
-    TQuery* athletes = dm.Query1;
-    TQuery* runs = dm.Query2;
+    TQuery* athletes = dm.Athletes;
+    TQuery* runs = dm.Runs;
     QStringList lines;
     bool walked = false;
     std::exception_ptr failure;
@@ -142,11 +143,11 @@ void ExportAthleteCsv(TDatamodule1& dm, const TCsvFileChooser& chooseFile)
     SaveCsvLines(lines, fileName);
 }
 
-void ExportGroupCsv(TDatamodule1& dm, const std::vector<qv::TDataSource*>& gridSources,
+void ExportGroupCsv(TDataModule& dm, const std::vector<qv::TDataSource*>& gridSources,
                     const TCsvFileChooser& chooseFile)
 {
-    TQuery* athletes = dm.Query1;
-    TQuery* runs = dm.Query2;
+    TQuery* athletes = dm.Athletes;
+    TQuery* runs = dm.Runs;
     for (qv::TDataSource* s : gridSources)
         s->SetEnabled(false);
     std::exception_ptr failure;

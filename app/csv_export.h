@@ -18,17 +18,17 @@ using TCsvFileChooser = std::function<QString()>;
 // starting in `initialFolder`; an existing file is replaced without a question.
 TCsvFileChooser CsvSaveDialog(QWidget* parent, const QString& initialFolder);
 
-// The runs of the athlete selected in Query1 (only runs with Nummer > 0).
+// The runs of the athlete selected in the athlete list (only runs with Nummer > 0).
 // Nothing is written when the chooser is cancelled; a file error raises.
-void ExportAthleteCsv(TDatamodule1& dm, const TCsvFileChooser& chooseFile);
+void ExportAthleteCsv(TDataModule& dm, const TCsvFileChooser& chooseFile);
 
-// Every athlete of Query1 in list order with all their runs. The grids'
+// Every athlete of the athlete list in its order with all their runs. The grids'
 // data sources are disabled while the lists move and enabled again in every
-// case; afterwards Query1 is on its first row.
-void ExportGroupCsv(TDatamodule1& dm, const std::vector<qv::TDataSource*>& gridSources,
+// case; afterwards the athlete list is on its first row.
+void ExportGroupCsv(TDataModule& dm, const std::vector<qv::TDataSource*>& gridSources,
                     const TCsvFileChooser& chooseFile);
 
-// One run line of Query2's current row (written with the current decimal separator).
+// One run line of the run list's current row (written with the current decimal separator).
 QString CsvRunLine(const qv::TQuery& runs);
 
 // Writes the lines as UTF-8 with a byte-order mark, each ended by CR LF.

@@ -1,3 +1,4 @@
+// The data module: table layouts, queries and their handlers.
 #include "app/data_module.h"
 
 #include "app/main_window.h"
@@ -10,7 +11,7 @@ using qv::TDataSource;
 using qv::TField;
 using qv::TQuery;
 
-TDatamodule1* Datamodule1 = nullptr;
+TDataModule* DataModule = nullptr;
 
 double RunFlZeit(const TQuery& runs, int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
 
@@ -69,7 +70,7 @@ QString Fixed63(double v)
 
 } // namespace
 
-qv::TableDef TDatamodule1::SportlerTable()
+qv::TableDef TDataModule::SportlerTable()
 {
     return {QStringLiteral("sportler"),
             {Col("ID", kAutoInc), Col("Name", "VARCHAR(50)"), Col("Vorname", "VARCHAR(50)"), Col("Geb", "DATE"),
@@ -78,14 +79,14 @@ qv::TableDef TDatamodule1::SportlerTable()
             {}};
 }
 
-qv::TableDef TDatamodule1::UnitsTable() { return {QStringLiteral("units"), UnitsColumns(), {QStringLiteral("Ref_ID")}}; }
+qv::TableDef TDataModule::UnitsTable() { return {QStringLiteral("units"), UnitsColumns(), {QStringLiteral("Ref_ID")}}; }
 
-qv::TableDef TDatamodule1::BGruppenTable()
+qv::TableDef TDataModule::BGruppenTable()
 {
     return {QStringLiteral("BGruppen"), {Col("Index", kAutoInc), Col("Bezeichnung", "VARCHAR(40)")}, {}};
 }
 
-qv::TableDef TDatamodule1::SportlerAltTable()
+qv::TableDef TDataModule::SportlerAltTable()
 {
     return {QStringLiteral("sportler_alt"),
             {Col("ID", kAutoInc), Col("Name", "VARCHAR(50)"), Col("Vorname", "VARCHAR(50)"), Col("Geb", "DATE"),
@@ -93,14 +94,14 @@ qv::TableDef TDatamodule1::SportlerAltTable()
             {}};
 }
 
-qv::TableDef TDatamodule1::UnitsNeuTable()
+qv::TableDef TDataModule::UnitsNeuTable()
 {
     return {QStringLiteral("units_neu"), UnitsColumns(), {QStringLiteral("Ref_ID")}};
 }
 
-TDatamodule1::TDatamodule1(QObject* owner) : QObject(owner)
+TDataModule::TDataModule(QObject* owner) : QObject(owner)
 {
-    setObjectName(QStringLiteral("Datamodule1"));
+    setObjectName(QStringLiteral("DataModule"));
     auto query = [this](const char* name, const char* sql) {
         auto* q = new TQuery(this, QString::fromLatin1(name));
         q->SQL.Add(QString::fromUtf8(sql));
@@ -112,26 +113,26 @@ TDatamodule1::TDatamodule1(QObject* owner) : QObject(owner)
         return s;
     };
 
-    Query4 = query("Query4", "select * from BGruppen");
-    DataSource4 = source("DataSource4", Query4);
+    Groups = query("Groups", "select * from BGruppen");
+    GroupSource = source("GroupSource", Groups);
 
-    Query1 = query("Query1", "SELECT * FROM sportler;");
-    AddFields(Query1, SportlerTable());
-    GruppeF = Query1->AddLookupField(QStringLiteral("GruppeF"), 40, QStringLiteral("Gruppe"), Query4,
-                                     QStringLiteral("Index"), QStringLiteral("Bezeichnung"));
+    Athletes = query("Athletes", "SELECT * FROM sportler;");
+    AddFields(Athletes, SportlerTable());
+    GruppeF = Athletes->AddLookupField(QStringLiteral("GruppeF"), 40, QStringLiteral("Gruppe"), Groups,
+                                       QStringLiteral("Index"), QStringLiteral("Bezeichnung"));
     GruppeF->SetDisplayLabel(QStringLiteral("Gruppe"));
-    Query1->AfterScroll = [this](TQuery* ds) { Query1AfterScroll(ds); };
-    Query1->AfterPost = [this](TQuery* ds) { Query1AfterPost(ds); };
-    DataSource1 = source("DataSource1", Query1);
+    Athletes->AfterScroll = [this](TQuery* ds) { ShowRunsOfAthlete(ds); };
+    Athletes->AfterPost = [this](TQuery* ds) { EnableAthleteActions(ds); };
+    AthleteSource = source("AthleteSource", Athletes);
 
-    Query2 = query("Query2", "SELECT * FROM units");
-    AddFields(Query2, UnitsTable());
+    Runs = query("Runs", "SELECT * FROM units");
+    AddFields(Runs, UnitsTable());
     for (int k = 1; k <= 5; ++k)
-        Query2->AddCalcField(QStringLiteral("Geschw_%1").arg(k), FieldKind::String, 20);
-    Query2->AfterScroll = [this](TQuery* ds) { Query2AfterScroll(ds); };
-    Query2->AfterPost = [this](TQuery* ds) { Query2AfterPost(ds); };
-    Query2->OnCalcFields = [this](TQuery* ds) { Query2CalcFields(ds); };
-    DataSource2 = source("DataSource2", Query2);
+        Runs->AddCalcField(QStringLiteral("Geschw_%1").arg(k), FieldKind::String, 20);
+    Runs->AfterScroll = [this](TQuery* ds) { ShowCurrentRun(ds); };
+    Runs->AfterPost = [this](TQuery* ds) { ReloadRuns(ds); };
+    Runs->OnCalcFields = [this](TQuery* ds) { CalcRunSpeeds(ds); };
+    RunSource = source("RunSource", Runs);
 
     Sportler_AltQuery = query("Sportler_AltQuery", "select * from sportler_alt");
     AddFields(Sportler_AltQuery, SportlerAltTable());
@@ -142,27 +143,27 @@ TDatamodule1::TDatamodule1(QObject* owner) : QObject(owner)
     ZaehleFelder = query("ZaehleFelder", "select * from sportler");
     ZaehleFelder->RequestLive = false;
 
-    DruckQuery1 = query("DruckQuery1", "select * from units u, sportler s");
-    DruckQuery1->SQL.Add(QStringLiteral("where s.Gruppe = 1"));
-    AddFields(DruckQuery1, UnitsTable());
+    PrintQuery = query("PrintQuery", "select * from units u, sportler s");
+    PrintQuery->SQL.Add(QStringLiteral("where s.Gruppe = 1"));
+    AddFields(PrintQuery, UnitsTable());
     qv::TableDef athlete = SportlerTable();
     athlete.columns.front().name = QStringLiteral("ID_1");
     athlete.columns.front().type = QStringLiteral("INTEGER");
-    AddFields(DruckQuery1, athlete);
+    AddFields(PrintQuery, athlete);
     for (int d = 1; d <= 4; ++d)
-        DruckQuery1->AddCalcField(QStringLiteral("Dif%1").arg(d), FieldKind::Float);
-    DruckQuery1->OnCalcFields = [this](TQuery* ds) { DruckQuery1CalcFields(ds); };
-    DruckSource = source("DruckSource", DruckQuery1);
-    DruckSource->AutoEdit = false;
+        PrintQuery->AddCalcField(QStringLiteral("Dif%1").arg(d), FieldKind::Float);
+    PrintQuery->OnCalcFields = [this](TQuery* ds) { CalcPrintDifferences(ds); };
+    PrintSource = source("PrintSource", PrintQuery);
+    PrintSource->AutoEdit = false;
 
-    if (!Datamodule1)
-        Datamodule1 = this;
+    if (!DataModule)
+        DataModule = this;
 }
 
-TDatamodule1::~TDatamodule1()
+TDataModule::~TDataModule()
 {
-    if (Datamodule1 == this)
-        Datamodule1 = nullptr;
+    if (DataModule == this)
+        DataModule = nullptr;
     // no handler may run while the queries close
     for (TQuery* q : findChildren<TQuery*>()) {
         q->AfterScroll = nullptr;
@@ -171,14 +172,14 @@ TDatamodule1::~TDatamodule1()
     }
 }
 
-void TDatamodule1::SetDataFolder(const QString& folder)
+void TDataModule::SetDataFolder(const QString& folder)
 {
     folder_ = folder;
     for (TQuery* q : findChildren<TQuery*>())
         q->DatabaseName = folder;
 }
 
-void TDatamodule1::CreateMissingTables()
+void TDataModule::CreateMissingTables()
 {
     qv::Database& db = qv::Database::ForFolder(folder_.isEmpty() ? qv::DataFolder() : folder_);
     for (const qv::TableDef& def : {SportlerTable(), UnitsTable(), BGruppenTable()})
@@ -186,70 +187,70 @@ void TDatamodule1::CreateMissingTables()
             db.CreateTable(def);
 }
 
-void TDatamodule1::SetRunListSql()
+void TDataModule::SetRunListSql()
 {
-    Query2->SQL.Clear();
-    Query2->SQL.Add(QStringLiteral("select * from units.db"));
-    Query2->SQL.Add(QStringLiteral("where REF_ID = ") + Query1->FieldByName(QStringLiteral("ID"))->AsString());
+    Runs->SQL.Clear();
+    Runs->SQL.Add(QStringLiteral("select * from units.db"));
+    Runs->SQL.Add(QStringLiteral("where REF_ID = ") + Athletes->FieldByName(QStringLiteral("ID"))->AsString());
 }
 
-void TDatamodule1::Query1AfterScroll(TQuery*)
+void TDataModule::ShowRunsOfAthlete(TQuery*)
 {
-    bool any = Query1->RecordCount() >= 1;
+    bool any = Athletes->RecordCount() >= 1;
     if (host_) {
-        host_->SetAendernEnabled(any);
-        host_->SetPatLoeschenEnabled(any);
+        host_->SetChangeAthleteEnabled(any);
+        host_->SetDeleteAthleteEnabled(any);
     }
-    if (Query1->FieldByName(QStringLiteral("ID"))->IsNull()) {
+    if (Athletes->FieldByName(QStringLiteral("ID"))->IsNull()) {
         if (host_) {
-            host_->SetSpeedButton1Enabled(false);
-            host_->SetPatLoeschenEnabled(false);
-            host_->FrameShow(99);
+            host_->SetStartButtonEnabled(false);
+            host_->SetDeleteAthleteEnabled(false);
+            host_->ShowFrame(99);
         }
         return;
     }
     if (host_) {
-        host_->SetSpeedButton1Enabled(true);
-        host_->SetPatLoeschenEnabled(true);
+        host_->SetStartButtonEnabled(true);
+        host_->SetDeleteAthleteEnabled(true);
     }
-    Query2->Close();
+    Runs->Close();
     SetRunListSql();
-    Query2->Open();
-    Query2->Last();
+    Runs->Open();
+    Runs->Last();
 }
 
-void TDatamodule1::Query2AfterScroll(TQuery*)
+void TDataModule::ShowCurrentRun(TQuery*)
 {
-    bool any = Query2->RecordCount() != 0;
+    bool any = Runs->RecordCount() != 0;
     if (!host_)
         return;
-    host_->SetAlleLoeschenEnabled(any);
-    host_->SetMessungloeschenEnabled(any);
-    host_->ShowAuswertung();
+    host_->SetDeleteAllRunsEnabled(any);
+    host_->SetDeleteRunEnabled(any);
+    host_->ShowStoredRun();
     host_->RefreshRunGrid();
 }
 
-void TDatamodule1::Query2AfterPost(TQuery*)
+void TDataModule::ReloadRuns(TQuery*)
 {
     SetRunListSql();
-    Query2->Open();
+    Runs->Open();
 }
 
-void TDatamodule1::Query1AfterPost(TQuery*)
+void TDataModule::EnableAthleteActions(TQuery*)
 {
-    bool any = Query1->RecordCount() > 0;
+    bool any = Athletes->RecordCount() > 0;
     if (host_) {
-        host_->SetAendernEnabled(any);
-        host_->SetPatLoeschenEnabled(any);
+        host_->SetChangeAthleteEnabled(any);
+        host_->SetDeleteAthleteEnabled(any);
     }
 }
 
-void TDatamodule1::Query2CalcFields(TQuery* DataSet)
+void TDataModule::CalcRunSpeeds(TQuery* DataSet)
 {
     auto speed = [DataSet](int k, double v) {
         DataSet->FieldByName(QStringLiteral("Geschw_%1").arg(k))->SetAsString(qv::Format(QStringLiteral("%1.1f"), {v}));
     };
-    speed(1, TForm1::vKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
+    speed(1, TMainWindow::SpeedKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
     bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
     for (int k = 2; k <= 5; ++k) {
         double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
@@ -258,11 +259,11 @@ void TDatamodule1::Query2CalcFields(TQuery* DataSet)
         // the two lanes of a competition run are no stage
         if (k == 4 && competition)
             continue;
-        speed(k, TForm1::vKmH(RunDistance(*DataSet, k), cur - prev));
+        speed(k, TMainWindow::SpeedKmH(RunDistance(*DataSet, k), cur - prev));
     }
 }
 
-void TDatamodule1::DruckQuery1CalcFields(TQuery* DataSet)
+void TDataModule::CalcPrintDifferences(TQuery* DataSet)
 {
     for (int k = 2; k <= 5; ++k) {
         int d = k - 1;

@@ -8,28 +8,29 @@
 #include <functional>
 
 // What the data module's handlers reach in the main window.
-class TDatasHost {
+class TDataModuleHost {
 public:
-    virtual ~TDatasHost() = default;
-    virtual void SetAendernEnabled(bool on) = 0;
-    virtual void SetPatLoeschenEnabled(bool on) = 0;
-    virtual void SetMessungloeschenEnabled(bool on) = 0;
-    virtual void SetAlleLoeschenEnabled(bool on) = 0;
-    virtual void SetSpeedButton1Enabled(bool on) = 0;
-    virtual void FrameShow(int mode) = 0;
-    virtual void ShowAuswertung() = 0;
-    // Repaints the run grid DBGrid2.
+    virtual ~TDataModuleHost() = default;
+    virtual void SetChangeAthleteEnabled(bool on) = 0;
+    virtual void SetDeleteAthleteEnabled(bool on) = 0;
+    virtual void SetDeleteRunEnabled(bool on) = 0;
+    virtual void SetDeleteAllRunsEnabled(bool on) = 0;
+    virtual void SetStartButtonEnabled(bool on) = 0;
+    virtual void ShowFrame(int mode) = 0;
+    virtual void ShowStoredRun() = 0;
+    // Repaints the run grid.
     virtual void RefreshRunGrid() = 0;
 };
 
-class TDatamodule1 : public QObject {
+// The queries and data sources of the program, created once at start-up.
+class TDataModule : public QObject {
     Q_OBJECT
 public:
-    explicit TDatamodule1(QObject* owner = nullptr);
-    ~TDatamodule1() override;
+    explicit TDataModule(QObject* owner = nullptr);
+    ~TDataModule() override;
 
     // The main window (nullptr: the handlers only keep the queries in step).
-    void SetHost(TDatasHost* host) { host_ = host; }
+    void SetHost(TDataModuleHost* host) { host_ = host; }
     // Frame width of the report control that prints Dif1 .. Dif4 (d = 1..4).
     std::function<void(int d, int width)> SetDifFrameWidth;
 
@@ -45,35 +46,42 @@ public:
     // "units_neu" has the layout of "units".
     static qv::TableDef UnitsNeuTable();
 
-    qv::TQuery* Query1;
-    qv::TDataSource* DataSource1;
-    qv::TQuery* Query2;
-    qv::TDataSource* DataSource2;
-    qv::TQuery* Query4;
-    qv::TDataSource* DataSource4;
+    qv::TQuery* Athletes;               // "sportler", filtered by the group list
+    qv::TDataSource* AthleteSource;
+    qv::TQuery* Runs;                   // "units" rows of the selected athlete
+    qv::TDataSource* RunSource;
+    qv::TQuery* Groups;                 // "BGruppen"
+    qv::TDataSource* GroupSource;
     qv::TQuery* Sportler_AltQuery;
     qv::TQuery* Units_NeuQuery;
     qv::TDataSource* Sportler_Alt;
     qv::TDataSource* Units_Neu;
     qv::TQuery* ZaehleFelder;
-    qv::TQuery* DruckQuery1;
-    qv::TDataSource* DruckSource;
+    qv::TQuery* PrintQuery;             // runs joined with their athletes, for the report
+    qv::TDataSource* PrintSource;
     qv::TField* GruppeF;
 
-    void Query1AfterScroll(qv::TQuery* DataSet);
-    void Query2AfterScroll(qv::TQuery* DataSet);
-    void Query2AfterPost(qv::TQuery* DataSet);
-    void Query1AfterPost(qv::TQuery* DataSet);
-    void Query2CalcFields(qv::TQuery* DataSet);
-    void DruckQuery1CalcFields(qv::TQuery* DataSet);
+    // After a move in the athletes: the actions follow, and the run list is
+    // read again for the athlete now selected (standing on its newest run).
+    void ShowRunsOfAthlete(qv::TQuery* DataSet);
+    // After a move in the runs: the deletions follow and the main window shows the run.
+    void ShowCurrentRun(qv::TQuery* DataSet);
+    // After a stored run: the run list is read again.
+    void ReloadRuns(qv::TQuery* DataSet);
+    // After a stored athlete: change and delete follow whether there is any.
+    void EnableAthleteActions(qv::TQuery* DataSet);
+    // The speed columns Geschw_1 .. Geschw_5 of a run row.
+    void CalcRunSpeeds(qv::TQuery* DataSet);
+    // The report's stage differences Dif1 .. Dif4.
+    void CalcPrintDifferences(qv::TQuery* DataSet);
 
 private:
     void SetRunListSql();
     QString folder_;
-    TDatasHost* host_ = nullptr;
+    TDataModuleHost* host_ = nullptr;
 };
 
-extern TDatamodule1* Datamodule1;
+extern TDataModule* DataModule;
 
 // FlZeit1 .. FlZeit5 (null reads as 0) and Distanz1 .. Distanz5 of a run row.
 double RunFlZeit(const qv::TQuery& runs, int k);

@@ -1,3 +1,4 @@
+// The device link: the adapter calls with their buffers and the reply wait.
 #include "app/device_link.h"
 
 #include "platform/dialogs.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The adapter wrapper: one function per driver call, the unit's buffers, and
-// an optional error box for failed calls.
+// The device link: one function per call of the adapter layer, the shared
+// send and receive buffers, an optional error box for failed calls, and the
+// reply wait of the device conversations.
 #include "platform/adapter_driver.h"
 
 #include <cstdint>

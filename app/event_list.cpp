@@ -1,3 +1,4 @@
+// The event list window: one row per gate event of the run in memory.
 #include "app/event_list.h"
 
 #include "app/main_window.h"
@@ -7,37 +8,39 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TForm3* Form3 = nullptr;
+TEventList* EventList = nullptr;
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window)
+TEventList::TEventList(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("Form3"));
+    // The caption this service window has always shown (its old designer
+    // name), kept as it was: it is what support and users know it by.
+    setWindowTitle(QStringLiteral("Form") + QString::number(3));
     resize(720, 360);
     auto* v = new QVBoxLayout(this);
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({QStringLiteral("Counter"), QStringLiteral("Zeit"), QStringLiteral("Int_"),
+    Events = new QTreeWidget(this);
+    Events->setObjectName(QStringLiteral("Events"));
+    Events->setRootIsDecorated(false);
+    Events->setHeaderLabels({QStringLiteral("Counter"), QStringLiteral("Zeit"), QStringLiteral("Int_"),
                                 QStringLiteral("Port"), QStringLiteral("Ende"), QStringLiteral("Tot"),
                                 QStringLiteral("Dif"), QStringLiteral("Maske")});
-    ListView1->setColumnWidth(0, 100);
-    ListView1->setColumnWidth(1, 100);
-    ListView1->header()->setStretchLastSection(true);
-    v->addWidget(ListView1);
+    Events->setColumnWidth(0, 100);
+    Events->setColumnWidth(1, 100);
+    Events->header()->setStretchLastSection(true);
+    v->addWidget(Events);
     auto* bottom = new QWidget(this);
     bottom->setMinimumHeight(24);
     v->addWidget(bottom);
 }
 
-void TForm3::showEvent(QShowEvent* e)
+void TEventList::showEvent(QShowEvent* e)
 {
     UpdateList();
     QWidget::showEvent(e);
 }
 
-void TForm3::UpdateList()
+void TEventList::UpdateList()
 {
-    ListView1->clear();
+    Events->clear();
     QList<QTreeWidgetItem*> items;
     double previous = 0.0;
     for (size_t i = 0; i < RunRecords.size(); ++i) {
@@ -57,5 +60,5 @@ void TForm3::UpdateList()
         items << item;
         previous = seconds;
     }
-    ListView1->addTopLevelItems(items);
+    Events->addTopLevelItems(items);
 }

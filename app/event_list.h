@@ -4,16 +4,17 @@
 
 class QTreeWidget;
 
-class TForm3 : public QWidget {
+// The service window Ctrl+F1 toggles; the run control refreshes it after each event.
+class TEventList : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit TEventList(QWidget* parent = nullptr);
     void UpdateList();
 
-    QTreeWidget* ListView1 = nullptr;
+    QTreeWidget* Events = nullptr;  // Counter, Zeit, Int_, Port, Ende, Tot, Dif, Maske
 
 protected:
     void showEvent(QShowEvent* e) override;
 };
 
-extern TForm3* Form3;
+extern TEventList* EventList;

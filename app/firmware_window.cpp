@@ -1,3 +1,4 @@
+// The firmware window: the image, the loader conversation, write and verify.
 #include "app/firmware_window.h"
 
 #include "app/device_link.h"
@@ -22,7 +23,7 @@
 QByteArray FlashImage;
 std::vector<uint8_t> FlashPages;
 uint8_t FlashPageFactor = 0;
-TForm7* Form7 = nullptr;
+TFirmwareWindow* FirmwareWindow = nullptr;
 
 namespace {
 
@@ -63,21 +64,21 @@ FT_STATUS OpenLink(uint32_t baud)
 
 } // namespace
 
-TForm7::BusyScope::BusyScope(TForm7& f) : f_(f)
+TFirmwareWindow::BusyScope::BusyScope(TFirmwareWindow& f) : f_(f)
 {
     f_.busy_ = true;
     f_.EnableButtons(false);
 }
 
-TForm7::BusyScope::~BusyScope()
+TFirmwareWindow::BusyScope::~BusyScope()
 {
     f_.busy_ = false;
     f_.EnableButtons(true);
 }
 
-TForm7::TForm7(QWidget* parent) : QDialog(parent)
+TFirmwareWindow::TFirmwareWindow(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form7"));
+    setObjectName(QStringLiteral("FirmwareWindow"));
     setWindowTitle(QStringLiteral("Firmware"));
     resize(420, 320);
 
@@ -86,12 +87,12 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent)
     ButtonVerify = new QPushButton(QStringLiteral("Verify"), this);
     ButtonWrite->setEnabled(false);
     ButtonVerify->setEnabled(false);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setRange(0, kFlashPageCount);
-    ProgressBar1->setValue(0);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, kFlashPageCount);
+    Progress->setValue(0);
+    Log = new QPlainTextEdit(this);
+    Log->setReadOnly(true);
+    Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ButtonLoad);
@@ -100,24 +101,24 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(Memo1);
+    layout->addWidget(Progress);
+    layout->addWidget(Log);
 
-    connect(ButtonLoad, &QPushButton::clicked, this, &TForm7::LoadClick);
-    connect(ButtonWrite, &QPushButton::clicked, this, &TForm7::WriteClick);
-    connect(ButtonVerify, &QPushButton::clicked, this, &TForm7::VerifyClick);
+    connect(ButtonLoad, &QPushButton::clicked, this, &TFirmwareWindow::LoadClick);
+    connect(ButtonWrite, &QPushButton::clicked, this, &TFirmwareWindow::WriteClick);
+    connect(ButtonVerify, &QPushButton::clicked, this, &TFirmwareWindow::VerifyClick);
 
-    if (!Form7)
-        Form7 = this;
+    if (!FirmwareWindow)
+        FirmwareWindow = this;
 }
 
-TForm7::~TForm7()
+TFirmwareWindow::~TFirmwareWindow()
 {
-    if (Form7 == this)
-        Form7 = nullptr;
+    if (FirmwareWindow == this)
+        FirmwareWindow = nullptr;
 }
 
-void TForm7::EnableButtons(bool enable)
+void TFirmwareWindow::EnableButtons(bool enable)
 {
     const bool loaded = !FlashImage.isEmpty();
     ButtonLoad->setEnabled(enable);
@@ -127,9 +128,9 @@ void TForm7::EnableButtons(bool enable)
 
 // ---------------------------------------------------------------- image
 
-int TForm7::BlockCount() { return static_cast<int>((FlashImage.size() + kFlashPageBytes - 1) / kFlashPageBytes); }
+int TFirmwareWindow::BlockCount() { return static_cast<int>((FlashImage.size() + kFlashPageBytes - 1) / kFlashPageBytes); }
 
-TFlashBlock TForm7::Block(int page)
+TFlashBlock TFirmwareWindow::Block(int page)
 {
     TFlashBlock b;
     b.fill(0xFF);
@@ -139,14 +140,14 @@ TFlashBlock TForm7::Block(int page)
     return b;
 }
 
-void TForm7::FindPages()
+void TFirmwareWindow::FindPages()
 {
     for (int p = 0; p < BlockCount(); ++p)
         if (ByteSum(Block(p).data()) != kBlankSum)
             FlashPages.push_back(static_cast<uint8_t>(p));
 }
 
-void TForm7::LoadClick()
+void TFirmwareWindow::LoadClick()
 {
     if (busy_)
         return;
@@ -156,7 +157,7 @@ void TForm7::LoadClick()
         LoadImage(path);
 }
 
-bool TForm7::LoadImage(const QString& path)
+bool TFirmwareWindow::LoadImage(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -182,37 +183,37 @@ bool TForm7::LoadImage(const QString& path)
     FlashImage = data;
     FlashPages.clear();  // a new image, a new page list
     FindPages();
-    ProgressBar1->setValue(0);
+    Progress->setValue(0);
     EnableButtons(!busy_);
     return true;
 }
 
 // ---------------------------------------------------------------- link
 
-bool TForm7::SendByte(uint8_t b)
+bool TFirmwareWindow::SendByte(uint8_t b)
 {
     AdapterOutBuffer[0] = b;
     return WriteAdapter(1) == 1;
 }
 
-void TForm7::CommandPause()
+void TFirmwareWindow::CommandPause()
 {
     if (CommandPauseMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(CommandPauseMs));
 }
 
-bool TForm7::WaitBytes(uint32_t count)
+bool TFirmwareWindow::WaitBytes(uint32_t count)
 {
     return WaitAdapterRx(count, ReplyTimeoutMs, [] { QCoreApplication::processEvents(); }) == AdapterWait::Ready;
 }
 
-bool TForm7::Fail(const QString& text)
+bool TFirmwareWindow::Fail(const QString& text)
 {
     qv::ShowMessage(text);
     return false;
 }
 
-bool TForm7::EnterLoader()
+bool TFirmwareWindow::EnterLoader()
 {
     if (loaderReady_)
         return true;
@@ -254,7 +255,7 @@ bool TForm7::EnterLoader()
     if (!SendByte('i') || !WaitBytes(2) || ReadAdapter(2) != 2)
         return FailClosed(QStringLiteral("The loader did not send its identity. Nothing was written."));
     const unsigned id = AdapterInBuffer[0] + 256u * AdapterInBuffer[1];
-    Memo1->appendPlainText(QStringLiteral("Downloader Ready! ID:%1").arg(id));
+    Log->appendPlainText(QStringLiteral("Downloader Ready! ID:%1").arg(id));
     if (!SendByte('I') || !WaitBytes(7) || ReadAdapter(7) != 7)
         return FailClosed(QStringLiteral("The loader did not send its information record. Nothing was written."));
     // Without a factor every page would be addressed as page 0.
@@ -265,14 +266,14 @@ bool TForm7::EnterLoader()
     return true;
 }
 
-bool TForm7::ReadCR() { return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == CR; }
+bool TFirmwareWindow::ReadCR() { return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == CR; }
 
-bool TForm7::CheckCRC(const uint8_t* data)
+bool TFirmwareWindow::CheckCRC(const uint8_t* data)
 {
     return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == static_cast<uint8_t>(ByteSum(data) & 0xFF);
 }
 
-bool TForm7::SendCommand(uint8_t letter)
+bool TFirmwareWindow::SendCommand(uint8_t letter)
 {
     if (!SendByte(letter))
         return false;
@@ -280,18 +281,18 @@ bool TForm7::SendCommand(uint8_t letter)
     return true;
 }
 
-bool TForm7::CommandWithCR(uint8_t letter) { return SendCommand(letter) && ReadCR(); }
+bool TFirmwareWindow::CommandWithCR(uint8_t letter) { return SendCommand(letter) && ReadCR(); }
 
-bool TForm7::SetPage(uint8_t page)
+bool TFirmwareWindow::SetPage(uint8_t page)
 {
     const uint16_t address = static_cast<uint16_t>((FlashPageFactor * page) & 0xFFFF);
     return SendCommand('A') && SendCommand(static_cast<uint8_t>(address & 0xFF))
            && SendByte(static_cast<uint8_t>(address >> 8)) && ReadCR();
 }
 
-bool TForm7::ErasePage() { return CommandWithCR('E'); }
+bool TFirmwareWindow::ErasePage() { return CommandWithCR('E'); }
 
-bool TForm7::WritePage(const uint8_t* data)
+bool TFirmwareWindow::WritePage(const uint8_t* data)
 {
     if (!SendCommand('D'))
         return false;
@@ -304,11 +305,11 @@ bool TForm7::WritePage(const uint8_t* data)
     return CheckCRC(data);
 }
 
-bool TForm7::ProgFlashPage() { return CommandWithCR('P'); }
+bool TFirmwareWindow::ProgFlashPage() { return CommandWithCR('P'); }
 
-bool TForm7::ReadFlashPage() { return CommandWithCR('R'); }
+bool TFirmwareWindow::ReadFlashPage() { return CommandWithCR('R'); }
 
-bool TForm7::ReadFlash(uint8_t* buffer)
+bool TFirmwareWindow::ReadFlash(uint8_t* buffer)
 {
     if (!SendByte('U') || !WaitBytes(kFlashPageBytes) || ReadAdapter(kFlashPageBytes) != kFlashPageBytes)
         return false;
@@ -318,7 +319,7 @@ bool TForm7::ReadFlash(uint8_t* buffer)
 
 // ---------------------------------------------------------------- write, verify
 
-void TForm7::WriteClick()
+void TFirmwareWindow::WriteClick()
 {
     if (busy_ || FlashImage.isEmpty())
         return;
@@ -329,7 +330,7 @@ void TForm7::WriteClick()
     // Always the whole image from its start, its last block included.
     const int blocks = BlockCount();
     for (int p = 0; p < blocks; ++p) {
-        ProgressBar1->setValue(p);
+        Progress->setValue(p);
         const TFlashBlock block = Block(p);
         const uint8_t page = static_cast<uint8_t>(p);
         if (p < kFirstLoaderPage && !(SetPage(page) && ErasePage()))
@@ -340,10 +341,10 @@ void TForm7::WriteClick()
         if (p < kLastProgramPage && !(WritePage(block.data()) && ProgFlashPage()))
             qv::Abort();
     }
-    Memo1->appendPlainText(QStringLiteral("Ende erreicht"));
+    Log->appendPlainText(QStringLiteral("Ende erreicht"));
 }
 
-void TForm7::VerifyClick()
+void TFirmwareWindow::VerifyClick()
 {
     if (busy_ || FlashImage.isEmpty())
         return;
@@ -352,7 +353,7 @@ void TForm7::VerifyClick()
         return;
     PurgeAdapterRx();
     for (uint8_t q : FlashPages) {
-        ProgressBar1->setValue(q);
+        Progress->setValue(q);
         if (q >= kFirstLoaderPage)
             continue;
         TFlashBlock read{};
@@ -363,14 +364,14 @@ void TForm7::VerifyClick()
         if (!ReadFlash(read.data()))
             qv::ShowMessage(QStringLiteral("Fehler ReadPage"));
         if (read != Block(q)) {
-            Memo1->appendPlainText(QStringLiteral("Fehler in Page%1").arg(q));
+            Log->appendPlainText(QStringLiteral("Fehler in Page%1").arg(q));
             return;
         }
     }
-    Memo1->appendPlainText(QStringLiteral("GooD"));
+    Log->appendPlainText(QStringLiteral("GooD"));
 }
 
-void TForm7::done(int r)
+void TFirmwareWindow::done(int r)
 {
     if (busy_)
         return;  // a transfer is running on the link
@@ -384,10 +385,10 @@ void TForm7::done(int r)
 
 void ShowFirmware(QWidget* parent)
 {
-    std::unique_ptr<TForm7> own;
-    TForm7* form = Form7;
+    std::unique_ptr<TFirmwareWindow> own;
+    TFirmwareWindow* form = FirmwareWindow;
     if (!form) {
-        own = std::make_unique<TForm7>(parent);
+        own = std::make_unique<TFirmwareWindow>(parent);
         form = own.get();
     }
     form->exec();

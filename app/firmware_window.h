@@ -24,11 +24,11 @@ extern QByteArray FlashImage;           // the loaded image file
 extern std::vector<uint8_t> FlashPages; // page numbers of its non-blank blocks, in file order
 extern uint8_t FlashPageFactor;         // address = factor * page; 0 until the loader told it
 
-class TForm7 : public QDialog {
+class TFirmwareWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr);
-    ~TForm7() override;
+    explicit TFirmwareWindow(QWidget* parent = nullptr);
+    ~TFirmwareWindow() override;
 
     // "Load": the file dialog, then LoadImage. Read errors raise.
     void LoadClick();
@@ -61,8 +61,8 @@ public:
     QPushButton* ButtonLoad = nullptr;
     QPushButton* ButtonWrite = nullptr;
     QPushButton* ButtonVerify = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QProgressBar* Progress = nullptr;
+    QPlainTextEdit* Log = nullptr;
 
     // Pauses that give the loader time to take in a byte at 19200 baud.
     int CommandPauseMs = 1;     // after a command letter and each address byte
@@ -85,18 +85,18 @@ private:
     // waits process window messages.
     class BusyScope {
     public:
-        explicit BusyScope(TForm7& f);
+        explicit BusyScope(TFirmwareWindow& f);
         ~BusyScope();
 
     private:
-        TForm7& f_;
+        TFirmwareWindow& f_;
     };
 
     bool loaderReady_ = false;
     bool busy_ = false;
 };
 
-extern TForm7* Form7;
+extern TFirmwareWindow* FirmwareWindow;
 
-// The "Firmware" action: the firmware window (Form7, or one of its own) modally.
+// The "Firmware" action: the firmware window (FirmwareWindow, or one of its own) modally.
 void ShowFirmware(QWidget* parent);

@@ -1,3 +1,4 @@
+// The full-screen clock: its texts, the hold of a split, the test screen and the cursor guard.
 #include "app/full_screen_clock.h"
 
 #include "app/main_window.h"
@@ -25,7 +26,7 @@ bool TestMode = false;
 int32_t Countdown = 0;
 QRect SecondScreenRect;
 
-TForm_FullScreenClock* Form_FullScreenClock = nullptr;
+TFullScreenClock* FullScreenClock = nullptr;
 
 namespace {
 
@@ -102,7 +103,7 @@ QString ClockTextCompetition(double running, double lane1, double lane2)
            + ClockTextStageRun(lane2 != 0.0 ? lane2 : running);
 }
 
-TForm_FullScreenClock::TForm_FullScreenClock(QWidget* parent)
+TFullScreenClock::TFullScreenClock(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     // Spectators' screen: showing it must not take the focus from the main window.
@@ -128,27 +129,27 @@ TForm_FullScreenClock::TForm_FullScreenClock(QWidget* parent)
     Label_Clock->setFont(f);
     Label_Clock->adjustSize();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm_FullScreenClock::Timer1Timer);
+    CountdownTimer = new QTimer(this);
+    CountdownTimer->setInterval(1000);
+    connect(CountdownTimer, &QTimer::timeout, this, &TFullScreenClock::CountdownTick);
     TestMode = false;
 
     idleTimer_ = new QTimer(this);
     idleTimer_->setInterval(kIdleIntervalMs);
-    connect(idleTimer_, &QTimer::timeout, this, &TForm_FullScreenClock::IdleHandler);
+    connect(idleTimer_, &QTimer::timeout, this, &TFullScreenClock::IdleHandler);
 
     // A clock left on a monitor that went away would cover the main window.
     connect(qGuiApp, &QGuiApplication::screenRemoved, this,
-            [this] { QTimer::singleShot(0, this, &TForm_FullScreenClock::screenRemoved); });
+            [this] { QTimer::singleShot(0, this, &TFullScreenClock::screenRemoved); });
 }
 
-TForm_FullScreenClock::~TForm_FullScreenClock()
+TFullScreenClock::~TFullScreenClock()
 {
-    if (Form_FullScreenClock == this)
-        Form_FullScreenClock = nullptr;
+    if (FullScreenClock == this)
+        FullScreenClock = nullptr;
 }
 
-void TForm_FullScreenClock::setClockText(const QString& text)
+void TFullScreenClock::setClockText(const QString& text)
 {
     Label_Clock->setText(text);
     // A longer text (a rounds run past ten minutes) would be clipped at the
@@ -158,24 +159,24 @@ void TForm_FullScreenClock::setClockText(const QString& text)
         maxCenterLabel();
 }
 
-void TForm_FullScreenClock::setLabelFamily(const QString& family)
+void TFullScreenClock::setLabelFamily(const QString& family)
 {
     QFont f = Label_Clock->font();
     f.setFamilies({family, kFallbackFont});
     Label_Clock->setFont(f);
 }
 
-void TForm_FullScreenClock::endTestScreen()
+void TFullScreenClock::endTestScreen()
 {
     // A run that starts during the test countdown keeps its clock.
     if (!TestMode)
         return;
     TestMode = false;
-    Timer1->stop();
+    CountdownTimer->stop();
     setLabelFamily(kClockFont);
 }
 
-void TForm_FullScreenClock::startFullScreenClock(int mode)
+void TFullScreenClock::startFullScreenClock(int mode)
 {
     endTestScreen();
     maximizeFormToSecondScreen();
@@ -184,7 +185,7 @@ void TForm_FullScreenClock::startFullScreenClock(int mode)
     resetFullScreenClock(mode);
 }
 
-void TForm_FullScreenClock::resetFullScreenClock(int mode)
+void TFullScreenClock::resetFullScreenClock(int mode)
 {
     endTestScreen();
     switch (mode) {
@@ -198,7 +199,7 @@ void TForm_FullScreenClock::resetFullScreenClock(int mode)
     maxCenterLabel();
 }
 
-bool TForm_FullScreenClock::heldBack()
+bool TFullScreenClock::heldBack()
 {
     if (!HoldActive)
         return false;
@@ -207,7 +208,7 @@ bool TForm_FullScreenClock::heldBack()
     return true;
 }
 
-void TForm_FullScreenClock::startHold(bool hold)
+void TFullScreenClock::startHold(bool hold)
 {
     if (hold) {
         HoldActive = true;
@@ -215,38 +216,38 @@ void TForm_FullScreenClock::startHold(bool hold)
     }
 }
 
-void TForm_FullScreenClock::updateClocKStageRun(double seconds)
+void TFullScreenClock::updateClocKStageRun(double seconds)
 {
     if (!heldBack())
         setClockText(ClockTextStageRun(seconds));
 }
 
-void TForm_FullScreenClock::updateClockRounds(double seconds)
+void TFullScreenClock::updateClockRounds(double seconds)
 {
     if (!heldBack())
         setClockText(ClockTextRounds(seconds));
 }
 
-void TForm_FullScreenClock::updateClockCompetition(double running, double lane1, double lane2)
+void TFullScreenClock::updateClockCompetition(double running, double lane1, double lane2)
 {
     setClockText(ClockTextCompetition(running, lane1, lane2));
 }
 
-void TForm_FullScreenClock::updateClockStageRunWithHold(bool hold, double seconds)
+void TFullScreenClock::updateClockStageRunWithHold(bool hold, double seconds)
 {
     HoldActive = false;
     updateClocKStageRun(seconds);
     startHold(hold);
 }
 
-void TForm_FullScreenClock::updateClockRoundsWithHold(bool hold, double seconds)
+void TFullScreenClock::updateClockRoundsWithHold(bool hold, double seconds)
 {
     HoldActive = false;
     updateClockRounds(seconds);
     startHold(hold);
 }
 
-void TForm_FullScreenClock::showTestScreen()
+void TFullScreenClock::showTestScreen()
 {
     Countdown = 5;
     setLabelFamily(kTextFont);
@@ -255,23 +256,23 @@ void TForm_FullScreenClock::showTestScreen()
     show();
     maxCenterLabel();
     TestMode = true;
-    Timer1->start(1000);
+    CountdownTimer->start(1000);
 }
 
-void TForm_FullScreenClock::Timer1Timer()
+void TFullScreenClock::CountdownTick()
 {
     if (!TestMode)
         return;
     --Countdown;
     if (Countdown <= 0) {
-        Timer1->stop();
+        CountdownTimer->stop();
         TestMode = false;
         close();
     }
     setClockText(QStringLiteral("Bitte warten Sie %1 Sekunden").arg(Countdown));
 }
 
-void TForm_FullScreenClock::maxCenterLabel()
+void TFullScreenClock::maxCenterLabel()
 {
     Label_Clock->hide();
     const int mx = (width() / 100) * 8;
@@ -318,7 +319,7 @@ void TForm_FullScreenClock::maxCenterLabel()
     Label_Clock->show();
 }
 
-void TForm_FullScreenClock::RecenterLabel()
+void TFullScreenClock::RecenterLabel()
 {
     const int left = (width() - Label_Clock->width()) / 2;
     const int top = (height() - Label_Clock->height()) / 2;
@@ -326,13 +327,13 @@ void TForm_FullScreenClock::RecenterLabel()
         Label_Clock->move(left, top);
 }
 
-void TForm_FullScreenClock::detectSecondScreen()
+void TFullScreenClock::detectSecondScreen()
 {
     const auto r = ClockMonitorRect();
     SecondScreenRect = r ? r->adjusted(1, 1, -1, -1) : QRect();
 }
 
-void TForm_FullScreenClock::maximizeFormToSecondScreen()
+void TFullScreenClock::maximizeFormToSecondScreen()
 {
     const auto r = ClockMonitorRect();
     if (!r)
@@ -349,12 +350,12 @@ void TForm_FullScreenClock::maximizeFormToSecondScreen()
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-bool TForm_FullScreenClock::isCursorInsideSecondScreen(const QPoint& p) const
+bool TFullScreenClock::isCursorInsideSecondScreen(const QPoint& p) const
 {
     return SecondScreenRect.contains(p);
 }
 
-QPoint TForm_FullScreenClock::PointBackOnPrimary(const QPoint& p, const QRect& primary)
+QPoint TFullScreenClock::PointBackOnPrimary(const QPoint& p, const QRect& primary)
 {
     // One pixel inside the edge the cursor crossed; the far edges are exclusive.
     const int left = primary.left();
@@ -373,12 +374,12 @@ QPoint TForm_FullScreenClock::PointBackOnPrimary(const QPoint& p, const QRect& p
     return q;
 }
 
-void TForm_FullScreenClock::removeCursorFromSecondScreen(const QPoint& p)
+void TFullScreenClock::removeCursorFromSecondScreen(const QPoint& p)
 {
     QCursor::setPos(PointBackOnPrimary(p, PrimaryMonitorRect()));
 }
 
-void TForm_FullScreenClock::IdleHandler()
+void TFullScreenClock::IdleHandler()
 {
     if (!isVisible() || !(windowState() & Qt::WindowMaximized))
         return;
@@ -387,33 +388,33 @@ void TForm_FullScreenClock::IdleHandler()
         removeCursorFromSecondScreen(p);
 }
 
-void TForm_FullScreenClock::showEvent(QShowEvent* e)
+void TFullScreenClock::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     detectSecondScreen();
     idleTimer_->start();
 }
 
-void TForm_FullScreenClock::hideEvent(QHideEvent* e)
+void TFullScreenClock::hideEvent(QHideEvent* e)
 {
     idleTimer_->stop();
     QWidget::hideEvent(e);
 }
 
-void TForm_FullScreenClock::resizeEvent(QResizeEvent* e)
+void TFullScreenClock::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     detectSecondScreen();
     maxCenterLabel();
 }
 
-void TForm_FullScreenClock::closeEvent(QCloseEvent* e)
+void TFullScreenClock::closeEvent(QCloseEvent* e)
 {
     setWindowState(windowState() & ~Qt::WindowMaximized);
     QWidget::closeEvent(e);
 }
 
-void TForm_FullScreenClock::screenRemoved()
+void TFullScreenClock::screenRemoved()
 {
     if (isVisible() && MonitorCount() < 2)
         close();
@@ -430,7 +431,7 @@ bool FullScreenClockWanted() { return MonitorCount() == 2 && SecondScreenOptionO
 
 bool FullScreenClockRunStart(uint8_t config)
 {
-    TForm_FullScreenClock* clock = Form_FullScreenClock;
+    TFullScreenClock* clock = FullScreenClock;
     if (!clock)
         return false;
     const bool wanted = FullScreenClockWanted();
@@ -449,7 +450,7 @@ bool FullScreenClockRunStart(uint8_t config)
 
 void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2)
 {
-    TForm_FullScreenClock* clock = Form_FullScreenClock;
+    TFullScreenClock* clock = FullScreenClock;
     if (!clock || !FullScreenClockWanted())
         return;
     switch (ClockDisplayMode(config)) {

@@ -28,11 +28,12 @@ QString ClockTextStageRun(double seconds);   // "ss:mmm"
 QString ClockTextRounds(double seconds);     // "m:ss:hh"
 QString ClockTextCompetition(double running, double lane1, double lane2);
 
-class TForm_FullScreenClock : public QWidget {
+// The borderless window that fills the second monitor.
+class TFullScreenClock : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_FullScreenClock(QWidget* parent = nullptr);
-    ~TForm_FullScreenClock() override;
+    explicit TFullScreenClock(QWidget* parent = nullptr);
+    ~TFullScreenClock() override;
 
     void startFullScreenClock(int mode);
     void resetFullScreenClock(int mode);
@@ -53,10 +54,11 @@ public:
     static QPoint PointBackOnPrimary(const QPoint& p, const QRect& primary);
 
     QLabel* Label_Clock = nullptr;
-    QTimer* Timer1 = nullptr;
+    QTimer* CountdownTimer = nullptr;  // the test screen's seconds
 
 public slots:
-    void Timer1Timer();
+    // One second of the test screen; it closes at zero.
+    void CountdownTick();
     // One pass of the cursor guard.
     void IdleHandler();
 
@@ -79,7 +81,7 @@ private:
     QTimer* idleTimer_ = nullptr;
 };
 
-extern TForm_FullScreenClock* Form_FullScreenClock;
+extern TFullScreenClock* FullScreenClock;
 
 // The run controller's use of the clock.
 

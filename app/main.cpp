@@ -17,28 +17,28 @@
 int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
-    Form1 = new TForm1();
-    Setup = new TSetup(Form1);
-    Form3 = new TForm3();
-    Datamodule1 = new TDatamodule1();
-    Form2 = new TForm2(Form1);
-    Form4 = new TForm4(Form1);
-    Form6 = new TForm6();
-    Form5 = new TForm5();
-    Form7 = new TForm7(Form1);
-    Form8 = new TForm8(Form1);
-    Form_ScreenOptions = new TForm_ScreenOptions(Form1);
-    Form_FullScreenClock = new TForm_FullScreenClock();
+    MainWindow = new TMainWindow();
+    SettingsDialog = new TSettingsDialog(MainWindow);
+    EventList = new TEventList();
+    DataModule = new TDataModule();
+    AdjustmentWindow = new TAdjustmentWindow(MainWindow);
+    AthleteEditor = new TAthleteEditor(MainWindow);
+    SmallStopwatch = new TSmallStopwatch();
+    AboutForm = new TAboutForm();
+    FirmwareWindow = new TFirmwareWindow(MainWindow);
+    ReorganisationProgress = new TReorganisationProgress(MainWindow);
+    ScreenOptionsDialog = new TScreenOptionsDialog(MainWindow);
+    FullScreenClock = new TFullScreenClock();
     // closing the main window ends the program, whatever else is open
-    for (QWidget* w : std::initializer_list<QWidget*>{Form3, Form6, Form_FullScreenClock})
+    for (QWidget* w : std::initializer_list<QWidget*>{EventList, SmallStopwatch, FullScreenClock})
         w->setAttribute(Qt::WA_QuitOnClose, false);
-    Form1->show();
+    MainWindow->show();
     int rc = app.exec();
-    delete Form_FullScreenClock;
-    delete Form6;
-    delete Form3;
-    delete Form5;
-    delete Form1;  // owns the dialogs
-    delete Datamodule1;
+    delete FullScreenClock;
+    delete SmallStopwatch;
+    delete EventList;
+    delete AboutForm;
+    delete MainWindow;  // owns the dialogs
+    delete DataModule;
     return rc;
 }

@@ -55,7 +55,7 @@ const QColor kLightGreen(0xCC, 0xFF, 0xCC);  // 0xCCFFCC
 QString ZeroTimeText()
 {
     QString t;
-    TForm1::ConvertTime(3, t, 0.0);
+    TMainWindow::ConvertTime(3, t, 0.0);
     return t;
 }
 
@@ -109,169 +109,160 @@ void AddPopupEntry(QWidget* grid, QAction* target, const QString& caption)
     grid->addAction(entry);
 }
 
+// A named panel (or frame) with a layout of its own and no margins.
+template <typename Layout, typename Panel>
+Layout* MakePanel(Panel*& panel, QWidget* parent, const QString& name)
+{
+    panel = new Panel(parent);
+    panel->setObjectName(name);
+    auto* layout = new Layout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 } // namespace
 
-void TForm1::BuildWindow()
+void TMainWindow::BuildWindow()
 {
     setWindowTitle(QStringLiteral("Quorvelstange"));
     resize(692, 636);
     setMinimumSize(640, 480);
 
     // Actions, as the menus and popups show them.
-    SportlerEx = MakeAction(this, QStringLiteral("&Sportler"), [this] { SportlerExExecute(); });
-    GruppeEx = MakeAction(this, QStringLiteral("&Gruppe"), [this] { GruppeExExecute(); });
-    Action12 = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
-    Drucken = MakeAction(this, QStringLiteral("&Drucken"), [] {}, QKeySequence(Qt::CTRL | Qt::Key_P));
-    Drucken->setEnabled(false);  // the print window comes with the report
-    Import = MakeAction(this, QStringLiteral("&Importieren"), [] {});
-    Action4 = MakeAction(this, QStringLiteral("&Setup"), [this] { Action4Execute(); }, QKeySequence(Qt::Key_F1));
-    Action3 = MakeAction(this, QStringLiteral("&Justierung"), [this] { Action3Execute(); });
-    Action_OpenScreenSettings = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [] {
-        if (Form_ScreenOptions)
-            Form_ScreenOptions->exec();
+    ExportAthleteAction = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
+    ExportGroupAction = MakeAction(this, QStringLiteral("&Gruppe"), [this] { ExportGroup(); });
+    QuitAction = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
+    PrintAction = MakeAction(this, QStringLiteral("&Drucken"), [] {}, QKeySequence(Qt::CTRL | Qt::Key_P));
+    PrintAction->setEnabled(false);  // the print window comes with the report
+    ImportAction = MakeAction(this, QStringLiteral("&Importieren"), [] {});
+    SetupAction = MakeAction(this, QStringLiteral("&Setup"), [this] { OpenSettings(); }, QKeySequence(Qt::Key_F1));
+    AdjustmentAction = MakeAction(this, QStringLiteral("&Justierung"), [this] { OpenAdjustmentWindow(); });
+    ScreenSettingsAction = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [] {
+        if (ScreenOptionsDialog)
+            ScreenOptionsDialog->exec();
     });
-    Neuer = MakeAction(this, QStringLiteral("Neu"), [this] { NeuerExecute(Neuer); }, QKeySequence(Qt::CTRL | Qt::Key_N));
-    aendern = MakeAction(this, QStringLiteral("Än&dern"), [this] { aendernExecute(); });
-    PatLoeschen = MakeAction(this, QStringLiteral("&löschen"), [this] { Patientlschen1Click(); },
+    NewAthleteAction = MakeAction(this, QStringLiteral("Neu"), [this] { NewAthlete(); }, QKeySequence(Qt::CTRL | Qt::Key_N));
+    ChangeAthleteAction = MakeAction(this, QStringLiteral("Än&dern"), [this] { ChangeAthlete(); });
+    DeleteAthleteAction = MakeAction(this, QStringLiteral("&löschen"), [this] { DeleteAthlete(); },
                              QKeySequence(Qt::CTRL | Qt::Key_D));
-    AlleLoeschen = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { bunglschen1Click(); });
-    Messungloeschen = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { bunglschen2Click(); });
-    Infos = MakeAction(this, QStringLiteral("&Info"), [this] { InfosExecute(); });
-    Action13->setEnabled(true);
-    connect(Action13, &QAction::triggered, this, [this] { qv::Guarded([this] { Action13Execute(); }); });
+    DeleteAllRunsAction = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { DeleteAllRunsOfAthlete(); });
+    DeleteRunAction = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { DeleteCurrentRun(); });
+    AboutAction = MakeAction(this, QStringLiteral("&Info"), [this] { ShowAbout(); });
+    FirmwareAction->setEnabled(true);
+    connect(FirmwareAction, &QAction::triggered, this, [this] { qv::Guarded([this] { OpenFirmwareWindow(); }); });
 
     // Menu bar.
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
     QMenu* exportieren = datei->addMenu(QStringLiteral("Exportieren"));
-    exportieren->addAction(SportlerEx);
-    exportieren->addAction(GruppeEx);
-    datei->addAction(Drucken);
-    datei->addAction(Import);
+    exportieren->addAction(ExportAthleteAction);
+    exportieren->addAction(ExportGroupAction);
+    datei->addAction(PrintAction);
+    datei->addAction(ImportAction);
     datei->addSeparator();
-    datei->addAction(Action12);
-    OptionenMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
-    OptionenMenu->addAction(Action4);
-    OptionenMenu->addAction(Action3);
-    OptionenMenu->addAction(Action_OpenScreenSettings);
-    OptionenMenu->addAction(Action13);
+    datei->addAction(QuitAction);
+    OptionsMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
+    OptionsMenu->addAction(SetupAction);
+    OptionsMenu->addAction(AdjustmentAction);
+    OptionsMenu->addAction(ScreenSettingsAction);
+    OptionsMenu->addAction(FirmwareAction);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, [this] {
-        menuBar()->setActiveAction(OptionenMenu->menuAction());
+        menuBar()->setActiveAction(OptionsMenu->menuAction());
     });
     QMenu* sportler = menuBar()->addMenu(QStringLiteral("Sportler"));
-    sportler->addAction(Neuer);
-    sportler->addAction(aendern);
-    sportler->addAction(PatLoeschen);
+    sportler->addAction(NewAthleteAction);
+    sportler->addAction(ChangeAthleteAction);
+    sportler->addAction(DeleteAthleteAction);
     sportler->addSeparator();
-    sportler->addAction(AlleLoeschen);
-    sportler->addAction(Messungloeschen);
-    menuBar()->addAction(Infos);
+    sportler->addAction(DeleteAllRunsAction);
+    sportler->addAction(DeleteRunAction);
+    menuBar()->addAction(AboutAction);
 
     // Top part: measuring on the left, the athletes on the right.
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(4, 4, 4, 4);
-    Panel4 = new QWidget(central);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto* p4 = new QHBoxLayout(Panel4);
-    p4->setContentsMargins(0, 0, 0, 0);
-    auto* messung = new QGroupBox(QStringLiteral("Messung"), Panel4);
-    auto* mLayout = new QHBoxLayout(messung);
-    Panel5 = new QWidget(messung);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    auto* p5 = new QVBoxLayout(Panel5);
-    p5->setContentsMargins(5, 5, 5, 5);
-    SpeedButton1 = new QPushButton(QStringLiteral("Messung starten"), Panel5);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    auto* topLayout = MakePanel<QHBoxLayout>(TopPanel, central, QStringLiteral("TopPanel"));
+    auto* messung = new QGroupBox(QStringLiteral("Messung"), TopPanel);
+    auto* measuringLayout = new QHBoxLayout(messung);
+    auto* stopwatchLayout = MakePanel<QVBoxLayout>(StopwatchPanel, messung, QStringLiteral("StopwatchPanel"));
+    stopwatchLayout->setContentsMargins(5, 5, 5, 5);
+    StartButton = new QPushButton(QStringLiteral("Messung starten"), StopwatchPanel);
+    StartButton->setObjectName(QStringLiteral("StartButton"));
+    StartButton->setFocusPolicy(Qt::NoFocus);
     QFont bf(QStringLiteral("Times New Roman"));
     bf.setPointSize(20);
     bf.setBold(true);
-    SpeedButton1->setFont(bf);
-    SpeedButton1->setFixedHeight(33);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
-    P1 = new QFrame(Panel5);
-    P1->setObjectName(QStringLiteral("P1"));
-    auto* pLayout = new QVBoxLayout(P1);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->setSpacing(1);
-    StyLabel1 = new TStyLabel(P1);
-    StyLabel1->setObjectName(QStringLiteral("StyLabel1"));
+    StartButton->setFont(bf);
+    StartButton->setFixedHeight(33);
+    connect(StartButton, &QPushButton::clicked, this, &TMainWindow::StartButtonClick);
+    auto* boxLayout = MakePanel<QVBoxLayout>(StopwatchBox, StopwatchPanel, QStringLiteral("StopwatchBox"));
+    boxLayout->setSpacing(1);
+    StopwatchDisplay = new TStyLabel(StopwatchBox);
+    StopwatchDisplay->setObjectName(QStringLiteral("StopwatchDisplay"));
     QFont sf(QStringLiteral("Digital Readout Thick"));
     sf.setPixelSize(33);
-    StyLabel1->SetLabelFont(sf);
-    StyLabel1->SetAutoSize(false);
-    StyLabel1->SetAlignment(agCenter);
-    StyLabel1->SetTransparent(false);
-    StyLabel1->SetColor(Qt::black);
-    StyLabel1->SetLowered(true);
-    StyLabel1->setMinimumSize(250, 50);
-    pLayout->addWidget(StyLabel1);
+    StopwatchDisplay->SetLabelFont(sf);
+    StopwatchDisplay->SetAutoSize(false);
+    StopwatchDisplay->SetAlignment(agCenter);
+    StopwatchDisplay->SetTransparent(false);
+    StopwatchDisplay->SetColor(Qt::black);
+    StopwatchDisplay->SetLowered(true);
+    StopwatchDisplay->setMinimumSize(250, 50);
+    boxLayout->addWidget(StopwatchDisplay);
     auto* units = new QHBoxLayout;
     for (const char* u : {"h", "Min.", "Sec.", "1/10"}) {
-        auto* l = new QLabel(QString::fromUtf8(u), P1);
+        auto* l = new QLabel(QString::fromUtf8(u), StopwatchBox);
         l->setAlignment(Qt::AlignCenter);
         units->addWidget(l, 1);
     }
-    pLayout->addLayout(units);
-    Shape_Ampel = new TShape(P1);
-    Shape_Ampel->setObjectName(QStringLiteral("Shape_Ampel"));
-    Shape_Ampel->SetKind(TShape::stCircle);
-    Shape_Ampel->setFixedSize(48, 48);
-    pLayout->addSpacing(6);
-    pLayout->addWidget(Shape_Ampel, 0, Qt::AlignHCenter);
-    pLayout->addStretch(1);
-    p5->addWidget(SpeedButton1);
-    p5->addWidget(P1, 1);
-    Panel6 = new QWidget(messung);
-    Panel6->setObjectName(QStringLiteral("Panel6"));
-    auto* p6 = new QVBoxLayout(Panel6);
-    p6->setContentsMargins(0, 0, 0, 0);
-    DBGrid1 = new qv::TDBGrid(Panel6);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddPopupEntry(DBGrid1, PatLoeschen, QStringLiteral("Sportler löschen"));
-    DBGrid1->setFocusPolicy(Qt::ClickFocus);
-    p6->addWidget(DBGrid1, 1);
-    Panel7 = new QWidget(Panel6);
-    Panel7->setObjectName(QStringLiteral("Panel7"));
-    auto* p7 = new QHBoxLayout(Panel7);
-    p7->setContentsMargins(0, 0, 0, 0);
-    ComboBox1 = new QComboBox(Panel7);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(160);
-    ComboBox1->setFocusPolicy(Qt::ClickFocus);
-    connect(ComboBox1, &QComboBox::activated, this, [this](int) { qv::Guarded([this] { ComboBox1Change(); }); });
-    p7->addStretch(1);
-    p7->addWidget(ComboBox1);
-    p6->addWidget(Panel7);
-    mLayout->addWidget(Panel5);
-    mLayout->addWidget(Panel6, 1);
-    p4->addWidget(messung);
-    Panel4->setFixedHeight(288);
-    outer->addWidget(Panel4);
+    boxLayout->addLayout(units);
+    BarrierLamp = new TShape(StopwatchBox);
+    BarrierLamp->setObjectName(QStringLiteral("BarrierLamp"));
+    BarrierLamp->SetKind(TShape::stCircle);
+    BarrierLamp->setFixedSize(48, 48);
+    boxLayout->addSpacing(6);
+    boxLayout->addWidget(BarrierLamp, 0, Qt::AlignHCenter);
+    boxLayout->addStretch(1);
+    stopwatchLayout->addWidget(StartButton);
+    stopwatchLayout->addWidget(StopwatchBox, 1);
+    auto* athleteLayout = MakePanel<QVBoxLayout>(AthletePanel, messung, QStringLiteral("AthletePanel"));
+    AthleteGrid = new qv::TDBGrid(AthletePanel);
+    AthleteGrid->setObjectName(QStringLiteral("AthleteGrid"));
+    AthleteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddPopupEntry(AthleteGrid, DeleteAthleteAction, QStringLiteral("Sportler löschen"));
+    AthleteGrid->setFocusPolicy(Qt::ClickFocus);
+    athleteLayout->addWidget(AthleteGrid, 1);
+    auto* filterLayout = MakePanel<QHBoxLayout>(GroupFilterPanel, AthletePanel, QStringLiteral("GroupFilterPanel"));
+    GroupFilter = new QComboBox(GroupFilterPanel);
+    GroupFilter->setObjectName(QStringLiteral("GroupFilter"));
+    GroupFilter->setMinimumWidth(160);
+    GroupFilter->setFocusPolicy(Qt::ClickFocus);
+    connect(GroupFilter, &QComboBox::activated, this, [this](int) { qv::Guarded([this] { FilterByGroup(); }); });
+    filterLayout->addStretch(1);
+    filterLayout->addWidget(GroupFilter);
+    athleteLayout->addWidget(GroupFilterPanel);
+    measuringLayout->addWidget(StopwatchPanel);
+    measuringLayout->addWidget(AthletePanel, 1);
+    topLayout->addWidget(messung);
+    TopPanel->setFixedHeight(288);
+    outer->addWidget(TopPanel);
 
     // Lower part: the run grid and the frame panel.
     auto* ergebnisse = new QGroupBox(QStringLiteral("Messergebnisse"), central);
-    auto* eLayout = new QVBoxLayout(ergebnisse);
-    Panel3 = new QWidget(ergebnisse);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto* p3 = new QVBoxLayout(Panel3);
-    p3->setContentsMargins(0, 0, 0, 0);
-    DBGrid2 = new qv::TDBGrid(Panel3);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setItemDelegate(new RunCellDelegate(DBGrid2, DBGrid2));
-    DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddPopupEntry(DBGrid2, AlleLoeschen, QStringLiteral("Alle Messungen löschen"));
-    AddPopupEntry(DBGrid2, Messungloeschen, QStringLiteral("aktuelle Messung löschen"));
-    DBGrid2->setFocusPolicy(Qt::ClickFocus);
-    p3->addWidget(DBGrid2);
-    eLayout->addWidget(Panel3);
-    Panel2 = new QFrame(ergebnisse);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* p2 = new QVBoxLayout(Panel2);
-    p2->setContentsMargins(0, 0, 0, 0);
-    eLayout->addWidget(Panel2, 1);
+    auto* resultsLayout = new QVBoxLayout(ergebnisse);
+    auto* runGridLayout = MakePanel<QVBoxLayout>(RunGridPanel, ergebnisse, QStringLiteral("RunGridPanel"));
+    RunGrid = new qv::TDBGrid(RunGridPanel);
+    RunGrid->setObjectName(QStringLiteral("RunGrid"));
+    RunGrid->setItemDelegate(new RunCellDelegate(RunGrid, RunGrid));
+    RunGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddPopupEntry(RunGrid, DeleteAllRunsAction, QStringLiteral("Alle Messungen löschen"));
+    AddPopupEntry(RunGrid, DeleteRunAction, QStringLiteral("aktuelle Messung löschen"));
+    RunGrid->setFocusPolicy(Qt::ClickFocus);
+    runGridLayout->addWidget(RunGrid);
+    resultsLayout->addWidget(RunGridPanel);
+    MakePanel<QVBoxLayout>(FramePanel, ergebnisse, QStringLiteral("FramePanel"));
+    resultsLayout->addWidget(FramePanel, 1);
     outer->addWidget(ergebnisse, 1);
     setCentralWidget(central);
 
@@ -280,7 +271,7 @@ void TForm1::BuildWindow()
     Button_ShowFirmware->setEnabled(false);
 }
 
-void TForm1::FormCreate()
+void TMainWindow::FormCreate()
 {
     DataFolder = qv::DataFolder();
     ProfileFolder = qv::ProfileFolder();
@@ -292,13 +283,13 @@ void TForm1::FormCreate()
     setLightBarrier(false);
 }
 
-void TForm1::InitScreen()
+void TMainWindow::InitScreen()
 {
-    Panel2->setMinimumHeight(113);
-    Panel3->setFixedHeight(156);
+    FramePanel->setMinimumHeight(113);
+    RunGridPanel->setFixedHeight(156);
 }
 
-void TForm1::showEvent(QShowEvent* e)
+void TMainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (!shown_) {
@@ -307,54 +298,54 @@ void TForm1::showEvent(QShowEvent* e)
     }
 }
 
-void TForm1::FormShow()
+void TMainWindow::FormShow()
 {
-    if (!Datamodule1)
+    if (!DataModule)
         return;
-    Datamodule1->SetHost(this);
-    Datamodule1->SetDataFolder(DataFolder);
+    DataModule->SetHost(this);
+    DataModule->SetDataFolder(DataFolder);
     // before the tables are created: a half-done conversion is put back first
     ReorganizeDatabase();
-    Datamodule1->CreateMissingTables();
-    FrameShow(Config);
-    uswahl::ReadIni();
-    CheckSchrift(QStringLiteral("res/DIGIRT__.TTF"));
-    CheckSchrift(QStringLiteral("res/digirtu.ttf"));
+    DataModule->CreateMissingTables();
+    ShowFrame(Config);
+    settings::ReadIni();
+    RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"));
+    RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"));
     // fonts registered now: let the displays pick them up
-    StyLabel1->SetLabelFont(StyLabel1->font());
+    StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
 
-    Datamodule1->Query4->Open();
-    Datamodule1->Query4->First();
-    DBGrid1->SetDataSource(Datamodule1->DataSource1);
-    DBGrid2->SetDataSource(Datamodule1->DataSource2);
-    Datamodule1->Query1->Open();
-    Datamodule1->Query1->First();
-    InitDBs();
+    DataModule->Groups->Open();
+    DataModule->Groups->First();
+    AthleteGrid->SetDataSource(DataModule->AthleteSource);
+    RunGrid->SetDataSource(DataModule->RunSource);
+    DataModule->Athletes->Open();
+    DataModule->Athletes->First();
+    SetGridColumns();
 
     // the lamp is a third of the stopwatch panel wide
-    const int lamp = std::max(24, P1->width() / 3);
-    Shape_Ampel->setFixedSize(lamp, lamp);
+    const int lamp = std::max(24, StopwatchBox->width() / 3);
+    BarrierLamp->setFixedSize(lamp, lamp);
 
     LastIdx = 1;
     EventBuffer[0].b[0] = 0;
     EventBuffer[0].b[1] = 0;
-    InsertDataIntoComboBox(ComboBox1);
+    FillGroupList(GroupFilter);
     QString zero;
     ConvertTime(1, zero, 0.0);
-    StyLabel1->SetCaption(zero);
+    StopwatchDisplay->SetCaption(zero);
     const QString laneZero = QStringLiteral("00:00\u201900\u2019000");
-    Frame4->Start_->SetCaption(laneZero);
-    Frame4->Stop_->SetCaption(laneZero);
+    CompetitionFrame->Lane1Time->SetCaption(laneZero);
+    CompetitionFrame->Lane2Time->SetCaption(laneZero);
 }
 
-void TForm1::CheckSchrift(const QString& relative)
+void TMainWindow::RegisterDisplayFont(const QString& relative)
 {
     QString result;
     RegisterFont(qv::ExecutableFolder() + relative, result);
-    uswahl::WriteIniFile();
+    settings::WriteIniFile();
 }
 
-void TForm1::RegisterFont(const QString& ttf, QString& result)
+void TMainWindow::RegisterFont(const QString& ttf, QString& result)
 {
     // a failure is silent: the displays then use a substitute font
     result.clear();
@@ -362,38 +353,38 @@ void TForm1::RegisterFont(const QString& ttf, QString& result)
         result = ttf;
 }
 
-bool TForm1::RemoveFont(const QString& path) { return qv::RemoveFontResource(path); }
+bool TMainWindow::RemoveFont(const QString& path) { return qv::RemoveFontResource(path); }
 
-void TForm1::closeEvent(QCloseEvent* e)
+void TMainWindow::closeEvent(QCloseEvent* e)
 {
     qv::Guarded([this] { FormClose(); });
     QMainWindow::closeEvent(e);
 }
 
-void TForm1::FormClose()
+void TMainWindow::FormClose()
 {
     // an unfinished run is not stored
     try {
-        Action7Execute();
+        HaltDevice();
     } catch (const qv::EAbort&) {
-        Timer1->stop();
+        PollTimer->stop();
     }
     RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/DIGIRT__.TTF"));
     RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/digirtu.ttf"));
 }
 
-void TForm1::resizeEvent(QResizeEvent* e)
+void TMainWindow::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     FormResize();
 }
 
-void TForm1::FormResize()
+void TMainWindow::FormResize()
 {
     // The layouts place the stage columns; the shown run keeps its texts.
 }
 
-bool TForm1::GetBuildInfo(const QString&, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build)
+bool TMainWindow::GetBuildInfo(const QString&, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build)
 {
     major = QV_VERSION_MAJOR;
     minor = QV_VERSION_MINOR;
@@ -402,39 +393,39 @@ bool TForm1::GetBuildInfo(const QString&, uint16_t& major, uint16_t& minor, uint
     return true;
 }
 
-QString TForm1::VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build)
+QString TMainWindow::VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build)
 {
     return qv::Format("%2d.%2d.%2d.%2d", {major, minor, release, build});
 }
 
-void TForm1::InfosExecute()
+void TMainWindow::ShowAbout()
 {
-    if (!Form5)
+    if (!AboutForm)
         return;
     uint16_t a = 0, b = 0, c = 0, d = 0;
     GetBuildInfo(QCoreApplication::applicationFilePath(), a, b, c, d);
-    Form5->StyAboutDlg1->Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
-    Form5->StyAboutDlg1->Version = VersionText(a, b, c, d);
-    Form5->StyAboutDlg1->Execute();
+    AboutForm->Dialog->Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
+    AboutForm->Dialog->Version = VersionText(a, b, c, d);
+    AboutForm->Dialog->Execute();
 }
 
-void TForm1::Action4Execute()
+void TMainWindow::OpenSettings()
 {
     // OK or Cancel: the frame of the settings now in force; a lock time that
     // is not an integer raises before anything is written or switched
-    uswahl::ExecuteSetup();
-    FrameShow(Config);
+    settings::ExecuteSetup();
+    ShowFrame(Config);
 }
 
-void TForm1::Action3Execute()
+void TMainWindow::OpenAdjustmentWindow()
 {
     // the adjustment mode would share the link with the run's poll
     if (Running())
         return;
-    ShowJustierung(*this);
+    ShowAdjustmentWindow(*this);
 }
 
-void TForm1::Action13Execute()
+void TMainWindow::OpenFirmwareWindow()
 {
     // the loader takes over the link: never in the middle of a run
     if (Running())
@@ -442,23 +433,23 @@ void TForm1::Action13Execute()
     ShowFirmware(this);
 }
 
-void TForm1::InitDBs()
+void TMainWindow::SetGridColumns()
 {
     auto width = [](QWidget* grid, const QString& sample) { return QFontMetrics(grid->font()).horizontalAdvance(sample) + 8; };
-    DBGrid1->SetColumns({
-        {QStringLiteral("ID"), QString(), width(DBGrid1, QStringLiteral("1000"))},
-        {QStringLiteral("Name"), QString(), width(DBGrid1, QStringLiteral("DesoxyribonukleinSäure"))},
-        {QStringLiteral("Vorname"), QString(), width(DBGrid1, QStringLiteral("Maximilian Ernst"))},
-        {QStringLiteral("Geb"), QString(), width(DBGrid1, QStringLiteral("012.12.20040"))},
+    AthleteGrid->SetColumns({
+        {QStringLiteral("ID"), QString(), width(AthleteGrid, QStringLiteral("1000"))},
+        {QStringLiteral("Name"), QString(), width(AthleteGrid, QStringLiteral("DesoxyribonukleinSäure"))},
+        {QStringLiteral("Vorname"), QString(), width(AthleteGrid, QStringLiteral("Maximilian Ernst"))},
+        {QStringLiteral("Geb"), QString(), width(AthleteGrid, QStringLiteral("012.12.20040"))},
         {QStringLiteral("GruppeF"), QStringLiteral("Gruppe"), 120},
         {QStringLiteral("Bemerkung1"), QStringLiteral("Bemerkung"), 200},
     });
     const QString s{QChar(kTimeSeparator)};
-    const int timeW = width(DBGrid2, qv::Format(" 00:00%s00%s%s000", {s, s, s}));
-    const int speedW = width(DBGrid2, QStringLiteral(" km/h "));
+    const int timeW = width(RunGrid, qv::Format(" 00:00%s00%s%s000", {s, s, s}));
+    const int speedW = width(RunGrid, QStringLiteral(" km/h "));
     std::vector<qv::TColumn> cols{
-        {QStringLiteral("Datum"), QString(), width(DBGrid2, QStringLiteral("12.12.2004 12:12:12 ")), Qt::AlignCenter},
-        {QStringLiteral("BA"), QString(), width(DBGrid2, QStringLiteral("DLDS")), Qt::AlignCenter},
+        {QStringLiteral("Datum"), QString(), width(RunGrid, QStringLiteral("12.12.2004 12:12:12 ")), Qt::AlignCenter},
+        {QStringLiteral("BA"), QString(), width(RunGrid, QStringLiteral("DLDS")), Qt::AlignCenter},
     };
     for (int k = 1; k <= 5; ++k) {
         cols.push_back({QStringLiteral("Zeit%1").arg(k), QStringLiteral("%1.Etappe").arg(k), timeW, Qt::AlignCenter});
@@ -466,8 +457,8 @@ void TForm1::InitDBs()
     }
     cols.push_back({QStringLiteral("Zeit2"), QStringLiteral("Stopzeit"), 64, Qt::AlignCenter, false});
     cols.push_back({QStringLiteral("Zeit1"), QStringLiteral("Zwischenzeit"), 64, Qt::AlignCenter, false});
-    DBGrid2->SetColumns(cols);
-    for (qv::TDBGrid* g : {DBGrid1, DBGrid2}) {
+    RunGrid->SetColumns(cols);
+    for (qv::TDBGrid* g : {AthleteGrid, RunGrid}) {
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -475,157 +466,158 @@ void TForm1::InitDBs()
     }
 }
 
-void TForm1::ReorganizeDatabase() { ::ReorganizeDatabase(*Datamodule1, DataFolder, Form8); }
+void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, DataFolder, ReorganisationProgress); }
 
-void TForm1::SportlerExExecute() { ExportAthleteCsv(*Datamodule1, CsvFileChooser); }
+void TMainWindow::ExportAthlete() { ExportAthleteCsv(*DataModule, CsvFileChooser); }
 
-void TForm1::GruppeExExecute()
+void TMainWindow::ExportGroup()
 {
-    ExportGroupCsv(*Datamodule1, {Datamodule1->DataSource1, Datamodule1->DataSource2}, CsvFileChooser);
+    ExportGroupCsv(*DataModule, {DataModule->AthleteSource, DataModule->RunSource}, CsvFileChooser);
 }
 
-void TForm1::InsertDataIntoComboBox(QComboBox* list)
+void TMainWindow::FillGroupList(QComboBox* list)
 {
     if (!list || list->isEditable())
         return;  // only drop-down lists
     QSignalBlocker block(list);
     list->clear();
     list->addItem(SAlle());
-    if (Datamodule1 && Datamodule1->Query4->Active()) {
-        qv::TQuery* q4 = Datamodule1->Query4;
-        for (q4->First(); !q4->Eof(); q4->Next())
-            list->addItem(q4->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
+    if (DataModule && DataModule->Groups->Active()) {
+        qv::TQuery* groups = DataModule->Groups;
+        for (groups->First(); !groups->Eof(); groups->Next())
+            list->addItem(groups->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
     }
     list->setCurrentIndex(0);
 }
 
-void TForm1::ComboBox1Change()
+void TMainWindow::FilterByGroup()
 {
-    qv::TQuery* q1 = Datamodule1->Query1;
-    const QString s = ComboBox1->currentText();
-    q1->Close();
-    q1->SQL.Clear();
-    q1->SQL.Add(QStringLiteral("select * from sportler"));
+    qv::TQuery* athletes = DataModule->Athletes;
+    const QString s = GroupFilter->currentText();
+    athletes->Close();
+    athletes->SQL.Clear();
+    athletes->SQL.Add(QStringLiteral("select * from sportler"));
     if (s != SAlle()) {
-        qv::TQuery* q4 = Datamodule1->Query4;
-        q4->Locate(QStringLiteral("Bezeichnung"), s);
-        const int64_t n = q4->FieldByName(QStringLiteral("Index"))->AsInteger();
-        q1->SQL.Add(QStringLiteral("where Gruppe = ") + QString::number(n));
+        qv::TQuery* groups = DataModule->Groups;
+        groups->Locate(QStringLiteral("Bezeichnung"), s);
+        const int64_t n = groups->FieldByName(QStringLiteral("Index"))->AsInteger();
+        athletes->SQL.Add(QStringLiteral("where Gruppe = ") + QString::number(n));
     }
-    q1->Open();
-    q1->First();
+    athletes->Open();
+    athletes->First();
 }
 
-void TForm1::NeuerExecute(QAction* sender)
+void TMainWindow::EditAthlete(bool change)
 {
-    if (!Form4 || !Datamodule1)
+    if (!AthleteEditor || !DataModule)
         return;
-    qv::TQuery* q1 = Datamodule1->Query1;
-    qv::TQuery* q4 = Datamodule1->Query4;
-    const qv::TBookmark mark = q1->GetBookmark();
-    InsertDataIntoComboBox(Form4->ComboBox2);
-    const bool change = sender == aendern;
+    qv::TQuery* athletes = DataModule->Athletes;
+    qv::TQuery* groups = DataModule->Groups;
+    TAthleteEditor& editor = *AthleteEditor;
+    const qv::TBookmark mark = athletes->GetBookmark();
+    FillGroupList(editor.GroupList);
     int64_t id = 0;
     if (change) {
-        Form4->setWindowTitle(SSportlerAendern());
-        Form4->Edit1->setText(q1->FieldByName(QStringLiteral("Name"))->AsString());
-        Form4->Edit2->setText(q1->FieldByName(QStringLiteral("Vorname"))->AsString());
-        Form4->ComboBox1->setCurrentIndex(static_cast<int>(q1->FieldByName(QStringLiteral("Geschl"))->AsInteger()));
-        Form4->Memo1->setPlainText(q1->FieldByName(QStringLiteral("Bemerkung1"))->AsString());
-        qv::TField* geb = q1->FieldByName(QStringLiteral("Geb"));
-        Form4->Edit3->setText(geb->IsNull() ? QString()
-                                            : qv::FromTDateTime(geb->AsDateTime()).date().toString(LocaleShortDateFormat()));
-        Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(q1->FieldByName(QStringLiteral("GruppeF"))->AsString()));
-        if (q1->FieldByName(QStringLiteral("GruppeF"))->IsNull())
-            Form4->ComboBox2->setCurrentIndex(-1);
-        id = q1->FieldByName(QStringLiteral("ID"))->AsInteger();
+        editor.setWindowTitle(SSportlerAendern());
+        editor.NameEdit->setText(athletes->FieldByName(QStringLiteral("Name"))->AsString());
+        editor.FirstNameEdit->setText(athletes->FieldByName(QStringLiteral("Vorname"))->AsString());
+        editor.SexList->setCurrentIndex(static_cast<int>(athletes->FieldByName(QStringLiteral("Geschl"))->AsInteger()));
+        editor.RemarkEdit->setPlainText(athletes->FieldByName(QStringLiteral("Bemerkung1"))->AsString());
+        qv::TField* geb = athletes->FieldByName(QStringLiteral("Geb"));
+        editor.BirthDateEdit->setText(geb->IsNull() ? QString()
+                                                    : qv::FromTDateTime(geb->AsDateTime()).date().toString(LocaleShortDateFormat()));
+        editor.GroupList->setCurrentIndex(editor.GroupList->findText(athletes->FieldByName(QStringLiteral("GruppeF"))->AsString()));
+        if (athletes->FieldByName(QStringLiteral("GruppeF"))->IsNull())
+            editor.GroupList->setCurrentIndex(-1);
+        id = athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
     } else {
-        Form4->setWindowTitle(SSportlerNeu());
-        Form4->ComboBox1->setCurrentIndex(-1);
-        Form4->Memo1->clear();
-        Form4->Edit1->clear();
-        Form4->Edit2->clear();
-        Form4->Edit3->clear();
-        InsertDataIntoComboBox(Form4->ComboBox2);
+        editor.setWindowTitle(SSportlerNeu());
+        editor.SexList->setCurrentIndex(-1);
+        editor.RemarkEdit->clear();
+        editor.NameEdit->clear();
+        editor.FirstNameEdit->clear();
+        editor.BirthDateEdit->clear();
+        FillGroupList(editor.GroupList);
     }
-    if (Form4->exec() != 1)
+    if (editor.exec() != 1)
         return;
 
-    auto scroll = q1->AfterScroll;
-    q1->AfterScroll = nullptr;
+    auto scroll = athletes->AfterScroll;
+    athletes->AfterScroll = nullptr;
     try {
         if (change) {
-            q1->Locate(QStringLiteral("ID"), QVariant::fromValue<qlonglong>(id));
-            q1->Edit();
+            athletes->Locate(QStringLiteral("ID"), QVariant::fromValue<qlonglong>(id));
+            athletes->Edit();
         } else {
-            q1->Insert();
+            athletes->Insert();
         }
-        q1->FieldByName(QStringLiteral("Name"))->SetAsString(Form4->Edit1->text());
-        q1->FieldByName(QStringLiteral("Vorname"))->SetAsString(Form4->Edit2->text());
-        const QString gebText = Form4->Edit3->text().trimmed();
+        athletes->FieldByName(QStringLiteral("Name"))->SetAsString(editor.NameEdit->text());
+        athletes->FieldByName(QStringLiteral("Vorname"))->SetAsString(editor.FirstNameEdit->text());
+        const QString gebText = editor.BirthDateEdit->text().trimmed();
         if (!gebText.isEmpty()) {
             const QDate d = QDate::fromString(gebText, LocaleShortDateFormat());
             if (!d.isValid())
                 throw qv::EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(gebText));
-            q1->FieldByName(QStringLiteral("Geb"))->SetAsDateTime(qv::ToTDateTime(QDateTime(d, QTime(0, 0))));
+            athletes->FieldByName(QStringLiteral("Geb"))->SetAsDateTime(qv::ToTDateTime(QDateTime(d, QTime(0, 0))));
         }
-        q1->FieldByName(QStringLiteral("Geschl"))->SetAsInteger(Form4->ComboBox1->currentIndex());
-        q1->FieldByName(QStringLiteral("Bemerkung1"))->SetAsString(Form4->Memo1->toPlainText());
-        if (q4->Locate(QStringLiteral("Bezeichnung"), Form4->ComboBox2->currentText()))
-            q1->FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(q4->FieldByName(QStringLiteral("Index"))->AsInteger());
-        q1->Post();
+        athletes->FieldByName(QStringLiteral("Geschl"))->SetAsInteger(editor.SexList->currentIndex());
+        athletes->FieldByName(QStringLiteral("Bemerkung1"))->SetAsString(editor.RemarkEdit->toPlainText());
+        if (groups->Locate(QStringLiteral("Bezeichnung"), editor.GroupList->currentText()))
+            athletes->FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(groups->FieldByName(QStringLiteral("Index"))->AsInteger());
+        athletes->Post();
     } catch (...) {
-        q1->AfterScroll = scroll;
+        athletes->AfterScroll = scroll;
         throw;  // the row stays in its edit state; the error display shows why
     }
-    q1->AfterScroll = scroll;
-    if (q1->BookmarkValid(mark))
-        q1->GotoBookmark(mark);
+    athletes->AfterScroll = scroll;
+    if (athletes->BookmarkValid(mark))
+        athletes->GotoBookmark(mark);
     else
-        q1->First();
+        athletes->First();
 }
 
-void TForm1::bunglschen1Click()
+void TMainWindow::DeleteRunsOfSelectedAthlete()
 {
-    qv::TQuery* q1 = Datamodule1->Query1;
-    const QString name = q1->FieldByName(QStringLiteral("Name"))->AsString();
+    // The run query runs the deletion and is left closed.
+    qv::TQuery* runs = DataModule->Runs;
+    const int64_t id = DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
+    runs->Close();
+    runs->SQL.Clear();
+    runs->SQL.Add(QStringLiteral("delete from units.db"));
+    runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(id));
+    runs->ExecSQL();
+}
+
+void TMainWindow::DeleteAllRunsOfAthlete()
+{
+    qv::TQuery* athletes = DataModule->Athletes;
+    const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Alle Daten von ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
-                       qv::mbOK | qv::mbCancel) == qv::mbOK) {
-        qv::TQuery* q2 = Datamodule1->Query2;
-        q2->Close();
-        q2->SQL.Clear();
-        q2->SQL.Add(QStringLiteral("delete from units.db"));
-        q2->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(q1->FieldByName(QStringLiteral("ID"))->AsInteger()));
-        q2->ExecSQL();
-    }
-    q1->First();
+                       qv::mbOK | qv::mbCancel) == qv::mbOK)
+        DeleteRunsOfSelectedAthlete();
+    athletes->First();
 }
 
-void TForm1::Patientlschen1Click()
+void TMainWindow::DeleteAthlete()
 {
-    qv::TQuery* q1 = Datamodule1->Query1;
-    const QString name = q1->FieldByName(QStringLiteral("Name"))->AsString();
+    qv::TQuery* athletes = DataModule->Athletes;
+    const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Sportler ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
-    if (q2->Active() && q2->RecordCount() > 0) {
-        q2->Close();
-        q2->SQL.Clear();
-        q2->SQL.Add(QStringLiteral("delete from units.db"));
-        q2->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(q1->FieldByName(QStringLiteral("ID"))->AsInteger()));
-        q2->ExecSQL();
-    }
-    q1->Delete();
-    q1->First();
+    qv::TQuery* runs = DataModule->Runs;
+    if (runs->Active() && runs->RecordCount() > 0)
+        DeleteRunsOfSelectedAthlete();
+    athletes->Delete();
+    athletes->First();
 }
 
-void TForm1::bunglschen2Click()
+void TMainWindow::DeleteCurrentRun()
 {
     if (qv::MessageDlg(QStringLiteral("Diesen Datensatz wirklich löschen ?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
-    q2->Delete();
-    q2->First();
+    qv::TQuery* runs = DataModule->Runs;
+    runs->Delete();
+    runs->First();
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The main window: run control and the device commands.
+// The main window, the state of the run in memory and the time texts. Its
+// shell (layout, menus, athletes, deletions) is in main_window.cpp, the device
+// conversations and the run control in run_control.cpp.
 #include "app/data_module.h"
 #include "platform/db_grid_model.h"
 
@@ -19,10 +21,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
-class TFrame1;
-class TFrame2;
-class TFrame3;
-class TFrame4;
+class TRoundsFrame;
+class TNormalFrame;
+class TNoRunFrame;
+class TCompetitionFrame;
 class TShape;
 class TStyLabel;
 
@@ -72,55 +74,72 @@ inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
 // The separator of the stopwatch texts: the right single quotation mark.
 inline constexpr char16_t kTimeSeparator = u'\u2019';
 
-class TForm1 : public QMainWindow, public TDatasHost {
+// The window "Quorvelstange": the stopwatch, the athlete and run grids, the
+// mode frames, the menus; it owns the device conversation and the run.
+class TMainWindow : public QMainWindow, public TDataModuleHost {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // Device link.
+    // Opens the adapter by its description and shakes hands: 0 when open, 3
+    // without any adapter, 1 when it could not be opened.
     uint8_t OpenPort();
-    bool CheckQv();
-    bool CheckHW();
-    void Button7Click();
+    // "XB": the device answers "QV" and its 12-byte identity (DeviceInfo).
+    bool Handshake();
+    // Opens the link when needed and shakes hands; a failure shows its message.
+    bool CheckDevice();
+    // "XX": the device resets itself.
+    void SendReset();
+    // "T": the device clock in seconds, -1 when it did not answer in time.
     double ReadTime();
-    void Button6Click();
+    // "W": reads the six event slots and hands each new event to the run.
+    void PollEvents();
     // Sends a command of one or two bytes with no reply.
     void SendCommand(std::initializer_list<uint8_t> bytes);
 
     // Time, speed and mode texts.
     static void ConvertTime(uint8_t digits, QString& text, double seconds);
-    static double vKmH(int distance, double seconds);
-    static void InsertBa(int mode, QString& text);
+    static double SpeedKmH(int distance, double seconds);
+    // "RND", "WK" or "NRM", as the run grid's column BA shows the mode.
+    static void ModeText(int mode, QString& text);
 
-    // Hands the record in EventBuffer slot LastIdx to the run.
-    virtual void UpdateData();
+    // Hands the record in EventBuffer slot LastIdx to the run and its frame.
+    virtual void TakeEvent();
 
     // Run control.
-    void Action14Execute();
-    void Stop();
-    void Action7Execute();
-    void Timer1Timer();
-    void FrameShow(int mode) override;
+    // Enter and the start button: starts a run, or stops the running one.
+    void StartOrStopRun();
+    // Ends the run: the device stops, the run is stored and shown.
+    void StopRun();
+    // "Q": the device stops measuring and the poll ends; nothing is stored.
+    void HaltDevice();
+    // One tick of the poll timer: every other tick polls the events, the
+    // ticks between read the clock for the stopwatch.
+    void PollTick();
+    void ShowFrame(int mode) override;
+    // Ctrl+F5: evaluates the run in memory again with the current settings.
     void RecalcTimes();
     // Returns true when the key was one of the window's hot keys.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool HandleHotKey(int key, Qt::KeyboardModifiers shift);
     void setLightBarrier(bool on);
     void updateClocks(double seconds);
 
     // Run storage and replay.
-    virtual void InsertDataIntoTable();
-    void ShowAuswertung() override;
-    virtual void ShowData(int mode);
+    // Writes the run in memory as one row of the run table.
+    virtual void StoreRun();
+    void ShowStoredRun() override;
+    // Shows the selected stored run in the frame of `mode`.
+    virtual void ReplayRun(int mode);
 
     // What the data module's handlers switch in the window.
-    void SetAendernEnabled(bool on) override;
-    void SetPatLoeschenEnabled(bool on) override;
-    void SetMessungloeschenEnabled(bool on) override;
-    void SetAlleLoeschenEnabled(bool on) override;
-    void SetSpeedButton1Enabled(bool on) override;
+    void SetChangeAthleteEnabled(bool on) override;
+    void SetDeleteAthleteEnabled(bool on) override;
+    void SetDeleteRunEnabled(bool on) override;
+    void SetDeleteAllRunsEnabled(bool on) override;
+    void SetStartButtonEnabled(bool on) override;
     void RefreshRunGrid() override;
-
 
     bool Running() const;  // the start button's Tag
     // The barrier is released by hand (Space) before each pass.
@@ -128,84 +147,93 @@ public:
 
     // Window shell: start-up, close, layout.
     void FormCreate();
+    // The first show: opens the data folder and the tables.
     void FormShow();
     void FormClose();
     void FormResize();
     void InitScreen();
-    void CheckSchrift(const QString& relative);
+    // Registers a font shipped beside the executable for the displays.
+    void RegisterDisplayFont(const QString& relative);
     void RegisterFont(const QString& ttf, QString& result);
     bool RemoveFont(const QString& path);
     static bool GetBuildInfo(const QString& file, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build);
     static QString VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build);
-    void InfosExecute();
-    void Action4Execute();
-    void Action3Execute();
-    void Action13Execute();
-    void InitDBs();
+    void ShowAbout();
+    void OpenSettings();
+    void OpenAdjustmentWindow();
+    void OpenFirmwareWindow();
+    void SetGridColumns();
     void ReorganizeDatabase();
-    void SportlerExExecute();
-    void GruppeExExecute();
+    void ExportAthlete();
+    void ExportGroup();
     // Chooses the CSV file to write; empty when cancelled (replaceable for tests).
     std::function<QString()> CsvFileChooser;
 
     // Athletes, groups and deletions.
-    static void InsertDataIntoComboBox(QComboBox* list);
-    void NeuerExecute(QAction* sender);
-    void aendernExecute() { NeuerExecute(aendern); }
-    void ComboBox1Change();
-    void bunglschen1Click();    // all runs of the athlete
-    void Patientlschen1Click(); // the athlete
-    void bunglschen2Click();    // the current run
+    // "alle" and every group name, for the group filter and the editor.
+    static void FillGroupList(QComboBox* list);
+    // The athlete editor for a new athlete or, with `change`, the selected one;
+    // OK stores it and the previously selected athlete is selected again.
+    void EditAthlete(bool change);
+    void NewAthlete() { EditAthlete(false); }
+    void ChangeAthlete() { EditAthlete(true); }
+    // The athlete list shows the group chosen in the group filter.
+    void FilterByGroup();
+    void DeleteAllRunsOfAthlete();
+    void DeleteAthlete();  // with all the athlete's runs
+    void DeleteCurrentRun();
 
     // True while the handshake pumps messages: no other device conversation may start.
     bool DeviceInConversation() const { return pumping_ > 0; }
 
-    QTimer* Timer1 = nullptr;
-    QAction* Action1 = nullptr;   // "Kommunikation prüfen"
-    QAction* Action2 = nullptr;   // "Gerät zurücksetzen"
-    QAction* Action7 = nullptr;   // "Stop"
-    QAction* Action13 = nullptr;  // "Firmware"
-    QAction* Action14 = nullptr;  // start/stop, Enter
-    QAction* aendern = nullptr;
-    QAction* PatLoeschen = nullptr;
-    QAction* Messungloeschen = nullptr;
-    QAction* AlleLoeschen = nullptr;
-    QAction* SportlerEx = nullptr;
-    QAction* GruppeEx = nullptr;
-    QAction* Action12 = nullptr;  // "Beenden"
-    QAction* Drucken = nullptr;
-    QAction* Import = nullptr;
-    QAction* Action4 = nullptr;   // "Setup"
-    QAction* Action3 = nullptr;   // "Justierung"
-    QAction* Action_OpenScreenSettings = nullptr;
-    QAction* Neuer = nullptr;
-    QAction* Infos = nullptr;
-    QMenu* OptionenMenu = nullptr;
+    QTimer* PollTimer = nullptr;               // 50 ms while a run is measured
+    QAction* CheckDeviceAction = nullptr;      // "Kommunikation prüfen"
+    QAction* ResetDeviceAction = nullptr;      // "Gerät zurücksetzen"
+    QAction* HaltAction = nullptr;             // "Stop"
+    QAction* FirmwareAction = nullptr;         // "Firmware", shown by Ctrl+F4
+    QAction* StartStopAction = nullptr;        // Enter
+    QAction* ChangeAthleteAction = nullptr;    // "Ändern"
+    QAction* DeleteAthleteAction = nullptr;    // "löschen"
+    QAction* DeleteRunAction = nullptr;        // "aktuelle Messung löschen"
+    QAction* DeleteAllRunsAction = nullptr;    // "Alle Messungen löschen"
+    QAction* ExportAthleteAction = nullptr;    // "Exportieren › Sportler"
+    QAction* ExportGroupAction = nullptr;      // "Exportieren › Gruppe"
+    QAction* QuitAction = nullptr;             // "Beenden"
+    QAction* PrintAction = nullptr;            // "Drucken"
+    QAction* ImportAction = nullptr;           // "Importieren"
+    QAction* SetupAction = nullptr;            // "Setup"
+    QAction* AdjustmentAction = nullptr;       // "Justierung"
+    QAction* ScreenSettingsAction = nullptr;   // "Vollbildeinstellungen"
+    QAction* NewAthleteAction = nullptr;       // "Neu"
+    QAction* AboutAction = nullptr;            // "Info"
+    QMenu* OptionsMenu = nullptr;              // "Optionen"
 
-    qv::TDBGrid* DBGrid1 = nullptr;  // athletes
-    qv::TDBGrid* DBGrid2 = nullptr;  // runs
-    QComboBox* ComboBox1 = nullptr;  // group filter
-    QWidget* Panel3 = nullptr;
-    QWidget* Panel4 = nullptr;
-    QWidget* Panel5 = nullptr;
-    QWidget* Panel6 = nullptr;
-    QWidget* Panel7 = nullptr;
+    qv::TDBGrid* AthleteGrid = nullptr;
+    qv::TDBGrid* RunGrid = nullptr;
+    QComboBox* GroupFilter = nullptr;
+    QWidget* RunGridPanel = nullptr;
+    QWidget* TopPanel = nullptr;               // measuring and athletes
+    QWidget* StopwatchPanel = nullptr;         // start button, stopwatch, lamp
+    QWidget* AthletePanel = nullptr;           // athlete grid and group filter
+    QWidget* GroupFilterPanel = nullptr;
     QPushButton* Button_ShowFirmware = nullptr;
 
-    QPushButton* SpeedButton1 = nullptr;
-    TStyLabel* StyLabel1 = nullptr;
-    TShape* Shape_Ampel = nullptr;
-    QFrame* P1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    TFrame1* Frame1 = nullptr;
-    TFrame2* Frame2 = nullptr;
-    TFrame4* Frame4 = nullptr;
-    TFrame3* Frame3 = nullptr;
+    QPushButton* StartButton = nullptr;        // "Messung starten" / "Messung stoppen"
+    TStyLabel* StopwatchDisplay = nullptr;
+    TShape* BarrierLamp = nullptr;             // green: the barrier is armed by hand
+    QFrame* StopwatchBox = nullptr;
+    QFrame* FramePanel = nullptr;              // holds the frame of the mode shown
+    TRoundsFrame* RoundsFrame = nullptr;
+    TNormalFrame* NormalFrame = nullptr;
+    TCompetitionFrame* CompetitionFrame = nullptr;
+    TNoRunFrame* NoRunFrame = nullptr;
 
 public slots:
-    void Action1Execute();
-    void Action2Execute();
-    void SpeedButton1Click();
+    // "Kommunikation prüfen": checks the device and shows its identity in the caption.
+    void ShowDeviceIdentity();
+    // "Gerät zurücksetzen": opens the link and resets the device.
+    void ResetDevice();
+    void StartButtonClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -228,9 +256,11 @@ private:
     void BuildWindow();
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
+    // Deletes every stored run of the selected athlete.
+    void DeleteRunsOfSelectedAthlete();
     int pumping_ = 0;
     int tag_ = 0;  // 1 while a run is active
     bool shown_ = false;
 };
 
-extern TForm1* Form1;
+extern TMainWindow* MainWindow;

@@ -1,3 +1,4 @@
+// The measurement settings, their app.ini keys and the dialog "Setup".
 #include "app/measurement_settings.h"
 
 #include "styled/labels.h"
@@ -20,7 +21,7 @@
 #include <QShowEvent>
 #include <cmath>
 
-namespace uswahl {
+namespace settings {
 
 uint8_t Config = kDefaultConfig;
 int32_t Distanz1 = 10, Distanz2 = 20, Distanz3 = 30, Distanz4 = 40, Distanz5 = 50;
@@ -78,9 +79,9 @@ void ReadIni()
     PlausMin = ini.ReadInteger(kSection, QStringLiteral("PlausMin"), kDefaultPlausMin);
     // The preset's click rule would rewrite Config (and after a Cancel undo
     // the restore), so the boxes only take the stored state.
-    if (Setup) {
-        SetQuietly(Setup->CheckBox10, Wettkampf);
-        SetQuietly(Setup->CheckBox_manualActivation, ManualActivation != 0);
+    if (SettingsDialog) {
+        SetQuietly(SettingsDialog->CompetitionBox, Wettkampf);
+        SetQuietly(SettingsDialog->ManualActivationBox, ManualActivation != 0);
     }
 }
 
@@ -99,11 +100,11 @@ void WriteIniFile()
 
 bool ExecuteSetup()
 {
-    if (!Setup)
-        Setup = new TSetup();
+    if (!SettingsDialog)
+        SettingsDialog = new TSettingsDialog();
     ReadIni();
-    if (Setup->exec() == 1) {
-        PlausMin = qv::StrToInt(Setup->Edit3->text());
+    if (SettingsDialog->exec() == 1) {
+        PlausMin = qv::StrToInt(SettingsDialog->LockTimeEdit->text());
         WriteIniFile();
         return true;
     }
@@ -111,9 +112,9 @@ bool ExecuteSetup()
     return false;
 }
 
-} // namespace uswahl
+} // namespace settings
 
-TSetup* Setup = nullptr;
+TSettingsDialog* SettingsDialog = nullptr;
 
 namespace {
 
@@ -134,7 +135,7 @@ TStyLabel* MakeCaption(QWidget* parent, const QString& name, const QString& capt
 } // namespace
 
 // ---------------------------------------------------------------------------
-// TSetupImageList
+// TSocketPictures
 
 namespace {
 
@@ -168,7 +169,7 @@ void DrawPlug(QPainter& p, const QColor& ring, const QPointF& end)
 template <typename Draw>
 QPixmap Picture(Draw draw)
 {
-    QPixmap pm(TSetupImageList::Width, TSetupImageList::Height);
+    QPixmap pm(TSocketPictures::Width, TSocketPictures::Height);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -186,7 +187,7 @@ void DrawPluggedSocket(QPainter& p, const QColor& ring, const QPointF& end)
 QPixmap DrawSocketInUse()
 {
     return Picture([](QPainter& p) {
-        DrawPluggedSocket(p, QColor(0x2f, 0xa8, 0x4f), QPointF(20, TSetupImageList::Height - 3));
+        DrawPluggedSocket(p, QColor(0x2f, 0xa8, 0x4f), QPointF(20, TSocketPictures::Height - 3));
     });
 }
 
@@ -213,9 +214,9 @@ QPixmap DrawStartFlap()
 {
     return Picture([](QPainter& p) {
         const QColor orange(0xe0, 0x7b, 0x00);
-        DrawPluggedSocket(p, orange, QPointF(26, TSetupImageList::Height - 17));
+        DrawPluggedSocket(p, orange, QPointF(26, TSocketPictures::Height - 17));
         // The flap: a plate raised on its hinge above a base.
-        const int base = TSetupImageList::Height - 5;
+        const int base = TSocketPictures::Height - 5;
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x50, 0x50, 0x50));
         p.drawRect(QRectF(3, base, 34, 4));
@@ -229,33 +230,33 @@ QPixmap DrawStartFlap()
 
 } // namespace
 
-TSetupImageList::TSetupImageList() : images_{DrawSocketInUse(), DrawSocketFree(), DrawStartFlap()} {}
+TSocketPictures::TSocketPictures() : images_{DrawSocketInUse(), DrawSocketFree(), DrawStartFlap()} {}
 
 // ---------------------------------------------------------------------------
-// TSetup
+// TSettingsDialog
 
 namespace {
 constexpr int kColumn = 75;  // width of one socket column
 constexpr int kEditWidth = 30;
 } // namespace
 
-TSetup::TSetup(QWidget* owner) : QDialog(owner)
+TSettingsDialog::TSettingsDialog(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Setup"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     CreateControls();
     ArrangeControls();
-    if (!Setup)
-        Setup = this;
+    if (!SettingsDialog)
+        SettingsDialog = this;
 }
 
-TSetup::~TSetup()
+TSettingsDialog::~TSettingsDialog()
 {
-    if (Setup == this)
-        Setup = nullptr;
+    if (SettingsDialog == this)
+        SettingsDialog = nullptr;
 }
 
-void TSetup::CreateControls()
+void TSettingsDialog::CreateControls()
 {
     QFont captionFont = font();
     captionFont.setPixelSize(10);
@@ -272,15 +273,15 @@ void TSetup::CreateControls()
         slot_[k] = MakeCaption(this, QStringLiteral("Slot%1").arg(k), QStringLiteral("Buchse %1").arg(k), captionFont);
 
         auto* box = new QCheckBox(this);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(k));
+        box->setObjectName(QStringLiteral("SocketBox%1").arg(k));
         box->setProperty("Tag", k);
-        checkBox_[k] = box;
+        socketBox_[k] = box;
     }
-    StartklappeCaption = MakeCaption(this, QStringLiteral("StartklappeCaption"), QStringLiteral("Startklappe"), captionFont);
-    CheckBox8 = new QCheckBox(this);
-    CheckBox8->setObjectName(QStringLiteral("CheckBox8"));
-    CheckBox8->setProperty("Tag", 8);
-    checkBox_[8] = CheckBox8;
+    StartFlapCaption = MakeCaption(this, QStringLiteral("StartFlapCaption"), QStringLiteral("Startklappe"), captionFont);
+    StartFlapBox = new QCheckBox(this);
+    StartFlapBox->setObjectName(QStringLiteral("StartFlapBox"));
+    StartFlapBox->setProperty("Tag", 8);
+    socketBox_[8] = StartFlapBox;
 
     GroupBoxTyp = new QGroupBox(QStringLiteral("Typ"), this);
     GroupBoxDistanz = new QGroupBox(QStringLiteral("Distanz"), this);
@@ -307,20 +308,20 @@ void TSetup::CreateControls()
         }
         // Sockets are switched on from socket 1 upwards.
         pos->setEnabled(k <= 2);
-        checkBox_[k]->setEnabled(k <= 2);
+        socketBox_[k]->setEnabled(k <= 2);
     }
     pos_[1]->hide();
     m_[1]->hide();
 
     LabelSperrung = new QLabel(QStringLiteral("Sperrung jeder\nQuorvelstange \nnach Auslösung :"), GroupBoxOptionen);
-    Edit3 = new QLineEdit(QString::number(uswahl::kDefaultPlausMin), GroupBoxOptionen);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setAlignment(Qt::AlignRight);
+    LockTimeEdit = new QLineEdit(QString::number(settings::kDefaultPlausMin), GroupBoxOptionen);
+    LockTimeEdit->setObjectName(QStringLiteral("LockTimeEdit"));
+    LockTimeEdit->setAlignment(Qt::AlignRight);
     LabelMs = new QLabel(QStringLiteral("ms"), GroupBoxOptionen);
-    CheckBox10 = new QCheckBox(QStringLiteral("Wettkampf"), GroupBoxOptionen);
-    CheckBox10->setObjectName(QStringLiteral("CheckBox10"));
-    CheckBox_manualActivation = new QCheckBox(QStringLiteral("Quorvelstange manuell aktivieren"), GroupBoxOptionen);
-    CheckBox_manualActivation->setObjectName(QStringLiteral("CheckBox_manualActivation"));
+    CompetitionBox = new QCheckBox(QStringLiteral("Wettkampf"), GroupBoxOptionen);
+    CompetitionBox->setObjectName(QStringLiteral("CompetitionBox"));
+    ManualActivationBox = new QCheckBox(QStringLiteral("Quorvelstange manuell aktivieren"), GroupBoxOptionen);
+    ManualActivationBox->setObjectName(QStringLiteral("ManualActivationBox"));
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -329,40 +330,40 @@ void TSetup::CreateControls()
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     for (int t : {1, 2, 3, 4, 5, 6, 8})
-        connect(checkBox_[t], &QCheckBox::toggled, this, [this, t](bool c) { CheckBoxClick(t, c); });
+        connect(socketBox_[t], &QCheckBox::toggled, this, [this, t](bool c) { SocketBoxClick(t, c); });
     for (int k = 1; k <= 6; ++k)
-        connect(dls_[k], &QCheckBox::toggled, this, &TSetup::DLS1Click);
-    connect(CheckBox10, &QCheckBox::toggled, this, &TSetup::CheckBox10Click);
-    connect(CheckBox_manualActivation, &QCheckBox::toggled, this, &TSetup::CheckBox_manualActivationClick);
-    connect(OKButton, &QPushButton::clicked, this, &TSetup::OKClick);
-    connect(CancelButton, &QPushButton::clicked, this, &TSetup::reject);
+        connect(dls_[k], &QCheckBox::toggled, this, &TSettingsDialog::CountChannels);
+    connect(CompetitionBox, &QCheckBox::toggled, this, &TSettingsDialog::CompetitionPresetClick);
+    connect(ManualActivationBox, &QCheckBox::toggled, this, &TSettingsDialog::ManualActivationClick);
+    connect(OKButton, &QPushButton::clicked, this, &TSettingsDialog::OKClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TSettingsDialog::reject);
 }
 
-void TSetup::ArrangeControls()
+void TSettingsDialog::ArrangeControls()
 {
     // The socket columns. A caption is as wide as the check box that sits on
     // its top end.
-    const QSize boxSize = checkBox_[1]->sizeHint();
+    const QSize boxSize = socketBox_[1]->sizeHint();
     const int captionWidth = std::max(13, boxSize.width());
     for (int k = 1; k <= 6; ++k) {
         const int x = (k - 1) * kColumn;
-        image_[k]->setGeometry(x + 10, 10, TSetupImageList::Width, TSetupImageList::Height);
+        image_[k]->setGeometry(x + 10, 10, TSocketPictures::Width, TSocketPictures::Height);
         const int right = image_[k]->geometry().right() + 1;
         TStyBaseLabel_SetFlag(slot_[k], 0, false);
         slot_[k]->setGeometry(right + 2, 10, captionWidth, image_[k]->height());
-        checkBox_[k]->setGeometry(right + 2, 10, captionWidth, boxSize.height());
+        socketBox_[k]->setGeometry(right + 2, 10, captionWidth, boxSize.height());
     }
-    TStyBaseLabel_SetFlag(StartklappeCaption, 0, false);
-    StartklappeCaption->setGeometry(slot_[1]->x() + captionWidth, 10, captionWidth, image_[1]->height());
-    CheckBox8->setGeometry(StartklappeCaption->x(), checkBox_[1]->y(), captionWidth, boxSize.height());
+    TStyBaseLabel_SetFlag(StartFlapCaption, 0, false);
+    StartFlapCaption->setGeometry(slot_[1]->x() + captionWidth, 10, captionWidth, image_[1]->height());
+    StartFlapBox->setGeometry(StartFlapCaption->x(), socketBox_[1]->y(), captionWidth, boxSize.height());
     for (int t : {1, 2, 3, 4, 5, 6, 8})
-        checkBox_[t]->raise();
+        socketBox_[t]->raise();
 
     // Inside the group boxes the rows start below the title.
     GroupBoxTyp->ensurePolished();
     const int dy = std::max(0, GroupBoxTyp->contentsRect().top() - 10);
     const int boxLeft = 10;
-    const int boxWidth = boxLeft + checkBox_[6]->x();
+    const int boxWidth = boxLeft + socketBox_[6]->x();
     const int editHeight = pos_[2]->sizeHint().height();
     for (int k = 1; k <= 6; ++k) {
         const int x = (k - 1) * kColumn;
@@ -385,22 +386,22 @@ void TSetup::ArrangeControls()
     LabelSperrung->adjustSize();
     LabelSperrung->move(10, 8 + dy);
     const int midY = LabelSperrung->y() + LabelSperrung->height() / 2;
-    Edit3->setGeometry(LabelSperrung->geometry().right() + 1 + 8, midY - editHeight / 2, 50, editHeight);
+    LockTimeEdit->setGeometry(LabelSperrung->geometry().right() + 1 + 8, midY - editHeight / 2, 50, editHeight);
     LabelMs->adjustSize();
-    LabelMs->move(Edit3->geometry().right() + 1 + 4, midY - LabelMs->height() / 2);
-    CheckBox10->adjustSize();
-    CheckBox_manualActivation->adjustSize();
+    LabelMs->move(LockTimeEdit->geometry().right() + 1 + 4, midY - LabelMs->height() / 2);
+    CompetitionBox->adjustSize();
+    ManualActivationBox->adjustSize();
     // The two options in a column at the right end, or under the lock time
     // when a large font leaves no room beside it.
-    int optionsX = boxWidth - CheckBox_manualActivation->width() - 10;
+    int optionsX = boxWidth - ManualActivationBox->width() - 10;
     int optionsY = LabelSperrung->y();
     if (optionsX < LabelMs->geometry().right() + 1 + 16) {
         optionsX = LabelSperrung->x();
-        optionsY = std::max(LabelSperrung->geometry().bottom(), Edit3->geometry().bottom()) + 1 + 8;
+        optionsY = std::max(LabelSperrung->geometry().bottom(), LockTimeEdit->geometry().bottom()) + 1 + 8;
     }
-    CheckBox10->move(optionsX, optionsY);
-    CheckBox_manualActivation->move(optionsX, CheckBox10->geometry().bottom() + 1 + 6);
-    const int optionsBottom = std::max(LabelSperrung->geometry().bottom(), CheckBox_manualActivation->geometry().bottom()) + 1;
+    CompetitionBox->move(optionsX, optionsY);
+    ManualActivationBox->move(optionsX, CompetitionBox->geometry().bottom() + 1 + 6);
+    const int optionsBottom = std::max(LabelSperrung->geometry().bottom(), ManualActivationBox->geometry().bottom()) + 1;
     GroupBoxOptionen->setGeometry(boxLeft, y, boxWidth, optionsBottom + 10);
 
     // OK right-aligned with the last box, Cancel left of it.
@@ -417,123 +418,123 @@ void TSetup::ArrangeControls()
     setFixedSize(width, height);
 }
 
-void TSetup::ShowImage(int picture, int index, bool opaque)
+void TSettingsDialog::ShowImage(int picture, int index, bool opaque)
 {
-    image_[picture]->setPixmap(ImageList1.Image(index));
+    image_[picture]->setPixmap(Pictures.Image(index));
     image_[picture]->setAutoFillBackground(opaque);
     image_[picture]->update();
 }
 
-void TSetup::RefreshCaption()
+void TSettingsDialog::RefreshCaption()
 {
-    setWindowTitle(QStringLiteral("Setup ( %1 ) ").arg(uswahl::Config));
+    setWindowTitle(QStringLiteral("Setup ( %1 ) ").arg(settings::Config));
 }
 
-void TSetup::LoadSetup()
+void TSettingsDialog::LoadSetup()
 {
-    const uint8_t config = uswahl::Config;
+    const uint8_t config = settings::Config;
     for (int k = 1; k <= 6; ++k) {
         const bool inUse = config & (1u << (k - 1));
-        ShowImage(k, inUse ? TSetupImageList::SocketInUse : TSetupImageList::SocketFree, inUse);
-        checkBox_[k]->setChecked(inUse);
+        ShowImage(k, inUse ? TSocketPictures::SocketInUse : TSocketPictures::SocketFree, inUse);
+        socketBox_[k]->setChecked(inUse);
     }
-    const bool flap = config & uswahl::kStartFlapBit;
+    const bool flap = config & settings::kStartFlapBit;
     if (flap)
-        image_[1]->setPixmap(ImageList1.Image(TSetupImageList::StartFlap));
+        image_[1]->setPixmap(Pictures.Image(TSocketPictures::StartFlap));
     for (int k = 2; k <= 6; ++k)
-        pos_[k]->setText(QString::number(uswahl::Distanz(k - 1)));
-    CheckBox8->setChecked(flap);
-    if (const int k = uswahl::HighestSocket(config); k > 0)
-        EnableOrDisable2(k, checkBox_[k]->isChecked());
-    Edit3->setText(QString::number(uswahl::PlausMin));
+        pos_[k]->setText(QString::number(settings::Distanz(k - 1)));
+    StartFlapBox->setChecked(flap);
+    if (const int k = settings::HighestSocket(config); k > 0)
+        EnableNeighbourSockets(k, socketBox_[k]->isChecked());
+    LockTimeEdit->setText(QString::number(settings::PlausMin));
     // The boxes may not have changed (after a Cancel, say), so their rules
     // did not run: bring the derived states up to date.
     CheckConfig();
-    DLS1Click();
+    CountChannels();
     ApplyCompetitionLock();
 }
 
-void TSetup::CheckBoxClick(int tag, bool checked)
+void TSettingsDialog::SocketBoxClick(int tag, bool checked)
 {
     if (tag <= 6) {
-        ShowImage(tag, checked ? TSetupImageList::SocketInUse : TSetupImageList::SocketFree, true);
+        ShowImage(tag, checked ? TSocketPictures::SocketInUse : TSocketPictures::SocketFree, true);
     } else {
         // Without the flap the first picture shows socket 1 again.
-        const bool socket1 = checkBox_[1]->isChecked();
-        ShowImage(1, checked ? TSetupImageList::StartFlap : socket1 ? TSetupImageList::SocketInUse : TSetupImageList::SocketFree, true);
+        const bool socket1 = socketBox_[1]->isChecked();
+        ShowImage(1, checked ? TSocketPictures::StartFlap : socket1 ? TSocketPictures::SocketInUse : TSocketPictures::SocketFree, true);
     }
-    Config(tag, checked);
+    SetSocketBit(tag, checked);
     CheckConfig();
-    EnableOrDisable2(tag, checked);
-    DLS1Click();
+    EnableNeighbourSockets(tag, checked);
+    CountChannels();
 }
 
-void TSetup::Config(int tag, bool checked)
+void TSettingsDialog::SetSocketBit(int tag, bool checked)
 {
     const auto bit = static_cast<uint8_t>(1u << (tag - 1));
     if (checked)
-        uswahl::Config |= bit;
+        settings::Config |= bit;
     else
-        uswahl::Config &= static_cast<uint8_t>(~bit);
+        settings::Config &= static_cast<uint8_t>(~bit);
     RefreshCaption();
 }
 
-void TSetup::CheckConfig() { CheckBox_manualActivation->setEnabled(uswahl::Config < 2); }
+void TSettingsDialog::CheckConfig() { ManualActivationBox->setEnabled(settings::Config < 2); }
 
-void TSetup::EnableOrDisable2(int tag, bool checked)
+void TSettingsDialog::EnableNeighbourSockets(int tag, bool checked)
 {
     if (tag < 1 || tag > 6)
         return;
     if (tag < 5)
         for (int i = tag + 2; i <= 6; ++i) {
-            checkBox_[i]->setEnabled(false);
+            socketBox_[i]->setEnabled(false);
             dls_[i]->setEnabled(false);
         }
     if (tag < 6)
-        checkBox_[tag + 1]->setEnabled(checked);
+        socketBox_[tag + 1]->setEnabled(checked);
     dls_[tag]->setEnabled(checked);
     if (!checked)
         dls_[tag]->setChecked(false);
     if (tag >= 2)
-        checkBox_[tag - 1]->setEnabled(!checked);
+        socketBox_[tag - 1]->setEnabled(!checked);
     if (tag >= 3)
         pos_[tag]->setEnabled(checked);
 }
 
-void TSetup::DLS1Click()
+void TSettingsDialog::CountChannels()
 {
     int channels = 0;
     for (int k = 1; k <= 6; ++k)
-        if (uswahl::Config & (1u << (k - 1)))
+        if (settings::Config & (1u << (k - 1)))
             channels += dls_[k]->isChecked() ? 2 : 1;
-    const uint8_t c = uswahl::Config;
+    const uint8_t c = settings::Config;
     // At most six channels; the start flap needs a socket after socket 1.
     OKButton->setEnabled(channels < 7 && c != 0 && c != 64 && c != 129);
 }
 
-void TSetup::CheckBox10Click()
+void TSettingsDialog::CompetitionPresetClick()
 {
-    const bool on = CheckBox10->isChecked();
-    uswahl::Wettkampf = on;
+    const bool on = CompetitionBox->isChecked();
+    settings::Wettkampf = on;
     if (on) {
         const bool preset[] = {true, false, true, true, false, false};
         for (int k = 1; k <= 6; ++k)
-            checkBox_[k]->setChecked(preset[k - 1]);
+            socketBox_[k]->setChecked(preset[k - 1]);
     } else {
-        checkBox_[1]->setEnabled(true);
-        checkBox_[4]->setChecked(false);
-        checkBox_[3]->setChecked(false);
-        CheckBoxClick(2, checkBox_[2]->isChecked());
+        socketBox_[1]->setEnabled(true);
+        socketBox_[4]->setChecked(false);
+        socketBox_[3]->setChecked(false);
+        SocketBoxClick(2, socketBox_[2]->isChecked());
     }
     ApplyCompetitionLock();
     CheckConfig();
 }
 
-void TSetup::ApplyCompetitionLock()
+void TSettingsDialog::ApplyCompetitionLock()
 {
-    if (CheckBox10->isChecked()) {
+    if (CompetitionBox->isChecked()) {
         for (int k = 1; k <= 6; ++k) {
-            checkBox_[k]->setEnabled(false);
+            socketBox_[k]->setEnabled(false);
             pos_[k]->setEnabled(false);
         }
     } else {
@@ -542,27 +543,27 @@ void TSetup::ApplyCompetitionLock()
     }
 }
 
-void TSetup::CheckBox_manualActivationClick()
+void TSettingsDialog::ManualActivationClick()
 {
-    uswahl::ManualActivation = CheckBox_manualActivation->isChecked() ? 1 : 0;
+    settings::ManualActivation = ManualActivationBox->isChecked() ? 1 : 0;
 }
 
-void TSetup::PosEnter(int k)
+void TSettingsDialog::PosEnter(int k)
 {
-    uswahl::Distanz(k - 1) = qv::StrToInt(pos_[k]->text());
+    settings::Distanz(k - 1) = qv::StrToInt(pos_[k]->text());
     RefreshCaption();
 }
 
-void TSetup::PosExit(int k)
+void TSettingsDialog::PosExit(int k)
 {
     QLineEdit* e = pos_[k];
-    int32_t& d = uswahl::Distanz(k - 1);
+    int32_t& d = settings::Distanz(k - 1);
     if (e->text().isEmpty() || qv::StrToIntDef(e->text(), 0) == 0)
         e->setText(QString::number(d));
     d = qv::StrToInt(e->text());
 }
 
-void TSetup::OKClick()
+void TSettingsDialog::OKClick()
 {
     // Enter takes OK without leaving the edit: keep what was typed.
     for (int k = 2; k <= 6; ++k)
@@ -571,9 +572,9 @@ void TSetup::OKClick()
     done(1);
 }
 
-void TSetup::reject() { done(2); }
+void TSettingsDialog::reject() { done(2); }
 
-void TSetup::showEvent(QShowEvent* e)
+void TSettingsDialog::showEvent(QShowEvent* e)
 {
     // Not when the window system merely restores it: that would drop the live edits.
     if (!e->spontaneous())
@@ -581,7 +582,7 @@ void TSetup::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
-bool TSetup::eventFilter(QObject* watched, QEvent* e)
+bool TSettingsDialog::eventFilter(QObject* watched, QEvent* e)
 {
     int k = 2;
     while (k <= 6 && pos_[k] != watched)

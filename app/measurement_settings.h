@@ -2,7 +2,7 @@
 // The measurement configuration: which sockets are in use, the start flap, the
 // stage distances, the lock time of a barrier in the rounds mode and manual
 // barrier activation. The values live here for every unit to read; the dialog
-// TSetup edits them and app.ini in the data folder keeps them.
+// TSettingsDialog edits them and app.ini in the data folder keeps them.
 #include <QDialog>
 #include <QFrame>
 #include <QPixmap>
@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace uswahl {
+namespace settings {
 
 inline constexpr uint8_t kDefaultConfig = 130;  // socket 2 and the start flap
 inline constexpr int kDefaultPlausMin = 400;
@@ -62,51 +62,52 @@ void WriteIniFile();
 // written. The caller shows the frame of Config afterwards.
 bool ExecuteSetup();
 
-} // namespace uswahl
+} // namespace settings
 
 // Every unit reads the settings by their plain names.
-using uswahl::Config;
-using uswahl::Distanz1;
-using uswahl::Distanz2;
-using uswahl::Distanz3;
-using uswahl::Distanz4;
-using uswahl::Distanz5;
-using uswahl::ManualActivation;
-using uswahl::PlausMin;
-
+using settings::Config;
+using settings::Distanz1;
+using settings::Distanz2;
+using settings::Distanz3;
+using settings::Distanz4;
+using settings::Distanz5;
+using settings::ManualActivation;
+using settings::PlausMin;
 
 // The three pictures of the socket columns, drawn in code.
-class TSetupImageList {
+class TSocketPictures {
 public:
     enum { SocketInUse = 0, SocketFree = 1, StartFlap = 2 };
     static constexpr int Width = 40;
     static constexpr int Height = 88;
-    TSetupImageList();
+    TSocketPictures();
     const QPixmap& Image(int index) const { return images_[static_cast<size_t>(index)]; }
 
 private:
     std::array<QPixmap, 3> images_;
 };
 
-class TSetup : public QDialog {
+// The dialog "Setup": sockets, start flap, distances and options.
+class TSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetup(QWidget* owner = nullptr);
-    ~TSetup() override;
+    explicit TSettingsDialog(QWidget* owner = nullptr);
+    ~TSettingsDialog() override;
 
-    // Controls found by number, as the columns are numbered (1..6; CheckBox also 8).
+    // Controls found by number, as the columns are numbered (1..6; SocketBox also
+    // 8, the start flap, whose tag is the flag's bit number + 1).
     QLabel* Image(int k) const { return image_.at(static_cast<size_t>(k)); }
-    QCheckBox* CheckBox(int k) const { return checkBox_.at(static_cast<size_t>(k)); }
+    QCheckBox* SocketBox(int k) const { return socketBox_.at(static_cast<size_t>(k)); }
     TStyLabel* Slot(int k) const { return slot_.at(static_cast<size_t>(k)); }
     QLineEdit* Pos(int k) const { return pos_.at(static_cast<size_t>(k)); }
     QLabel* M(int k) const { return m_.at(static_cast<size_t>(k)); }
     QCheckBox* DLS(int k) const { return dls_.at(static_cast<size_t>(k)); }
 
-    QCheckBox* CheckBox8 = nullptr;  // start flap
-    TStyLabel* StartklappeCaption = nullptr;
-    QCheckBox* CheckBox10 = nullptr;  // "Wettkampf"
-    QCheckBox* CheckBox_manualActivation = nullptr;
-    QLineEdit* Edit3 = nullptr;  // lock time
+    QCheckBox* StartFlapBox = nullptr;
+    TStyLabel* StartFlapCaption = nullptr;      // "Startklappe"
+    QCheckBox* CompetitionBox = nullptr;        // "Wettkampf"
+    QCheckBox* ManualActivationBox = nullptr;   // "Quorvelstange manuell aktivieren"
+    QLineEdit* LockTimeEdit = nullptr;          // PlausMin in ms
     QGroupBox* GroupBoxTyp = nullptr;
     QGroupBox* GroupBoxDistanz = nullptr;
     QGroupBox* GroupBoxOptionen = nullptr;
@@ -115,26 +116,26 @@ public:
     QLabel* LabelMs = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    TSetupImageList ImageList1;
+    TSocketPictures Pictures;
 
     // Values to controls; runs when the dialog is shown.
     void LoadSetup();
     // Bit tag-1 of Config follows the box; the caption shows Config.
-    void Config(int tag, bool checked);
+    void SetSocketBit(int tag, bool checked);
     // Manual activation only for the rounds configurations.
     void CheckConfig();
     // Only the highest socket in use and the next one can be changed.
-    void EnableOrDisable2(int tag, bool checked);
-    void WriteIniFile() { uswahl::WriteIniFile(); }
+    void EnableNeighbourSockets(int tag, bool checked);
+    void WriteIniFile() { settings::WriteIniFile(); }
 
 public slots:
-    // Click rule of CheckBox1 .. CheckBox6 and CheckBox8.
-    void CheckBoxClick(int tag, bool checked);
-    // Channel count and OK's enabling; also the click rule of DLS1 .. DLS6.
-    void DLS1Click();
+    // Click rule of the socket boxes 1 .. 6 and the start flap's box (tag 8).
+    void SocketBoxClick(int tag, bool checked);
+    // Channel count and OK's enabling; also the click rule of the DLS boxes.
+    void CountChannels();
     // The competition preset.
-    void CheckBox10Click();
-    void CheckBox_manualActivationClick();
+    void CompetitionPresetClick();
+    void ManualActivationClick();
     void reject() override;
 
 protected:
@@ -152,7 +153,7 @@ private:
     void OKClick();
 
     std::array<QLabel*, 7> image_{};
-    std::array<QCheckBox*, 9> checkBox_{};
+    std::array<QCheckBox*, 9> socketBox_{};
     std::array<TStyLabel*, 7> slot_{};
     std::array<QLineEdit*, 7> pos_{};
     std::array<QLabel*, 7> m_{};
@@ -160,4 +161,4 @@ private:
 };
 
 // The dialog, created once at start-up by the main window and reused.
-extern TSetup* Setup;
+extern TSettingsDialog* SettingsDialog;

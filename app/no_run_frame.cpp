@@ -1,19 +1,20 @@
+// The frame without data: one centred message.
 #include "app/no_run_frame.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-TFrame3::TFrame3(QWidget* parent) : QFrame(parent)
+TNoRunFrame::TNoRunFrame(QWidget* parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("Frame3"));
+    setObjectName(QStringLiteral("NoRunFrame"));
     setProperty("Tag", 99);
     auto* v = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Keine Daten vorhanden"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    QFont f = Label1->font();
+    Message = new QLabel(QStringLiteral("Keine Daten vorhanden"), this);
+    Message->setObjectName(QStringLiteral("Message"));
+    Message->setAlignment(Qt::AlignCenter);
+    QFont f = Message->font();
     f.setPixelSize(24);
     f.setBold(true);
-    Label1->setFont(f);
-    v->addWidget(Label1);
+    Message->setFont(f);
+    v->addWidget(Message);
 }

@@ -4,9 +4,10 @@
 
 class QLabel;
 
-class TFrame3 : public QFrame {
+// "Keine Daten vorhanden" in place of a run.
+class TNoRunFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TFrame3(QWidget* parent = nullptr);
-    QLabel* Label1 = nullptr;
+    explicit TNoRunFrame(QWidget* parent = nullptr);
+    QLabel* Message = nullptr;
 };

@@ -8,37 +8,34 @@
 
 class QLabel;
 
-class TFrame2 : public QFrame {
+// The frame of every mode that is neither rounds nor competition.
+class TNormalFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TFrame2(QWidget* parent = nullptr);
+    explicit TNormalFrame(QWidget* parent = nullptr);
 
     // Live: evaluates the newest record.
-    void InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode);
+    void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
     // Replay of a stored run with the run's own stage distances.
-    void InsertIntoFrame(const std::vector<TEventRecord>& records, int high, int mode,
-                         const std::array<int32_t, 5>& distances);
+    void Replay(const std::vector<TEventRecord>& records, int high, int mode, const std::array<int32_t, 5>& distances);
     void InitDisplay(int mode);
 
-    void CheckPosition1(const std::vector<TEventRecord>& records, int high, int mode);
-    void CheckPosition2(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(2, records, high, mode); }
-    void CheckPosition3(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(3, records, high, mode); }
-    void CheckPosition4(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(4, records, high, mode); }
-    void CheckPosition5(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(5, records, high, mode); }
-    void CheckPosition6(const std::vector<TEventRecord>& records, int high, int mode) { CheckGate(6, records, high, mode); }
+    // The start socket (1): takes the start time once.
+    void CheckStart(const std::vector<TEventRecord>& records, int high, int mode);
+    // Gate k (2..6) in use: takes its time once and shows its stage.
+    void CheckGate(int k, const std::vector<TEventRecord>& records, int high, int mode);
 
-
-    std::array<QFrame*, 5> Etappe{};
-    std::array<QLabel*, 5> EtappeX{};  // the "X" of a stage not in use
-    std::array<QLabel*, 5> CAP{};
-    std::array<QLabel*, 5> Zeit{};
-    std::array<QFrame*, 5> VS{};
-    std::array<QLabel*, 5> V{};
-    std::array<QLabel*, 5> Dis{};
-    std::array<QLabel*, 5> TS{};
+    // One column per stage 1..5.
+    std::array<QFrame*, 5> Stage{};
+    std::array<QLabel*, 5> StageUnused{};    // the "X" of a stage not in use
+    std::array<QLabel*, 5> Caption{};        // "1.Etappe" ...
+    std::array<QLabel*, 5> TotalTime{};      // time since the start
+    std::array<QFrame*, 5> SpeedBox{};
+    std::array<QLabel*, 5> Speed{};
+    std::array<QLabel*, 5> Distance{};
+    std::array<QLabel*, 5> StageTimeText{};  // time of the stage alone
 
 private:
-    void CheckGate(int k, const std::vector<TEventRecord>& records, int high, int mode);
     double StageTime(int gate) const;
     void Chain(const std::vector<TEventRecord>& records, int high, int mode, bool hold);
     void Beep();

@@ -1,3 +1,4 @@
+// The reorganisation: backup, journalled renames, the copy and its undo.
 #include "app/reorganisation.h"
 
 #include "app/data_module.h"
@@ -23,25 +24,25 @@
 
 using qv::TQuery;
 
-TForm8* Form8 = nullptr;
+TReorganisationProgress* ReorganisationProgress = nullptr;
 
-TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Dialog)
+TReorganisationProgress::TReorganisationProgress(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
-    setObjectName(QStringLiteral("Form8"));
+    setObjectName(QStringLiteral("ReorganisationProgress"));
     setWindowTitle(SReorganisation());
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    ProgressBar1->setGeometry(10, 32, 320, 17);
-    Label1->setGeometry(10, 10, ProgressBar1->width(), 17);
-    Label2->setGeometry(10, 55, 120, 17);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    setFixedSize(ProgressBar1->width() + 20, 82);
+    AthleteLabel = new QLabel(this);
+    AthleteLabel->setObjectName(QStringLiteral("AthleteLabel"));
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextVisible(false);
+    CountLabel = new QLabel(this);
+    CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    Progress->setGeometry(10, 32, 320, 17);
+    AthleteLabel->setGeometry(10, 10, Progress->width(), 17);
+    CountLabel->setGeometry(10, 55, 120, 17);
+    Progress->setRange(0, 1);
+    Progress->setValue(0);
+    setFixedSize(Progress->width() + 20, 82);
 }
 
 namespace {
@@ -295,8 +296,8 @@ void RecoverInterrupted(TReorgFiles& files, const QString& folder)
 
 class Reorganisation {
 public:
-    Reorganisation(TDatamodule1& dm, const QString& folder, TForm8* form, TReorgFiles& files)
-        : dm_(dm), folder_(folder), form_(form), files_(files)
+    Reorganisation(TDataModule& dm, const QString& folder, TReorganisationProgress* progress, TReorgFiles& files)
+        : dm_(dm), folder_(folder), progress_(progress), files_(files)
     {
     }
 
@@ -321,9 +322,9 @@ private:
     bool RollBack(const QString& error);
     void SaveLog();
 
-    TDatamodule1& dm_;
+    TDataModule& dm_;
     QString folder_;
-    TForm8* form_;
+    TReorganisationProgress* progress_;
     TReorgFiles& files_;
     QStringList log_;
     bool backupMade_ = false;
@@ -423,7 +424,7 @@ void Reorganisation::Commit()
 
 void Reorganisation::CopyRuns(int64_t newKey)
 {
-    TQuery* runs = dm_.Query2;
+    TQuery* runs = dm_.Runs;
     TQuery* target = dm_.Units_NeuQuery;
     static const char* const kColumns[] = {"Datum",    "Nummer",   "Bem",      "Datenfeld", "Distanz1", "Distanz2",
                                            "Distanz3", "Distanz4", "Distanz5", "Zeit1",     "Zeit2",    "Zeit3",
@@ -445,7 +446,7 @@ void Reorganisation::CopyRuns(int64_t newKey)
 
 void Reorganisation::CopyAthlete(TQuery* oldAthletes)
 {
-    TQuery* athletes = dm_.Query1;
+    TQuery* athletes = dm_.Athletes;
     athletes->Insert();
     // by position: ID is given by the table, Bemerkun2 lands in Bemerkung2, Gruppe stays empty
     for (int i = 0; i < 7; ++i) {
@@ -459,12 +460,12 @@ void Reorganisation::CopyAthlete(TQuery* oldAthletes)
 void Reorganisation::CopyData()
 {
     TQuery* old = dm_.Sportler_AltQuery;
-    TQuery* runs = dm_.Query2;
+    TQuery* runs = dm_.Runs;
     // read afresh: rows read before the swap belong to other files; the run
     // list is read per athlete below
-    for (TQuery* q : {old, dm_.Query1, runs, dm_.Units_NeuQuery})
+    for (TQuery* q : {old, dm_.Athletes, runs, dm_.Units_NeuQuery})
         q->Close();
-    for (TQuery* q : {old, dm_.Query1, dm_.Units_NeuQuery})
+    for (TQuery* q : {old, dm_.Athletes, dm_.Units_NeuQuery})
         q->Open();
     // The copy goes into files that any failure replaces by their empty
     // copies, so rows need not wait for the disk one by one; the files are
@@ -476,24 +477,24 @@ void Reorganisation::CopyData()
     old->First();
     for (; !old->Eof(); old->Next()) {
         const int64_t oldKey = old->FieldByName(QStringLiteral("ID"))->AsInteger();
-        if (form_) {
-            form_->Label1->setText(old->FieldByName(QStringLiteral("Name"))->AsString() + QChar(',') +
+        if (progress_) {
+            progress_->AthleteLabel->setText(old->FieldByName(QStringLiteral("Name"))->AsString() + QChar(',') +
                                    old->FieldByName(QStringLiteral("Vorname"))->AsString());
-            form_->ProgressBar1->setMaximum(old->RecordCount());
-            form_->Label2->setText(QStringLiteral("%1/%2").arg(form_->ProgressBar1->value()).arg(form_->ProgressBar1->maximum()));
+            progress_->Progress->setMaximum(old->RecordCount());
+            progress_->CountLabel->setText(QStringLiteral("%1/%2").arg(progress_->Progress->value()).arg(progress_->Progress->maximum()));
         }
         QCoreApplication::processEvents();
 
         CopyAthlete(old);
-        const int64_t newKey = dm_.Query1->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const int64_t newKey = dm_.Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
 
         runs->SQL.Clear();
         runs->SQL.Add(QStringLiteral("select * from units.db"));
         runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(oldKey));
         runs->Open();
         runs->First();
-        if (form_)
-            form_->ProgressBar1->setValue(form_->ProgressBar1->value() + 1);
+        if (progress_)
+            progress_->Progress->setValue(progress_->Progress->value() + 1);
         CopyRuns(newKey);
     }
 }
@@ -511,15 +512,15 @@ void Reorganisation::SaveLog() { AppendLines(folder_ + kLog, log_, false); }
 
 void Reorganisation::Run()
 {
-    if (form_) {
-        form_->ProgressBar1->setValue(0);
-        form_->Label1->clear();
-        form_->Label2->clear();
-        form_->show();
+    if (progress_) {
+        progress_->Progress->setValue(0);
+        progress_->AthleteLabel->clear();
+        progress_->CountLabel->clear();
+        progress_->show();
         QCoreApplication::processEvents();
     }
-    TQuery* athletes = dm_.Query1;
-    TQuery* runs = dm_.Query2;
+    TQuery* athletes = dm_.Athletes;
+    TQuery* runs = dm_.Runs;
     qv::TDataSetNotifyEvent athleteScroll = athletes->AfterScroll;
     qv::TDataSetNotifyEvent runScroll = runs->AfterScroll;
     athletes->AfterScroll = nullptr;
@@ -558,15 +559,16 @@ void Reorganisation::Run()
         if (!failure)
             qv::ShowMessage(e.Message());
     }
-    if (form_)
-        form_->close();
+    if (progress_)
+        progress_->close();
     if (failure)
         std::rethrow_exception(failure);
 }
 
 } // namespace
 
-bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files)
+bool ReorganizeDatabase(TDataModule& dm, const QString& dataFolder, TReorganisationProgress* progress,
+                        TReorgFiles* files)
 {
     TReorgFiles plain;
     TReorgFiles& ops = files ? *files : plain;

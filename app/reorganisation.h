@@ -6,19 +6,20 @@
 
 class QLabel;
 class QProgressBar;
-class TDatamodule1;
+class TDataModule;
 
-class TForm8 : public QWidget {
+// The small window "Reorganisation" that follows the copy of the athletes.
+class TReorganisationProgress : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget* parent = nullptr);
+    explicit TReorganisationProgress(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;         // the athlete being copied
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* Label2 = nullptr;         // position / count
+    QLabel* AthleteLabel = nullptr;  // the athlete being copied
+    QProgressBar* Progress = nullptr;
+    QLabel* CountLabel = nullptr;    // position / count
 };
 
-extern TForm8* Form8;
+extern TReorganisationProgress* ReorganisationProgress;
 
 // The file operations of the conversion. Tests replace them to make a step fail.
 class TReorgFiles {
@@ -50,4 +51,5 @@ public:
 // The data module's queries must already point at `dataFolder`. Call it
 // before missing tables are created: a folder whose conversion was cut off
 // lacks a table file until it is put back here.
-bool ReorganizeDatabase(TDatamodule1& dm, const QString& dataFolder, TForm8* progress, TReorgFiles* files = nullptr);
+bool ReorganizeDatabase(TDataModule& dm, const QString& dataFolder, TReorganisationProgress* progress,
+                        TReorgFiles* files = nullptr);

@@ -1,3 +1,4 @@
+// The rounds frame: the lap list and the lock time.
 #include "app/rounds_frame.h"
 
 #include "app/full_screen_clock.h"
@@ -12,33 +13,33 @@
 double PassTime = 0.0;
 double LastLap = 0.0;
 
-TFrame1::TFrame1(QWidget* parent) : QFrame(parent)
+TRoundsFrame::TRoundsFrame(QWidget* parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("Frame1"));
+    setObjectName(QStringLiteral("RoundsFrame"));
     setProperty("Tag", 1);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setColumnCount(4);
-    ListView1->setHeaderLabels({QStringLiteral("Nr."), QStringLiteral("Gesamtzeit"), QStringLiteral("Zwischenzeit"),
+    LapList = new QTreeWidget(this);
+    LapList->setObjectName(QStringLiteral("LapList"));
+    LapList->setRootIsDecorated(false);
+    LapList->setColumnCount(4);
+    LapList->setHeaderLabels({QStringLiteral("Nr."), QStringLiteral("Gesamtzeit"), QStringLiteral("Zwischenzeit"),
                                 QStringLiteral("Geschwindigkeit")});
-    ListView1->setColumnWidth(0, 60);
-    ListView1->setColumnWidth(1, 200);
-    ListView1->setColumnWidth(2, 200);
-    ListView1->header()->setStretchLastSection(true);
-    v->addWidget(ListView1);
+    LapList->setColumnWidth(0, 60);
+    LapList->setColumnWidth(1, 200);
+    LapList->setColumnWidth(2, 200);
+    LapList->header()->setStretchLastSection(true);
+    v->addWidget(LapList);
 }
 
-void TFrame1::Reset()
+void TRoundsFrame::Reset()
 {
-    ListView1->clear();
+    LapList->clear();
     StartTicks = 0.0;
     LastLap = 0.0;
 }
 
-void TFrame1::Take(const TEventRecord& r, int mode, bool hold)
+void TRoundsFrame::Take(const TEventRecord& r, int mode, bool hold)
 {
     if (!IsRoundsMode(mode))
         return;
@@ -46,9 +47,9 @@ void TFrame1::Take(const TEventRecord& r, int mode, bool hold)
     QString total, lapText;
     if (StartTicks == 0.0) {
         StartTicks = ticks;
-        TForm1::ConvertTime(3, total, 0.0);
-        auto* item = new QTreeWidgetItem(ListView1);
-        item->setText(0, QString::number(ListView1->topLevelItemCount()));
+        TMainWindow::ConvertTime(3, total, 0.0);
+        auto* item = new QTreeWidgetItem(LapList);
+        item->setText(0, QString::number(LapList->topLevelItemCount()));
         item->setText(1, total);
         item->setText(2, total);
         return;
@@ -57,20 +58,20 @@ void TFrame1::Take(const TEventRecord& r, int mode, bool hold)
     const double lap = PassTime - LastLap;
     if (!(lap > PlausMin / 1000.0))
         return;  // inside the lock time: dropped, the last lap stays
-    TForm1::ConvertTime(3, total, PassTime);
-    TForm1::ConvertTime(3, lapText, lap);
-    auto* item = new QTreeWidgetItem(ListView1);
-    item->setText(0, QString::number(ListView1->topLevelItemCount()));
+    TMainWindow::ConvertTime(3, total, PassTime);
+    TMainWindow::ConvertTime(3, lapText, lap);
+    auto* item = new QTreeWidgetItem(LapList);
+    item->setText(0, QString::number(LapList->topLevelItemCount()));
     item->setText(1, total);
     item->setText(2, lapText);
-    item->setText(3, qv::Format("%1.1f km/h", {TForm1::vKmH(dist1_, lap)}));
-    ListView1->scrollToItem(item);
-    if (hold && Form_FullScreenClock)
-        Form_FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
+    item->setText(3, qv::Format("%1.1f km/h", {TMainWindow::SpeedKmH(dist1_, lap)}));
+    LapList->scrollToItem(item);
+    if (hold && FullScreenClock)
+        FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
     LastLap = PassTime;
 }
 
-void TFrame1::InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode)
+void TRoundsFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
 {
     dist1_ = Distanz1;
     if (high == 0) {
@@ -80,7 +81,7 @@ void TFrame1::InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, i
     Take(records[static_cast<size_t>(high)], mode, true);
 }
 
-void TFrame1::InsertIntoFrame(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1)
+void TRoundsFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1)
 {
     dist1_ = distance1;
     Reset();

@@ -10,16 +10,18 @@ class QTreeWidget;
 extern double PassTime;  // current pass, seconds since the start
 extern double LastLap;   // previous accepted pass, seconds since the start
 
-class TFrame1 : public QFrame {
+// The frame of the rounds modes.
+class TRoundsFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TFrame1(QWidget* parent = nullptr);
+    explicit TRoundsFrame(QWidget* parent = nullptr);
 
-    void InsertNewDataIntoFrame(const std::vector<TEventRecord>& records, int high, int mode);
+    // Live: the newest record is a lap (or the start).
+    void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
     // Replay with the run's own first distance.
-    void InsertIntoFrame(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1);
+    void Replay(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1);
 
-    QTreeWidget* ListView1 = nullptr;
+    QTreeWidget* LapList = nullptr;  // number, total time, lap time, speed
 
 private:
     void Reset();

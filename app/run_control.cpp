@@ -1,3 +1,5 @@
+// The main window's run control: the device conversations, the event poll,
+// start and stop, the hand-over to the mode frames, storing and replaying runs.
 #include "app/main_window.h"
 
 #include "app/device_link.h"
@@ -37,7 +39,7 @@
 #include <limits>
 #include <thread>
 
-TForm1* Form1 = nullptr;
+TMainWindow* MainWindow = nullptr;
 
 int32_t PortStatus = 1;
 std::array<uint8_t, 12> DeviceInfo{};
@@ -78,64 +80,64 @@ int32_t DecodeTicks(const uint8_t* c)
     return static_cast<int32_t>(ticks);
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     PortStatus = 1;
     AdapterErrorReport = false;
     setWindowTitle(qv::ApplicationTitle());
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(50);
+    PollTimer = new QTimer(this);
+    PollTimer->setInterval(50);
 
-    Action1 = new QAction(QStringLiteral("Kommunikation prüfen"), this);
-    connect(Action1, &QAction::triggered, this, &TForm1::Action1Execute);
-    addAction(Action1);
-    Action2 = new QAction(QStringLiteral("Gerät zurücksetzen"), this);
-    connect(Action2, &QAction::triggered, this, &TForm1::Action2Execute);
-    addAction(Action2);
-    Action7 = new QAction(QStringLiteral("Stop"), this);
-    connect(Action7, &QAction::triggered, this, [this] { qv::Guarded([this] { Action7Execute(); }); });
-    addAction(Action7);
-    Action13 = new QAction(QStringLiteral("Firmware"), this);
-    Action13->setVisible(false);
-    Action13->setEnabled(false);
-    addAction(Action13);
-    Action14 = new QAction(this);
-    Action14->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    Action14->setShortcutContext(Qt::WindowShortcut);
-    connect(Action14, &QAction::triggered, this, [this] { qv::Guarded([this] { Action14Execute(); }); });
-    addAction(Action14);
-    connect(Timer1, &QTimer::timeout, this, [this] { qv::Guarded([this] { Timer1Timer(); }); });
+    CheckDeviceAction = new QAction(QStringLiteral("Kommunikation prüfen"), this);
+    connect(CheckDeviceAction, &QAction::triggered, this, &TMainWindow::ShowDeviceIdentity);
+    addAction(CheckDeviceAction);
+    ResetDeviceAction = new QAction(QStringLiteral("Gerät zurücksetzen"), this);
+    connect(ResetDeviceAction, &QAction::triggered, this, &TMainWindow::ResetDevice);
+    addAction(ResetDeviceAction);
+    HaltAction = new QAction(QStringLiteral("Stop"), this);
+    connect(HaltAction, &QAction::triggered, this, [this] { qv::Guarded([this] { HaltDevice(); }); });
+    addAction(HaltAction);
+    FirmwareAction = new QAction(QStringLiteral("Firmware"), this);
+    FirmwareAction->setVisible(false);
+    FirmwareAction->setEnabled(false);
+    addAction(FirmwareAction);
+    StartStopAction = new QAction(this);
+    StartStopAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    StartStopAction->setShortcutContext(Qt::WindowShortcut);
+    connect(StartStopAction, &QAction::triggered, this, [this] { qv::Guarded([this] { StartOrStopRun(); }); });
+    addAction(StartStopAction);
+    connect(PollTimer, &QTimer::timeout, this, [this] { qv::Guarded([this] { PollTick(); }); });
 
     BuildWindow();
 
-    Frame1 = new TFrame1(Panel2);
-    Frame2 = new TFrame2(Panel2);
-    Frame4 = new TFrame4(Panel2);
-    Frame3 = new TFrame3(Panel2);
-    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3})
+    RoundsFrame = new TRoundsFrame(FramePanel);
+    NormalFrame = new TNormalFrame(FramePanel);
+    CompetitionFrame = new TCompetitionFrame(FramePanel);
+    NoRunFrame = new TNoRunFrame(FramePanel);
+    for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame})
         f->hide();
     SetButton(false);
     QString zero;
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    FrameShow(Config);
+    ShowFrame(Config);
     FormCreate();
 
     // The window sees its keys before its controls do.
     qApp->installEventFilter(this);
 }
 
-TForm1::~TForm1()
+TMainWindow::~TMainWindow()
 {
     qApp->removeEventFilter(this);
-    if (Form1 == this)
-        Form1 = nullptr;
+    if (MainWindow == this)
+        MainWindow = nullptr;
 }
 
-void TForm1::EnsureLinkFree()
+void TMainWindow::EnsureLinkFree()
 {
     // A tick or key handled inside the handshake's pump must not touch the
     // shared buffers: it ends silently and the next tick goes on.
@@ -143,7 +145,7 @@ void TForm1::EnsureLinkFree()
         qv::Abort();
 }
 
-bool TForm1::WaitForReply(uint32_t count, int ms, bool pump)
+bool TMainWindow::WaitForReply(uint32_t count, int ms, bool pump)
 {
     // The queue query's own result is not looked at: the wait runs to its deadline.
     std::function<void()> live;
@@ -161,7 +163,7 @@ bool TForm1::WaitForReply(uint32_t count, int ms, bool pump)
     return WaitAdapterRx(count, ms, live, false) == AdapterWait::Ready;
 }
 
-uint8_t TForm1::OpenPort()
+uint8_t TMainWindow::OpenPort()
 {
     EnsureLinkFree();
     AdapterErrorReport = false;
@@ -183,11 +185,11 @@ uint8_t TForm1::OpenPort()
         qv::Abort();
     if (SetAdapterTimeouts(500, 500) != FT_OK)
         qv::Abort();
-    CheckQv();
+    Handshake();
     return 0;
 }
 
-bool TForm1::CheckQv()
+bool TMainWindow::Handshake()
 {
     try {
         EnsureLinkFree();
@@ -209,21 +211,21 @@ bool TForm1::CheckQv()
     }
 }
 
-bool TForm1::CheckHW()
+bool TMainWindow::CheckDevice()
 {
     EnsureLinkFree();
     if (PortStatus != 0 && OpenPort() != 0) {
         qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
-    if (!CheckQv()) {
+    if (!Handshake()) {
         qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (2)."));
         return false;
     }
     return true;
 }
 
-void TForm1::Button7Click()
+void TMainWindow::SendReset()
 {
     EnsureLinkFree();
     AdapterOutBuffer[0] = 'X';
@@ -232,7 +234,7 @@ void TForm1::Button7Click()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void TForm1::SendCommand(std::initializer_list<uint8_t> bytes)
+void TMainWindow::SendCommand(std::initializer_list<uint8_t> bytes)
 {
     EnsureLinkFree();
     uint32_t n = 0;
@@ -241,7 +243,7 @@ void TForm1::SendCommand(std::initializer_list<uint8_t> bytes)
     WriteAdapter(n);
 }
 
-double TForm1::ReadTime()
+double TMainWindow::ReadTime()
 {
     EnsureLinkFree();
     PurgeAdapterRx();
@@ -255,7 +257,7 @@ double TForm1::ReadTime()
     return TicksToSeconds(DecodeTicks(&AdapterInBuffer[1]));
 }
 
-void TForm1::Button6Click()
+void TMainWindow::PollEvents()
 {
     EnsureLinkFree();
     for (auto& r : EventBuffer)
@@ -282,13 +284,13 @@ void TForm1::Button6Click()
         }
         if (LastCount != static_cast<uint16_t>(MaxCount)) {
             LastCount = static_cast<uint16_t>(MaxCount);
-            if (Timer1->isActive())
-                UpdateData();
+            if (PollTimer->isActive())
+                TakeEvent();
         }
     }
 }
 
-void TForm1::UpdateData()
+void TMainWindow::TakeEvent()
 {
     // Manual activation: every pass after the opening record needs the armed barrier.
     if (ManualSingleBarrier()) {
@@ -300,53 +302,53 @@ void TForm1::UpdateData()
     LastCount = static_cast<uint16_t>(MaxCount);
     const int high = static_cast<int>(RunRecords.size()) - 1;
     if (IsRoundsMode(Config))
-        Frame1->InsertNewDataIntoFrame(RunRecords, high, Config);
+        RoundsFrame->TakeLiveEvent(RunRecords, high, Config);
     else if (IsCompetitionMode(Config))
-        Frame4->InsertNewDataIntoFrame(RunRecords, high, Config);
+        CompetitionFrame->TakeLiveEvent(RunRecords, high, Config);
     else
-        Frame2->InsertNewDataIntoFrame(RunRecords, high, Config);
+        NormalFrame->TakeLiveEvent(RunRecords, high, Config);
     RefreshEventList();
 }
 
-bool TForm1::Running() const { return tag_ == 1; }
+bool TMainWindow::Running() const { return tag_ == 1; }
 
-bool TForm1::ManualSingleBarrier() const { return Config < 2 && ManualActivation; }
+bool TMainWindow::ManualSingleBarrier() const { return Config < 2 && ManualActivation; }
 
-void TForm1::SetStopwatch(const QString& text, const QColor& color)
+void TMainWindow::SetStopwatch(const QString& text, const QColor& color)
 {
-    StyLabel1->SetFontColor(color);
-    StyLabel1->SetCaption(text);
+    StopwatchDisplay->SetFontColor(color);
+    StopwatchDisplay->SetCaption(text);
 }
 
-void TForm1::SetButton(bool running)
+void TMainWindow::SetButton(bool running)
 {
     tag_ = running ? 1 : 0;
-    SpeedButton1->setText(running ? QStringLiteral("Messung stoppen") : QStringLiteral("Messung starten"));
-    QPalette pal = SpeedButton1->palette();
+    StartButton->setText(running ? QStringLiteral("Messung stoppen") : QStringLiteral("Messung starten"));
+    QPalette pal = StartButton->palette();
     pal.setColor(QPalette::ButtonText, running ? kRed : kGreen);
-    SpeedButton1->setPalette(pal);
-    SpeedButton1->setProperty("Tag", tag_);
+    StartButton->setPalette(pal);
+    StartButton->setProperty("Tag", tag_);
     // the athlete and the shown run stay put while a run is measured
-    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2),
-                                                      static_cast<QWidget*>(ComboBox1)})
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(AthleteGrid), static_cast<QWidget*>(RunGrid),
+                                                      static_cast<QWidget*>(GroupFilter)})
         if (w)
             w->setEnabled(!running);
 }
 
-void TForm1::SpeedButton1Click()
+void TMainWindow::StartButtonClick()
 {
-    qv::Guarded([this] { Action14Execute(); });
+    qv::Guarded([this] { StartOrStopRun(); });
 }
 
-void TForm1::Action14Execute()
+void TMainWindow::StartOrStopRun()
 {
     if (Running()) {
-        Stop();
+        StopRun();
         setLightBarrier(false);
         return;
     }
-    Button7Click();
-    if (!CheckHW())
+    SendReset();
+    if (!CheckDevice())
         return;
     for (auto& r : EventBuffer)
         r.b.fill(0);
@@ -359,13 +361,13 @@ void TForm1::Action14Execute()
     QString dashes;
     ConvertTime(0, dashes, 0.0);
     SetStopwatch(dashes, kRed);
-    FrameShow(Config);
-    UpdateData();
-    Timer1->start();
+    ShowFrame(Config);
+    TakeEvent();
+    PollTimer->start();
     UpdateSmallStopwatch(0.0);
     const QString zero = QStringLiteral("00:00\u201900\u2019000");
-    Frame4->Start_->SetCaption(zero);
-    Frame4->Stop_->SetCaption(zero);
+    CompetitionFrame->Lane1Time->SetCaption(zero);
+    CompetitionFrame->Lane2Time->SetCaption(zero);
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Config)) {
@@ -375,25 +377,25 @@ void TForm1::Action14Execute()
     }
 }
 
-void TForm1::Action7Execute()
+void TMainWindow::HaltDevice()
 {
     SendCommand({'Q', 0x00});
-    Timer1->stop();
+    PollTimer->stop();
 }
 
-void TForm1::Stop()
+void TMainWindow::StopRun()
 {
-    Action7Execute();
+    HaltDevice();
     SetButton(false);
     UpdateSmallStopwatch(0.0);
     try {
-        InsertDataIntoTable();
+        StoreRun();
     } catch (...) {
         // Not stored: the run stays in memory and the next stop stores it.
         SetButton(true);
         throw;
     }
-    ShowAuswertung();
+    ShowStoredRun();
     if (!IsRoundsMode(Config)) {
         for (int k = 6; k >= 2; --k)
             if (GateTimeOf(k) != 0.0) {
@@ -403,12 +405,12 @@ void TForm1::Stop()
     }
 }
 
-void TForm1::Timer1Timer()
+void TMainWindow::PollTick()
 {
     PollFlip ^= 1;
     if (PollFlip == 1) {
         try {
-            Button6Click();
+            PollEvents();
         } catch (const qv::EAbort&) {
             // a missed deadline: the next tick starts afresh
         }
@@ -418,7 +420,7 @@ void TForm1::Timer1Timer()
         return;
     const double t = ReadTime();
     if (t == -1.0) {
-        Timer1->stop();
+        PollTimer->stop();
         qv::ShowMessage(QStringLiteral("Fehler ReadTime"));
         return;  // the displays keep the last valid time
     }
@@ -430,7 +432,7 @@ void TForm1::Timer1Timer()
     UpdateSmallStopwatch(elapsed);
 }
 
-void TForm1::FrameShow(int mode)
+void TMainWindow::ShowFrame(int mode)
 {
     int target = 2;
     if (IsRoundsMode(mode))
@@ -439,8 +441,8 @@ void TForm1::FrameShow(int mode)
         target = 10;
     else if (mode == 99)
         target = 99;
-    auto* lay = Panel2->layout();
-    for (QWidget* f : std::initializer_list<QWidget*>{Frame1, Frame2, Frame4, Frame3}) {
+    auto* lay = FramePanel->layout();
+    for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame}) {
         bool show = f->property("Tag").toInt() == target;
         if (show) {
             if (lay->indexOf(f) < 0)
@@ -451,14 +453,14 @@ void TForm1::FrameShow(int mode)
             f->hide();
         }
     }
-    Shape_Ampel->setVisible(ManualSingleBarrier());
+    BarrierLamp->setVisible(ManualSingleBarrier());
 }
 
-void TForm1::RecalcTimes()
+void TMainWindow::RecalcTimes()
 {
     if (RunRecords.empty())
         return;  // nothing to evaluate again
-    FrameShow(Config);
+    ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
     for (auto& r : EventBuffer)
@@ -469,14 +471,14 @@ void TForm1::RecalcTimes()
         EventBuffer[slot - 1] = RunCopy[i];
         LastIdx = slot;
         MaxCount = RunCopy[i].Tot();
-        UpdateData();
+        TakeEvent();
         if (!Running())
             break;
     }
     SetButton(Running());
 }
 
-bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
 {
     const bool ctrl = shift & Qt::ControlModifier;
     if (ctrl && key == Qt::Key_F1) {
@@ -488,11 +490,11 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
-        uswahl::Valid = static_cast<uint8_t>(~uswahl::Valid);
+        settings::Valid = static_cast<uint8_t>(~settings::Valid);
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
-        Action13->setVisible(!Action13->isVisible());
+        FirmwareAction->setVisible(!FirmwareAction->isVisible());
         return true;
     }
     if (ctrl && key == Qt::Key_F5) {
@@ -500,29 +502,29 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!Form_FullScreenClock || !Form_FullScreenClock->isVisible())
+        if (!FullScreenClock || !FullScreenClock->isVisible())
             return false;
-        if (Timer1->isActive())
-            Action14Execute();
+        if (PollTimer->isActive())
+            StartOrStopRun();
         else
-            Form_FullScreenClock->close();
+            FullScreenClock->close();
         return true;
     }
-    if (key == Qt::Key_Space && ManualActivation && Timer1->isActive()) {
+    if (key == Qt::Key_Space && ManualActivation && PollTimer->isActive()) {
         setLightBarrier(true);
         return true;
     }
     return false;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isActiveWindow()) {
             auto* ke = static_cast<QKeyEvent*>(event);
             bool handled = false;
-            qv::Guarded([&] { handled = FormKeyDown(ke->key(), ke->modifiers()); });
+            qv::Guarded([&] { handled = HandleHotKey(ke->key(), ke->modifiers()); });
             if (handled)
                 return true;
         }
@@ -530,59 +532,59 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::setLightBarrier(bool on)
+void TMainWindow::setLightBarrier(bool on)
 {
     LampReady = on;
-    Shape_Ampel->SetBrushColor(on ? kGreen : kRed);
+    BarrierLamp->SetBrushColor(on ? kGreen : kRed);
 }
 
-void TForm1::updateClocks(double seconds)
+void TMainWindow::updateClocks(double seconds)
 {
     FullScreenClockUpdate(Config, seconds, GateTime4, GateTime5);
 }
 
-void TForm1::RefreshEventList()
+void TMainWindow::RefreshEventList()
 {
-    if (Form3)
-        Form3->UpdateList();
+    if (EventList)
+        EventList->UpdateList();
 }
 
-void TForm1::ToggleEventList()
+void TMainWindow::ToggleEventList()
 {
-    if (!Form3)
+    if (!EventList)
         return;
-    if (Form3->isVisible())
-        Form3->close();
+    if (EventList->isVisible())
+        EventList->close();
     else
-        Form3->show();
+        EventList->show();
 }
 
-void TForm1::ToggleSmallStopwatch()
+void TMainWindow::ToggleSmallStopwatch()
 {
-    if (!Form6)
+    if (!SmallStopwatch)
         return;
-    if (Form6->isVisible())
-        Form6->close();
+    if (SmallStopwatch->isVisible())
+        SmallStopwatch->close();
     else
-        Form6->show();
+        SmallStopwatch->show();
 }
 
-void TForm1::UpdateSmallStopwatch(double seconds)
+void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
-    if (Form6)
-        Form6->UpdateTime(seconds);
+    if (SmallStopwatch)
+        SmallStopwatch->UpdateTime(seconds);
 }
 
-void TForm1::SetAendernEnabled(bool on) { aendern->setEnabled(on); }
-void TForm1::SetPatLoeschenEnabled(bool on) { PatLoeschen->setEnabled(on); }
-void TForm1::SetMessungloeschenEnabled(bool on) { Messungloeschen->setEnabled(on); }
-void TForm1::SetAlleLoeschenEnabled(bool on) { AlleLoeschen->setEnabled(on); }
-void TForm1::SetSpeedButton1Enabled(bool on) { SpeedButton1->setEnabled(on); }
+void TMainWindow::SetChangeAthleteEnabled(bool on) { ChangeAthleteAction->setEnabled(on); }
+void TMainWindow::SetDeleteAthleteEnabled(bool on) { DeleteAthleteAction->setEnabled(on); }
+void TMainWindow::SetDeleteRunEnabled(bool on) { DeleteRunAction->setEnabled(on); }
+void TMainWindow::SetDeleteAllRunsEnabled(bool on) { DeleteAllRunsAction->setEnabled(on); }
+void TMainWindow::SetStartButtonEnabled(bool on) { StartButton->setEnabled(on); }
 
-void TForm1::RefreshRunGrid()
+void TMainWindow::RefreshRunGrid()
 {
-    if (DBGrid2)
-        DBGrid2->update();
+    if (RunGrid)
+        RunGrid->update();
 }
 
 namespace {
@@ -606,11 +608,11 @@ private:
 };
 } // namespace
 
-void TForm1::InsertDataIntoTable()
+void TMainWindow::StoreRun()
 {
-    if (!Datamodule1)
+    if (!DataModule)
         return;
-    const std::array<int32_t, 5> dist = uswahl::Distances();
+    const std::array<int32_t, 5> dist = settings::Distances();
     QByteArray blob;
     for (int i = 0; i < 5; ++i) {
         RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(dist[static_cast<size_t>(i)] & 0xFF);
@@ -619,23 +621,23 @@ void TForm1::InsertDataIntoTable()
     for (const auto& r : RunRecords)
         blob.append(reinterpret_cast<const char*>(r.b.data()), 9);
 
-    qv::TQuery* q2 = Datamodule1->Query2;
+    qv::TQuery* runs = DataModule->Runs;
     {
-        DetachedRunHandlers detached(q2);
+        DetachedRunHandlers detached(runs);
         const bool rounds = IsRoundsMode(Config);
         // The whole row goes in with one post: a failure stores nothing and
         // the run stays in memory for the next attempt.
         try {
-            q2->Insert();
-            auto f = [q2](const char* name) { return q2->FieldByName(QString::fromLatin1(name)); };
-            f("REF_ID")->SetAsInteger(Datamodule1->Query1->FieldByName(QStringLiteral("ID"))->AsInteger());
+            runs->Insert();
+            auto f = [runs](const char* name) { return runs->FieldByName(QString::fromLatin1(name)); };
+            f("REF_ID")->SetAsInteger(DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger());
             f("Datum")->SetAsDateTime(qv::ToTDateTime(QDateTime::currentDateTime()));
             f("Nummer")->SetAsInteger(Config);
             for (int i = 1; i <= 5; ++i)
                 f(QStringLiteral("Distanz%1").arg(i).toLatin1().constData())
                     ->SetAsInteger(rounds && i > 1 ? 0 : dist[static_cast<size_t>(i - 1)]);
             QString ba;
-            InsertBa(Config, ba);
+            ModeText(Config, ba);
             f("BA")->SetAsString(ba);
             for (int i = 1; i <= 5; ++i) {
                 QString text = QStringLiteral("0");
@@ -649,44 +651,44 @@ void TForm1::InsertDataIntoTable()
                 qv::TBlobStream bs(f("Datenfeld"), qv::TBlobStreamMode::bmWrite);
                 bs.write(blob);
             }
-            q2->Post();
+            runs->Post();
         } catch (...) {
-            if (q2->State() == qv::TDataSetState::dsInsert || q2->State() == qv::TDataSetState::dsEdit)
-                q2->Cancel();
+            if (runs->State() == qv::TDataSetState::dsInsert || runs->State() == qv::TDataSetState::dsEdit)
+                runs->Cancel();
             throw;
         }
     }
-    Datamodule1->Query1AfterScroll(Datamodule1->Query1);
+    DataModule->ShowRunsOfAthlete(DataModule->Athletes);
 }
 
-void TForm1::ShowAuswertung()
+void TMainWindow::ShowStoredRun()
 {
     // A stored run must never replace the one being measured.
-    if (!Datamodule1 || Running())
+    if (!DataModule || Running())
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
-    const bool empty = !q2->Active() || q2->IsEmpty();
+    qv::TQuery* runs = DataModule->Runs;
+    const bool empty = !runs->Active() || runs->IsEmpty();
     if (empty) {
-        FrameShow(99);
-        if (DBGrid2)
-            DBGrid2->hide();
+        ShowFrame(99);
+        if (RunGrid)
+            RunGrid->hide();
         return;
     }
-    const int mode = static_cast<int>(q2->FieldByName(QStringLiteral("Nummer"))->AsInteger());
-    FrameShow(mode);
-    if (DBGrid2)
-        DBGrid2->show();
-    ShowData(mode);
+    const int mode = static_cast<int>(runs->FieldByName(QStringLiteral("Nummer"))->AsInteger());
+    ShowFrame(mode);
+    if (RunGrid)
+        RunGrid->show();
+    ReplayRun(mode);
 }
 
-void TForm1::ShowData(int mode)
+void TMainWindow::ReplayRun(int mode)
 {
-    if (!Datamodule1 || Running())
+    if (!DataModule || Running())
         return;
-    qv::TQuery* q2 = Datamodule1->Query2;
-    if (!q2->Active() || q2->IsEmpty())
+    qv::TQuery* runs = DataModule->Runs;
+    if (!runs->Active() || runs->IsEmpty())
         return;
-    const QByteArray blob = q2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes();
+    const QByteArray blob = runs->FieldByName(QStringLiteral("Datenfeld"))->AsBytes();
     RunDistances.fill(0);
     for (int i = 0; i < 5 && i < blob.size(); ++i)
         RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(blob[i]);
@@ -697,19 +699,19 @@ void TForm1::ShowData(int mode)
         std::memcpy(RunRecords[static_cast<size_t>(i)].b.data(), blob.constData() + 5 + 9 * i, 9);
     std::array<int32_t, 5> dist{};
     for (int i = 0; i < 5; ++i)
-        dist[static_cast<size_t>(i)] = RunDistance(*q2, i + 1);
+        dist[static_cast<size_t>(i)] = RunDistance(*runs, i + 1);
     if (IsRoundsMode(mode))
-        Frame1->InsertIntoFrame(RunRecords, n - 1, mode, dist[0]);
+        RoundsFrame->Replay(RunRecords, n - 1, mode, dist[0]);
     else if (IsCompetitionMode(mode))
-        Frame4->InsertIntoFrame(RunRecords, n - 1, mode);
+        CompetitionFrame->Replay(RunRecords, n - 1, mode);
     else
-        Frame2->InsertIntoFrame(RunRecords, n - 1, mode, dist);
+        NormalFrame->Replay(RunRecords, n - 1, mode, dist);
     RefreshEventList();
 }
 
-void TForm1::Action1Execute()
+void TMainWindow::ShowDeviceIdentity()
 {
-    if (!CheckHW())
+    if (!CheckDevice())
         return;
     QString info;
     for (uint8_t c : DeviceInfo)
@@ -717,13 +719,13 @@ void TForm1::Action1Execute()
     setWindowTitle(QStringLiteral("Quorvelstange  (") + info + QStringLiteral(")"));
 }
 
-void TForm1::Action2Execute()
+void TMainWindow::ResetDevice()
 {
     if (OpenPort() == 0)
-        Button7Click();
+        SendReset();
 }
 
-void TForm1::ConvertTime(uint8_t digits, QString& text, double seconds)
+void TMainWindow::ConvertTime(uint8_t digits, QString& text, double seconds)
 {
     const QString s{QChar(kTimeSeparator)};
     if (digits == 0) {
@@ -752,14 +754,14 @@ void TForm1::ConvertTime(uint8_t digits, QString& text, double seconds)
         text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%2.3d", {hours, minutes, s, secs, s, s, f});
 }
 
-double TForm1::vKmH(int distance, double seconds)
+double TMainWindow::SpeedKmH(int distance, double seconds)
 {
     if (seconds == 0.0)
         return 0.0;
     return distance / seconds * 3.6;
 }
 
-void TForm1::InsertBa(int mode, QString& text)
+void TMainWindow::ModeText(int mode, QString& text)
 {
     if (IsRoundsMode(mode))
         text = QStringLiteral("RND");

@@ -1,3 +1,4 @@
+// The screen options: the settings record, its file and the dialog.
 #include "app/screen_options.h"
 
 #include "app/full_screen_clock.h"
@@ -22,7 +23,7 @@
 #include <cstring>
 
 TScreenSettings ScreenSettings;
-TForm_ScreenOptions* Form_ScreenOptions = nullptr;
+TScreenOptionsDialog* ScreenOptionsDialog = nullptr;
 
 namespace {
 
@@ -82,7 +83,7 @@ bool IsPrimaryMonitor(int index)
     return screens.at(index) == QGuiApplication::primaryScreen();
 }
 
-TForm_ScreenOptions::TForm_ScreenOptions(QWidget* parent) : QDialog(parent)
+TScreenOptionsDialog::TScreenOptionsDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Vollbildeinstellungen"));
 
@@ -115,21 +116,21 @@ TForm_ScreenOptions::TForm_ScreenOptions(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Also on a programmatic change, as the enabling rule must always hold.
-    connect(CheckBox_Activate, &QCheckBox::toggled, this, &TForm_ScreenOptions::CheckBox_ActivateClick);
-    connect(Button_OK, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_OKClick);
-    connect(Button_Cancel, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_CancelClick);
-    connect(Button_AutoConfi, &QPushButton::clicked, this, &TForm_ScreenOptions::Button_AutoConfiClick);
+    connect(CheckBox_Activate, &QCheckBox::toggled, this, &TScreenOptionsDialog::CheckBox_ActivateClick);
+    connect(Button_OK, &QPushButton::clicked, this, &TScreenOptionsDialog::Button_OKClick);
+    connect(Button_Cancel, &QPushButton::clicked, this, &TScreenOptionsDialog::Button_CancelClick);
+    connect(Button_AutoConfi, &QPushButton::clicked, this, &TScreenOptionsDialog::Button_AutoConfiClick);
 
     loadAndShowSettings();
 }
 
-TForm_ScreenOptions::~TForm_ScreenOptions()
+TScreenOptionsDialog::~TScreenOptionsDialog()
 {
-    if (Form_ScreenOptions == this)
-        Form_ScreenOptions = nullptr;
+    if (ScreenOptionsDialog == this)
+        ScreenOptionsDialog = nullptr;
 }
 
-void TForm_ScreenOptions::loadAndShowSettings()
+void TScreenOptionsDialog::loadAndShowSettings()
 {
     readScreenSettingsFromFile();
     if (!isConfigSecondScreenCorrect())
@@ -137,15 +138,15 @@ void TForm_ScreenOptions::loadAndShowSettings()
     updateGUIfromScreenSettings();
 }
 
-void TForm_ScreenOptions::showEvent(QShowEvent* e)
+void TScreenOptionsDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     FormShow();
 }
 
-void TForm_ScreenOptions::FormShow() { loadAndShowSettings(); }
+void TScreenOptionsDialog::FormShow() { loadAndShowSettings(); }
 
-void TForm_ScreenOptions::readScreenSettingsFromFile()
+void TScreenOptionsDialog::readScreenSettingsFromFile()
 {
     const QString name = ScreenSettingsFileName();
     QFile file(name);
@@ -177,7 +178,7 @@ void TForm_ScreenOptions::readScreenSettingsFromFile()
     }
 }
 
-bool TForm_ScreenOptions::saveScreenSettingsToFile()
+bool TScreenOptionsDialog::saveScreenSettingsToFile()
 {
     // Written through a temporary file: a failed write leaves the old settings intact.
     QSaveFile file(ScreenSettingsFileName());
@@ -192,7 +193,7 @@ bool TForm_ScreenOptions::saveScreenSettingsToFile()
     return ok;
 }
 
-void TForm_ScreenOptions::resetScreenSettings()
+void TScreenOptionsDialog::resetScreenSettings()
 {
     ScreenSettings.active = false;
     ScreenSettings.displayMode = 0;
@@ -200,7 +201,7 @@ void TForm_ScreenOptions::resetScreenSettings()
     ScreenSettings.secondMonitor = 0;
 }
 
-bool TForm_ScreenOptions::detectSecondScreen()
+bool TScreenOptionsDialog::detectSecondScreen()
 {
     // Without two monitors there is no pair to find.
     if (MonitorCount() < 2)
@@ -215,16 +216,16 @@ bool TForm_ScreenOptions::detectSecondScreen()
     return true;
 }
 
-bool TForm_ScreenOptions::isConfigSecondScreenCorrect()
+bool TScreenOptionsDialog::isConfigSecondScreenCorrect()
 {
     return IsPrimaryMonitor(ScreenSettings.primaryMonitor)
            && MonitorRect(ScreenSettings.secondMonitor).has_value()
            && !IsPrimaryMonitor(ScreenSettings.secondMonitor);
 }
 
-int TForm_ScreenOptions::displayModeIndex() const { return modeGroup_->checkedId(); }
+int TScreenOptionsDialog::displayModeIndex() const { return modeGroup_->checkedId(); }
 
-void TForm_ScreenOptions::setDisplayModeIndex(int index)
+void TScreenOptionsDialog::setDisplayModeIndex(int index)
 {
     if (QAbstractButton* b = modeGroup_->button(index)) {
         b->setChecked(true);
@@ -237,28 +238,28 @@ void TForm_ScreenOptions::setDisplayModeIndex(int index)
     modeGroup_->setExclusive(true);
 }
 
-void TForm_ScreenOptions::updateDisplayModeEnabled()
+void TScreenOptionsDialog::updateDisplayModeEnabled()
 {
     // The competition clock has no display mode.
     RadioGroup_DisplayMode->setEnabled(CheckBox_Activate->isChecked() && !IsCompetitionMode(Config));
 }
 
-void TForm_ScreenOptions::updateGUIfromScreenSettings()
+void TScreenOptionsDialog::updateGUIfromScreenSettings()
 {
     CheckBox_Activate->setChecked(ScreenSettings.active);
     setDisplayModeIndex(ScreenSettings.displayMode);
     updateDisplayModeEnabled();
 }
 
-void TForm_ScreenOptions::updateScreenSettingsfromGUI()
+void TScreenOptionsDialog::updateScreenSettingsfromGUI()
 {
     ScreenSettings.active = CheckBox_Activate->isChecked();
     ScreenSettings.displayMode = displayModeIndex();
 }
 
-void TForm_ScreenOptions::CheckBox_ActivateClick() { updateDisplayModeEnabled(); }
+void TScreenOptionsDialog::CheckBox_ActivateClick() { updateDisplayModeEnabled(); }
 
-void TForm_ScreenOptions::safeScreenSettingsNClose()
+void TScreenOptionsDialog::safeScreenSettingsNClose()
 {
     updateScreenSettingsfromGUI();
     saveScreenSettingsToFile();
@@ -266,7 +267,7 @@ void TForm_ScreenOptions::safeScreenSettingsNClose()
     done(result());
 }
 
-void TForm_ScreenOptions::Button_OKClick()
+void TScreenOptionsDialog::Button_OKClick()
 {
     if (!CheckBox_Activate->isChecked()) {
         setResult(QDialog::Accepted);
@@ -298,13 +299,13 @@ void TForm_ScreenOptions::Button_OKClick()
     safeScreenSettingsNClose();
 }
 
-void TForm_ScreenOptions::Button_CancelClick()
+void TScreenOptionsDialog::Button_CancelClick()
 {
     updateGUIfromScreenSettings();
     done(QDialog::Rejected);
 }
 
-void TForm_ScreenOptions::Button_AutoConfiClick()
+void TScreenOptionsDialog::Button_AutoConfiClick()
 {
     const int monitors = MonitorCount();
     if (monitors < 2) {
@@ -324,7 +325,7 @@ void TForm_ScreenOptions::Button_AutoConfiClick()
     saveScreenSettingsToFile();
 }
 
-void TForm_ScreenOptions::showTestScreenMessageDialog()
+void TScreenOptionsDialog::showTestScreenMessageDialog()
 {
     const QRect r = MonitorRect(ScreenSettings.secondMonitor).value_or(QRect());
     const QString crlf = QStringLiteral("\r\n");
@@ -335,6 +336,6 @@ void TForm_ScreenOptions::showTestScreenMessageDialog()
                          + QStringLiteral("Auflösung: ") + QString::number(r.width()) + QStringLiteral(" x ")
                          + QString::number(r.height()) + QStringLiteral(" px") + crlf + crlf
                          + QStringLiteral("Soll ein Testbild auf dem zweiten Bildschirm angezeigt werden?");
-    if (qv::MessageDlg(text, qv::MsgType::Confirmation, qv::mbYes | qv::mbNo) == qv::mbYes && Form_FullScreenClock)
-        Form_FullScreenClock->showTestScreen();
+    if (qv::MessageDlg(text, qv::MsgType::Confirmation, qv::mbYes | qv::mbNo) == qv::mbYes && FullScreenClock)
+        FullScreenClock->showTestScreen();
 }

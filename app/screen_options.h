@@ -45,11 +45,12 @@ bool IsPrimaryMonitor(int index);
 // The second-screen option as the run controller asks for it.
 inline bool SecondScreenOptionOn() { return ScreenSettings.active; }
 
-class TForm_ScreenOptions : public QDialog {
+// The dialog "Vollbildeinstellungen".
+class TScreenOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm_ScreenOptions(QWidget* parent = nullptr);
-    ~TForm_ScreenOptions() override;
+    explicit TScreenOptionsDialog(QWidget* parent = nullptr);
+    ~TScreenOptionsDialog() override;
 
     void readScreenSettingsFromFile();
     // False when the write failed (the message has been shown).
@@ -92,4 +93,4 @@ private:
     QButtonGroup* modeGroup_ = nullptr;
 };
 
-extern TForm_ScreenOptions* Form_ScreenOptions;
+extern TScreenOptionsDialog* ScreenOptionsDialog;

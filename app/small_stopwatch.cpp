@@ -1,3 +1,4 @@
+// The small stopwatch: its picture drawn in code, the outline, the display and dragging.
 #include "app/small_stopwatch.h"
 
 #include "app/main_window.h"
@@ -13,15 +14,15 @@
 
 double ShownTime = 0.0;
 int32_t PaintCount = 0;
-TForm6* Form6 = nullptr;
+TSmallStopwatch* SmallStopwatch = nullptr;
 
 namespace {
 
 constexpr int kPictureWidth = 250;
 constexpr int kPictureHeight = 318;
-const QRect kShape1Rect(168, 216, 41, 41);
-const QRect kShape2Rect(184, 8, 57, 57);
-const QRect kPaintBoxRect(55, 96, 140, 89);
+const QRect kCloseSpotRect(168, 216, 41, 41);
+const QRect kPusherSpotRect(184, 8, 57, 57);
+const QRect kDisplayRect(55, 96, 140, 89);
 
 // Drawn antialiased on transparency, then made hard-edged: a half-covered
 // pixel either belongs to the watch or becomes the key colour.
@@ -106,13 +107,13 @@ QImage StopwatchPicture()
     // The LCD display with its frame.
     p.setPen(QPen(dark, 3));
     p.setBrush(QColor(60, 66, 76));
-    p.drawRoundedRect(QRectF(kPaintBoxRect).adjusted(-6, -6, 6, 6), 8, 8);
+    p.drawRoundedRect(QRectF(kDisplayRect).adjusted(-6, -6, 6, 6), 8, 8);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgb(kStopwatchDisplayColour));
-    p.drawRect(kPaintBoxRect);
+    p.drawRect(kDisplayRect);
 
     // The close button under the hot spot.
-    const QRectF close = QRectF(kShape1Rect).adjusted(2, 2, -2, -2);
+    const QRectF close = QRectF(kCloseSpotRect).adjusted(2, 2, -2, -2);
     p.setPen(QPen(dark, 2));
     p.setBrush(QColor(200, 40, 40));
     p.drawEllipse(close);
@@ -160,54 +161,54 @@ void TPaintBox::paintEvent(QPaintEvent*)
         OnPaint(p);
 }
 
-TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TSmallStopwatch::TSmallStopwatch(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setFixedSize(250, 319);
 
     const QImage picture = StopwatchPicture();
-    Image1 = new QLabel(this);
-    Image1->setGeometry(rect());
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap::fromImage(picture));
+    Picture = new QLabel(this);
+    Picture->setGeometry(rect());
+    Picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture->setPixmap(QPixmap::fromImage(picture));
 
     // invisible shapes: clear brush and pen
-    Shape1 = new TShape(this);
-    Shape1->SetClear(true);
-    Shape1->setGeometry(kShape1Rect);
-    Shape1->setCursor(Qt::PointingHandCursor);
-    Shape2 = new TShape(this);
-    Shape2->SetClear(true);
-    Shape2->setGeometry(kShape2Rect);
-    PaintBox1 = new TPaintBox(this);
-    PaintBox1->setGeometry(kPaintBoxRect);
-    QFont f = PaintBox1->font();
+    CloseSpot = new TShape(this);
+    CloseSpot->SetClear(true);
+    CloseSpot->setGeometry(kCloseSpotRect);
+    CloseSpot->setCursor(Qt::PointingHandCursor);
+    PusherSpot = new TShape(this);
+    PusherSpot->SetClear(true);
+    PusherSpot->setGeometry(kPusherSpotRect);
+    Display = new TPaintBox(this);
+    Display->setGeometry(kDisplayRect);
+    QFont f = Display->font();
     f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     f.setPixelSize(14);
     f.setBold(true);
-    PaintBox1->setFont(f);
-    PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
+    Display->setFont(f);
+    Display->OnPaint = [this](QPainter& canvas) { PaintDisplay(canvas); };
 
-    connect(Shape1, &TShape::MouseDown, this, &TForm6::Shape1MouseDown);
+    connect(CloseSpot, &TShape::MouseDown, this, &TSmallStopwatch::CloseSpotPressed);
     // The window takes the watch's outline.
     setMask(BitmapToRegion(picture));
 }
 
-TForm6::~TForm6()
+TSmallStopwatch::~TSmallStopwatch()
 {
-    if (Form6 == this)
-        Form6 = nullptr;
+    if (SmallStopwatch == this)
+        SmallStopwatch = nullptr;
 }
 
-QString TForm6::DisplayText() const
+QString TSmallStopwatch::DisplayText() const
 {
     QString text;
-    TForm1::ConvertTime(2, text, ShownTime);
+    TMainWindow::ConvertTime(2, text, ShownTime);
     return text;
 }
 
-void TForm6::PaintBox1Paint(QPainter& canvas)
+void TSmallStopwatch::PaintDisplay(QPainter& canvas)
 {
-    const QRect r(0, 0, PaintBox1->width(), PaintBox1->height());
+    const QRect r(0, 0, Display->width(), Display->height());
     canvas.fillRect(r, QColor::fromRgb(kStopwatchDisplayColour));
     ++PaintCount;
     const QString text = DisplayText();
@@ -217,15 +218,15 @@ void TForm6::PaintBox1Paint(QPainter& canvas)
     canvas.drawLine(1, 50, r.width() - 1, 50);
 }
 
-void TForm6::UpdateTime(double seconds)
+void TSmallStopwatch::UpdateTime(double seconds)
 {
     ShownTime = seconds;
-    PaintBox1->update();
+    Display->update();
 }
 
-void TForm6::Shape1MouseDown() { close(); }
+void TSmallStopwatch::CloseSpotPressed() { close(); }
 
-void TForm6::mousePressEvent(QMouseEvent* e)
+void TSmallStopwatch::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -234,15 +235,15 @@ void TForm6::mousePressEvent(QMouseEvent* e)
     QWidget::mousePressEvent(e);
 }
 
-void TForm6::mouseMoveEvent(QMouseEvent* e) { FormMouseMove2(e); }
+void TSmallStopwatch::mouseMoveEvent(QMouseEvent* e) { DragWindow(e); }
 
-void TForm6::mouseReleaseEvent(QMouseEvent* e)
+void TSmallStopwatch::mouseReleaseEvent(QMouseEvent* e)
 {
     dragging_ = false;
     QWidget::mouseReleaseEvent(e);
 }
 
-void TForm6::FormMouseMove2(QMouseEvent* e)
+void TSmallStopwatch::DragWindow(QMouseEvent* e)
 {
     if (!(e->buttons() & Qt::LeftButton) || !dragging_)
         return;

@@ -28,9 +28,7 @@ inline constexpr QRgb kStopwatchDisplayColour = 0xFF83B5BE;
 // The region of a bitmap without its key-colour pixels (the top-left pixel's colour).
 QRegion BitmapToRegion(const QImage& bitmap);
 
-// A plain rectangle that only reports presses (the picture's hot spots).
-
-// The display area; its painting is done by the form.
+// The display area; its painting is done by the window.
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
@@ -41,27 +39,29 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-class TForm6 : public QWidget {
+// The window Ctrl+F2 toggles, fed with the running time by the main window.
+class TSmallStopwatch : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget* parent = nullptr);
-    ~TForm6() override;
+    explicit TSmallStopwatch(QWidget* parent = nullptr);
+    ~TSmallStopwatch() override;
 
-    void FormMouseMove2(QMouseEvent* e);
-    void PaintBox1Paint(QPainter& canvas);
+    // A move with the left button held drags the window.
+    void DragWindow(QMouseEvent* e);
+    void PaintDisplay(QPainter& canvas);
     // The text shown in the display.
     QString DisplayText() const;
 
-    QLabel* Image1 = nullptr;
-    TShape* Shape1 = nullptr;     // hot spot: closes the window
-    TShape* Shape2 = nullptr;     // no behaviour
-    TPaintBox* PaintBox1 = nullptr;
+    QLabel* Picture = nullptr;
+    TShape* CloseSpot = nullptr;   // hot spot: closes the window
+    TShape* PusherSpot = nullptr;  // no behaviour
+    TPaintBox* Display = nullptr;
 
 public slots:
     // The main window's stopwatch tick: the elapsed seconds of the run, or 0
     // (the zero text) when no run is active.
     void UpdateTime(double seconds);
-    void Shape1MouseDown();
+    void CloseSpotPressed();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -73,4 +73,4 @@ private:
     bool dragging_ = false;
 };
 
-extern TForm6* Form6;
+extern TSmallStopwatch* SmallStopwatch;

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TForm_FullScreenClock clock;
+    TFullScreenClock clock;
     const QSize sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
     const int modes[] = {ClockModeRounds, ClockModeStageRun, ClockModeCompetition};
     for (const QSize& s : sizes) {

@@ -188,14 +188,14 @@ void Report(const char* what, double ours, double raw)
 }
 
 // The grid shows the speed columns of every run of the athlete.
-void ShowAllRows(TDatamodule1& dm)
+void ShowAllRows(TDataModule& dm)
 {
     std::vector<qv::TField*> speeds;
     for (int k = 1; k <= 5; ++k)
-        speeds.push_back(dm.Query2->FieldByName(QStringLiteral("Geschw_%1").arg(k)));
-    for (int r = 0; r < dm.Query2->RecordCount(); ++r)
+        speeds.push_back(dm.Runs->FieldByName(QStringLiteral("Geschw_%1").arg(k)));
+    for (int r = 0; r < dm.Runs->RecordCount(); ++r)
         for (qv::TField* f : speeds)
-            f->TextOf(dm.Query2->ValueAt(r, f));
+            f->TextOf(dm.Runs->ValueAt(r, f));
 }
 
 // The run lists of athletes 2, 3, ... read raw, one timing per athlete.
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
     QString folder = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/" : tmp.path() + "/";
     QDir().mkpath(folder);
     {
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(folder);
         QElapsedTimer t;
         t.start();
@@ -243,11 +243,11 @@ int main(int argc, char** argv)
         qv::Database::CloseAll();
         QElapsedTimer t;
         t.start();
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(folder);
         dm.CreateMissingTables();
-        dm.Query4->Open();
-        dm.Query1->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
         ShowAllRows(dm);
         ours.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
@@ -261,17 +261,17 @@ int main(int argc, char** argv)
 
     // 2. Moving to the next athlete: run list reloaded, calculated fields.
     {
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(folder);
-        dm.Query4->Open();
-        dm.Query1->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
         const int moves = 2000;
         std::vector<double> per;
         QElapsedTimer t;
         double worst = 0;
         for (int i = 0; i < moves; ++i) {
             t.restart();
-            dm.Query1->Next();
+            dm.Athletes->Next();
             ShowAllRows(dm);
             double ms = t.nsecsElapsed() / 1e6;
             per.push_back(ms);
@@ -284,18 +284,18 @@ int main(int argc, char** argv)
 
     // 2b. The same through the grids: an arrow key in the athlete grid, both grids painted.
     {
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(folder);
-        dm.Query4->Open();
-        dm.Query1->Open();
-        qv::TDBGrid grid1, grid2;
-        grid1.SetDataSource(dm.DataSource1);
-        grid2.SetDataSource(dm.DataSource2);
-        grid1.resize(600, 400);
-        grid2.resize(900, 400);
-        grid1.show();
-        grid2.show();
-        grid1.setFocus();
+        dm.Groups->Open();
+        dm.Athletes->Open();
+        qv::TDBGrid athleteGrid, runGrid;
+        athleteGrid.SetDataSource(dm.AthleteSource);
+        runGrid.SetDataSource(dm.RunSource);
+        athleteGrid.resize(600, 400);
+        runGrid.resize(900, 400);
+        athleteGrid.show();
+        runGrid.show();
+        athleteGrid.setFocus();
         QApplication::processEvents();
         const int moves = 500;
         std::vector<double> per, keyOnly;
@@ -303,15 +303,15 @@ int main(int argc, char** argv)
         for (int i = 0; i < moves; ++i) {
             t.restart();
             QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(&grid1, &down);
+            QApplication::sendEvent(&athleteGrid, &down);
             keyOnly.push_back(t.nsecsElapsed() / 1e6);
-            grid1.repaint();
-            grid2.repaint();
+            athleteGrid.repaint();
+            runGrid.repaint();
             per.push_back(t.nsecsElapsed() / 1e6);
         }
         std::vector<double> rawPer = RawMoves(folder, moves);
-        if (dm.Query1->RecNo() != moves + 1)
-            std::printf("warning: the grid moved the athletes to %d, not %d\n", dm.Query1->RecNo(), moves + 1);
+        if (dm.Athletes->RecNo() != moves + 1)
+            std::printf("warning: the grid moved the athletes to %d, not %d\n", dm.Athletes->RecNo(), moves + 1);
         std::sort(per.begin(), per.end());
         Report("arrow key in the athlete grid, grids painted", Median(per), Median(rawPer));
         std::printf("%-44s %10.3f ms   (95th percentile), %.3f ms worst\n", "", per[per.size() * 95 / 100], per.back());
@@ -320,20 +320,20 @@ int main(int argc, char** argv)
 
     // 3. The group filter over all athletes.
     {
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(folder);
-        dm.Query4->Open();
-        dm.Query1->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
         std::vector<double> per, rawPer;
         Raw r(folder);
         QElapsedTimer t;
         for (int g = 1; g <= kGroups; ++g) {
             t.restart();
-            dm.Query1->SQL.Clear();
-            dm.Query1->SQL.Add(QStringLiteral("select * from sportler"));
-            dm.Query1->SQL.Add(QStringLiteral("where Gruppe = %1").arg(g));
-            dm.Query1->Open();
-            dm.Query1->First();
+            dm.Athletes->SQL.Clear();
+            dm.Athletes->SQL.Add(QStringLiteral("select * from sportler"));
+            dm.Athletes->SQL.Add(QStringLiteral("where Gruppe = %1").arg(g));
+            dm.Athletes->Open();
+            dm.Athletes->First();
             ShowAllRows(dm);
             per.push_back(t.nsecsElapsed() / 1e6);
             t.restart();

@@ -71,20 +71,20 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/");
     qv::Database& db = qv::Database::ForFolder(folder);
-    qv::TableDef old = TDatamodule1::SportlerAltTable();
+    qv::TableDef old = TDataModule::SportlerAltTable();
     old.name = QStringLiteral("sportler");
     db.CreateTable(old);
-    db.CreateTable(TDatamodule1::UnitsTable());
-    qv::TableDef neu = TDatamodule1::SportlerTable();
+    db.CreateTable(TDataModule::UnitsTable());
+    qv::TableDef neu = TDataModule::SportlerTable();
     neu.name = QStringLiteral("sportler_neu");
     db.CreateTable(neu);
-    db.CreateTable(TDatamodule1::UnitsNeuTable());
+    db.CreateTable(TDataModule::UnitsNeuTable());
     db.DetachAll();
     Fill(folder, athletes, runsEach);
 
-    TDatamodule1 dm;
+    TDataModule dm;
     dm.SetDataFolder(folder);
-    TForm8 form;
+    TReorganisationProgress form;
     QElapsedTimer t;
     t.start();
     ReorganizeDatabase(dm, folder, &form);

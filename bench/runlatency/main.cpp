@@ -17,12 +17,12 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-class TimedForm : public TForm1 {
+class TimedMainWindow : public TMainWindow {
 public:
     std::vector<Clock::time_point> shown;
-    void UpdateData() override
+    void TakeEvent() override
     {
-        TForm1::UpdateData();
+        TMainWindow::TakeEvent();
         shown.push_back(Clock::now());
     }
 };
@@ -37,9 +37,9 @@ int main(int argc, char** argv)
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
     Config = 1;
     PlausMin = 0;
-    TimedForm form;
-    Form1 = &form;
-    form.Action14Execute();
+    TimedMainWindow form;
+    MainWindow = &form;
+    form.StartOrStopRun();
     if (!form.Running()) {
         std::fprintf(stderr, "run did not start\n");
         return 1;
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     };
     QTimer::singleShot(300, next);
     app.exec();
-    form.Action14Execute();
+    form.StartOrStopRun();
 
     size_t n = std::min(passed.size(), form.shown.size());
     std::vector<double> ms;
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     std::printf("passes %zu shown %zu\n", passed.size(), form.shown.size());
     std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, max %.1f ms (poll period 100 ms)\n",
                 ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
-    Form1 = nullptr;
+    MainWindow = nullptr;
     qv::SetAdapterBackend(nullptr);
     return 0;
 }

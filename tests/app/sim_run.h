@@ -24,19 +24,19 @@ protected:
         Distanz5 = 50;
         PlausMin = 400;
         ManualActivation = false;
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
+        form = std::make_unique<TMainWindow>();
+        MainWindow = form.get();
     }
     void TearDown() override
     {
         form.reset();
-        Form1 = nullptr;
+        MainWindow = nullptr;
         std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
     }
     void Start(int mode)
     {
         Config = static_cast<uint8_t>(mode);
-        form->Action14Execute();
+        form->StartOrStopRun();
         ASSERT_TRUE(form->Running());
         // the device clock runs on a little after the start command
         dev->AdvanceClock(0.5);
@@ -48,9 +48,9 @@ protected:
         PollFlip = 0;
         for (int i = 0; i < 2; ++i) {
             if (guardTicks)
-                qv::Guarded([this] { form->Timer1Timer(); });
+                qv::Guarded([this] { form->PollTick(); });
             else
-                form->Timer1Timer();
+                form->PollTick();
         }
     }
     void PassAt(double seconds, uint8_t mask)
@@ -61,15 +61,16 @@ protected:
         dev->PassAfterStart(seconds, mask);
         Tick();
     }
-    static QString T3(double s)
+    // A time as the frames show it, to the millisecond.
+    static QString TimeText(double s)
     {
         QString t;
-        TForm1::ConvertTime(3, t, s);
+        TMainWindow::ConvertTime(3, t, s);
         return t;
     }
 
     bool guardTicks = false;
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TMainWindow> form;
     std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;
 };

@@ -48,7 +48,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
-    TDatamodule1 dm;
+    TDataModule dm;
 };
 
 } // namespace qvtest

@@ -32,9 +32,9 @@ protected:
     void SetUp() override
     {
         savedConfig = Config;
-        main = std::make_unique<TForm1>();
+        main = std::make_unique<TMainWindow>();
         ASSERT_EQ(main->OpenPort(), 0);
-        form = std::make_unique<TForm2>();
+        form = std::make_unique<TAdjustmentWindow>();
         form->resize(400, 300);
         dev->ClearCommandLog();
     }
@@ -63,12 +63,12 @@ protected:
                 k.push_back(c);
         return k;
     }
-    QLabel* Bar(int k) { return form->StaticText[static_cast<size_t>(k - 1)]; }
+    QLabel* Bar(int k) { return form->Bars[static_cast<size_t>(k - 1)]; }
 
     uint8_t savedConfig = 0;
     qvtest::ScopedSimDevice dev;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> form;
+    std::unique_ptr<TMainWindow> main;
+    std::unique_ptr<TAdjustmentWindow> form;
 };
 
 TEST_F(Adjustment, BarLayoutFollowsTheSocketsInUse)
@@ -118,17 +118,17 @@ TEST_F(Adjustment, ShowSwitchesTheDeviceAndStatusBytesColourTheBars)
     Config = 7;  // sockets 1-3
     Show();
     EXPECT_TRUE(dev->AdjustmentMode());
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->Timer1->interval(), 100);
+    EXPECT_TRUE(form->StatusTimer->isActive());
+    EXPECT_EQ(form->StatusTimer->interval(), 100);
     EXPECT_EQ(KCommands(), std::vector<std::string>{K1});
 
     // the state sent right after "K" 1: all beams clear
-    form->Timer1Timer();
+    form->StatusTick();
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(form->BarColor(k), kBarrierGreen) << k;
 
     dev->SetBarriers(0x05);
-    form->Timer1Timer();
+    form->StatusTick();
     EXPECT_EQ(form->BarColor(1), kBarrierRed);
     EXPECT_EQ(form->BarColor(2), kBarrierGreen);
     EXPECT_EQ(form->BarColor(3), kBarrierRed);
@@ -136,7 +136,7 @@ TEST_F(Adjustment, ShowSwitchesTheDeviceAndStatusBytesColourTheBars)
     // a bit of a socket not in use changes nothing, on its bar or the others
     const QColor unused = form->BarColor(6);
     dev->SetBarriers(0x25);
-    form->Timer1Timer();
+    form->StatusTick();
     EXPECT_EQ(form->BarColor(6), unused);
     EXPECT_EQ(form->BarColor(1), kBarrierRed);
     EXPECT_EQ(form->BarColor(2), kBarrierGreen);
@@ -145,7 +145,7 @@ TEST_F(Adjustment, ShowSwitchesTheDeviceAndStatusBytesColourTheBars)
     dev->SetBarriers(0x02);
     dev->SetBarriers(0x04);
     dev->SetBarriers(0x03);
-    form->Timer1Timer();
+    form->StatusTick();
     EXPECT_EQ(form->BarColor(1), kBarrierRed);
     EXPECT_EQ(form->BarColor(2), kBarrierRed);
     EXPECT_EQ(form->BarColor(3), kBarrierGreen);
@@ -154,7 +154,7 @@ TEST_F(Adjustment, ShowSwitchesTheDeviceAndStatusBytesColourTheBars)
     dev->SetBarriers(0x00);
     form->reject();
     EXPECT_FALSE(dev->AdjustmentMode());
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->StatusTimer->isActive());
     EXPECT_EQ(KCommands(), (std::vector<std::string>{K1, K0}));
     EXPECT_EQ(form->BarColor(1), kBarrierGreen);
     EXPECT_EQ(form->BarColor(2), kBarrierGreen);
@@ -170,12 +170,12 @@ TEST_F(Adjustment, ARefusalStillPolls)
     qvtest::MessageRecorder rec;
     Show();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->StatusTimer->isActive());
     dev->SetBarriers(0x01);
-    form->Timer1Timer();
+    form->StatusTick();
     EXPECT_EQ(form->BarColor(1), kBarrierRed);
     form->reject();
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->StatusTimer->isActive());
     EXPECT_TRUE(rec.messages().empty());
 }
 
@@ -195,7 +195,7 @@ TEST_F(Adjustment, ASilentDeviceGetsTheErrorMessageAfterOneSecond)
     Settle();
     EXPECT_EQ(rec.texts(), QStringList{kCommError});
     EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->StatusTimer->isActive());
     // the device that did not answer is not asked again on the way out
     EXPECT_EQ(KCommands(), std::vector<std::string>{K1});
 }
@@ -207,11 +207,11 @@ TEST_F(Adjustment, AFailingQueueQueryClosesTheWindow)
     ASSERT_TRUE(form->isVisible());
     qvtest::MessageRecorder rec;
     CloseAdapter();  // the adapter is gone
-    form->Timer1Timer();
+    form->StatusTick();
     Settle();
     EXPECT_EQ(rec.texts(), QStringList{kCommError});
     EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->StatusTimer->isActive());
     PortStatus = 1;
 }
 
@@ -224,7 +224,7 @@ TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
         shown = form->isVisible();
         form->reject();
     });
-    ShowJustierung(*main);
+    ShowAdjustmentWindow(*main);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(rec.messages().empty());
     auto log = dev->CommandLog();
@@ -238,7 +238,7 @@ TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
     devsim::ReplyFault silent;
     silent.silent = true;
     dev->SetFault('X', silent);
-    ShowJustierung(*main);
+    ShowAdjustmentWindow(*main);
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
     EXPECT_TRUE(KCommands().empty());
 }
@@ -258,7 +258,7 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
     Config = 3;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form = std::make_unique<TForm2>();
+        form = std::make_unique<TAdjustmentWindow>();
         Show();
         ASSERT_TRUE(dev->AdjustmentMode());
         // the barrier changes while "K" 0 is on its way: the device sends the
@@ -278,12 +278,12 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
         dev->SetCommandHook(nullptr);
         dev->ClearFaults();
         EXPECT_FALSE(dev->AdjustmentMode());
-        EXPECT_FALSE(form->Timer1->isActive());
+        EXPECT_FALSE(form->StatusTimer->isActive());
         std::this_thread::sleep_for(std::chrono::milliseconds(c.answerDelayMs + 20));
         EXPECT_EQ(dev->Available(), 0u) << "the answer was left in the receive queue";
 
         dev->ClearCommandLog();
-        EXPECT_TRUE(main->CheckHW());
+        EXPECT_TRUE(main->CheckDevice());
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
         EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{"XB"});
     }
@@ -302,7 +302,7 @@ TEST_F(DeviceWindowsDuringARun, OpenNoWindowAndSendNothing)
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QDialog* d : {static_cast<QDialog*>(Form2), static_cast<QDialog*>(Form7)})
+        for (QDialog* d : {static_cast<QDialog*>(AdjustmentWindow), static_cast<QDialog*>(FirmwareWindow)})
             if (d && d->isVisible()) {
                 opened = true;
                 d->reject();
@@ -311,8 +311,8 @@ TEST_F(DeviceWindowsDuringARun, OpenNoWindowAndSendNothing)
     closer.start();
     dev->ClearCommandLog();
     qvtest::MessageRecorder rec;
-    form->Action3Execute();
-    form->Action13Execute();
+    form->OpenAdjustmentWindow();
+    form->OpenFirmwareWindow();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(dev->CommandLog().empty());
     EXPECT_FALSE(dev->AdjustmentMode());

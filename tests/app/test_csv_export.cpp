@@ -34,18 +34,18 @@ protected:
 
     void OpenAll()
     {
-        dm.Query4->Open();
-        dm.Query1->Open();
-        dm.Query2->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
+        dm.Runs->Open();
     }
     void Filter(const QString& where)
     {
-        dm.Query1->SQL.Clear();
-        dm.Query1->SQL.Add(QStringLiteral("select * from sportler"));
+        dm.Athletes->SQL.Clear();
+        dm.Athletes->SQL.Add(QStringLiteral("select * from sportler"));
         if (!where.isEmpty())
-            dm.Query1->SQL.Add(where);
-        dm.Query1->Open();
-        dm.Query1->First();
+            dm.Athletes->SQL.Add(where);
+        dm.Athletes->Open();
+        dm.Athletes->First();
     }
     TCsvFileChooser Answer(const QString& name)
     {
@@ -61,8 +61,8 @@ protected:
             b += QByteArray(l) + "\r\n";
         return b;
     }
-    QString Speed1() { return dm.Query2->FieldByName(QStringLiteral("Geschw_1"))->AsString(); }
-    QString GridSpeed1(int row) { return dm.Query2->ValueAt(row, dm.Query2->FieldByName(QStringLiteral("Geschw_1"))).toString(); }
+    QString Speed1() { return dm.Runs->FieldByName(QStringLiteral("Geschw_1"))->AsString(); }
+    QString GridSpeed1(int row) { return dm.Runs->ValueAt(row, dm.Runs->FieldByName(QStringLiteral("Geschw_1"))).toString(); }
 
     QString target;
     int dialogs = 0;
@@ -77,7 +77,7 @@ TEST_F(CsvExportTest, AthleteFileHoldsHeaderNameAndItsMeasuredRuns)
     AddRun(1, QStringLiteral("1, 100, NULL, NULL, NULL, NULL, 12.34567, NULL, NULL, NULL, NULL"));
     AddRun(2, QStringLiteral("130, 20, 0, 0, 0, 0, 9, 0, 0, 0, 0"));         // someone else's
     OpenAll();
-    dm.Query1->First();
+    dm.Athletes->First();
 
     ExportAthleteCsv(dm, Answer(target));
 
@@ -88,7 +88,7 @@ TEST_F(CsvExportTest, AthleteFileHoldsHeaderNameAndItsMeasuredRuns)
                              " ;12,3457;0,0000;0,0000;0,0000;0,0000;100; 0; 0; 0; 0"}));
     // the program's numbers show "." again, also in rows the export walked through
     EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
-    for (int r = 0; r < dm.Query2->RecordCount(); ++r)
+    for (int r = 0; r < dm.Runs->RecordCount(); ++r)
         EXPECT_FALSE(GridSpeed1(r).contains(QChar(','))) << GridSpeed1(r).toStdString();
 }
 
@@ -109,7 +109,7 @@ TEST_F(CsvExportTest, AthleteExportWithoutSelectedAthleteWritesNoStrangersRuns)
     OpenAll();
     // a group with nobody in it: the run list still holds Abel's runs
     Filter(QStringLiteral("where Gruppe = 2"));
-    ASSERT_EQ(dm.Query2->RecordCount(), 1);
+    ASSERT_EQ(dm.Runs->RecordCount(), 1);
     ExportAthleteCsv(dm, Answer(target));
     EXPECT_EQ(qvtest::ReadFile(target), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", ""}));
 }
@@ -123,15 +123,15 @@ TEST_F(CsvExportTest, CancelWritesNothingAndNumbersShowPointAfterwards)
         SCOPED_TRACE(group ? "group" : "athlete");
         dialogs = 0;
         if (group)
-            ExportGroupCsv(dm, {dm.DataSource1, dm.DataSource2}, Answer(QString()));
+            ExportGroupCsv(dm, {dm.AthleteSource, dm.RunSource}, Answer(QString()));
         else
             ExportAthleteCsv(dm, Answer(QString()));
         EXPECT_EQ(dialogs, 1);
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
         EXPECT_EQ(Speed1(), QStringLiteral("12.0"));
-        EXPECT_TRUE(dm.DataSource1->Enabled());
-        EXPECT_TRUE(dm.DataSource2->Enabled());
+        EXPECT_TRUE(dm.AthleteSource->Enabled());
+        EXPECT_TRUE(dm.RunSource->Enabled());
     }
 }
 
@@ -147,14 +147,14 @@ TEST_F(CsvExportTest, GroupFileHoldsEveryListedAthleteWithAllRuns)
     AddRun(4, QStringLiteral("13, 30, 30, 30, 30, 0, 4.25, 8.5, 9.125, 9.5, 0"));
     OpenAll();
     Filter(QStringLiteral("where Gruppe = 1"));
-    dm.Query1->Next();   // Cole selected
+    dm.Athletes->Next();   // Cole selected
 
     int moves = 0, changes = 0;
-    QObject::connect(dm.DataSource1, &qv::TDataSource::RecordMoved, [&] { ++moves; });
-    QObject::connect(dm.DataSource2, &qv::TDataSource::DataSetChanged, [&] { ++changes; });
+    QObject::connect(dm.AthleteSource, &qv::TDataSource::RecordMoved, [&] { ++moves; });
+    QObject::connect(dm.RunSource, &qv::TDataSource::DataSetChanged, [&] { ++changes; });
     bool detachedWhileAsking = false;
-    ExportGroupCsv(dm, {dm.DataSource1, dm.DataSource2}, [&] {
-        detachedWhileAsking = !dm.DataSource1->Enabled() && !dm.DataSource2->Enabled();
+    ExportGroupCsv(dm, {dm.AthleteSource, dm.RunSource}, [&] {
+        detachedWhileAsking = !dm.AthleteSource->Enabled() && !dm.RunSource->Enabled();
         moves = changes = 0;
         return target;
     });
@@ -168,13 +168,13 @@ TEST_F(CsvExportTest, GroupFileHoldsEveryListedAthleteWithAllRuns)
                              "Dorn",
                              " ;4,2500;8,5000;9,1250;9,5000;0,0000;30;30;30;30; 0"}));
     // the grids came back once, on the first athlete with the newest run shown
-    EXPECT_TRUE(dm.DataSource1->Enabled());
-    EXPECT_TRUE(dm.DataSource2->Enabled());
+    EXPECT_TRUE(dm.AthleteSource->Enabled());
+    EXPECT_TRUE(dm.RunSource->Enabled());
     EXPECT_GT(moves, 0);
     EXPECT_GT(changes, 0);
-    EXPECT_EQ(dm.Query1->RecNo(), 1);
-    EXPECT_EQ(dm.Query2->RecordCount(), 2);
-    EXPECT_EQ(dm.Query2->RecNo(), 2);
+    EXPECT_EQ(dm.Athletes->RecNo(), 1);
+    EXPECT_EQ(dm.Runs->RecordCount(), 2);
+    EXPECT_EQ(dm.Runs->RecNo(), 2);
     EXPECT_EQ(Speed1(), QStringLiteral("18.0"));
     EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
 }
@@ -185,7 +185,7 @@ TEST_F(CsvExportTest, EmptyGroupGivesTheHeaderOnly)
     AddRun(1, QStringLiteral("130, 10, 0, 0, 0, 0, 2, 0, 0, 0, 0"));
     OpenAll();
     Filter(QStringLiteral("where Gruppe = 7"));
-    ExportGroupCsv(dm, {dm.DataSource1, dm.DataSource2}, Answer(target));
+    ExportGroupCsv(dm, {dm.AthleteSource, dm.RunSource}, Answer(target));
     EXPECT_EQ(qvtest::ReadFile(target), Lines({"Name;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5"}));
 }
 
@@ -224,7 +224,7 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
             SCOPED_TRACE((t + (group ? " group" : " athlete")).toStdString());
             try {
                 if (group)
-                    ExportGroupCsv(dm, {dm.DataSource1, dm.DataSource2}, Answer(t));
+                    ExportGroupCsv(dm, {dm.AthleteSource, dm.RunSource}, Answer(t));
                 else
                     ExportAthleteCsv(dm, Answer(t));
                 ADD_FAILURE() << "no error";
@@ -233,10 +233,10 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
                 EXPECT_TRUE(e.Message().contains(t)) << e.what();
             }
             EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
-            EXPECT_TRUE(dm.DataSource1->Enabled());
-            EXPECT_TRUE(dm.DataSource2->Enabled());
+            EXPECT_TRUE(dm.AthleteSource->Enabled());
+            EXPECT_TRUE(dm.RunSource->Enabled());
             EXPECT_FALSE(QFileInfo(t).isFile());
-            EXPECT_EQ(dm.Query1->RecNo(), 1);
+            EXPECT_EQ(dm.Athletes->RecNo(), 1);
             EXPECT_EQ(Speed1(), QStringLiteral("12.0"));
         }
     }

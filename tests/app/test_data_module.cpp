@@ -15,21 +15,21 @@ using qv::TQuery;
 
 namespace {
 
-struct FakeHost : TDatasHost {
+struct FakeHost : TDataModuleHost {
     std::map<std::string, bool> enabled;
     std::vector<int> frames;
-    int auswertungen = 0, refreshes = 0;
-    void SetAendernEnabled(bool on) override { enabled["aendern"] = on; }
-    void SetPatLoeschenEnabled(bool on) override { enabled["PatLoeschen"] = on; }
-    void SetMessungloeschenEnabled(bool on) override { enabled["Messungloeschen"] = on; }
-    void SetAlleLoeschenEnabled(bool on) override { enabled["AlleLoeschen"] = on; }
-    void SetSpeedButton1Enabled(bool on) override { enabled["SpeedButton1"] = on; }
-    void FrameShow(int mode) override { frames.push_back(mode); }
-    void ShowAuswertung() override { ++auswertungen; }
+    int storedRunsShown = 0, refreshes = 0;
+    void SetChangeAthleteEnabled(bool on) override { enabled["ChangeAthlete"] = on; }
+    void SetDeleteAthleteEnabled(bool on) override { enabled["DeleteAthlete"] = on; }
+    void SetDeleteRunEnabled(bool on) override { enabled["DeleteRun"] = on; }
+    void SetDeleteAllRunsEnabled(bool on) override { enabled["DeleteAllRuns"] = on; }
+    void SetStartButtonEnabled(bool on) override { enabled["StartButton"] = on; }
+    void ShowFrame(int mode) override { frames.push_back(mode); }
+    void ShowStoredRun() override { ++storedRunsShown; }
     void RefreshRunGrid() override { ++refreshes; }
 };
 
-class DatasTest : public qvtest::TableFolderTest {
+class DataModuleTest : public qvtest::TableFolderTest {
 protected:
     void SetUp() override
     {
@@ -39,15 +39,15 @@ protected:
 
     void OpenAll()
     {
-        dm.Query4->Open();
-        dm.Query1->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
     }
-    QString Speed(int k) { return dm.Query2->FieldByName(QStringLiteral("Geschw_%1").arg(k))->AsString(); }
+    QString Speed(int k) { return dm.Runs->FieldByName(QStringLiteral("Geschw_%1").arg(k))->AsString(); }
 
     FakeHost host;
 };
 
-TEST_F(DatasTest, AFreshFolderGetsTheThreeTablesInTheirLayout)
+TEST_F(DataModuleTest, AFreshFolderGetsTheThreeTablesInTheirLayout)
 {
     for (const char* f : {"sportler.db", "units.db", "BGruppen.db"})
         EXPECT_TRUE(QFile::exists(folder + QString::fromLatin1(f))) << f;
@@ -69,67 +69,67 @@ TEST_F(DatasTest, AFreshFolderGetsTheThreeTablesInTheirLayout)
     // a second start changes nothing
     AddAthlete(QStringLiteral("Abel"));
     dm.CreateMissingTables();
-    dm.Query1->Open();
-    EXPECT_EQ(dm.Query1->RecordCount(), 1);
+    dm.Athletes->Open();
+    EXPECT_EQ(dm.Athletes->RecordCount(), 1);
 }
 
-TEST_F(DatasTest, GroupIndexFillsItself)
+TEST_F(DataModuleTest, GroupIndexFillsItself)
 {
-    dm.Query4->Open();
+    dm.Groups->Open();
     for (const char* g : {"Jugend", "Senioren", "Gäste"}) {
-        dm.Query4->Insert();
-        dm.Query4->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QString::fromUtf8(g));
-        dm.Query4->Post();
+        dm.Groups->Insert();
+        dm.Groups->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QString::fromUtf8(g));
+        dm.Groups->Post();
     }
-    dm.Query4->Close();
-    dm.Query4->Open();
+    dm.Groups->Close();
+    dm.Groups->Open();
     std::vector<int64_t> keys;
-    for (dm.Query4->First(); !dm.Query4->Eof(); dm.Query4->Next())
-        keys.push_back(dm.Query4->FieldByName(QStringLiteral("Index"))->AsInteger());
+    for (dm.Groups->First(); !dm.Groups->Eof(); dm.Groups->Next())
+        keys.push_back(dm.Groups->FieldByName(QStringLiteral("Index"))->AsInteger());
     EXPECT_EQ(keys, (std::vector<int64_t>{1, 2, 3}));
-    EXPECT_TRUE(dm.Query4->Locate(QStringLiteral("Bezeichnung"), QStringLiteral("Gäste")));
+    EXPECT_TRUE(dm.Groups->Locate(QStringLiteral("Bezeichnung"), QStringLiteral("Gäste")));
 }
 
-TEST_F(DatasTest, RunFieldOrderPutsTheCalculatedFieldsAfterTheTable)
+TEST_F(DataModuleTest, RunFieldOrderPutsTheCalculatedFieldsAfterTheTable)
 {
     AddAthlete(QStringLiteral("Abel"));
     OpenAll();
     const char* order[] = {"ID", "Ref_ID", "Datum", "Nummer", "Bem", "Datenfeld", "Distanz1", "Distanz2", "Zeit1",
                            "Zeit2", "Zeit3", "Zeit4", "BA", "FlZeit1", "FlZeit2", "FlZeit3", "FlZeit4"};
     for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(dm.Query2->FieldByName(QString::fromLatin1(order[i]))->Index(), i) << order[i];
-    EXPECT_GT(dm.Query2->FieldByName(QStringLiteral("Geschw_1"))->Index(), 16);
+        EXPECT_EQ(dm.Runs->FieldByName(QString::fromLatin1(order[i]))->Index(), i) << order[i];
+    EXPECT_GT(dm.Runs->FieldByName(QStringLiteral("Geschw_1"))->Index(), 16);
     EXPECT_EQ(dm.GruppeF->DisplayLabel(), QStringLiteral("Gruppe"));
 }
 
-TEST_F(DatasTest, EmptyAthleteTableDisablesActionsAndShowsThePlaceholder)
+TEST_F(DataModuleTest, EmptyAthleteTableDisablesActionsAndShowsThePlaceholder)
 {
     OpenAll();
-    EXPECT_FALSE(host.enabled["aendern"]);
-    EXPECT_FALSE(host.enabled["PatLoeschen"]);
-    EXPECT_FALSE(host.enabled["SpeedButton1"]);
+    EXPECT_FALSE(host.enabled["ChangeAthlete"]);
+    EXPECT_FALSE(host.enabled["DeleteAthlete"]);
+    EXPECT_FALSE(host.enabled["StartButton"]);
     ASSERT_FALSE(host.frames.empty());
     EXPECT_EQ(host.frames.back(), 99);
-    EXPECT_FALSE(dm.Query2->Active());
+    EXPECT_FALSE(dm.Runs->Active());
 }
 
-TEST_F(DatasTest, AthleteWithoutRunsHasAnEmptyRunListAndNoDeletions)
+TEST_F(DataModuleTest, AthleteWithoutRunsHasAnEmptyRunListAndNoDeletions)
 {
     AddAthlete(QStringLiteral("Abel"));
     OpenAll();
-    EXPECT_TRUE(host.enabled["aendern"]);
-    EXPECT_TRUE(host.enabled["PatLoeschen"]);
-    EXPECT_TRUE(host.enabled["SpeedButton1"]);
-    EXPECT_TRUE(dm.Query2->Active());
-    EXPECT_EQ(dm.Query2->RecordCount(), 0);
-    EXPECT_FALSE(host.enabled["AlleLoeschen"]);
-    EXPECT_FALSE(host.enabled["Messungloeschen"]);
-    EXPECT_GE(host.auswertungen, 1);
+    EXPECT_TRUE(host.enabled["ChangeAthlete"]);
+    EXPECT_TRUE(host.enabled["DeleteAthlete"]);
+    EXPECT_TRUE(host.enabled["StartButton"]);
+    EXPECT_TRUE(dm.Runs->Active());
+    EXPECT_EQ(dm.Runs->RecordCount(), 0);
+    EXPECT_FALSE(host.enabled["DeleteAllRuns"]);
+    EXPECT_FALSE(host.enabled["DeleteRun"]);
+    EXPECT_GE(host.storedRunsShown, 1);
     EXPECT_GE(host.refreshes, 1);
-    EXPECT_EQ(dm.Query2->SQL.Text(), QStringLiteral("select * from units.db\nwhere REF_ID = 1"));
+    EXPECT_EQ(dm.Runs->SQL.Text(), QStringLiteral("select * from units.db\nwhere REF_ID = 1"));
 }
 
-TEST_F(DatasTest, RunListFollowsTheAthleteAndStandsOnTheNewestRun)
+TEST_F(DataModuleTest, RunListFollowsTheAthleteAndStandsOnTheNewestRun)
 {
     AddAthlete(QStringLiteral("Abel"));
     AddAthlete(QStringLiteral("Berg"));
@@ -137,26 +137,26 @@ TEST_F(DatasTest, RunListFollowsTheAthleteAndStandsOnTheNewestRun)
     AddRun(1, QStringLiteral("130, 20, 10, 10, 10, 10, 2.0, 3.0, 0, 0, 0"));
     AddRun(2, QStringLiteral("130, 30, 10, 10, 10, 10, 3.0, 4.0, 0, 0, 0"));
     OpenAll();
-    EXPECT_EQ(dm.Query2->RecordCount(), 2);
-    EXPECT_EQ(dm.Query2->FieldByName(QStringLiteral("Distanz1"))->AsInteger(), 20);
-    EXPECT_TRUE(host.enabled["AlleLoeschen"]);
-    EXPECT_TRUE(host.enabled["Messungloeschen"]);
-    dm.Query1->Next();
-    EXPECT_EQ(dm.Query2->RecordCount(), 1);
-    EXPECT_EQ(dm.Query2->FieldByName(QStringLiteral("REF_ID"))->AsInteger(), 2);
+    EXPECT_EQ(dm.Runs->RecordCount(), 2);
+    EXPECT_EQ(dm.Runs->FieldByName(QStringLiteral("Distanz1"))->AsInteger(), 20);
+    EXPECT_TRUE(host.enabled["DeleteAllRuns"]);
+    EXPECT_TRUE(host.enabled["DeleteRun"]);
+    dm.Athletes->Next();
+    EXPECT_EQ(dm.Runs->RecordCount(), 1);
+    EXPECT_EQ(dm.Runs->FieldByName(QStringLiteral("REF_ID"))->AsInteger(), 2);
 
     // deleting all runs of the athlete with the two lines the Parts use
-    dm.Query2->SQL.Clear();
-    dm.Query2->SQL.Add(QStringLiteral("delete from units.db"));
-    dm.Query2->SQL.Add(QStringLiteral("where REF_ID = 2"));
-    dm.Query2->ExecSQL();
-    dm.Query1->First();
-    dm.Query1->Next();
-    EXPECT_EQ(dm.Query2->RecordCount(), 0);
-    EXPECT_FALSE(host.enabled["AlleLoeschen"]);
+    dm.Runs->SQL.Clear();
+    dm.Runs->SQL.Add(QStringLiteral("delete from units.db"));
+    dm.Runs->SQL.Add(QStringLiteral("where REF_ID = 2"));
+    dm.Runs->ExecSQL();
+    dm.Athletes->First();
+    dm.Athletes->Next();
+    EXPECT_EQ(dm.Runs->RecordCount(), 0);
+    EXPECT_FALSE(host.enabled["DeleteAllRuns"]);
 }
 
-TEST_F(DatasTest, SpeedColumns)
+TEST_F(DataModuleTest, SpeedColumns)
 {
     struct Case {
         const char* values; // Nummer, Distanz1..5, FlZeit1..5
@@ -181,31 +181,31 @@ TEST_F(DatasTest, SpeedColumns)
     for (const Case& c : cases)
         AddRun(1, QString::fromLatin1(c.values));
     OpenAll();
-    dm.Query2->First();
+    dm.Runs->First();
     for (const Case& c : cases) {
         for (int k = 1; k <= 5; ++k)
             EXPECT_EQ(Speed(k), QString::fromLatin1(c.speeds[k - 1])) << c.values << " Geschw_" << k;
-        dm.Query2->Next();
+        dm.Runs->Next();
     }
     // the decimal separator in force at the moment counts
     qv::DecimalSeparatorScope comma(QChar(','));
-    dm.Query2->First();
+    dm.Runs->First();
     EXPECT_EQ(Speed(1), QStringLiteral("18,0"));
 }
 
-TEST_F(DatasTest, ReportDifferencesAndTheirFrames)
+TEST_F(DataModuleTest, ReportDifferencesAndTheirFrames)
 {
     AddAthlete(QStringLiteral("Abel"), QStringLiteral("1"));
     AddRun(1, QStringLiteral("130, 10, 10, 10, 10, 10, 1.0, 2.2, 0, 4.5, 6.0"));
     AddRun(1, QStringLiteral("130, 10, 10, 10, 10, 10, 1.0, 1.23456, 1.5, 0, NULL"));
     std::map<int, int> frames;
     dm.SetDifFrameWidth = [&](int d, int w) { frames[d] = w; };
-    dm.DruckQuery1->SQL.Clear();
-    dm.DruckQuery1->SQL.Add(QStringLiteral("select * from sportler s,units u "));
-    dm.DruckQuery1->SQL.Add(QStringLiteral("where s.ID = 1 and u.REF_ID = s.ID"));
-    dm.DruckQuery1->SQL.Add(QString());
-    dm.DruckQuery1->Open();
-    auto dif = [&](int d) { return dm.DruckQuery1->FieldByName(QStringLiteral("Dif%1").arg(d)); };
+    dm.PrintQuery->SQL.Clear();
+    dm.PrintQuery->SQL.Add(QStringLiteral("select * from sportler s,units u "));
+    dm.PrintQuery->SQL.Add(QStringLiteral("where s.ID = 1 and u.REF_ID = s.ID"));
+    dm.PrintQuery->SQL.Add(QString());
+    dm.PrintQuery->Open();
+    auto dif = [&](int d) { return dm.PrintQuery->FieldByName(QStringLiteral("Dif%1").arg(d)); };
 
     EXPECT_DOUBLE_EQ(dif(1)->AsFloat(), 1.2);
     EXPECT_TRUE(dif(2)->IsNull()); // FlZeit3 is 0
@@ -214,16 +214,16 @@ TEST_F(DatasTest, ReportDifferencesAndTheirFrames)
     EXPECT_DOUBLE_EQ(dif(4)->AsFloat(), 1.5);
     EXPECT_EQ(frames, (std::map<int, int>{{1, 1}, {2, 0}, {3, 1}, {4, 1}}));
 
-    dm.DruckQuery1->Next();
+    dm.PrintQuery->Next();
     EXPECT_DOUBLE_EQ(dif(1)->AsFloat(), 0.235); // rounded to 3 decimals
     EXPECT_DOUBLE_EQ(dif(2)->AsFloat(), 0.265);
     EXPECT_TRUE(dif(3)->IsNull());
     EXPECT_TRUE(dif(4)->IsNull());
     EXPECT_EQ(frames, (std::map<int, int>{{1, 1}, {2, 1}, {3, 0}, {4, 0}}));
-    EXPECT_EQ(dm.DruckQuery1->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Abel"));
+    EXPECT_EQ(dm.PrintQuery->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Abel"));
 }
 
-TEST_F(DatasTest, PrintQueriesOfTheGroupAndTheSortOrder)
+TEST_F(DataModuleTest, PrintQueriesOfTheGroupAndTheSortOrder)
 {
     AddAthlete(QStringLiteral("Abel"), QStringLiteral("1"));
     AddAthlete(QStringLiteral("Berg"), QStringLiteral("2"));
@@ -237,58 +237,58 @@ TEST_F(DatasTest, PrintQueriesOfTheGroupAndTheSortOrder)
         {QStringLiteral("where s.ID = 2 and u.REF_ID = s.ID"), QString(), {3}},
     };
     for (const Case& c : cases) {
-        dm.DruckQuery1->SQL.Clear();
-        dm.DruckQuery1->SQL.Add(QStringLiteral("select * from sportler s,units u "));
-        dm.DruckQuery1->SQL.Add(c.where);
-        dm.DruckQuery1->SQL.Add(c.order);
-        dm.DruckQuery1->Open();
+        dm.PrintQuery->SQL.Clear();
+        dm.PrintQuery->SQL.Add(QStringLiteral("select * from sportler s,units u "));
+        dm.PrintQuery->SQL.Add(c.where);
+        dm.PrintQuery->SQL.Add(c.order);
+        dm.PrintQuery->Open();
         std::vector<double> got;
-        for (dm.DruckQuery1->First(); !dm.DruckQuery1->Eof(); dm.DruckQuery1->Next())
-            got.push_back(dm.DruckQuery1->FieldByName(QStringLiteral("flZeit3"))->AsFloat());
+        for (dm.PrintQuery->First(); !dm.PrintQuery->Eof(); dm.PrintQuery->Next())
+            got.push_back(dm.PrintQuery->FieldByName(QStringLiteral("flZeit3"))->AsFloat());
         EXPECT_EQ(got, c.flZeit3) << c.where.toStdString();
     }
 }
 
-TEST_F(DatasTest, StoringARunWithDetachedHandlersThenReloading)
+TEST_F(DataModuleTest, StoringARunWithDetachedHandlersThenReloading)
 {
     AddAthlete(QStringLiteral("Abel"));
     OpenAll();
-    int before = host.auswertungen;
+    int before = host.storedRunsShown;
     QByteArray blob;
     blob.append(char(10)).append(char(20)).append(char(44)).append(char(0)).append(char(0));
     blob.append(QByteArray(9, '\0'));
     blob.append(QByteArray::fromHex("ff00ee1122335566aa"));
 
-    dm.Query2->AfterScroll = nullptr;
-    dm.Query2->OnCalcFields = nullptr;
-    dm.Query2->Insert();
-    dm.Query2->FieldByName(QStringLiteral("REF_ID"))->SetAsInteger(dm.Query1->FieldByName(QStringLiteral("ID"))->AsInteger());
-    dm.Query2->FieldByName(QStringLiteral("Datum"))->SetAsDateTime(qv::ToTDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15))));
-    dm.Query2->FieldByName(QStringLiteral("Nummer"))->SetAsInteger(130);
-    dm.Query2->FieldByName(QStringLiteral("Distanz1"))->SetAsInteger(300);
-    dm.Query2->FieldByName(QStringLiteral("BA"))->SetAsString(QStringLiteral("NRM"));
-    dm.Query2->FieldByName(QStringLiteral("Zeit1"))->SetAsString(QStringLiteral("00:01’15’’250"));
-    dm.Query2->FieldByName(QStringLiteral("flZeit1"))->SetAsFloat(75.25);
+    dm.Runs->AfterScroll = nullptr;
+    dm.Runs->OnCalcFields = nullptr;
+    dm.Runs->Insert();
+    dm.Runs->FieldByName(QStringLiteral("REF_ID"))->SetAsInteger(dm.Athletes->FieldByName(QStringLiteral("ID"))->AsInteger());
+    dm.Runs->FieldByName(QStringLiteral("Datum"))->SetAsDateTime(qv::ToTDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15))));
+    dm.Runs->FieldByName(QStringLiteral("Nummer"))->SetAsInteger(130);
+    dm.Runs->FieldByName(QStringLiteral("Distanz1"))->SetAsInteger(300);
+    dm.Runs->FieldByName(QStringLiteral("BA"))->SetAsString(QStringLiteral("NRM"));
+    dm.Runs->FieldByName(QStringLiteral("Zeit1"))->SetAsString(QStringLiteral("00:01’15’’250"));
+    dm.Runs->FieldByName(QStringLiteral("flZeit1"))->SetAsFloat(75.25);
     {
-        qv::TBlobStream w(dm.Query2->FieldByName(QStringLiteral("Datenfeld")), qv::TBlobStreamMode::bmWrite);
+        qv::TBlobStream w(dm.Runs->FieldByName(QStringLiteral("Datenfeld")), qv::TBlobStreamMode::bmWrite);
         w.write(blob);
     }
-    dm.Query2->Post(); // Query2AfterPost reopens the run list
-    EXPECT_EQ(host.auswertungen, before); // no replay while storing
-    dm.Query2->AfterScroll = [this](TQuery* ds) { dm.Query2AfterScroll(ds); };
-    dm.Query2->OnCalcFields = [this](TQuery* ds) { dm.Query2CalcFields(ds); };
-    dm.Query1AfterScroll(dm.Query1);
+    dm.Runs->Post(); // ReloadRuns reopens the run list
+    EXPECT_EQ(host.storedRunsShown, before); // no replay while storing
+    dm.Runs->AfterScroll = [this](TQuery* ds) { dm.ShowCurrentRun(ds); };
+    dm.Runs->OnCalcFields = [this](TQuery* ds) { dm.CalcRunSpeeds(ds); };
+    dm.ShowRunsOfAthlete(dm.Athletes);
 
-    ASSERT_EQ(dm.Query2->RecordCount(), 1);
-    EXPECT_GT(host.auswertungen, before);
-    EXPECT_TRUE(host.enabled["Messungloeschen"]);
-    EXPECT_EQ(dm.Query2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(), blob);
-    EXPECT_EQ(dm.Query2->FieldByName(QStringLiteral("Zeit1"))->AsString(), QStringLiteral("00:01’15’’250"));
-    EXPECT_EQ(dm.Query2->FieldByName(QStringLiteral("Datum"))->AsString(), QStringLiteral("01.05.2024 09:30:15"));
+    ASSERT_EQ(dm.Runs->RecordCount(), 1);
+    EXPECT_GT(host.storedRunsShown, before);
+    EXPECT_TRUE(host.enabled["DeleteRun"]);
+    EXPECT_EQ(dm.Runs->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(), blob);
+    EXPECT_EQ(dm.Runs->FieldByName(QStringLiteral("Zeit1"))->AsString(), QStringLiteral("00:01’15’’250"));
+    EXPECT_EQ(dm.Runs->FieldByName(QStringLiteral("Datum"))->AsString(), QStringLiteral("01.05.2024 09:30:15"));
     EXPECT_EQ(Speed(1), QStringLiteral("14.4"));
 }
 
-TEST_F(DatasTest, GroupLookupFilterAndTheBookmarkAfterANewAthlete)
+TEST_F(DataModuleTest, GroupLookupFilterAndTheBookmarkAfterANewAthlete)
 {
     Exec(QStringLiteral("insert into BGruppen (Bezeichnung) values ('Jugend')"));
     Exec(QStringLiteral("insert into BGruppen (Bezeichnung) values ('Senioren')"));
@@ -297,52 +297,52 @@ TEST_F(DatasTest, GroupLookupFilterAndTheBookmarkAfterANewAthlete)
     AddAthlete(QStringLiteral("Cohn"), QStringLiteral("2"));
     OpenAll();
     EXPECT_EQ(dm.GruppeF->AsString(), QStringLiteral("Senioren"));
-    dm.Query1->Next();
+    dm.Athletes->Next();
     EXPECT_TRUE(dm.GruppeF->IsNull());
-    qv::TBookmark keep = dm.Query1->GetBookmark();
+    qv::TBookmark keep = dm.Athletes->GetBookmark();
 
     // an unposted new row has no key: no start, no deletion, the placeholder
     host.frames.clear();
-    dm.Query1->Insert();
+    dm.Athletes->Insert();
     EXPECT_EQ(host.frames, std::vector<int>{99});
-    EXPECT_FALSE(host.enabled["SpeedButton1"]);
-    EXPECT_FALSE(host.enabled["PatLoeschen"]);
-    EXPECT_TRUE(host.enabled["aendern"]);
-    dm.Query1->Cancel();
+    EXPECT_FALSE(host.enabled["StartButton"]);
+    EXPECT_FALSE(host.enabled["DeleteAthlete"]);
+    EXPECT_TRUE(host.enabled["ChangeAthlete"]);
+    dm.Athletes->Cancel();
 
     // a new athlete, as the editor stores it
-    dm.Query1->AfterScroll = nullptr;
-    dm.Query1->Insert();
-    dm.Query1->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Dorn"));
-    dm.Query1->FieldByName(QStringLiteral("Geschl"))->SetAsInteger(-1);
-    ASSERT_TRUE(dm.Query4->Locate(QStringLiteral("Bezeichnung"), QStringLiteral("Jugend")));
-    dm.Query1->FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(dm.Query4->FieldByName(QStringLiteral("Index"))->AsInteger());
-    dm.Query1->Post();
-    EXPECT_TRUE(host.enabled["aendern"]);
+    dm.Athletes->AfterScroll = nullptr;
+    dm.Athletes->Insert();
+    dm.Athletes->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Dorn"));
+    dm.Athletes->FieldByName(QStringLiteral("Geschl"))->SetAsInteger(-1);
+    ASSERT_TRUE(dm.Groups->Locate(QStringLiteral("Bezeichnung"), QStringLiteral("Jugend")));
+    dm.Athletes->FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(dm.Groups->FieldByName(QStringLiteral("Index"))->AsInteger());
+    dm.Athletes->Post();
+    EXPECT_TRUE(host.enabled["ChangeAthlete"]);
     EXPECT_EQ(dm.GruppeF->AsString(), QStringLiteral("Jugend"));
-    dm.Query1->AfterScroll = [this](TQuery* ds) { dm.Query1AfterScroll(ds); };
-    ASSERT_TRUE(dm.Query1->BookmarkValid(keep));
-    dm.Query1->GotoBookmark(keep);
-    EXPECT_EQ(dm.Query1->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Berg"));
-    EXPECT_EQ(dm.Query2->SQL[1], QStringLiteral("where REF_ID = 2"));
+    dm.Athletes->AfterScroll = [this](TQuery* ds) { dm.ShowRunsOfAthlete(ds); };
+    ASSERT_TRUE(dm.Athletes->BookmarkValid(keep));
+    dm.Athletes->GotoBookmark(keep);
+    EXPECT_EQ(dm.Athletes->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Berg"));
+    EXPECT_EQ(dm.Runs->SQL[1], QStringLiteral("where REF_ID = 2"));
 
     // the group filter
-    dm.Query1->SQL.Clear();
-    dm.Query1->SQL.Add(QStringLiteral("select * from sportler"));
-    dm.Query1->SQL.Add(QStringLiteral("where Gruppe = 2"));
-    dm.Query1->Open();
-    dm.Query1->First();
-    EXPECT_EQ(dm.Query1->RecordCount(), 2);
+    dm.Athletes->SQL.Clear();
+    dm.Athletes->SQL.Add(QStringLiteral("select * from sportler"));
+    dm.Athletes->SQL.Add(QStringLiteral("where Gruppe = 2"));
+    dm.Athletes->Open();
+    dm.Athletes->First();
+    EXPECT_EQ(dm.Athletes->RecordCount(), 2);
     EXPECT_EQ(dm.GruppeF->AsString(), QStringLiteral("Senioren"));
 }
 
-TEST_F(DatasTest, ReportReadsTheQueryThroughTheReadInterface)
+TEST_F(DataModuleTest, ReportReadsTheQueryThroughTheReadInterface)
 {
     AddAthlete(QStringLiteral("Abel"), QStringLiteral("1"));
     AddRun(1, QStringLiteral("130, 10, 10, 10, 10, 10, 1.0, 2.5, 0, 0, 0"));
-    qv::DataSetRead& rd = *dm.DruckQuery1;
+    qv::DataSetRead& rd = *dm.PrintQuery;
     rd.Open();
-    EXPECT_EQ(rd.Name(), QStringLiteral("DruckQuery1"));
+    EXPECT_EQ(rd.Name(), QStringLiteral("PrintQuery"));
     EXPECT_EQ(rd.RecordCount(), 1);
     qv::FieldRead* f = rd.FindField(QStringLiteral("dif1"));
     ASSERT_NE(f, nullptr);

@@ -17,12 +17,12 @@
 
 namespace {
 
-class RecordingForm : public TForm1 {
+class RecordingForm : public TMainWindow {
 public:
     std::vector<uint16_t> handed;
-    void UpdateData() override
+    void TakeEvent() override
     {
-        TForm1::UpdateData();
+        TMainWindow::TakeEvent();
         handed.push_back(RunRecords.back().Tot());
     }
 };
@@ -64,7 +64,7 @@ TEST_F(DeviceLink, NoAdapterGivesThreeAndMessageOne)
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->OpenPort(), 3);
     EXPECT_EQ(PortStatus, 1);
-    EXPECT_FALSE(form->CheckHW());
+    EXPECT_FALSE(form->CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
 }
 
@@ -74,7 +74,7 @@ TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->OpenPort(), 1);
     EXPECT_EQ(PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));
-    EXPECT_FALSE(form->CheckHW());
+    EXPECT_FALSE(form->CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
     EXPECT_TRUE(rec.messages().size() == 1) << "the wrapper's own error box stays off";
 }
@@ -85,10 +85,10 @@ TEST_F(DeviceLink, HandshakeFillsDeviceInfoAndCaption)
     EXPECT_EQ(PortStatus, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceInfo.data()), 12), "SIM-R2.07-01");
     qvtest::MessageRecorder rec;
-    form->Action1Execute();
+    form->ShowDeviceIdentity();
     EXPECT_TRUE(rec.messages().empty());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvelstange  (SIM-R2.07-01)"));
-    // once open the adapter is never reopened; the handshake ran in OpenPort and CheckHW
+    // once open the adapter is never reopened; the handshake ran in OpenPort and CheckDevice
     auto log = dev->CommandLog();
     EXPECT_EQ(std::count(log.begin(), log.end(), "XB"), 2);
 }
@@ -118,11 +118,11 @@ TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
         dev->PurgeHostRx();
         QElapsedTimer t;
         t.start();
-        EXPECT_FALSE(form->CheckQv());
+        EXPECT_FALSE(form->Handshake());
         EXPECT_GE(t.elapsed(), c.minMs);
         EXPECT_LE(t.elapsed(), c.maxMs);
         qvtest::MessageRecorder rec;
-        EXPECT_FALSE(form->CheckHW());
+        EXPECT_FALSE(form->CheckDevice());
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
         std::this_thread::sleep_for(std::chrono::milliseconds(450));
         dev->PurgeHostRx();
@@ -145,7 +145,7 @@ TEST_F(DeviceLink, NoConversationStartsInsideTheHandshakePump)
             nestedAborted = true;
         }
     });
-    EXPECT_TRUE(form->CheckQv());
+    EXPECT_TRUE(form->Handshake());
     EXPECT_TRUE(nestedRan);
     EXPECT_TRUE(nestedAborted);
     EXPECT_FALSE(form->DeviceInConversation());
@@ -239,7 +239,7 @@ TEST_F(DeviceLink, PollHandsOnEachSlotThatRaisesTheMaximum)
         {{4, 5, 6, 1, 2, 3}, 6, {}, 1},
         {{65535, 0, 0, 0, 0, 0}, 65535, {}, 1},  // a wrapped sequence yields nothing more
     };
-    form->Timer1->start(100000);
+    form->PollTimer->start(100000);
     for (const auto& c : cases) {
         dev->PutRecord(devsim::EventRecord{});  // flush
         for (auto t : c.tots)
@@ -248,11 +248,11 @@ TEST_F(DeviceLink, PollHandsOnEachSlotThatRaisesTheMaximum)
         LastCount = static_cast<uint16_t>(c.max);
         LastIdx = 1;
         form->handed.clear();
-        form->Button6Click();
+        form->PollEvents();
         EXPECT_EQ(form->handed, c.handed);
         EXPECT_EQ(LastIdx, c.lastIdx);
     }
-    form->Timer1->stop();
+    form->PollTimer->stop();
 }
 
 TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
@@ -260,7 +260,7 @@ TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
     Open();
     for (uint16_t t : {1, 2, 3})
         dev->PutRecord(Rec(t));
-    form->Button6Click();
+    form->PollEvents();
     EXPECT_TRUE(form->handed.empty());
     EXPECT_EQ(MaxCount, 3);
     EXPECT_EQ(LastCount, 3);
@@ -269,7 +269,7 @@ TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
 TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
 {
     Open();
-    form->Timer1->start(100000);
+    form->PollTimer->start(100000);
     dev->PutRecord(Rec(1));
     struct Case { const char* what; devsim::ReplyFault f; bool aborts; int maxMs; };
     devsim::ReplyFault other;
@@ -292,9 +292,9 @@ TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
         QElapsedTimer t;
         t.start();
         if (c.aborts)
-            EXPECT_THROW(form->Button6Click(), qv::EAbort);
+            EXPECT_THROW(form->PollEvents(), qv::EAbort);
         else
-            EXPECT_NO_THROW(form->Button6Click());
+            EXPECT_NO_THROW(form->PollEvents());
         EXPECT_LE(t.elapsed(), c.maxMs);
         EXPECT_TRUE(form->handed.empty());
         EXPECT_TRUE(RunRecords.empty());
@@ -305,18 +305,18 @@ TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
     // garbage ahead of a good reply: the letter check refuses it, the next poll is clean
     dev->ClearFaults();
     dev->InjectGarbage({0x00, 0xFF, 0x57});
-    EXPECT_NO_THROW(form->Button6Click());
+    EXPECT_NO_THROW(form->PollEvents());
     dev->PurgeHostRx();
-    EXPECT_NO_THROW(form->Button6Click());
+    EXPECT_NO_THROW(form->PollEvents());
     EXPECT_EQ(form->handed, std::vector<uint16_t>{1});
-    form->Timer1->stop();
+    form->PollTimer->stop();
 }
 
 TEST_F(DeviceLink, ResetStartAndStopReachTheDevice)
 {
     Open();
     dev->ClearCommandLog();
-    form->Action2Execute();
+    form->ResetDevice();
     form->SendCommand({'S', 1});
     EXPECT_TRUE(dev->Measuring());
     form->SendCommand({'Q', 0});
@@ -326,7 +326,7 @@ TEST_F(DeviceLink, ResetStartAndStopReachTheDevice)
     EXPECT_EQ(log, want);
 }
 
-TEST(TimeTexts, ConvertTime)
+TEST(TimeTexts, DigitsRoundingCarryAndHoursOfTheStopwatchText)
 {
     const QString S{QChar(kTimeSeparator)};
     struct Case { int digits; double sec; QString text; };
@@ -342,26 +342,26 @@ TEST(TimeTexts, ConvertTime)
     };
     for (const auto& c : cases) {
         QString t;
-        TForm1::ConvertTime(static_cast<uint8_t>(c.digits), t, c.sec);
+        TMainWindow::ConvertTime(static_cast<uint8_t>(c.digits), t, c.sec);
         EXPECT_EQ(t, c.text) << c.digits << " " << c.sec;
     }
     // a negative time (after a failed read) still gives a text, never a crash
     QString t;
-    TForm1::ConvertTime(1, t, -1e12);
+    TMainWindow::ConvertTime(1, t, -1e12);
     EXPECT_FALSE(t.isEmpty());
 }
 
 TEST(TimeTexts, SpeedAndModeNames)
 {
-    EXPECT_DOUBLE_EQ(TForm1::vKmH(10, 2.0), 18.0);
-    EXPECT_DOUBLE_EQ(TForm1::vKmH(10, 0.0), 0.0);
-    EXPECT_DOUBLE_EQ(TForm1::vKmH(300, 30.0), 36.0);  // full distance, not its low byte
-    EXPECT_LT(TForm1::vKmH(10, -2.0), 0.0);
+    EXPECT_DOUBLE_EQ(TMainWindow::SpeedKmH(10, 2.0), 18.0);
+    EXPECT_DOUBLE_EQ(TMainWindow::SpeedKmH(10, 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(TMainWindow::SpeedKmH(300, 30.0), 36.0);  // full distance, not its low byte
+    EXPECT_LT(TMainWindow::SpeedKmH(10, -2.0), 0.0);
     struct Case { int mode; const char* name; };
     for (const auto& c : {Case{1, "RND"}, Case{128, "RND"}, Case{13, "WK"}, Case{141, "WK"},
                           Case{129, "NRM"}, Case{2, "NRM"}, Case{130, "NRM"}, Case{0, "NRM"}}) {
         QString t;
-        TForm1::InsertBa(c.mode, t);
+        TMainWindow::ModeText(c.mode, t);
         EXPECT_EQ(t, QString::fromLatin1(c.name)) << c.mode;
     }
 }
@@ -384,17 +384,17 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
         LastCount = 0;
         ASSERT_EQ(form.OpenPort(), 0);
         qvtest::MessageRecorder rec;
-        ASSERT_TRUE(form.CheckHW());
+        ASSERT_TRUE(form.CheckDevice());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceInfo.data()), 12), "SIM-R2.07-01");
-        form.Button7Click();
+        form.SendReset();
         form.SendCommand({'S', 1});
         double t0 = form.ReadTime();
         EXPECT_GE(t0, 0.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_GT(form.ReadTime(), t0 + 0.4);
-        form.Timer1->start(100000);
-        form.Button6Click();
-        form.Timer1->stop();
+        form.PollTimer->start(100000);
+        form.PollEvents();
+        form.PollTimer->stop();
         ASSERT_EQ(form.handed, (std::vector<uint16_t>{1, 2}));
         EXPECT_EQ(RunRecords[0].Port(), 1);
         EXPECT_EQ(RunRecords[1].Port(), 2);

@@ -8,9 +8,9 @@ TEST(EventList, RowsFollowTheRecords)
 {
     auto rec = [](std::array<uint8_t, 9> b) { TEventRecord r; r.b = b; return r; };
     RunRecords = {rec({}), rec({0x10, 0x00, 0x01, 0x00, 7, 3, 13, 1, 0}), rec({0x10, 0x00, 0x02, 0x00, 7, 4, 13, 2, 0})};
-    TForm3 form;
+    TEventList form;
     form.UpdateList();
-    auto* l = form.ListView1;
+    auto* l = form.Events;
     ASSERT_EQ(l->topLevelItemCount(), 3);
     auto row = [&](int i) {
         QStringList s;

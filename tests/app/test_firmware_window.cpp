@@ -50,7 +50,7 @@ protected:
         FlashImage.clear();
         FlashPages.clear();
         FlashPageFactor = 0;
-        form = std::make_unique<TForm7>();
+        form = std::make_unique<TFirmwareWindow>();
         form->CommandPauseMs = 0;
         form->DataBytePauseUs = 0;
     }
@@ -67,7 +67,7 @@ protected:
         return path;
     }
     void Load(const QByteArray& img) { ASSERT_TRUE(form->LoadImage(File(img))); }
-    QStringList Memo() const { return form->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QStringList Memo() const { return form->Log->toPlainText().split('\n', Qt::SkipEmptyParts); }
     std::vector<int> Pages(char op)
     {
         std::vector<int> p;
@@ -87,7 +87,7 @@ protected:
 
     QTemporaryDir dir;
     std::shared_ptr<devsim::SimDevice> dev;
-    std::unique_ptr<TForm7> form;
+    std::unique_ptr<TFirmwareWindow> form;
 };
 
 std::vector<int> Range(int from, int to)
@@ -123,7 +123,7 @@ TEST_F(Firmware, PageListOfAnImage)
     }
     // the padded short block: its bytes, then 0xFF
     Load(shortTail);
-    TFlashBlock b = TForm7::Block(3);
+    TFlashBlock b = TFirmwareWindow::Block(3);
     EXPECT_EQ(b[9], 0x12);
     EXPECT_EQ(b[10], 0xFF);
     EXPECT_EQ(b[63], 0xFF);
@@ -223,7 +223,7 @@ TEST_F(Firmware, ARealisticImageWritesAndVerifies)
     for (int p = 0; p < 112; ++p)
         EXPECT_EQ(dev->Page(p), ImagePage(img, p)) << p;
     EXPECT_EQ(dev->Page(40), devsim::FlashPage{});  // zeros written, not left erased
-    EXPECT_EQ(form->ProgressBar1->value(), 111);
+    EXPECT_EQ(form->Progress->value(), 111);
     EXPECT_TRUE(form->ButtonLoad->isEnabled());
     EXPECT_TRUE(form->ButtonWrite->isEnabled());
 }
@@ -317,7 +317,7 @@ TEST_F(Firmware, AFailedPageOperationStopsWrite)
             EXPECT_LE(page, c.lastPage) << op;
         EXPECT_FALSE(Memo().contains("Ende erreicht"));
         EXPECT_TRUE(form->ButtonWrite->isEnabled());
-        form->Memo1->clear();
+        form->Log->clear();
     }
     // a clean Write after the failures puts the whole image on the device
     dev->ClearFaults();
@@ -514,7 +514,7 @@ TEST(FirmwareSerial, QvsimLoaderOverAPseudoTerminal)
         QTemporaryDir dir;
         QString path = dir.filePath("fw.bin");
         ASSERT_TRUE(qvtest::WriteFile(path, MakeImage(3, {1})));
-        TForm7 form;
+        TFirmwareWindow form;
         form.CommandPauseMs = 0;
         form.DataBytePauseUs = 0;
         ASSERT_TRUE(form.LoadImage(path));
@@ -522,7 +522,7 @@ TEST(FirmwareSerial, QvsimLoaderOverAPseudoTerminal)
         form.WriteClick();
         form.VerifyClick();
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
-        EXPECT_EQ(form.Memo1->toPlainText().split('\n').back(), "GooD");
+        EXPECT_EQ(form.Log->toPlainText().split('\n').back(), "GooD");
         form.reject();
     }
     qv::SetAdapterBackend(nullptr);

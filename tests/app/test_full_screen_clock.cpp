@@ -27,13 +27,13 @@ protected:
         HoldActive = false;
         HoldCount = 0;
         TestMode = false;
-        clock_ = std::make_unique<TForm_FullScreenClock>();
-        Form_FullScreenClock = clock_.get();
+        clock_ = std::make_unique<TFullScreenClock>();
+        FullScreenClock = clock_.get();
     }
     void TearDown() override
     {
         clock_.reset();
-        Form_FullScreenClock = nullptr;
+        FullScreenClock = nullptr;
         ScreenSettings = TScreenSettings{};
         Config = savedConfig_;
     }
@@ -53,7 +53,7 @@ protected:
     }
 
     qvtest::ScopedDataDir dataDir_;
-    std::unique_ptr<TForm_FullScreenClock> clock_;
+    std::unique_ptr<TFullScreenClock> clock_;
     uint8_t savedConfig_ = 0;
 };
 
@@ -102,13 +102,13 @@ TEST_F(ClockTest, ResetTextsPerModeClearTheHold)
 
 TEST_F(ClockTest, HeldSplitStaysFor23UpdatesAndThe24thShowsTheRunningTime)
 {
-    using Update = void (TForm_FullScreenClock::*)(double);
-    using Hold = void (TForm_FullScreenClock::*)(bool, double);
+    using Update = void (TFullScreenClock::*)(double);
+    using Hold = void (TFullScreenClock::*)(bool, double);
     struct Case { Hold hold; Update update; const char* split; const char* running; };
     const Case cases[] = {
-        {&TForm_FullScreenClock::updateClockStageRunWithHold, &TForm_FullScreenClock::updateClocKStageRun,
+        {&TFullScreenClock::updateClockStageRunWithHold, &TFullScreenClock::updateClocKStageRun,
          "12:500", "15:000"},
-        {&TForm_FullScreenClock::updateClockRoundsWithHold, &TForm_FullScreenClock::updateClockRounds,
+        {&TFullScreenClock::updateClockRoundsWithHold, &TFullScreenClock::updateClockRounds,
          "0:12:50", "0:15:00"},
     };
     for (const auto& c : cases) {
@@ -231,7 +231,7 @@ TEST(CursorGuard, PointGoesBackOneInsideTheEdgeItCrossed)
         {shifted, {20, 20}, {101, 51}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TForm_FullScreenClock::PointBackOnPrimary(c.in, c.primary), c.out) << c.in.x() << "," << c.in.y();
+        EXPECT_EQ(TFullScreenClock::PointBackOnPrimary(c.in, c.primary), c.out) << c.in.x() << "," << c.in.y();
 }
 
 TEST(ClockDisplayModes, FromTheModeByte)
@@ -344,19 +344,19 @@ TEST_F(ClockTest, TestScreenCountsDownAndCloses)
     EXPECT_TRUE(clock_->isVisible());
     EXPECT_EQ(clock_->geometry(), qvtest::kSecondScreen);
     EXPECT_TRUE(TestMode);
-    EXPECT_TRUE(clock_->Timer1->isActive());
-    EXPECT_EQ(clock_->Timer1->interval(), 1000);
+    EXPECT_TRUE(clock_->CountdownTimer->isActive());
+    EXPECT_EQ(clock_->CountdownTimer->interval(), 1000);
     EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
     saveShot(QStringLiteral("clock-testscreen.png"));
     for (int n = 4; n >= 1; --n) {
-        clock_->Timer1Timer();
+        clock_->CountdownTick();
         EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie %1 Sekunden").arg(n));
         EXPECT_TRUE(clock_->isVisible());
     }
-    clock_->Timer1Timer();
+    clock_->CountdownTick();
     EXPECT_FALSE(clock_->isVisible());
-    EXPECT_FALSE(clock_->Timer1->isActive());
+    EXPECT_FALSE(clock_->CountdownTimer->isActive());
     EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 0 Sekunden"));
 }
 
@@ -366,14 +366,14 @@ TEST_F(ClockTest, RunStartedDuringTheTestScreenKeepsItsClock)
         return;
     OptionOn();
     clock_->showTestScreen();
-    clock_->Timer1Timer();
+    clock_->CountdownTick();
     ASSERT_TRUE(FullScreenClockRunStart(130));
     EXPECT_FALSE(TestMode);
-    EXPECT_FALSE(clock_->Timer1->isActive());
+    EXPECT_FALSE(clock_->CountdownTimer->isActive());
     EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
     EXPECT_EQ(text(), QStringLiteral("00:000"));
     for (int i = 0; i < 5; ++i)
-        clock_->Timer1Timer();
+        clock_->CountdownTick();
     EXPECT_TRUE(clock_->isVisible());
     EXPECT_EQ(text(), QStringLiteral("00:000"));
 }

@@ -33,28 +33,28 @@ namespace {
 
 using qv::TQuery;
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
-        Datamodule1 = new TDatamodule1();
-        Datamodule1->SetDataFolder(folder);
-        Datamodule1->CreateMissingTables();
-        form = new TForm1();
-        Form1 = form;
-        Form4 = new TForm4(form);
-        ::Setup = new TSetup(form);
+        DataModule = new TDataModule();
+        DataModule->SetDataFolder(folder);
+        DataModule->CreateMissingTables();
+        form = new TMainWindow();
+        MainWindow = form;
+        AthleteEditor = new TAthleteEditor(form);
+        ::SettingsDialog = new TSettingsDialog(form);
     }
     void TearDown() override
     {
         delete form;
-        Form1 = nullptr;
-        Form4 = nullptr;
-        ::Setup = nullptr;
-        delete Datamodule1;
-        Datamodule1 = nullptr;
+        MainWindow = nullptr;
+        AthleteEditor = nullptr;
+        ::SettingsDialog = nullptr;
+        delete DataModule;
+        DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
         QLocale::setDefault(QLocale::c());
     }
@@ -69,21 +69,21 @@ protected:
     {
         QTimer::singleShot(0, [inside] {
             inside();
-            if (Form4->isVisible())
-                Form4->done(3);
+            if (AthleteEditor->isVisible())
+                AthleteEditor->done(3);
         });
-        form->NeuerExecute(sender);
+        form->EditAthlete(sender == form->ChangeAthleteAction);
     }
-    TQuery* Q1() const { return Datamodule1->Query1; }
-    TQuery* Q2() const { return Datamodule1->Query2; }
+    TQuery* Athletes() const { return DataModule->Athletes; }
+    TQuery* Runs() const { return DataModule->Runs; }
 
     qvtest::ScopedDataDir data;
     QString folder;
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
-    TForm1* form = nullptr;
+    TMainWindow* form = nullptr;
 };
 
-TEST_F(MainWindow, StartUpOnAnEmptyDataFolder)
+TEST_F(MainWindowTest, StartUpOnAnEmptyDataFolder)
 {
     qv::Database::ForFolder(folder).DetachAll();
     for (const char* f : {"sportler.db", "units.db", "BGruppen.db"})
@@ -96,89 +96,89 @@ TEST_F(MainWindow, StartUpOnAnEmptyDataFolder)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("FirstStart=1")));
-    EXPECT_TRUE(form->Frame3->isVisibleTo(form));
-    EXPECT_FALSE(form->SpeedButton1->isEnabled());
-    EXPECT_FALSE(form->aendern->isEnabled());
-    EXPECT_FALSE(form->PatLoeschen->isEnabled());
+    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
+    EXPECT_FALSE(form->StartButton->isEnabled());
+    EXPECT_FALSE(form->ChangeAthleteAction->isEnabled());
+    EXPECT_FALSE(form->DeleteAthleteAction->isEnabled());
     // the grids' popups carry the actions' own captions and follow their state
-    ASSERT_EQ(form->DBGrid1->actions().size(), 1);
-    EXPECT_EQ(form->DBGrid1->actions()[0]->text(), QStringLiteral("Sportler löschen"));
-    EXPECT_FALSE(form->DBGrid1->actions()[0]->isEnabled());
-    ASSERT_EQ(form->DBGrid2->actions().size(), 2);
-    EXPECT_EQ(form->DBGrid2->actions()[0]->text(), QStringLiteral("Alle Messungen löschen"));
-    EXPECT_EQ(form->DBGrid2->actions()[1]->text(), QStringLiteral("aktuelle Messung löschen"));
-    EXPECT_EQ(form->ComboBox1->count(), 1);
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
+    ASSERT_EQ(form->AthleteGrid->actions().size(), 1);
+    EXPECT_EQ(form->AthleteGrid->actions()[0]->text(), QStringLiteral("Sportler löschen"));
+    EXPECT_FALSE(form->AthleteGrid->actions()[0]->isEnabled());
+    ASSERT_EQ(form->RunGrid->actions().size(), 2);
+    EXPECT_EQ(form->RunGrid->actions()[0]->text(), QStringLiteral("Alle Messungen löschen"));
+    EXPECT_EQ(form->RunGrid->actions()[1]->text(), QStringLiteral("aktuelle Messung löschen"));
+    EXPECT_EQ(form->GroupFilter->count(), 1);
+    EXPECT_EQ(form->GroupFilter->currentText(), QStringLiteral("alle"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvelstange"));
 }
 
-TEST_F(MainWindow, OkFollowsTheKeyBeforeIt)
+TEST_F(MainWindowTest, OkFollowsTheKeyBeforeIt)
 {
     Show();
     bool afterFirstLetter = true, afterSecondLetter = false;
-    WithEditor(form->Neuer, [&] {
-        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Neu"));
-        QTest::keyClicks(Form4->Edit1, QStringLiteral("Muster"));
-        QTest::keyClick(Form4->Edit2, Qt::Key_E);
-        afterFirstLetter = Form4->BitBtn1->isEnabled();
-        QTest::keyClick(Form4->Edit2, Qt::Key_V);
-        afterSecondLetter = Form4->BitBtn1->isEnabled();
+    WithEditor(form->NewAthleteAction, [&] {
+        EXPECT_EQ(AthleteEditor->windowTitle(), QStringLiteral("Sportler - Neu"));
+        QTest::keyClicks(AthleteEditor->NameEdit, QStringLiteral("Muster"));
+        QTest::keyClick(AthleteEditor->FirstNameEdit, Qt::Key_E);
+        afterFirstLetter = AthleteEditor->OKButton->isEnabled();
+        QTest::keyClick(AthleteEditor->FirstNameEdit, Qt::Key_V);
+        afterSecondLetter = AthleteEditor->OKButton->isEnabled();
     });
     EXPECT_FALSE(afterFirstLetter);
     EXPECT_TRUE(afterSecondLetter);
 }
 
-TEST_F(MainWindow, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
+TEST_F(MainWindowTest, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
 {
     Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
     Exec("insert into sportler (Name, Vorname, Geschl) values ('Alt', 'Anna', 1)");
     Show();
-    ASSERT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
-    WithEditor(form->Neuer, [&] {
-        Form4->Edit1->setText(QStringLiteral("Neu"));
-        Form4->Edit2->setText(QStringLiteral("Nina"));
-        Form4->Edit3->setText(QStringLiteral("02.03.1999"));
-        Form4->ComboBox1->setCurrentIndex(1);
-        Form4->ComboBox2->setCurrentIndex(Form4->ComboBox2->findText(QStringLiteral("Sprint")));
-        Form4->done(1);
+    ASSERT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
+    WithEditor(form->NewAthleteAction, [&] {
+        AthleteEditor->NameEdit->setText(QStringLiteral("Neu"));
+        AthleteEditor->FirstNameEdit->setText(QStringLiteral("Nina"));
+        AthleteEditor->BirthDateEdit->setText(QStringLiteral("02.03.1999"));
+        AthleteEditor->SexList->setCurrentIndex(1);
+        AthleteEditor->GroupList->setCurrentIndex(AthleteEditor->GroupList->findText(QStringLiteral("Sprint")));
+        AthleteEditor->done(1);
     });
-    EXPECT_EQ(Q1()->RecordCount(), 2);
-    EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt")) << "the previous athlete again";
-    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Neu")));
-    EXPECT_EQ(Q1()->FieldByName("Geb")->AsString(), QStringLiteral("02.03.1999"));
-    EXPECT_EQ(Q1()->FieldByName("Geschl")->AsInteger(), 1);
-    EXPECT_EQ(Q1()->FieldByName("GruppeF")->AsString(), QStringLiteral("Sprint"));
+    EXPECT_EQ(Athletes()->RecordCount(), 2);
+    EXPECT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Alt")) << "the previous athlete again";
+    ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Neu")));
+    EXPECT_EQ(Athletes()->FieldByName("Geb")->AsString(), QStringLiteral("02.03.1999"));
+    EXPECT_EQ(Athletes()->FieldByName("Geschl")->AsInteger(), 1);
+    EXPECT_EQ(Athletes()->FieldByName("GruppeF")->AsString(), QStringLiteral("Sprint"));
 }
 
-TEST_F(MainWindow, ChangingToAlleKeepsTheOldGroup)
+TEST_F(MainWindowTest, ChangingToAlleKeepsTheOldGroup)
 {
     Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
     Exec("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Alt', 'Anna', 1, 1)");
     Show();
-    WithEditor(form->aendern, [&] {
-        EXPECT_EQ(Form4->windowTitle(), QStringLiteral("Sportler - Ändern"));
-        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Sprint"));
-        Form4->ComboBox2->setCurrentIndex(0);  // "alle"
-        Form4->Edit2->setText(QStringLiteral("Anne"));
-        Form4->done(1);
+    WithEditor(form->ChangeAthleteAction, [&] {
+        EXPECT_EQ(AthleteEditor->windowTitle(), QStringLiteral("Sportler - Ändern"));
+        EXPECT_EQ(AthleteEditor->GroupList->currentText(), QStringLiteral("Sprint"));
+        AthleteEditor->GroupList->setCurrentIndex(0);  // "alle"
+        AthleteEditor->FirstNameEdit->setText(QStringLiteral("Anne"));
+        AthleteEditor->done(1);
     });
-    EXPECT_EQ(Q1()->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"));
-    EXPECT_EQ(Q1()->FieldByName("Gruppe")->AsInteger(), 1);
+    EXPECT_EQ(Athletes()->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"));
+    EXPECT_EQ(Athletes()->FieldByName("Gruppe")->AsInteger(), 1);
 }
 
-TEST_F(MainWindow, ImpossibleDateIsRefused)
+TEST_F(MainWindowTest, ImpossibleDateIsRefused)
 {
     Show();
     qvtest::MessageRecorder rec;
-    WithEditor(form->Neuer, [&] {
-        Form4->Edit3->setText(QStringLiteral("31.02.2001"));
-        Form4->Edit3Exit();
-        EXPECT_TRUE(Form4->Edit3->text().isEmpty());
+    WithEditor(form->NewAthleteAction, [&] {
+        AthleteEditor->BirthDateEdit->setText(QStringLiteral("31.02.2001"));
+        AthleteEditor->CheckBirthDate();
+        EXPECT_TRUE(AthleteEditor->BirthDateEdit->text().isEmpty());
     });
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Kein gültiges Datum")});
 }
 
-TEST_F(MainWindow, PlusAddsAGroupAndSelectsIt)
+TEST_F(MainWindowTest, PlusAddsAGroupAndSelectsIt)
 {
     Show();
     qv::SetInputHook([](const QString& caption, const QString& prompt, QString& value) {
@@ -187,16 +187,16 @@ TEST_F(MainWindow, PlusAddsAGroupAndSelectsIt)
         value = QStringLiteral("Ausdauer");
         return true;
     });
-    WithEditor(form->Neuer, [&] {
-        Form4->Button1Click();
-        EXPECT_EQ(Form4->ComboBox2->currentText(), QStringLiteral("Ausdauer"));
+    WithEditor(form->NewAthleteAction, [&] {
+        AthleteEditor->AddGroup();
+        EXPECT_EQ(AthleteEditor->GroupList->currentText(), QStringLiteral("Ausdauer"));
     });
     qv::SetInputHook(nullptr);
-    EXPECT_EQ(form->ComboBox1->count(), 2);
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("alle"));
+    EXPECT_EQ(form->GroupFilter->count(), 2);
+    EXPECT_EQ(form->GroupFilter->currentText(), QStringLiteral("alle"));
 }
 
-TEST_F(MainWindow, GroupFilter)
+TEST_F(MainWindowTest, GroupFilter)
 {
     Exec("insert into BGruppen (Bezeichnung) values ('A')");
     Exec("insert into BGruppen (Bezeichnung) values ('B')");
@@ -204,45 +204,45 @@ TEST_F(MainWindow, GroupFilter)
     Exec("insert into sportler (Name, Vorname, Gruppe) values ('Zwei', 'y', 2)");
     Exec("insert into sportler (Name, Vorname) values ('Drei', 'z')");
     Show();
-    EXPECT_EQ(Q1()->RecordCount(), 3);
-    form->ComboBox1->setCurrentIndex(2);
-    form->ComboBox1Change();
-    EXPECT_EQ(Q1()->RecordCount(), 1);
-    EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Zwei"));
-    form->ComboBox1->setCurrentIndex(0);
-    form->ComboBox1Change();
-    EXPECT_EQ(Q1()->RecordCount(), 3);
+    EXPECT_EQ(Athletes()->RecordCount(), 3);
+    form->GroupFilter->setCurrentIndex(2);
+    form->FilterByGroup();
+    EXPECT_EQ(Athletes()->RecordCount(), 1);
+    EXPECT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Zwei"));
+    form->GroupFilter->setCurrentIndex(0);
+    form->FilterByGroup();
+    EXPECT_EQ(Athletes()->RecordCount(), 3);
 }
 
-TEST_F(MainWindow, DeletionsAskFirst)
+TEST_F(MainWindowTest, DeletionsAskFirst)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Exec("insert into sportler (Name, Vorname) values ('Berg', 'Ben')");
     for (int i = 0; i < 3; ++i)
         Exec("insert into units (Ref_ID, Nummer, Zeit1) values (2, 7, 'x')");
     Show();
-    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
-    ASSERT_EQ(Q2()->RecordCount(), 3);
+    ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
+    ASSERT_EQ(Runs()->RecordCount(), 3);
     {
         // cancelling the all-runs question still moves to the first athlete
         qvtest::MessageRecorder rec(qv::mbCancel);
-        form->bunglschen1Click();
+        form->DeleteAllRunsOfAthlete();
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Alle Daten von Berg löschen?")});
-        EXPECT_EQ(Q1()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
+        EXPECT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
     }
-    ASSERT_TRUE(Q1()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
+    ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Berg")));
     {
         qvtest::MessageRecorder rec(qv::mbOK);
-        form->bunglschen2Click();
+        form->DeleteCurrentRun();
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Diesen Datensatz wirklich löschen ?")});
-        EXPECT_EQ(Q2()->RecordCount(), 2);
+        EXPECT_EQ(Runs()->RecordCount(), 2);
     }
     {
         qvtest::MessageRecorder rec(qv::mbOK);
-        form->Patientlschen1Click();
+        form->DeleteAthlete();
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Sportler Berg löschen?")});
     }
-    EXPECT_EQ(Q1()->RecordCount(), 1);
+    EXPECT_EQ(Athletes()->RecordCount(), 1);
     TQuery all(nullptr, QStringLiteral("All"));
     all.DatabaseName = folder;
     all.SQL.Add(QStringLiteral("select * from units"));
@@ -250,18 +250,18 @@ TEST_F(MainWindow, DeletionsAskFirst)
     EXPECT_EQ(all.RecordCount(), 0) << "the athlete's runs go with the athlete";
 }
 
-TEST_F(MainWindow, RunGridColoursAZeroStageLightRed)
+TEST_F(MainWindowTest, RunGridColoursAZeroStageLightRed)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     QString zero, two;
-    TForm1::ConvertTime(3, zero, 0.0);
-    TForm1::ConvertTime(3, two, 2.0);
+    TMainWindow::ConvertTime(3, zero, 0.0);
+    TMainWindow::ConvertTime(3, two, 2.0);
     Exec(QStringLiteral("insert into units (Ref_ID, Nummer, BA, Zeit1, Zeit2, FlZeit1) values (1, 7, 'NRM', '%1', '%2', 2.0)")
              .arg(two, zero));
     Show();
     form->resize(1000, 700);
     QCoreApplication::processEvents();
-    qv::TDBGrid* grid = form->DBGrid2;
+    qv::TDBGrid* grid = form->RunGrid;
     const QImage img = grid->grab().toImage();
     auto cellColour = [&](int column) {
         QRect r = grid->visualRect(grid->model()->index(0, column));
@@ -273,27 +273,27 @@ TEST_F(MainWindow, RunGridColoursAZeroStageLightRed)
     EXPECT_EQ(cellColour(1), QColor(0xCC, 0xFF, 0xCC)) << "BA";
 }
 
-TEST_F(MainWindow, ClosingDuringARunStoresNothingAndStopsTheDevice)
+TEST_F(MainWindowTest, ClosingDuringARunStoresNothingAndStopsTheDevice)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Show();
     Config = 7;
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_TRUE(form->Running());
     dev->AdvanceClock(1.0);
     dev->PassAfterStart(0.5, 1);
     dev->ClearCommandLog();
     form->close();
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{std::string("Q\x00", 2)});
-    EXPECT_EQ(Q2()->RecordCount(), 0);
+    EXPECT_EQ(Runs()->RecordCount(), 0);
 }
 
 TEST(AboutBox, VersionText)
 {
-    EXPECT_EQ(TForm1::VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
-    EXPECT_EQ(TForm1::VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
+    EXPECT_EQ(TMainWindow::VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
+    EXPECT_EQ(TMainWindow::VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
 }
 
 } // namespace
@@ -302,11 +302,11 @@ namespace {
 
 TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 {
-    TForm5 about;
-    Form5 = &about;
-    TForm1 form;
+    TAboutForm about;
+    AboutForm = &about;
+    TMainWindow form;
     QString name, version, caption;
-    about.StyAboutDlg1->OnCustomize = [&](QDialog* dlg) {
+    about.Dialog->OnCustomize = [&](QDialog* dlg) {
         name = dlg->findChild<QLabel*>(QStringLiteral("NameLabel"))->text();
         version = dlg->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text();
         caption = dlg->windowTitle();
@@ -314,13 +314,13 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
             dlg->grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + "/about.png");
         QTimer::singleShot(0, dlg, &QDialog::accept);
     };
-    form.InfosExecute();
-    Form5 = nullptr;
+    form.ShowAbout();
+    AboutForm = nullptr;
     EXPECT_TRUE(name.startsWith(QStringLiteral("Dezizoduvorare-")));
     EXPECT_TRUE(name.endsWith(QStringLiteral("Software")));
     uint16_t a, b, c, d;
-    ASSERT_TRUE(TForm1::GetBuildInfo(QString(), a, b, c, d));
-    EXPECT_EQ(version, TForm1::VersionText(a, b, c, d));
+    ASSERT_TRUE(TMainWindow::GetBuildInfo(QString(), a, b, c, d));
+    EXPECT_EQ(version, TMainWindow::VersionText(a, b, c, d));
     EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
 }
 
@@ -328,19 +328,19 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 
 namespace {
 
-TEST_F(MainWindow, ExportMenuWritesTheAthletesRuns)
+TEST_F(MainWindowTest, ExportMenuWritesTheAthletesRuns)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Show();
     const QString target = folder + "export.csv";
     form->CsvFileChooser = [target] { return target; };
-    form->SportlerEx->trigger();
+    form->ExportAthleteAction->trigger();
     ASSERT_TRUE(QFile::exists(target));
     const QString text = QString::fromUtf8(qvtest::ReadFile(target));
     EXPECT_TRUE(text.contains(QStringLiteral("Alt")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n")));
     EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
-    EXPECT_TRUE(form->DBGrid1->DataSource()->Enabled());
+    EXPECT_TRUE(form->AthleteGrid->DataSource()->Enabled());
 }
 
 } // namespace

@@ -17,20 +17,20 @@
 
 namespace {
 
-class SetupDialogTest : public ::testing::Test {
+class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dlg = std::make_unique<TSetup>();
-        ASSERT_EQ(::Setup, dlg.get());
-        uswahl::ReadIni();
+        dlg = std::make_unique<TSettingsDialog>();
+        ASSERT_EQ(::SettingsDialog, dlg.get());
+        settings::ReadIni();
     }
 
     // app.ini with these lines in "Sonstiges", then the values read.
     void UseIni(const QByteArray& lines)
     {
-        ASSERT_TRUE(qvtest::WriteFile(uswahl::IniFileName(), "[Sonstiges]\n" + lines));
-        uswahl::ReadIni();
+        ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), "[Sonstiges]\n" + lines));
+        settings::ReadIni();
     }
 
     void Open()
@@ -49,20 +49,20 @@ protected:
     bool RunSetup(std::function<void()> inside)
     {
         QTimer::singleShot(0, dlg.get(), [inside] { inside(); });
-        return uswahl::ExecuteSetup();
+        return settings::ExecuteSetup();
     }
 
     std::vector<bool> SocketBoxesEnabled() const
     {
         std::vector<bool> v;
         for (int k = 1; k <= 6; ++k)
-            v.push_back(dlg->CheckBox(k)->isEnabled());
+            v.push_back(dlg->SocketBox(k)->isEnabled());
         return v;
     }
 
     qvtest::ScopedDataDir dir;
     qvtest::MessageRecorder rec;
-    std::unique_ptr<TSetup> dlg;
+    std::unique_ptr<TSettingsDialog> dlg;
 };
 
 } // namespace
@@ -73,111 +73,111 @@ TEST(Settings, HighestSocketInUse)
     const Case cases[] = {{0, 0}, {128, 0}, {1, 1}, {129, 1}, {2, 2}, {130, 2}, {3, 2}, {7, 3}, {15, 4},
                           {31, 5}, {63, 6}, {13, 4}, {141, 4}, {64, 6}, {127, 6}, {255, 6}};
     for (const auto& c : cases)
-        EXPECT_EQ(uswahl::HighestSocket(static_cast<uint8_t>(c.config)), c.socket) << c.config;
+        EXPECT_EQ(settings::HighestSocket(static_cast<uint8_t>(c.config)), c.socket) << c.config;
 }
 
-TEST_F(SetupDialogTest, WithoutAppIniTheDefaultsHoldAndTheFirstWriteStoresAllElevenKeys)
+TEST_F(SettingsDialogTest, WithoutAppIniTheDefaultsHoldAndTheFirstWriteStoresAllElevenKeys)
 {
-    ASSERT_FALSE(QFile::exists(uswahl::IniFileName()));
-    EXPECT_EQ(uswahl::Config, 130);
-    EXPECT_EQ((std::vector<int>{uswahl::Distanz1, uswahl::Distanz2, uswahl::Distanz3, uswahl::Distanz4, uswahl::Distanz5}),
+    ASSERT_FALSE(QFile::exists(settings::IniFileName()));
+    EXPECT_EQ(settings::Config, 130);
+    EXPECT_EQ((std::vector<int>{settings::Distanz1, settings::Distanz2, settings::Distanz3, settings::Distanz4, settings::Distanz5}),
               (std::vector<int>{10, 20, 30, 40, 50}));
-    EXPECT_EQ(uswahl::PlausMin, 400);
-    EXPECT_EQ(uswahl::Valid, 1);
-    EXPECT_EQ(uswahl::ManualActivation, 0);
-    EXPECT_FALSE(uswahl::Wettkampf);
+    EXPECT_EQ(settings::PlausMin, 400);
+    EXPECT_EQ(settings::Valid, 1);
+    EXPECT_EQ(settings::ManualActivation, 0);
+    EXPECT_FALSE(settings::Wettkampf);
 
-    uswahl::WriteIniFile();
-    EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()),
+    settings::WriteIniFile();
+    EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=130\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=400\n"));
 }
 
-TEST_F(SetupDialogTest, ReadingTakesLowBytesAndNonZeroBooleansAndSetsTheOptionBoxes)
+TEST_F(SettingsDialogTest, ReadingTakesLowBytesAndNonZeroBooleansAndSetsTheOptionBoxes)
 {
     UseIni("Config=515\nValid=510\nmanuell=5\nWettkampf=-1\nDistanz4=400\nPlausMin=12abc\nFirstStart=7\n");
-    EXPECT_EQ(uswahl::Config, 3);
-    EXPECT_EQ(uswahl::Valid, 254);
-    EXPECT_EQ(uswahl::ManualActivation, 1);
-    EXPECT_TRUE(uswahl::Wettkampf);
-    EXPECT_TRUE(dlg->CheckBox_manualActivation->isChecked());
-    EXPECT_TRUE(dlg->CheckBox10->isChecked());
-    EXPECT_EQ(uswahl::Distanz4, 400);
-    EXPECT_EQ(uswahl::PlausMin, 400);
-    EXPECT_EQ(uswahl::FirstStart, 7);
+    EXPECT_EQ(settings::Config, 3);
+    EXPECT_EQ(settings::Valid, 254);
+    EXPECT_EQ(settings::ManualActivation, 1);
+    EXPECT_TRUE(settings::Wettkampf);
+    EXPECT_TRUE(dlg->ManualActivationBox->isChecked());
+    EXPECT_TRUE(dlg->CompetitionBox->isChecked());
+    EXPECT_EQ(settings::Distanz4, 400);
+    EXPECT_EQ(settings::PlausMin, 400);
+    EXPECT_EQ(settings::FirstStart, 7);
 }
 
-TEST_F(SetupDialogTest, LoadSetupShowsTheValues)
+TEST_F(SettingsDialogTest, LoadSetupShowsTheValues)
 {
     UseIni("Config=7\nDistanz1=11\nDistanz2=22\nDistanz5=55\nPlausMin=250\n");
     Open();
     for (int k = 1; k <= 6; ++k)
-        EXPECT_EQ(dlg->CheckBox(k)->isChecked(), k <= 3) << k;
-    EXPECT_FALSE(dlg->CheckBox8->isChecked());
+        EXPECT_EQ(dlg->SocketBox(k)->isChecked(), k <= 3) << k;
+    EXPECT_FALSE(dlg->StartFlapBox->isChecked());
     EXPECT_EQ(dlg->Pos(2)->text(), QStringLiteral("11"));
     EXPECT_EQ(dlg->Pos(3)->text(), QStringLiteral("22"));
     EXPECT_EQ(dlg->Pos(6)->text(), QStringLiteral("55"));
-    EXPECT_EQ(dlg->Edit3->text(), QStringLiteral("250"));
+    EXPECT_EQ(dlg->LockTimeEdit->text(), QStringLiteral("250"));
     // Only the highest socket in use and the next one can change.
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{false, false, true, true, false, false}));
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     EXPECT_FALSE(dlg->Pos(1)->isVisible());
 }
 
-TEST_F(SetupDialogTest, StartFlapWithSocketOneAloneIsRefused)
+TEST_F(SettingsDialogTest, StartFlapWithSocketOneAloneIsRefused)
 {
     Open();  // default 130: socket 2 and the start flap
-    Click(dlg->CheckBox(2));
-    EXPECT_EQ(uswahl::Config, 128);
+    Click(dlg->SocketBox(2));
+    EXPECT_EQ(settings::Config, 128);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
-    Click(dlg->CheckBox(1));
-    EXPECT_EQ(uswahl::Config, 129);
+    Click(dlg->SocketBox(1));
+    EXPECT_EQ(settings::Config, 129);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setup ( 129 ) "));
     EXPECT_FALSE(dlg->OKButton->isEnabled());
-    Click(dlg->CheckBox(1));
-    EXPECT_EQ(uswahl::Config, 128);
+    Click(dlg->SocketBox(1));
+    EXPECT_EQ(settings::Config, 128);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setup ( 128 ) "));
 }
 
-TEST_F(SetupDialogTest, NoSocketAtAllDisablesOK)
+TEST_F(SettingsDialogTest, NoSocketAtAllDisablesOK)
 {
     UseIni("Config=1\n");
     Open();
     EXPECT_TRUE(dlg->OKButton->isEnabled());
-    EXPECT_TRUE(dlg->CheckBox_manualActivation->isEnabled());
-    Click(dlg->CheckBox(1));
-    EXPECT_EQ(uswahl::Config, 0);
+    EXPECT_TRUE(dlg->ManualActivationBox->isEnabled());
+    Click(dlg->SocketBox(1));
+    EXPECT_EQ(settings::Config, 0);
     EXPECT_FALSE(dlg->OKButton->isEnabled());
-    Click(dlg->CheckBox8);
-    EXPECT_EQ(uswahl::Config, 128);
+    Click(dlg->StartFlapBox);
+    EXPECT_EQ(settings::Config, 128);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     // Manual activation belongs to the rounds configurations only.
-    EXPECT_FALSE(dlg->CheckBox_manualActivation->isEnabled());
+    EXPECT_FALSE(dlg->ManualActivationBox->isEnabled());
 }
 
-TEST_F(SetupDialogTest, SocketsGoOnInOrderAndOffFromTheTop)
+TEST_F(SettingsDialogTest, SocketsGoOnInOrderAndOffFromTheTop)
 {
     UseIni("Config=0\n");
     Open();
     for (int k = 1; k <= 6; ++k) {
-        ASSERT_TRUE(dlg->CheckBox(k)->isEnabled()) << k;
-        Click(dlg->CheckBox(k));
+        ASSERT_TRUE(dlg->SocketBox(k)->isEnabled()) << k;
+        Click(dlg->SocketBox(k));
     }
-    EXPECT_EQ(uswahl::Config, 63);
+    EXPECT_EQ(settings::Config, 63);
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{false, false, false, false, false, true}));
     for (int k = 3; k <= 6; ++k)
         EXPECT_TRUE(dlg->Pos(k)->isEnabled()) << k;
-    Click(dlg->CheckBox(6));
-    Click(dlg->CheckBox(5));
-    EXPECT_EQ(uswahl::Config, 15);
+    Click(dlg->SocketBox(6));
+    Click(dlg->SocketBox(5));
+    EXPECT_EQ(settings::Config, 15);
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{false, false, false, true, true, false}));
     EXPECT_FALSE(dlg->Pos(5)->isEnabled());
     EXPECT_FALSE(dlg->Pos(6)->isEnabled());
     EXPECT_FALSE(dlg->DLS(5)->isEnabled());
 }
 
-TEST_F(SetupDialogTest, AtMostSixChannels)
+TEST_F(SettingsDialogTest, AtMostSixChannels)
 {
     UseIni("Config=15\n");
     Open();
@@ -188,12 +188,12 @@ TEST_F(SetupDialogTest, AtMostSixChannels)
     EXPECT_FALSE(dlg->OKButton->isEnabled());  // seven
     // Switching socket 4 off clears its double barrier and frees a channel.
     Click(dlg->DLS(4));
-    Click(dlg->CheckBox(4));
+    Click(dlg->SocketBox(4));
     EXPECT_FALSE(dlg->DLS(4)->isChecked());
     EXPECT_TRUE(dlg->OKButton->isEnabled());  // 2 + 2 + 2
 }
 
-TEST_F(SetupDialogTest, DistanceEditsTakeDigitsOnlyAndBeepAtTheRest)
+TEST_F(SettingsDialogTest, DistanceEditsTakeDigitsOnlyAndBeepAtTheRest)
 {
     Open();
     QLineEdit* e = dlg->Pos(2);
@@ -212,7 +212,7 @@ TEST_F(SetupDialogTest, DistanceEditsTakeDigitsOnlyAndBeepAtTheRest)
     EXPECT_EQ(rec.beeps(), 5);
 }
 
-TEST_F(SetupDialogTest, LeavingADistanceEditTakesItsValueOrRestoresAnEmptyOne)
+TEST_F(SettingsDialogTest, LeavingADistanceEditTakesItsValueOrRestoresAnEmptyOne)
 {
     UseIni("Config=7\nDistanz2=22\n");
     Open();
@@ -223,49 +223,49 @@ TEST_F(SetupDialogTest, LeavingADistanceEditTakesItsValueOrRestoresAnEmptyOne)
         QLineEdit* e = dlg->Pos(3);
         FocusOn(e);
         e->setText(QString::fromLatin1(c.typed));  // as a paste would
-        FocusOn(dlg->Edit3);
+        FocusOn(dlg->LockTimeEdit);
         EXPECT_EQ(e->text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(uswahl::Distanz2, c.value) << c.typed;
+        EXPECT_EQ(settings::Distanz2, c.value) << c.typed;
     }
     EXPECT_TRUE(rec.messages().empty());
 }
 
-TEST_F(SetupDialogTest, EnteringADistanceEditWithoutAnIntegerReportsTheConversionError)
+TEST_F(SettingsDialogTest, EnteringADistanceEditWithoutAnIntegerReportsTheConversionError)
 {
     Open();
     dlg->Pos(2)->setText(QStringLiteral("1O"));
     FocusOn(dlg->Pos(2));
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("'1O' ist kein gültiger Integerwert")});
-    EXPECT_EQ(uswahl::Distanz1, 10);
+    EXPECT_EQ(settings::Distanz1, 10);
 }
 
-TEST_F(SetupDialogTest, CompetitionPresetLocksTheSockets)
+TEST_F(SettingsDialogTest, CompetitionPresetLocksTheSockets)
 {
     UseIni("Config=2\n");
     Open();
-    Click(dlg->CheckBox10);
-    EXPECT_EQ(uswahl::Config, 13);
+    Click(dlg->CompetitionBox);
+    EXPECT_EQ(settings::Config, 13);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setup ( 13 ) "));
-    EXPECT_TRUE(uswahl::Wettkampf);
+    EXPECT_TRUE(settings::Wettkampf);
     EXPECT_EQ(SocketBoxesEnabled(), std::vector<bool>(6, false));
     for (int k = 2; k <= 6; ++k)
         EXPECT_FALSE(dlg->Pos(k)->isEnabled()) << k;
-    EXPECT_TRUE(dlg->CheckBox8->isEnabled());
-    Click(dlg->CheckBox8);
-    EXPECT_EQ(uswahl::Config, 141);
+    EXPECT_TRUE(dlg->StartFlapBox->isEnabled());
+    Click(dlg->StartFlapBox);
+    EXPECT_EQ(settings::Config, 141);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
 
     // Off again: socket 1 alone is left and the first distance can be edited again.
-    Click(dlg->CheckBox8);
-    Click(dlg->CheckBox10);
-    EXPECT_EQ(uswahl::Config, 1);
-    EXPECT_FALSE(uswahl::Wettkampf);
+    Click(dlg->StartFlapBox);
+    Click(dlg->CompetitionBox);
+    EXPECT_EQ(settings::Config, 1);
+    EXPECT_FALSE(settings::Wettkampf);
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{true, true, false, false, false, false}));
     EXPECT_TRUE(dlg->Pos(2)->isEnabled());
-    EXPECT_TRUE(dlg->CheckBox_manualActivation->isEnabled());
+    EXPECT_TRUE(dlg->ManualActivationBox->isEnabled());
 }
 
-TEST_F(SetupDialogTest, ReopeningInCompetitionModeKeepsTheLock)
+TEST_F(SettingsDialogTest, ReopeningInCompetitionModeKeepsTheLock)
 {
     UseIni("Config=141\nWettkampf=1\n");
     Open();
@@ -273,23 +273,23 @@ TEST_F(SetupDialogTest, ReopeningInCompetitionModeKeepsTheLock)
     EXPECT_FALSE(dlg->Pos(5)->isEnabled());
 }
 
-TEST_F(SetupDialogTest, OKTakesTheLockTimeAndWritesTheFile)
+TEST_F(SettingsDialogTest, OKTakesTheLockTimeAndWritesTheFile)
 {
     UseIni("Config=2\n");
     const bool ok = RunSetup([this] {
-        Click(dlg->CheckBox(3));
-        dlg->Edit3->setText(QStringLiteral("250"));
-        Click(dlg->CheckBox_manualActivation);  // disabled: 6 >= 2
+        Click(dlg->SocketBox(3));
+        dlg->LockTimeEdit->setText(QStringLiteral("250"));
+        Click(dlg->ManualActivationBox);  // disabled: 6 >= 2
         Click(dlg->OKButton);
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(uswahl::PlausMin, 250);
-    EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()),
+    EXPECT_EQ(settings::PlausMin, 250);
+    EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=6\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=250\n"));
 }
 
-TEST_F(SetupDialogTest, EnterInADistanceEditKeepsWhatWasTyped)
+TEST_F(SettingsDialogTest, EnterInADistanceEditKeepsWhatWasTyped)
 {
     RunSetup([this] {
         QLineEdit* e = dlg->Pos(2);
@@ -298,98 +298,98 @@ TEST_F(SetupDialogTest, EnterInADistanceEditKeepsWhatWasTyped)
         QTest::keyClicks(e, "35");
         QTest::keyClick(e, Qt::Key_Return);
     });
-    EXPECT_EQ(uswahl::Distanz1, 35);
-    uswahl::ReadIni();
-    EXPECT_EQ(uswahl::Distanz1, 35);
+    EXPECT_EQ(settings::Distanz1, 35);
+    settings::ReadIni();
+    EXPECT_EQ(settings::Distanz1, 35);
 }
 
-TEST_F(SetupDialogTest, CancelRestoresEverythingFromTheFile)
+TEST_F(SettingsDialogTest, CancelRestoresEverythingFromTheFile)
 {
     UseIni("Config=130\nDistanz1=15\nmanuell=0\n");
-    const QByteArray before = qvtest::ReadFile(uswahl::IniFileName());
+    const QByteArray before = qvtest::ReadFile(settings::IniFileName());
     const bool ok = RunSetup([this] {
-        Click(dlg->CheckBox10);
+        Click(dlg->CompetitionBox);
         FocusOn(dlg->Pos(2));
         dlg->Pos(2)->setText(QStringLiteral("77"));
-        FocusOn(dlg->Edit3);
+        FocusOn(dlg->LockTimeEdit);
         Click(dlg->CancelButton);
     });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(uswahl::Config, 130);
-    EXPECT_EQ(uswahl::Distanz1, 15);
-    EXPECT_FALSE(uswahl::Wettkampf);
-    EXPECT_FALSE(dlg->CheckBox10->isChecked());
-    EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()), before);
+    EXPECT_EQ(settings::Config, 130);
+    EXPECT_EQ(settings::Distanz1, 15);
+    EXPECT_FALSE(settings::Wettkampf);
+    EXPECT_FALSE(dlg->CompetitionBox->isChecked());
+    EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), before);
 
     // Shown again, the dialog follows the file, not the cancelled clicks.
     RunSetup([this] {
         EXPECT_EQ(dlg->Pos(2)->text(), QStringLiteral("15"));
-        EXPECT_TRUE(dlg->CheckBox(2)->isChecked());
-        EXPECT_FALSE(dlg->CheckBox(3)->isChecked());
-        EXPECT_TRUE(dlg->CheckBox(3)->isEnabled());
+        EXPECT_TRUE(dlg->SocketBox(2)->isChecked());
+        EXPECT_FALSE(dlg->SocketBox(3)->isChecked());
+        EXPECT_TRUE(dlg->SocketBox(3)->isEnabled());
         EXPECT_TRUE(dlg->Pos(2)->isEnabled());
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
     });
-    EXPECT_EQ(uswahl::Config, 130);
+    EXPECT_EQ(settings::Config, 130);
 }
 
-TEST_F(SetupDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
+TEST_F(SettingsDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
 {
     UseIni("Config=130\n");
-    const QByteArray before = qvtest::ReadFile(uswahl::IniFileName());
+    const QByteArray before = qvtest::ReadFile(settings::IniFileName());
     for (const char* text : {"", "4O0", " 400 "}) {
         try {
             RunSetup([this, text] {
-                Click(dlg->CheckBox(3));
-                dlg->Edit3->setText(QString::fromLatin1(text));
+                Click(dlg->SocketBox(3));
+                dlg->LockTimeEdit->setText(QString::fromLatin1(text));
                 Click(dlg->OKButton);
             });
             ADD_FAILURE() << "no error for '" << text << "'";
         } catch (const qv::EConvertError& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(QString::fromLatin1(text)));
         }
-        EXPECT_EQ(qvtest::ReadFile(uswahl::IniFileName()), before);
-        EXPECT_EQ(uswahl::Config, 134);  // what the dialog changed stays in memory
-        uswahl::ReadIni();
+        EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), before);
+        EXPECT_EQ(settings::Config, 134);  // what the dialog changed stays in memory
+        settings::ReadIni();
     }
 }
 
-TEST_F(SetupDialogTest, PicturesFollowTheSockets)
+TEST_F(SettingsDialogTest, PicturesFollowTheSockets)
 {
     auto shows = [this](int picture, int index) {
-        return dlg->Image(picture)->pixmap().toImage() == dlg->ImageList1.Image(index).toImage();
+        return dlg->Image(picture)->pixmap().toImage() == dlg->Pictures.Image(index).toImage();
     };
     Open();  // 130
-    EXPECT_TRUE(shows(1, TSetupImageList::StartFlap));
-    EXPECT_TRUE(shows(2, TSetupImageList::SocketInUse));
-    EXPECT_TRUE(shows(3, TSetupImageList::SocketFree));
-    Click(dlg->CheckBox8);
-    EXPECT_TRUE(shows(1, TSetupImageList::SocketFree));  // socket 1 is not in use
-    Click(dlg->CheckBox(3));
-    EXPECT_TRUE(shows(3, TSetupImageList::SocketInUse));
+    EXPECT_TRUE(shows(1, TSocketPictures::StartFlap));
+    EXPECT_TRUE(shows(2, TSocketPictures::SocketInUse));
+    EXPECT_TRUE(shows(3, TSocketPictures::SocketFree));
+    Click(dlg->StartFlapBox);
+    EXPECT_TRUE(shows(1, TSocketPictures::SocketFree));  // socket 1 is not in use
+    Click(dlg->SocketBox(3));
+    EXPECT_TRUE(shows(3, TSocketPictures::SocketInUse));
     EXPECT_TRUE(dlg->Image(3)->autoFillBackground());
 }
 
-TEST_F(SetupDialogTest, DamagedAppIniGivesDefaultsAndTheDialogStillOpens)
+TEST_F(SettingsDialogTest, DamagedAppIniGivesDefaultsAndTheDialogStillOpens)
 {
     QByteArray junk(4096, '\0');
     for (int i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<char>((i * 131 + 7) % 256);
-    ASSERT_TRUE(qvtest::WriteFile(uswahl::IniFileName(), junk + "\r\n[Sonstiges]\rConfig=255\rDistanz3=\xff\r" + QByteArray(1 << 20, 'z') + "\r"));
-    uswahl::ReadIni();
-    EXPECT_EQ(uswahl::Config, 255);  // bit 6 set: no such socket
-    EXPECT_EQ(uswahl::Distanz3, 30);
+    ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), junk + "\r\n[Sonstiges]\rConfig=255\rDistanz3=\xff\r" + QByteArray(1 << 20, 'z') + "\r"));
+    settings::ReadIni();
+    EXPECT_EQ(settings::Config, 255);  // bit 6 set: no such socket
+    EXPECT_EQ(settings::Distanz3, 30);
     Open();
     EXPECT_TRUE(dlg->isVisible());
-    uswahl::WriteIniFile();
-    const QByteArray after = qvtest::ReadFile(uswahl::IniFileName());
+    settings::WriteIniFile();
+    const QByteArray after = qvtest::ReadFile(settings::IniFileName());
     EXPECT_TRUE(after.startsWith(junk));
-    uswahl::ReadIni();
-    EXPECT_EQ(uswahl::Distanz3, 30);
-    EXPECT_EQ(uswahl::PlausMin, 400);
+    settings::ReadIni();
+    EXPECT_EQ(settings::Distanz3, 30);
+    EXPECT_EQ(settings::PlausMin, 400);
 }
 
-TEST_F(SetupDialogTest, LayoutIsReadableAndNothingOverlaps)
+TEST_F(SettingsDialogTest, LayoutIsReadableAndNothingOverlaps)
 {
     UseIni("Config=15\n");
     Open();
@@ -427,13 +427,13 @@ TEST_F(SetupDialogTest, LayoutIsReadableAndNothingOverlaps)
         }
     }
     // Vertical captions: the text fits below the check box on top.
-    for (TStyLabel* c : {dlg->Slot(1), dlg->StartklappeCaption}) {
+    for (TStyLabel* c : {dlg->Slot(1), dlg->StartFlapCaption}) {
         const int textLength = QFontMetrics(c->font()).horizontalAdvance(c->Caption());
-        EXPECT_LE(textLength + dlg->CheckBox(1)->height() + 4, c->height()) << c->Caption().toStdString();
+        EXPECT_LE(textLength + dlg->SocketBox(1)->height() + 4, c->height()) << c->Caption().toStdString();
     }
     EXPECT_TRUE(client.contains(dlg->OKButton->geometry()));
     QDir().mkpath(QV_BINARY_DIR "/screenshots");
     EXPECT_TRUE(dlg->grab().save(QV_BINARY_DIR "/screenshots/setup.png"));
-    Click(dlg->CheckBox8);
+    Click(dlg->StartFlapBox);
     EXPECT_TRUE(dlg->grab().save(QV_BINARY_DIR "/screenshots/setup-startflap.png"));
 }

@@ -41,16 +41,16 @@ public:
     {
         path = dir.path() + QStringLiteral("/");
         qv::Database& db = qv::Database::ForFolder(path);
-        qv::TableDef old = TDatamodule1::SportlerAltTable();
+        qv::TableDef old = TDataModule::SportlerAltTable();
         old.name = QStringLiteral("sportler");
         db.CreateTable(old);
-        db.CreateTable(TDatamodule1::UnitsTable());
-        db.CreateTable(TDatamodule1::BGruppenTable());
-        qv::TableDef neu = TDatamodule1::SportlerTable();
+        db.CreateTable(TDataModule::UnitsTable());
+        db.CreateTable(TDataModule::BGruppenTable());
+        qv::TableDef neu = TDataModule::SportlerTable();
         neu.name = QStringLiteral("sportler_neu");
         db.CreateTable(neu);
         if (withUnitsNeu)
-            db.CreateTable(TDatamodule1::UnitsNeuTable());
+            db.CreateTable(TDataModule::UnitsNeuTable());
 
         // old keys far from the ones the new table hands out
         Exec(QStringLiteral("insert into sportler (ID, Name, Vorname, Geb, Geschl, Bemerkung1, Bemerkun2) values "
@@ -241,27 +241,27 @@ private:
     bool dead_ = false;
 };
 
-class ReorgTest : public ::testing::Test {
+class ReorganisationTest : public ::testing::Test {
 protected:
     // Runs the conversion on `f` with a fresh data module, as a start would.
     bool Start(OldFolder& f, TReorgFiles* files = nullptr)
     {
-        TDatamodule1 dm;
+        TDataModule dm;
         dm.SetDataFolder(f.path);
         struct Check {
-            TDatamodule1& dm;
-            TForm8& form;
+            TDataModule& dm;
+            TReorganisationProgress& form;
             int shownBefore;
             ShowCounter& shows;
             ~Check()
             {
                 // in every case: the handlers are back and the queries closed
-                EXPECT_TRUE(dm.Query1->AfterScroll != nullptr);
-                EXPECT_TRUE(dm.Query2->AfterScroll != nullptr);
-                for (TQuery* q : {dm.Query1, dm.Query2, dm.Sportler_AltQuery, dm.Units_NeuQuery})
+                EXPECT_TRUE(dm.Athletes->AfterScroll != nullptr);
+                EXPECT_TRUE(dm.Runs->AfterScroll != nullptr);
+                for (TQuery* q : {dm.Athletes, dm.Runs, dm.Sportler_AltQuery, dm.Units_NeuQuery})
                     EXPECT_FALSE(q->Active()) << q->Name().toStdString();
                 if (shows.shown > shownBefore) {
-                    EXPECT_EQ(dm.Query2->SQL.Text().toStdString(), "select * from units");
+                    EXPECT_EQ(dm.Runs->SQL.Text().toStdString(), "select * from units");
                 }
                 EXPECT_FALSE(form.isVisible());
             }
@@ -323,25 +323,25 @@ protected:
     }
 
     ShowCounter shows;
-    TForm8 form;
+    TReorganisationProgress form;
     QStringList oldAthletes, oldRuns;
 };
 
-TEST_F(ReorgTest, ProgressWindowLayout)
+TEST_F(ReorganisationTest, ProgressWindowLayout)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Reorganisation"));
-    EXPECT_EQ(form.width(), form.ProgressBar1->width() + 20);
-    EXPECT_EQ(form.Label1->width(), form.ProgressBar1->width());
+    EXPECT_EQ(form.width(), form.Progress->width() + 20);
+    EXPECT_EQ(form.AthleteLabel->width(), form.Progress->width());
 }
 
-TEST_F(ReorgTest, NewLayoutIsLeftAloneWithoutWindow)
+TEST_F(ReorganisationTest, NewLayoutIsLeftAloneWithoutWindow)
 {
     QTemporaryDir dir;
     QString path = dir.path() + QStringLiteral("/");
-    TDatamodule1 dm;
+    TDataModule dm;
     dm.SetDataFolder(path);
     dm.CreateMissingTables();
-    qv::TableDef neu = TDatamodule1::SportlerTable();
+    qv::TableDef neu = TDataModule::SportlerTable();
     neu.name = QStringLiteral("sportler_neu");
     qv::Database::ForFolder(path).CreateTable(neu);
     EXPECT_FALSE(ReorganizeDatabase(dm, path, &form));
@@ -351,18 +351,18 @@ TEST_F(ReorgTest, NewLayoutIsLeftAloneWithoutWindow)
     qv::Database::ForFolder(path).DetachAll();
 }
 
-TEST_F(ReorgTest, FolderWithoutTablesHasNothingToConvert)
+TEST_F(ReorganisationTest, FolderWithoutTablesHasNothingToConvert)
 {
     QTemporaryDir dir;
     QString path = dir.path() + QStringLiteral("/");
-    TDatamodule1 dm;
+    TDataModule dm;
     dm.SetDataFolder(path);
     EXPECT_FALSE(ReorganizeDatabase(dm, path, &form));
     EXPECT_EQ(shows.shown, 0);
     EXPECT_TRUE(QDir(path).isEmpty());
 }
 
-TEST_F(ReorgTest, OldLayoutWithoutNewAthleteTableIsLeftAlone)
+TEST_F(ReorganisationTest, OldLayoutWithoutNewAthleteTableIsLeftAlone)
 {
     OldFolder f;
     ASSERT_TRUE(QFile::remove(f.path + QStringLiteral("sportler_neu.db")));
@@ -372,7 +372,7 @@ TEST_F(ReorgTest, OldLayoutWithoutNewAthleteTableIsLeftAlone)
     EXPECT_EQ(f.Rows(QStringLiteral("sportler")), oldAthletes);
 }
 
-TEST_F(ReorgTest, TwoAthletesWithThreeAndNoRunsAreConverted)
+TEST_F(ReorganisationTest, TwoAthletesWithThreeAndNoRunsAreConverted)
 {
     OldFolder f(true);
     const QByteArray oldSportler = f.Read(QStringLiteral("sportler.db"));
@@ -399,17 +399,17 @@ TEST_F(ReorgTest, TwoAthletesWithThreeAndNoRunsAreConverted)
     EXPECT_FALSE(f.Has(QStringLiteral("units.mb")));
 
     // the window showed the last athlete at 1/2 and ended full
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("Berg,Bernd"));
-    EXPECT_EQ(form.Label2->text(), QStringLiteral("1/2"));
-    EXPECT_EQ(form.ProgressBar1->value(), 2);
-    EXPECT_EQ(form.ProgressBar1->maximum(), 2);
+    EXPECT_EQ(form.AthleteLabel->text(), QStringLiteral("Berg,Bernd"));
+    EXPECT_EQ(form.CountLabel->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(form.Progress->value(), 2);
+    EXPECT_EQ(form.Progress->maximum(), 2);
 
     // one-shot: the next start finds the new layout
     EXPECT_FALSE(Start(f));
     EXPECT_EQ(shows.shown, 1);
 }
 
-TEST_F(ReorgTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged)
+TEST_F(ReorganisationTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged)
 {
     // an earlier log is kept; this attempt's lines follow it as lines of their own
     for (const QByteArray& earlier : {QByteArray("earlier line\r\n"), QByteArray("earlier line")}) {
@@ -433,7 +433,7 @@ TEST_F(ReorgTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged)
     }
 }
 
-TEST_F(ReorgTest, MissingNewRunTableStopsTheCopyAndPutsEverythingBack)
+TEST_F(ReorganisationTest, MissingNewRunTableStopsTheCopyAndPutsEverythingBack)
 {
     OldFolder f(false, false);
     const QString emptyHash = f.Hash(QStringLiteral("sportler_neu.db"));
@@ -447,7 +447,7 @@ TEST_F(ReorgTest, MissingNewRunTableStopsTheCopyAndPutsEverythingBack)
     EXPECT_TRUE(f.Has(QStringLiteral("Backup/sportler.db")));
 }
 
-TEST_F(ReorgTest, OccupiedTargetNameIsNeverReplaced)
+TEST_F(ReorganisationTest, OccupiedTargetNameIsNeverReplaced)
 {
     OldFolder f;
     f.Write(QStringLiteral("sportler_alt.db"), "someone's file");
@@ -460,7 +460,7 @@ TEST_F(ReorgTest, OccupiedTargetNameIsNeverReplaced)
 // error or by the program's death: the folder is back as it was (at once, or
 // at the next start), and once the backup folder is cleared the next start
 // converts it completely.
-TEST_F(ReorgTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
+TEST_F(ReorganisationTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
 {
     QStringList allRenames;
     {
@@ -528,7 +528,7 @@ public:
 // brings in line when it is first read). Each journal must go back into the
 // file it belongs to: replayed into the old athlete table once that has its
 // name back, a new table's journal would wipe the athletes out.
-TEST_F(ReorgTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
+TEST_F(ReorganisationTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
 {
     for (bool rollBack : {true, false}) {
         SCOPED_TRACE(rollBack ? "journals rolled back" : "journals moved with their files");
@@ -562,7 +562,7 @@ TEST_F(ReorgTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
 // A journal left beside an old table by an earlier crash is rolled back before
 // the backup is taken: the backup holds the table as it was last committed.
 // One that cannot be rolled back stops the conversion before anything moves.
-TEST_F(ReorgTest, BackupHoldsTheCommittedTableNotAnInterruptedWrite)
+TEST_F(ReorganisationTest, BackupHoldsTheCommittedTableNotAnInterruptedWrite)
 {
     {
         OldFolder f;
@@ -615,7 +615,7 @@ private:
     bool dropped_ = false;
 };
 
-TEST_F(ReorgTest, FlushNeedsNoWriteAccess)
+TEST_F(ReorganisationTest, FlushNeedsNoWriteAccess)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/table.db");
@@ -630,7 +630,7 @@ TEST_F(ReorgTest, FlushNeedsNoWriteAccess)
 
 // Old tables that may only be read (an installation copied from a CD, for
 // instance) are backed up and converted all the same.
-TEST_F(ReorgTest, ReadOnlyOldTablesAreBackedUpAndConverted)
+TEST_F(ReorganisationTest, ReadOnlyOldTablesAreBackedUpAndConverted)
 {
     OldFolder f(true);
     const QByteArray oldSportler = f.Read(QStringLiteral("sportler.db"));

@@ -22,7 +22,7 @@ namespace {
 
 class RunControl : public SimRunTest {
 protected:
-    QString Zeit(int stage) const { return form->Frame2->Zeit[stage - 1]->text(); }
+    QString Zeit(int stage) const { return form->NormalFrame->TotalTime[stage - 1]->text(); }
 };
 
 TEST_F(RunControl, StartResetsDeviceAndRunState)
@@ -33,7 +33,7 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     // the reset goes out before the check opens the adapter, so the first one is lost
     std::vector<std::string> want{"XB", "XB", std::string("S\x01", 2)};
     EXPECT_EQ(dev->CommandLog(), want);
-    form->Action14Execute();
+    form->StartOrStopRun();
     dev->ClearCommandLog();
     Start(7);
     want = {"XX", "XB", std::string("S\x01", 2)};
@@ -41,12 +41,12 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     ASSERT_EQ(RunRecords.size(), 1u);
     EXPECT_EQ(RunRecords[0].b, (std::array<uint8_t, 9>{}));
     EXPECT_EQ(GateTime3, 0.0);
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->SpeedButton1->text(), QStringLiteral("Messung stoppen"));
+    EXPECT_TRUE(form->PollTimer->isActive());
+    EXPECT_EQ(form->StartButton->text(), QStringLiteral("Messung stoppen"));
     QString dashes;
-    TForm1::ConvertTime(0, dashes, 0);
-    EXPECT_EQ(form->StyLabel1->Caption(), dashes);
-    EXPECT_TRUE(form->Frame2->isVisible() || !form->isVisible());
+    TMainWindow::ConvertTime(0, dashes, 0);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), dashes);
+    EXPECT_TRUE(form->NormalFrame->isVisible() || !form->isVisible());
 }
 
 TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
@@ -54,9 +54,9 @@ TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
     qv::SetAdapterBackend(qv::MakeEmptyBackend());
     qvtest::MessageRecorder rec;
     Config = 7;
-    form->Action14Execute();
+    form->StartOrStopRun();
     EXPECT_FALSE(form->Running());
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
 }
 
@@ -68,20 +68,20 @@ TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
     EXPECT_NE(StartTicks, 0.0);
     PassAt(3.0, 2);
     EXPECT_DOUBLE_EQ(GateTime2, 2.0);
-    EXPECT_EQ(Zeit(1), T3(2.0));
-    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 18.0 km/h"));
-    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 10 m"));
+    EXPECT_EQ(Zeit(1), TimeText(2.0));
+    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 18.0 km/h"));
+    EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 10 m"));
     EXPECT_TRUE(form->Running());
     PassAt(7.0, 4);
     EXPECT_DOUBLE_EQ(GateTime3, 6.0);
-    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
-    EXPECT_EQ(form->Frame2->TS[1]->text(), T3(4.0));
+    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
+    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), TimeText(4.0));
     EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(rec.beeps(), 3);
     for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(form->Frame2->EtappeX[k - 1]->isVisibleTo(form->Frame2), k > 2) << k;
+        EXPECT_EQ(form->NormalFrame->StageUnused[k - 1]->isVisibleTo(form->NormalFrame), k > 2) << k;
 }
 
 TEST_F(RunControl, GateRulesOfTheNormalFrame)
@@ -110,7 +110,7 @@ TEST_F(RunControl, GateRulesOfTheNormalFrame)
         EXPECT_DOUBLE_EQ(GateTime2, c.g2);
         EXPECT_DOUBLE_EQ(GateTime3, c.g3);
         if (form->Running())
-            form->Action14Execute();
+            form->StartOrStopRun();
     }
 }
 
@@ -128,28 +128,28 @@ TEST_F(RunControl, LiveTimesAreExactToTheTickOverAnHour)
     // the stopwatch follows the device clock from the start event on
     dev->AdvanceClock(1.0);
     PollFlip = 1;
-    form->Timer1Timer();
+    form->PollTick();
     QString expected;
     double t = (dev->Ticks() - start) / 57600.0;
-    TForm1::ConvertTime(1, expected, t);
-    EXPECT_EQ(form->StyLabel1->Caption(), expected);
+    TMainWindow::ConvertTime(1, expected, t);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), expected);
 }
 
 TEST_F(RunControl, FailedClockReadStopsTheTimerAndKeepsTheLastTime)
 {
     Start(15);
     PassAt(1.0, 1);
-    const QString before = form->StyLabel1->Caption();
+    const QString before = form->StopwatchDisplay->Caption();
     devsim::ReplyFault silent;
     silent.silent = true;
     dev->SetFault('T', silent);
     qvtest::MessageRecorder rec;
     PollFlip = 1;
-    form->Timer1Timer();
+    form->PollTick();
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")});
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_TRUE(form->Running()) << "the run stays active and can be stopped";
-    EXPECT_EQ(form->StyLabel1->Caption(), before);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), before);
 }
 
 TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
@@ -158,13 +158,13 @@ TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
     Start(1);
     for (double t : {0.0, 0.3, 5.0, 5.2, 10.0})
         PassAt(t + 1.0, 1);
-    auto* list = form->Frame1->ListView1;
+    auto* list = form->RoundsFrame->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(0)->text(1), T3(0));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), T3(5.0));
-    EXPECT_EQ(list->topLevelItem(1)->text(2), T3(5.0));
-    EXPECT_EQ(list->topLevelItem(2)->text(1), T3(10.0));
-    EXPECT_EQ(list->topLevelItem(2)->text(2), T3(5.0));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), TimeText(0));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), TimeText(5.0));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), TimeText(5.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(1), TimeText(10.0));
+    EXPECT_EQ(list->topLevelItem(2)->text(2), TimeText(5.0));
     EXPECT_EQ(list->topLevelItem(2)->text(3), QStringLiteral("216.0 km/h"));  // 300 m, not 44 m
     EXPECT_TRUE(form->Running()) << "a rounds run goes on until the user stops it";
 }
@@ -175,7 +175,7 @@ TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
     Start(1);
     PassAt(1.0, 1);
     EXPECT_EQ(RunRecords.size(), 1u) << "not armed: consumed, not recorded";
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_Space, Qt::NoModifier));
     EXPECT_TRUE(LampReady);
     PassAt(2.0, 1);
     EXPECT_EQ(RunRecords.size(), 2u);
@@ -189,52 +189,52 @@ TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
     // left checked from an earlier configuration, it does not reach the flap's rounds
     ManualActivation = true;
     Start(128);
-    EXPECT_FALSE(form->Shape_Ampel->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->BarrierLamp->isVisibleTo(form.get()));
     PassAt(1.0, 1);
     PassAt(6.0, 1);
     EXPECT_EQ(RunRecords.size(), 3u);
-    EXPECT_EQ(form->Frame1->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->RoundsFrame->LapList->topLevelItemCount(), 2);
 }
 
 TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
 {
     Start(13);
     PassAt(1.0, 1);
-    EXPECT_EQ(form->Frame4->Trig1->text(), QStringLiteral("QV3:"));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Caption->text(), QStringLiteral("QV3:"));
     PassAt(5.0, 12);
     EXPECT_DOUBLE_EQ(GateTime4, 4.0);
     EXPECT_DOUBLE_EQ(GateTime5, 4.0);
-    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(4.0));
-    EXPECT_EQ(form->Frame4->Stop_->Caption(), T3(4.0));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
+    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), TimeText(4.0));
     EXPECT_FALSE(form->Running());
 }
 
 TEST_F(RunControl, HotKeys)
 {
     // Esc does nothing without the full-screen clock
-    EXPECT_FALSE(form->FormKeyDown(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(form->HandleHotKey(Qt::Key_Escape, Qt::NoModifier));
     // Space only with manual activation during a run
-    EXPECT_FALSE(form->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
-    EXPECT_FALSE(form->Action13->isVisible());
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(form->Action13->isVisible());
-    EXPECT_FALSE(form->FormKeyDown(Qt::Key_F4, Qt::NoModifier));
+    EXPECT_FALSE(form->HandleHotKey(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_FALSE(form->FirmwareAction->isVisible());
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(form->FirmwareAction->isVisible());
+    EXPECT_FALSE(form->HandleHotKey(Qt::Key_F4, Qt::NoModifier));
     // Ctrl+F3 inverts the carried "Valid" value in memory
-    const uint8_t valid = uswahl::Valid;
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier));
-    EXPECT_EQ(uswahl::Valid, static_cast<uint8_t>(~valid));
-    form->FormKeyDown(Qt::Key_F3, Qt::ControlModifier);
+    const uint8_t valid = settings::Valid;
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F3, Qt::ControlModifier));
+    EXPECT_EQ(settings::Valid, static_cast<uint8_t>(~valid));
+    form->HandleHotKey(Qt::Key_F3, Qt::ControlModifier);
 }
 
 TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
 {
     for (int mode : {2, 3}) {
         Config = static_cast<uint8_t>(mode);
-        form->FrameShow(mode);
-        EXPECT_FALSE(form->Frame1->isVisibleTo(form.get()));
-        EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
+        form->ShowFrame(mode);
+        EXPECT_FALSE(form->RoundsFrame->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
         QString name;
-        TForm1::InsertBa(mode, name);
+        TMainWindow::ModeText(mode, name);
         EXPECT_EQ(name, QStringLiteral("NRM"));
     }
     Start(3);

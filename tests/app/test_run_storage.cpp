@@ -38,33 +38,33 @@ protected:
         SimRunTest::SetUp();
         guardTicks = true;
         folder = dir.path() + QStringLiteral("/");
-        dm = std::make_unique<TDatamodule1>();
-        Datamodule1 = dm.get();
+        dm = std::make_unique<TDataModule>();
+        DataModule = dm.get();
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
         Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
         dm->SetHost(form.get());
-        dm->Query4->Open();
-        dm->Query1->Open();
+        dm->Groups->Open();
+        dm->Athletes->Open();
     }
     void TearDown() override
     {
         dm->SetHost(nullptr);
         form.reset();
         dm.reset();
-        Datamodule1 = nullptr;
+        DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
         SimRunTest::TearDown();
     }
     void Exec(const char* sql) { qvtest::ExecSql(folder, QString::fromUtf8(sql)); }
-    int Rows() const { return dm->Query2->RecordCount(); }
-    QVariant F(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->Value(); }
-    QString S(const char* name) const { return dm->Query2->FieldByName(QString::fromLatin1(name))->AsString(); }
-    QByteArray Blob() const { return dm->Query2->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
+    int Rows() const { return dm->Runs->RecordCount(); }
+    QVariant F(const char* name) const { return dm->Runs->FieldByName(QString::fromLatin1(name))->Value(); }
+    QString S(const char* name) const { return dm->Runs->FieldByName(QString::fromLatin1(name))->AsString(); }
+    QByteArray Blob() const { return dm->Runs->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(); }
 
     QTemporaryDir dir;
     QString folder;
-    std::unique_ptr<TDatamodule1> dm;
+    std::unique_ptr<TDataModule> dm;
 };
 
 TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
@@ -77,9 +77,9 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     PassAt(7.0, 4);
     ASSERT_FALSE(form->Running());
     ASSERT_EQ(Rows(), 1);
-    dm->Query2->Last();
-    EXPECT_EQ(F("REF_ID").toInt(), dm->Query1->FieldByName("ID")->AsInteger());
-    const QDateTime stored = qv::FromTDateTime(dm->Query2->FieldByName("Datum")->AsDateTime());
+    dm->Runs->Last();
+    EXPECT_EQ(F("REF_ID").toInt(), dm->Athletes->FieldByName("ID")->AsInteger());
+    const QDateTime stored = qv::FromTDateTime(dm->Runs->FieldByName("Datum")->AsDateTime());
     EXPECT_GE(stored, before);
     EXPECT_LE(stored, QDateTime::currentDateTime().addSecs(1));
     EXPECT_EQ(F("Nummer").toInt(), 7);
@@ -88,9 +88,9 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     const double fl[] = {2.0, 6.0, 0, 0, 0};
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), T3(fl[i - 1]));
-        EXPECT_DOUBLE_EQ(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), dist[i - 1]);
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), TimeText(fl[i - 1]));
+        EXPECT_DOUBLE_EQ(dm->Runs->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), fl[i - 1]);
     }
     EXPECT_TRUE(S("Zeit1").contains(QChar(0x2019)));
     const QByteArray blob = Blob();
@@ -100,17 +100,17 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(RunRecords[static_cast<size_t>(i)].b.data()), 9));
     // the stored run is shown again by its frame
-    EXPECT_TRUE(form->Frame2->isVisibleTo(form.get()));
-    EXPECT_EQ(form->Frame2->Zeit[1]->text(), T3(6.0));
+    EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
+    EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), TimeText(6.0));
 }
 
 TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
 {
     Start(7);
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Blob(), QByteArray("\x0a\x14\x1e\x28\x32", 5) + QByteArray(9, '\0'));
-    EXPECT_EQ(S("Zeit1"), T3(0));
+    EXPECT_EQ(S("Zeit1"), TimeText(0));
 }
 
 TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
@@ -119,18 +119,18 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
     Start(1);
     PassAt(1.0, 1);
     PassAt(6.0, 1);
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(S("BA"), QStringLiteral("RND"));
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), QStringLiteral("0"));
-        EXPECT_TRUE(dm->Query2->FieldByName(QStringLiteral("FlZeit%1").arg(i))->IsNull());
-        EXPECT_EQ(dm->Query2->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), i == 1 ? 300 : 0);
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), QStringLiteral("0"));
+        EXPECT_TRUE(dm->Runs->FieldByName(QStringLiteral("FlZeit%1").arg(i))->IsNull());
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Distanz%1").arg(i))->AsInteger(), i == 1 ? 300 : 0);
     }
     EXPECT_EQ(Blob().left(5), QByteArray("\x2c\x14\x1e\x28\x32", 5));  // 300 m keeps its low byte in the blob
     // the replay lists the laps with the row's full distance
-    auto* list = form->Frame1->ListView1;
+    auto* list = form->RoundsFrame->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("216.0 km/h"));
 }
@@ -144,9 +144,9 @@ TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
     PassAt(41.0, 4);
     ASSERT_EQ(Rows(), 1);
     Distanz1 = 12;
-    form->ShowAuswertung();
-    EXPECT_EQ(form->Frame2->V[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
-    EXPECT_EQ(form->Frame2->Dis[0]->text(), QStringLiteral("Distanz: 300 m"));
+    form->ShowStoredRun();
+    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
+    EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 300 m"));
     EXPECT_EQ(Distanz1, 12);
 }
 
@@ -159,13 +159,13 @@ TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
     ASSERT_EQ(Rows(), 1);
     Distanz1 = 20;
     Distanz2 = 40;
-    EXPECT_TRUE(form->FormKeyDown(Qt::Key_F5, Qt::ControlModifier));
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F5, Qt::ControlModifier));
     ASSERT_EQ(Rows(), 2);
-    dm->Query2->Last();
+    dm->Runs->Last();
     EXPECT_EQ(F("Distanz1").toInt(), 20);
     EXPECT_EQ(F("Distanz2").toInt(), 40);
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
-    EXPECT_EQ(form->Frame2->V[1]->text(), QStringLiteral("36.0 km/h"));
+    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("36.0 km/h"));
 }
 
 TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
@@ -173,32 +173,32 @@ TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
     Start(13);
     PassAt(1.0, 1);
     PassAt(4.5, 4);
-    form->Action14Execute();
+    form->StartOrStopRun();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(S("BA"), QStringLiteral("WK"));
     EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(F("FlZeit4").toDouble(), 0.0);
-    EXPECT_EQ(form->Frame4->Start_->Caption(), T3(3.5));
-    EXPECT_EQ(form->Frame4->Stop_->Caption(), QStringLiteral("-UNGUELTIG-"));
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(3.5));
+    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), QStringLiteral("-UNGUELTIG-"));
 }
 
 TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
 {
     Start(7);
     PassAt(1.0, 1);
-    form->Action14Execute();
-    dm->Query2->Last();
+    form->StartOrStopRun();
+    dm->Runs->Last();
     QByteArray blob = Blob() + QByteArray("\x01\x02\x03", 3);
-    dm->Query2->Edit();
-    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(blob);
-    dm->Query2->Post();
-    form->ShowData(7);
+    dm->Runs->Edit();
+    dm->Runs->FieldByName("Datenfeld")->SetAsBytes(blob);
+    dm->Runs->Post();
+    form->ReplayRun(7);
     EXPECT_EQ(RunRecords.size(), 2u);
     // a blob too short for even the distances shows an empty run
-    dm->Query2->Edit();
-    dm->Query2->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
-    dm->Query2->Post();
-    form->ShowData(7);
+    dm->Runs->Edit();
+    dm->Runs->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
+    dm->Runs->Post();
+    form->ReplayRun(7);
     EXPECT_TRUE(RunRecords.empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::ReadUser);
     qvtest::MessageRecorder rec;
     PassAt(7.0, 4);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_TRUE(rec.messages()[0].stopIcon);
@@ -219,11 +219,11 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     EXPECT_TRUE(form->Running()) << "the next stop stores it; a new start cannot drop it";
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     rec.clear();
-    form->Action14Execute();
+    form->StartOrStopRun();
     EXPECT_EQ(rec.texts(), QStringList());
     EXPECT_FALSE(form->Running());
     ASSERT_EQ(Rows(), 1);
-    dm->Query2->Last();
+    dm->Runs->Last();
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
 }
 
@@ -238,8 +238,8 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
     PassAt(1.0, 1);
     const auto records = RunRecords;
     const double start = StartTicks;
-    dm->Query2->First();
-    dm->Query1->First();
+    dm->Runs->First();
+    dm->Athletes->First();
     EXPECT_EQ(RunRecords.size(), records.size());
     EXPECT_EQ(StartTicks, start);
     EXPECT_DOUBLE_EQ(GateTime2, 0.0);
@@ -250,9 +250,9 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
 
 TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
 {
-    form->ShowAuswertung();
-    EXPECT_TRUE(form->Frame3->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->Frame2->isVisibleTo(form.get()));
+    form->ShowStoredRun();
+    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->NormalFrame->isVisibleTo(form.get()));
 }
 
 } // namespace
@@ -274,19 +274,19 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
     const QString folder = dir.path();
     const auto savedConfig = Config;
     {
-        TDatamodule1 dm;
-        Datamodule1 = &dm;
+        TDataModule dm;
+        DataModule = &dm;
         dm.SetDataFolder(folder);
         dm.CreateMissingTables();
         TQuery ins(nullptr, QStringLiteral("Ins"));
         ins.DatabaseName = folder;
         ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         ins.ExecSQL();
-        TForm1 form;
-        Form1 = &form;
+        TMainWindow form;
+        MainWindow = &form;
         dm.SetHost(&form);
-        dm.Query4->Open();
-        dm.Query1->Open();
+        dm.Groups->Open();
+        dm.Athletes->Open();
         form.show();  // reads app.ini: the configuration is set after it
         Config = 7;
         QApplication::setActiveWindow(&form);
@@ -297,16 +297,16 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         while (form.Running() && t.elapsed() < 20000)
             QTest::qWait(20);
         EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << RunRecords.size() << " start " << StartTicks;
-        ASSERT_EQ(dm.Query2->RecordCount(), 1);
-        dm.Query2->Last();
-        const double g2 = dm.Query2->FieldByName("FlZeit1")->AsFloat();
-        const double g3 = dm.Query2->FieldByName("FlZeit2")->AsFloat();
+        ASSERT_EQ(dm.Runs->RecordCount(), 1);
+        dm.Runs->Last();
+        const double g2 = dm.Runs->FieldByName("FlZeit1")->AsFloat();
+        const double g3 = dm.Runs->FieldByName("FlZeit2")->AsFloat();
         EXPECT_GT(g2, 1.0);
         EXPECT_GT(g3, g2 + 1.0);
-        EXPECT_EQ(dm.Query2->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
+        EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
-        Form1 = nullptr;
-        Datamodule1 = nullptr;
+        MainWindow = nullptr;
+        DataModule = nullptr;
     }
     Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();

@@ -60,29 +60,29 @@ protected:
         savedConfig_ = Config;
         Config = 130;
         ScreenSettings = TScreenSettings{};
-        clock_ = std::make_unique<TForm_FullScreenClock>();
-        Form_FullScreenClock = clock_.get();
+        clock_ = std::make_unique<TFullScreenClock>();
+        FullScreenClock = clock_.get();
     }
     void TearDown() override
     {
         dialog_.reset();
         clock_.reset();
-        Form_FullScreenClock = nullptr;
+        FullScreenClock = nullptr;
         ScreenSettings = TScreenSettings{};
         Config = savedConfig_;
     }
     QString fileName() const { return dataDir_.path() + QStringLiteral("screensetting.dat"); }
-    TForm_ScreenOptions& dialog()
+    TScreenOptionsDialog& dialog()
     {
         if (!dialog_)
-            dialog_ = std::make_unique<TForm_ScreenOptions>();
+            dialog_ = std::make_unique<TScreenOptionsDialog>();
         return *dialog_;
     }
 
     qvtest::ScopedDataDir dataDir_;
     qvtest::MessageRecorder boxes_;
-    std::unique_ptr<TForm_FullScreenClock> clock_;
-    std::unique_ptr<TForm_ScreenOptions> dialog_;
+    std::unique_ptr<TFullScreenClock> clock_;
+    std::unique_ptr<TScreenOptionsDialog> dialog_;
     uint8_t savedConfig_ = 0;
 };
 

@@ -44,31 +44,31 @@ TEST(RegionBuilder, WholeRectangleWithoutKeyColourInsideTheImage)
     EXPECT_EQ(r, QRegion(0, 0, 4, 3) - QRegion(0, 0, 1, 1));
 }
 
-class SmallStopwatch : public ::testing::Test {
+class SmallStopwatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ShownTime = 0.0;
-        form_ = std::make_unique<TForm6>();
-        Form6 = form_.get();
+        form_ = std::make_unique<TSmallStopwatch>();
+        SmallStopwatch = form_.get();
     }
     void TearDown() override
     {
         form_.reset();
-        Form6 = nullptr;
+        SmallStopwatch = nullptr;
     }
-    std::unique_ptr<TForm6> form_;
+    std::unique_ptr<TSmallStopwatch> form_;
 };
 
-TEST_F(SmallStopwatch, WindowTakesTheOutlineOfTheWatch)
+TEST_F(SmallStopwatchTest, WindowTakesTheOutlineOfTheWatch)
 {
     const QImage pic = StopwatchPicture();
     ASSERT_EQ(pic.size(), QSize(250, 318));
     EXPECT_EQ(pic.pixel(0, 0), kStopwatchKeyColour);
     EXPECT_EQ(form_->size(), QSize(250, 319));
-    EXPECT_EQ(form_->PaintBox1->geometry(), QRect(55, 96, 140, 89));
-    EXPECT_EQ(form_->Shape1->geometry(), QRect(168, 216, 41, 41));
-    EXPECT_EQ(form_->Shape2->geometry(), QRect(184, 8, 57, 57));
+    EXPECT_EQ(form_->Display->geometry(), QRect(55, 96, 140, 89));
+    EXPECT_EQ(form_->CloseSpot->geometry(), QRect(168, 216, 41, 41));
+    EXPECT_EQ(form_->PusherSpot->geometry(), QRect(184, 8, 57, 57));
 
     const QRegion mask = form_->mask();
     for (const QPoint p : {QPoint(0, 0), QPoint(249, 0), QPoint(0, 317), QPoint(249, 317), QPoint(2, 150)}) {
@@ -76,7 +76,7 @@ TEST_F(SmallStopwatch, WindowTakesTheOutlineOfTheWatch)
         EXPECT_EQ(pic.pixel(p), kStopwatchKeyColour);
     }
     // the watch, its display, the hot spot and the pusher belong to the window
-    for (const QRect& r : {form_->PaintBox1->geometry(), QRect(178, 226, 21, 21), QRect(205, 35, 10, 10)})
+    for (const QRect& r : {form_->Display->geometry(), QRect(178, 226, 21, 21), QRect(205, 35, 10, 10)})
         EXPECT_EQ(mask.intersected(r), QRegion(r)) << r.x() << "," << r.y();
     // no stray key-coloured pixel inside the watch
     for (int y = 0; y < pic.height(); ++y)
@@ -84,10 +84,10 @@ TEST_F(SmallStopwatch, WindowTakesTheOutlineOfTheWatch)
             ASSERT_EQ(mask.contains(QPoint(x, y)), pic.pixel(x, y) != kStopwatchKeyColour) << x << "," << y;
 }
 
-TEST_F(SmallStopwatch, DisplayShowsTheGivenTimeAndNotItsPaintCount)
+TEST_F(SmallStopwatchTest, DisplayShowsTheGivenTimeAndNotItsPaintCount)
 {
     QString zero;
-    TForm1::ConvertTime(2, zero, 0.0);
+    TMainWindow::ConvertTime(2, zero, 0.0);
     EXPECT_EQ(form_->DisplayText(), zero);
 
     form_->UpdateTime(75.25);
@@ -97,10 +97,10 @@ TEST_F(SmallStopwatch, DisplayShowsTheGivenTimeAndNotItsPaintCount)
     EXPECT_GT(PaintCount, before);
     EXPECT_EQ(ShownTime, 75.25);
     QString expected;
-    TForm1::ConvertTime(2, expected, 75.25);
+    TMainWindow::ConvertTime(2, expected, 75.25);
     EXPECT_EQ(form_->DisplayText(), expected);
     // the display is painted in its LCD colour with dark text on it
-    const QRect display = form_->PaintBox1->geometry();
+    const QRect display = form_->Display->geometry();
     EXPECT_EQ(shot.pixel(display.topLeft() + QPoint(3, 3)), kStopwatchDisplayColour);
     bool dark = false;
     for (int x = display.left() + 35; x < display.right(); ++x)
@@ -121,13 +121,13 @@ TEST_F(SmallStopwatch, DisplayShowsTheGivenTimeAndNotItsPaintCount)
     }
 }
 
-TEST_F(SmallStopwatch, HotSpotClosesTheWindow)
+TEST_F(SmallStopwatchTest, HotSpotClosesTheWindow)
 {
     form_->show();
     ASSERT_TRUE(form_->isVisible());
-    QTest::mouseClick(form_->Shape2, Qt::LeftButton);
+    QTest::mouseClick(form_->PusherSpot, Qt::LeftButton);
     EXPECT_TRUE(form_->isVisible());
-    QTest::mouseClick(form_->Shape1, Qt::LeftButton);
+    QTest::mouseClick(form_->CloseSpot, Qt::LeftButton);
     EXPECT_FALSE(form_->isVisible());
     // Ctrl+F2 shows it again with its outline
     form_->show();
@@ -135,7 +135,7 @@ TEST_F(SmallStopwatch, HotSpotClosesTheWindow)
     EXPECT_FALSE(form_->mask().isEmpty());
 }
 
-TEST_F(SmallStopwatch, DraggedByTheMouse)
+TEST_F(SmallStopwatchTest, DraggedByTheMouse)
 {
     form_->move(100, 100);
     form_->show();

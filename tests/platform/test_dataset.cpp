@@ -297,7 +297,7 @@ TEST_F(DataSetTest, BlobsOfArbitraryBytesRoundTrip)
         all.append(static_cast<char>(i));
     QByteArray big(1 << 20, '\0');
     for (int i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>((i * 7919) >> 3);
+        big[i] = static_cast<char>((static_cast<int64_t>(i) * 7919) >> 3);
     const QByteArray cases[] = {all, QByteArray("\0\0\0", 3), big, QByteArray()};
     for (const QByteArray& bytes : cases) {
         auto q = Query({"select * from units.db", "where REF_ID = 3"});

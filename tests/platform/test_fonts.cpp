@@ -78,7 +78,7 @@ private:
 
 } // namespace
 
-TEST(QvFonts, EachFileRegistersExactlyItsFamilyAndGoesAgain)
+TEST(Fonts, EachFileRegistersExactlyItsFamilyAndGoesAgain)
 {
     for (const auto& f : kFonts) {
         SCOPED_TRACE(f.file);
@@ -101,7 +101,7 @@ TEST(QvFonts, EachFileRegistersExactlyItsFamilyAndGoesAgain)
     }
 }
 
-TEST(QvFonts, BothFamiliesCanBeRegisteredTogether)
+TEST(Fonts, BothFamiliesCanBeRegisteredTogether)
 {
     Registered thick(FontPath(kFonts[0]));
     Registered upright(FontPath(kFonts[1]));
@@ -111,7 +111,7 @@ TEST(QvFonts, BothFamiliesCanBeRegisteredTogether)
     EXPECT_TRUE(qv::FontFamilyAvailable(QLatin1String(kFonts[1].family)));
 }
 
-TEST(QvFonts, RegisteringTwiceNeedsTwoRemovals)
+TEST(Fonts, RegisteringTwiceNeedsTwoRemovals)
 {
     const QString path = FontPath(kFonts[1]);
     const QString family = QLatin1String(kFonts[1].family);
@@ -123,7 +123,7 @@ TEST(QvFonts, RegisteringTwiceNeedsTwoRemovals)
     EXPECT_FALSE(qv::FontFamilyAvailable(family));
 }
 
-TEST(QvFonts, RemovalFindsTheFileUnderAnotherSpelling)
+TEST(Fonts, RemovalFindsTheFileUnderAnotherSpelling)
 {
     const QString family = QLatin1String(kFonts[0].family);
     ASSERT_EQ(qv::AddFontResource(FontPath(kFonts[0])), 1);
@@ -131,7 +131,7 @@ TEST(QvFonts, RemovalFindsTheFileUnderAnotherSpelling)
     EXPECT_FALSE(qv::FontFamilyAvailable(family));
 }
 
-TEST(QvFonts, MissingOrBrokenFilesAddNothingAndBreakNothing)
+TEST(Fonts, MissingOrBrokenFilesAddNothingAndBreakNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -167,7 +167,7 @@ TEST(QvFonts, MissingOrBrokenFilesAddNothingAndBreakNothing)
     EXPECT_GT(QFontMetrics(substitute).horizontalAdvance(QStringLiteral("00:00'00''000")), 0);
 }
 
-TEST(QvFonts, EveryDisplayCharacterHasAGlyph)
+TEST(Fonts, EveryDisplayCharacterHasAGlyph)
 {
     for (const auto& f : kFonts) {
         SCOPED_TRACE(f.file);
@@ -188,7 +188,7 @@ TEST(QvFonts, EveryDisplayCharacterHasAGlyph)
     }
 }
 
-TEST(QvFonts, DigitsShareOneWidthAndSeparatorsAreNarrow)
+TEST(Fonts, DigitsShareOneWidthAndSeparatorsAreNarrow)
 {
     // Equal digit widths keep a running time from jittering.
     for (const auto& f : kFonts) {
@@ -206,7 +206,7 @@ TEST(QvFonts, DigitsShareOneWidthAndSeparatorsAreNarrow)
     }
 }
 
-TEST(QvFonts, DigitsLightTheirSevenSegments)
+TEST(Fonts, DigitsLightTheirSevenSegments)
 {
     for (const auto& f : kFonts) {
         SCOPED_TRACE(f.file);
@@ -228,7 +228,7 @@ TEST(QvFonts, DigitsLightTheirSevenSegments)
     }
 }
 
-TEST(QvFonts, StopwatchSampleRendersInTheRegisteredFamily)
+TEST(Fonts, StopwatchSampleRendersInTheRegisteredFamily)
 {
     // QV_FONT_SAMPLE_DIR keeps the pictures for a look by eye.
     const QString sampleDir = qEnvironmentVariable("QV_FONT_SAMPLE_DIR");

@@ -4,7 +4,10 @@
 //   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
 //   brtool dump FILE                            header and the texts of every page
 //   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
+//   brtool lzw encode              < in > out   the PDF export's LZW codes
+//   brtool a85 encode              < in > out   the PDF export's ASCII85 text
 #include "platform/convert.h"
+#include "report/pdf_encoders.h"
 #include "report/printer.h"
 #include "report/splay_compressor.h"
 #include "tools/brtool/samplepage.h"
@@ -26,7 +29,9 @@ int Usage()
                "  brtool splay decode COUNT < in > out\n"
                "  brtool store OUT.brp PAGES [--compress] [--memory-limit BYTES]\n"
                "  brtool dump FILE.brp\n"
-               "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n",
+               "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n"
+               "  brtool lzw encode < in > out\n"
+               "  brtool a85 encode < in > out\n",
                stderr);
     return 2;
 }
@@ -66,7 +71,15 @@ int Splay(const QStringList& a)
     }
     long long count = 0;
     if (a.size() == 4 && a[2] == QLatin1String("decode") && ToInt(a[3], count)) {
-        TBRMemoryStream in(ReadStdin());
+        const QByteArray coded = ReadStdin();
+        // Every byte costs the coder at least one bit, so a larger count is
+        // a wrong argument, not something to allocate for.
+        if (count > 8 * static_cast<long long>(coded.size())) {
+            std::fprintf(stderr, "brtool: %lld bytes cannot be decoded from %lld input bytes\n", count,
+                         static_cast<long long>(coded.size()));
+            return 2;
+        }
+        TBRMemoryStream in(coded);
         QByteArray out(static_cast<qsizetype>(count), Qt::Uninitialized);
         TBRCompress c(in, false);
         c.DecodeBuffer(out.data(), count);
@@ -74,6 +87,15 @@ int Splay(const QStringList& a)
         return 0;
     }
     return Usage();
+}
+
+// "lzw encode" and "a85 encode": stdin through one of the PDF encoders.
+int PdfEncode(const QStringList& a, QByteArray (*encode)(const QByteArray&))
+{
+    if (a.size() != 3 || a[2] != QLatin1String("encode"))
+        return Usage();
+    WriteStdout(encode(ReadStdin()));
+    return 0;
 }
 
 int Store(const QStringList& a)
@@ -177,9 +199,16 @@ int main(int argc, char** argv)
             return Dump(a);
         if (cmd == QLatin1String("print"))
             return Print(a);
+        if (cmd == QLatin1String("lzw"))
+            return PdfEncode(a, LZWEncode);
+        if (cmd == QLatin1String("a85"))
+            return PdfEncode(a, ASCII85Encode);
     } catch (const qv::Exception& e) {
         std::fprintf(stderr, "brtool: %s\n", e.what());
         return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs("brtool: not enough memory\n", stderr);
+        return 2;
     }
     return Usage();
 }
