@@ -249,9 +249,28 @@ void TBRGroup::SetFooterBand(TBRBand* band)
     }
 }
 
+namespace {
+
+// Groups and controller bands nest under a controller band or a report.
+bool IsBandMaster(TBRComponent* master)
+{
+    return !master || dynamic_cast<TBRControllerBand*>(master) || dynamic_cast<TBandRep*>(master);
+}
+
+// On a report, a band without master takes the report.
+template <class Band>
+void TakeReportAsMaster(Band& band)
+{
+    if (!band.Master())
+        if (auto* report = dynamic_cast<TBandRep*>(band.Parent()))
+            band.SetMaster(report);
+}
+
+} // namespace
+
 bool TBRGroup::SetMaster(TBRComponent* master)
 {
-    if (master && !dynamic_cast<TBRControllerBand*>(master) && !dynamic_cast<TBandRep*>(master))
+    if (!IsBandMaster(master))
         return false;
     master_ = master;
     if (master)
@@ -262,9 +281,7 @@ bool TBRGroup::SetMaster(TBRComponent* master)
 void TBRGroup::SetParent(TBRControl* parent)
 {
     TBRCustomBand::SetParent(parent);
-    if (!master_)
-        if (TBandRep* report = dynamic_cast<TBandRep*>(Parent()))
-            SetMaster(report);
+    TakeReportAsMaster(*this);
 }
 
 void TBRGroup::Notification(TBRComponent* component, TBROperation operation)
@@ -301,7 +318,7 @@ TBRController* TBRControllerBand::CreateController()
 
 bool TBRControllerBand::SetMaster(TBRComponent* master)
 {
-    if (master && !dynamic_cast<TBRControllerBand*>(master) && !dynamic_cast<TBandRep*>(master))
+    if (!IsBandMaster(master))
         return false;
     for (auto* b = dynamic_cast<TBRControllerBand*>(master); b; b = dynamic_cast<TBRControllerBand*>(b->master_))
         if (b == this)
@@ -349,9 +366,7 @@ void TBRControllerBand::SetName(const QString& name)
 void TBRControllerBand::SetParent(TBRControl* parent)
 {
     TBRCustomBand::SetParent(parent);
-    if (!master_)
-        if (TBandRep* report = dynamic_cast<TBandRep*>(Parent()))
-            SetMaster(report);
+    TakeReportAsMaster(*this);
 }
 
 void TBRControllerBand::SetParentReport(TBandRep* report)

@@ -62,15 +62,25 @@ TEST_F(BandReport, TheThreeVariables)
     env.ReleaseAll();
 }
 
-TEST_F(BandReport, ZoomTakesOneToThreeHundredAndReachesEveryControl)
-{
+// A band with a shape, and a shape on the report itself.
+class Placed : public BandReport {
+protected:
+    Placed()
+    {
+        band = new TBRBand(&report);
+        band->SetParent(&report);
+        onBand = new TBRShape(&report);
+        onBand->SetParent(band);
+        onReport = new TBRShape(&report);
+        onReport->SetParent(&report);
+    }
     TBandRep report;
-    auto* band = new TBRBand(&report);
-    band->SetParent(&report);
-    auto* onBand = new TBRShape(&report);
-    onBand->SetParent(band);
-    auto* onReport = new TBRShape(&report);
-    onReport->SetParent(&report);
+    TBRBand* band;
+    TBRShape *onBand, *onReport;
+};
+
+TEST_F(Placed, ZoomTakesOneToThreeHundredAndReachesEveryControl)
+{
     for (auto [zoom, expected] : {std::pair{0, 100}, {301, 100}, {-5, 100}, {300, 300}, {1, 1}, {150, 150}}) {
         report.SetZoom(zoom);
         EXPECT_EQ(report.Zoom(), expected) << zoom;
@@ -85,15 +95,8 @@ TEST_F(BandReport, ZoomTakesOneToThreeHundredAndReachesEveryControl)
     EXPECT_EQ(late->Size().Zoom(), 150);
 }
 
-TEST_F(BandReport, UnitsReachThePageBandsAndPrintables)
+TEST_F(Placed, UnitsReachThePageBandsAndPrintables)
 {
-    TBandRep report;
-    auto* band = new TBRBand(&report);
-    band->SetParent(&report);
-    auto* onBand = new TBRShape(&report);
-    onBand->SetParent(band);
-    auto* onReport = new TBRShape(&report);
-    onReport->SetParent(&report);
     band->Size().SetHeight(12.7);
     report.SetUnits(TBRUnit::Inches);
     EXPECT_EQ(report.Page().Units(), TBRUnit::Inches);
