@@ -87,8 +87,9 @@ void TBRPrintable::Print(int ofsX, int ofsY)
         return;
     if (!report_->DrawPages() && !report_->Exporting())
         return;
-    const double left = ofsX + size_.NativeValue(1), top = ofsY + size_.NativeValue(2);
-    const double right = left + size_.NativeValue(3), bottom = top + size_.NativeValue(0);
+    using S = TBRPrintableSize;
+    const double left = ofsX + size_.NativeValue(S::ixLeft), top = ofsY + size_.NativeValue(S::ixTop);
+    const double right = left + size_.NativeValue(S::ixWidth), bottom = top + size_.NativeValue(S::ixHeight);
     const QRect rect(QPoint(printer_->XPos(left), printer_->YPos(top)),
                      QPoint(printer_->XPos(right) - 1, printer_->YPos(bottom) - 1));
     frame_.PaintIt(*printer_->Canvas(), rect, printer_->XFactor(), printer_->YFactor());

@@ -132,7 +132,7 @@ void TBRBandSize::UpdateControl()
     if (!band_)
         return;
     BoundsGuard guard(*this);
-    band_->SetBounds(band_->Left(), band_->Top(), PixelValue(1), PixelValue(0));
+    band_->SetBounds(band_->Left(), band_->Top(), PixelValue(ixWidth), PixelValue(ixHeight));
 }
 
 // ---- TBRPrintableSize ----
@@ -147,7 +147,7 @@ void TBRPrintableSize::UpdateControl()
     if (!printable_)
         return;
     BoundsGuard guard(*this);
-    printable_->SetBounds(PixelValue(1), PixelValue(2), PixelValue(3), PixelValue(0));
+    printable_->SetBounds(PixelValue(ixLeft), PixelValue(ixTop), PixelValue(ixWidth), PixelValue(ixHeight));
 }
 
 // ---- TBRPage ----

@@ -93,10 +93,13 @@ class TBRBandSize : public TBRUnitBase {
 public:
     explicit TBRBandSize(TBRCustomBand* band);
 
-    double Height() const { return Value(0); }
-    void SetHeight(double v) { SetValue(0, v); }
-    double Width() const { return Value(1); }
-    void SetWidth(double v) { SetValue(1, v); }
+    double Height() const { return Value(ixHeight); }
+    void SetHeight(double v) { SetValue(ixHeight, v); }
+    double Width() const { return Value(ixWidth); }
+    void SetWidth(double v) { SetValue(ixWidth, v); }
+
+    // Value indexes, as the streamed list holds them.
+    enum Index { ixHeight, ixWidth };
 
 protected:
     void UpdateControl() override;
@@ -109,14 +112,17 @@ class TBRPrintableSize : public TBRUnitBase {
 public:
     explicit TBRPrintableSize(TBRPrintable* printable);
 
-    double Height() const { return Value(0); }
-    void SetHeight(double v) { SetValue(0, v); }
-    double Left() const { return Value(1); }
-    void SetLeft(double v) { SetValue(1, v); }
-    double Top() const { return Value(2); }
-    void SetTop(double v) { SetValue(2, v); }
-    double Width() const { return Value(3); }
-    void SetWidth(double v) { SetValue(3, v); }
+    double Height() const { return Value(ixHeight); }
+    void SetHeight(double v) { SetValue(ixHeight, v); }
+    double Left() const { return Value(ixLeft); }
+    void SetLeft(double v) { SetValue(ixLeft, v); }
+    double Top() const { return Value(ixTop); }
+    void SetTop(double v) { SetValue(ixTop, v); }
+    double Width() const { return Value(ixWidth); }
+    void SetWidth(double v) { SetValue(ixWidth, v); }
+
+    // Value indexes, as the streamed list holds them.
+    enum Index { ixHeight, ixLeft, ixTop, ixWidth };
 
 protected:
     void UpdateControl() override;
@@ -130,20 +136,20 @@ public:
     // US defaults (Letter, 0.5 inch margins, Inches) or A4, 10 mm margins, MM.
     explicit TBRPage(TBandRep* report);
 
-    double BottomMargin() const { return Value(0); }
-    void SetBottomMargin(double v) { SetValue(0, v); }
-    double Length() const { return Value(1); }
-    void SetLength(double v) { SetValue(1, v); }
-    double TopMargin() const { return Value(2); }
-    void SetTopMargin(double v) { SetValue(2, v); }
-    double Width() const { return Value(3); }
-    void SetWidth(double v) { SetValue(3, v); }
-    double LeftMargin() const { return Value(4); }
-    void SetLeftMargin(double v) { SetValue(4, v); }
-    double RightMargin() const { return Value(5); }
-    void SetRightMargin(double v) { SetValue(5, v); }
-    double ColumnSpace() const { return Value(6); }
-    void SetColumnSpace(double v) { SetValue(6, v); }
+    double BottomMargin() const { return Value(ixBottomMargin); }
+    void SetBottomMargin(double v) { SetValue(ixBottomMargin, v); }
+    double Length() const { return Value(ixLength); }
+    void SetLength(double v) { SetValue(ixLength, v); }
+    double TopMargin() const { return Value(ixTopMargin); }
+    void SetTopMargin(double v) { SetValue(ixTopMargin, v); }
+    double Width() const { return Value(ixWidth); }
+    void SetWidth(double v) { SetValue(ixWidth, v); }
+    double LeftMargin() const { return Value(ixLeftMargin); }
+    void SetLeftMargin(double v) { SetValue(ixLeftMargin, v); }
+    double RightMargin() const { return Value(ixRightMargin); }
+    void SetRightMargin(double v) { SetValue(ixRightMargin, v); }
+    double ColumnSpace() const { return Value(ixColumnSpace); }
+    void SetColumnSpace(double v) { SetValue(ixColumnSpace, v); }
 
     int Columns() const { return columns_; }
     // Takes only values above 0.

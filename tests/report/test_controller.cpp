@@ -190,7 +190,7 @@ TEST(ControllerTrace, BandNoticesAndTheCursorGoToTheTraceFilter)
     report.RunLoop();
     // In 0.1 mm from the margins: the title's height comes from its first
     // sizing (40 pixels), the detail's 82.5 rounds to 82.
-    const int title = static_cast<int>(qv::Round(report.BandOfType(rbTitle)->Size().NativeValue(0)));
+    const int title = static_cast<int>(qv::Round(report.BandOfType(rbTitle)->Size().NativeValue(TBRBandSize::ixHeight)));
     EXPECT_EQ(report.Trace().Lines(),
               (QStringList{"start 2100 2970", "band TitleBand1 200 150 0",
                            QStringLiteral("band Detail 200 %1 0").arg(150 + title),
