@@ -6,6 +6,7 @@
 #include "report/export_filter.h"
 #include "report/shapes.h"
 #include "tests/common/testenv.h"
+#include "tests/report/printer_test_util.h"
 #include "tools/brdemo/layout.h"
 #include "tools/brdemo/recording_report.h"
 
@@ -26,9 +27,23 @@ private:
     QLocale saved_;
 };
 
-// Metric defaults for every test of the fixture.
+// No printer, whatever the machine has: a new report's paper is its own default.
+class ScopedNoPrinter : public ScopedFactory {
+public:
+    ScopedNoPrinter()
+        : ScopedFactory([] {
+              auto p = std::make_unique<FakePrinter>();
+              p->available = false;
+              return p;
+          })
+    {
+    }
+};
+
+// Metric defaults and no printer for every test of the fixture.
 class MetricTest : public ::testing::Test {
     ScopedLocale locale_{QLocale::German, QLocale::Germany};
+    ScopedNoPrinter noPrinter_;
 };
 
 // A report a test puts into the state of a running job.

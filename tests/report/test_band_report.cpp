@@ -138,6 +138,7 @@ TEST_F(BandReport, ThePageFlowDoesNothingWhileReady)
 TEST(BandReportLocale, JapaneseKeepsThePlatformFont)
 {
     brtest::ScopedLocale ja(QLocale::Japanese, QLocale::Japan);
+    brtest::ScopedNoPrinter noPrinter;
     TBandRep report;
     EXPECT_EQ(report.Font().Name, QGuiApplication::font().family());
 }

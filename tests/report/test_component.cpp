@@ -63,9 +63,10 @@ TEST(Component, FreeNotificationWorksBothWays)
     EXPECT_TRUE(second.removed.empty());
 }
 
-TEST(Control, ControlsGoWithTheirParentAndFollowItsFont)
+class Control : public brtest::MetricTest {};
+
+TEST_F(Control, ControlsGoWithTheirParentAndFollowItsFont)
 {
-    brtest::ScopedLocale de(QLocale::German, QLocale::Germany);
     TBandRep report;
     auto* band = new TBRBand; // owned by nobody: the report frees it with itself
     band->SetParent(&report);

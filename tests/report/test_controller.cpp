@@ -178,9 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Controller, Loop, testing::ValuesIn(Cases), [](const au
     return "Case" + std::to_string(info.index);
 });
 
-TEST(ControllerTrace, BandNoticesAndTheCursorGoToTheTraceFilter)
+class ControllerTrace : public MetricTest {};
+
+TEST_F(ControllerTrace, BandNoticesAndTheCursorGoToTheTraceFilter)
 {
-    brtest::ScopedLocale de(QLocale::German, QLocale::Germany);
     Data data({{"people", "NAME:string,CLUB:string\nAnna,Nord\nBen,Nord\n"}});
     brdemo::Layout layout = RecordingLayout(
         R"({"Page": {"TopMargin": 15, "LeftMargin": 20}, "Bands": {"HasTitle": true},
@@ -198,7 +199,7 @@ TEST(ControllerTrace, BandNoticesAndTheCursorGoToTheTraceFilter)
     EXPECT_EQ(report.Units(), TBRUnit::MM); // back after the run
 }
 
-TEST(ControllerTrace, ACancelledRunDropsItsTrace)
+TEST_F(ControllerTrace, ACancelledRunDropsItsTrace)
 {
     Data data({{"people", People}});
     brdemo::Layout layout = RecordingLayout(Layout(""), data);

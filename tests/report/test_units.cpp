@@ -96,6 +96,21 @@ TEST_F(Units, PaperSizeSetsWidthAndLengthByOrientation)
     }
 }
 
+TEST_F(Units, ANewReportTakesThePaperOfThePrinterAJobWouldGet)
+{
+    for (bool available : {true, false}) {
+        brtest::ScopedFactory letterPrinter([available] {
+            auto p = std::make_unique<brtest::FakePrinter>(300, std::vector<int>{1, 9});
+            p->SetPaperCode(1);
+            p->available = available;
+            return p;
+        });
+        TBandRep report;
+        EXPECT_EQ(report.Page().PaperSize(), available ? TBRPaperSize::Letter : TBRPaperSize::A4);
+        EXPECT_EQ(report.Page().Units(), TBRUnit::MM);
+    }
+}
+
 TEST_F(Units, ColumnsTakeOnlyPositiveCounts)
 {
     TBandRep report;
@@ -107,6 +122,7 @@ TEST_F(Units, ColumnsTakeOnlyPositiveCounts)
 
 TEST(UnitsDefaults, FollowTheLocalesMeasurementSystem)
 {
+    brtest::ScopedNoPrinter noPrinter;
     {
         brtest::ScopedLocale us(QLocale::English, QLocale::UnitedStates);
         TBandRep report;
