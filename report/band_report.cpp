@@ -173,12 +173,15 @@ int TBandRep::AvailableSpace() const
         return 0;
     double length = page_.NativeValue(TBRPage::ixLength);
     if (printer_) {
-        const TPrinterSettings& s = printer_->Settings();
-        length = s.PaperLength;
-        if (page_.Orientation() == TPrinterOrientation::poLandscape && page_.PaperSize() != TBRPaperSize::Custom)
-            length = s.PaperWidth;
+        // The printer's paper upright: its extent comes turned for landscape.
+        const auto [w, l] = printer_->PaperExtent();
+        const bool turned = printer_->Settings().Orientation == 1;
+        const double portraitLength = turned ? w : l, portraitWidth = turned ? l : w;
         if (Exporting() && exportFilter_->WholePageAvailable())
-            return static_cast<int>(qv::Round(s.PaperLength));
+            return static_cast<int>(qv::Round(portraitLength));
+        length = page_.Orientation() == TPrinterOrientation::poLandscape && page_.PaperSize() != TBRPaperSize::Custom
+                     ? portraitWidth
+                     : portraitLength;
     }
     return static_cast<int>(qv::Round(length - page_.NativeValue(TBRPage::ixBottomMargin) - footerSpace_ - cursorY_));
 }

@@ -135,6 +135,28 @@ TEST_F(BandReport, ThePageFlowDoesNothingWhileReady)
     EXPECT_EQ(report.PageNumber(), 0);
 }
 
+// A filter that lets every page use its whole paper length.
+class WholePage : public TBRExportFilter {
+public:
+    bool WholePageAvailable() const override { return true; }
+};
+
+TEST_F(BandReport, AvailableSpaceIsThePaperLeftBelowTheCursor)
+{
+    brtest::JobReport report;
+    TBRPrinter printer; // no device: A4 from the paper table
+    report.SetJob(&printer, nullptr, true); // the cursor at 0
+    EXPECT_EQ(report.AvailableSpace(), 2970 - 100);
+    // A landscape page of a table size counts the paper's upright width.
+    report.Page().SetOrientation(TPrinterOrientation::poLandscape);
+    EXPECT_EQ(report.AvailableSpace(), 2100 - 100);
+    WholePage whole;
+    report.SetJob(&printer, &whole, false);
+    EXPECT_EQ(report.AvailableSpace(), 2970);
+    report.EndJob();
+    EXPECT_EQ(report.AvailableSpace(), 0);
+}
+
 TEST(BandReportLocale, JapaneseKeepsThePlatformFont)
 {
     brtest::ScopedLocale ja(QLocale::Japanese, QLocale::Japan);

@@ -35,6 +35,11 @@ void TBRRecordingReport::RunLoop()
         UnprepareJob();
         finished = !Cancelled();
     } catch (...) {
+        // Leave nothing prepared behind for the next run; the first fault is the one to report.
+        try {
+            UnprepareJob();
+        } catch (...) {
+        }
         FinishRun(false);
         SetUnits(units);
         throw;
