@@ -5,6 +5,7 @@
 
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTranslator>
 
 namespace qv {
@@ -54,6 +55,13 @@ void Application::HandleException(std::exception_ptr e)
     } catch (...) {
         ShowErrorBox(QStringLiteral("Unbekannter Fehler"));
     }
+}
+
+void ProcessMessagesOnUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
 }
 
 } // namespace qv

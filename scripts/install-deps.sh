@@ -12,4 +12,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libsqlite3-dev sqlite3 libjpeg62-turbo-dev \
   googletest libgtest-dev libgmock-dev \
   poppler-utils xvfb xauth fonts-liberation fonts-dejavu-core \
+  libfontconfig-dev libfreetype-dev qpdf \
   clang libclang-rt-14-dev >/dev/null

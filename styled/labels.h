@@ -2,15 +2,12 @@
 // The styled effect label: a window-less text control with its own colours,
 // a nine-way alignment, automatic sizing and an optional lowered bevel.
 // The stopwatch, the lane times and the socket captions use it.
+#include "styled/types.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
-
-enum TStyAlignment {
-    agTopLeft, agTopCenter, agTopRight, agCenterLeft, agCenter, agCenterRight,
-    agBottomLeft, agBottomCenter, agBottomRight
-};
 
 class TStyLabel : public QWidget {
     Q_OBJECT

@@ -4,7 +4,10 @@
 //   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
 //   brtool dump FILE                            header and the texts of every page
 //   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
+//   brtool lzw encode              < in > out   the PDF export's LZW codes
+//   brtool a85 encode              < in > out   the PDF export's ASCII85 text
 #include "platform/convert.h"
+#include "report/pdf_encoders.h"
 #include "report/printer.h"
 #include "report/splay_compressor.h"
 #include "tools/brtool/samplepage.h"
@@ -26,7 +29,9 @@ int Usage()
                "  brtool splay decode COUNT < in > out\n"
                "  brtool store OUT.brp PAGES [--compress] [--memory-limit BYTES]\n"
                "  brtool dump FILE.brp\n"
-               "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n",
+               "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n"
+               "  brtool lzw encode < in > out\n"
+               "  brtool a85 encode < in > out\n",
                stderr);
     return 2;
 }
@@ -82,6 +87,15 @@ int Splay(const QStringList& a)
         return 0;
     }
     return Usage();
+}
+
+// "lzw encode" and "a85 encode": stdin through one of the PDF encoders.
+int PdfEncode(const QStringList& a, QByteArray (*encode)(const QByteArray&))
+{
+    if (a.size() != 3 || a[2] != QLatin1String("encode"))
+        return Usage();
+    WriteStdout(encode(ReadStdin()));
+    return 0;
 }
 
 int Store(const QStringList& a)
@@ -185,6 +199,10 @@ int main(int argc, char** argv)
             return Dump(a);
         if (cmd == QLatin1String("print"))
             return Print(a);
+        if (cmd == QLatin1String("lzw"))
+            return PdfEncode(a, LZWEncode);
+        if (cmd == QLatin1String("a85"))
+            return PdfEncode(a, ASCII85Encode);
     } catch (const qv::Exception& e) {
         std::fprintf(stderr, "brtool: %s\n", e.what());
         return 1;

@@ -1,0 +1,29 @@
+#pragma once
+// The styled controls' exception classes. Plain failures raise qv::Exception;
+// these name the kinds a caller may want to tell apart.
+#include "platform/exceptions.h"
+
+class QObject;
+
+// A limited resource is used up (all pooled timer slots taken).
+class EOutOfResources : public qv::Exception {
+public:
+    using qv::Exception::Exception;
+};
+
+// An operation on an object that is not set up for it (a timer item without its pool).
+class EInvalidOperation : public qv::Exception {
+public:
+    using qv::Exception::Exception;
+};
+
+// A component that may exist only once per form, or only on a form, was placed wrongly.
+class StyEOneInstError : public qv::Exception {
+public:
+    // kind 0: wrong owner or second instance; kind 1: already one of the class.
+    StyEOneInstError(int kind, const QString& className);
+};
+
+// Raises the class library's assignment error: `source` (may be null) cannot
+// be copied into `dest`.
+[[noreturn]] void StyAssignError(const QObject* source, const QObject* dest);
