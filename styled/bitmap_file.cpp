@@ -186,5 +186,17 @@ QImage StyReadDIB(const QByteArray& image)
         InvalidBitmap();
     if (bits == 24)
         img = img.convertToFormat(QImage::Format_RGB888);
+    if (bits == 1 && img.format() == QImage::Format_Mono && img.colorCount() == 2
+        && offset >= FileHeaderSize + infoSize + 8) {
+        // Qt may hand back the two colours swapped (and the bits inverted);
+        // keep the file's order so that the bitmap is stored as it was read.
+        const uchar* t = p + FileHeaderSize + infoSize;
+        const QRgb first = qRgb(t[2], t[1], t[0]);
+        const QRgb second = qRgb(t[6], t[5], t[4]);
+        if (first != second && img.color(0) == second && img.color(1) == first) {
+            img.invertPixels();
+            img.setColorTable({first, second});
+        }
+    }
     return img;
 }

@@ -127,6 +127,8 @@ TEST(StyBitmapFile, ReadsBackWhatItWrites)
     const QImage back = StyReadDIB(StyDIBImage(mono, 0));
     EXPECT_EQ(back.format(), QImage::Format_Mono);
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), mono.convertToFormat(QImage::Format_RGB32));
+    // Stored again, it gives the same bytes: colour table in the file's order.
+    EXPECT_EQ(StyDIBImage(back, 0), StyDIBImage(mono, 0));
 }
 
 TEST(StyBitmapFile, RefusesWhatItCannotHave)
