@@ -163,6 +163,25 @@ TEST(StyCompression, CompressorStaysWithinInputPlusSix)
     EXPECT_THROW(StyCompress(QByteArray(StyMaxBlockInput + 1, 'a')), qv::Exception);
 }
 
+TEST(StyCompression, HashNeverReadsPastTheInput)
+{
+    // Exactly sized inputs whose last positions could start a match: under
+    // AddressSanitizer a hash of the last two positions would be caught here.
+    QRandomGenerator rng(21);
+    for (int n = 1; n <= 80; ++n) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<uint8_t> in(n);
+            for (uint8_t& b : in)
+                b = static_cast<uint8_t>('a' + rng.bounded(3));
+            std::vector<uint8_t> out(n + StyCompressSlack);
+            std::vector<uint8_t> back(n);
+            const int len = StyCompress(in, out);
+            ASSERT_EQ(StyDecompress(std::span(out.data(), len), back), n);
+            ASSERT_EQ(back, in);
+        }
+    }
+}
+
 TEST(StyCompression, StreamLayout)
 {
     // No input: a total of 0 and no block, and it reads back as nothing.
@@ -218,11 +237,10 @@ TEST(StyCompression, DamagedBlocksRaise)
         {"stored beyond the destination", Hex("80" "6162636465"), 4},
     };
     for (const Case& c : cases) {
+        // Exactly sized, so that a read past the block is caught under AddressSanitizer.
+        const std::vector<uint8_t> block(c.block.begin(), c.block.end());
         std::vector<uint8_t> out(c.capacity);
-        EXPECT_THROW(StyDecompress(std::span(reinterpret_cast<const uint8_t*>(c.block.constData()), c.block.size()),
-                                   out),
-                     EStyDamagedData)
-            << c.what;
+        EXPECT_THROW(StyDecompress(block, out), EStyDamagedData) << c.what;
     }
     // Too short to hold an item: nothing, as the format has it.
     EXPECT_EQ(StyDecompress(Hex("408000")), QByteArray());
