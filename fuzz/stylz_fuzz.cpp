@@ -40,12 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     Expecting([&] { StyDecompress(bytes, StyStreamBlockInput); });
-    Expecting([&] {
-        QBuffer in;
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        StyDecompressStream(*Reader(in, bytes), out);
-    });
+    Expecting([&] { StyDecompressStream(bytes); });
 
     Expecting([&] {
         QBuffer in;
@@ -83,15 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (block.size() > bytes.size() + 1 || StyDecompress(block, StyMaxBlockInput) != bytes)
             __builtin_trap();
     }
-    QBuffer in;
-    QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
-    StyCompressStream(*Reader(in, bytes), stream, bytes.size());
-    QBuffer back;
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    StyDecompressStream(*Reader(back, stream.data()), out);
-    if (out.data() != bytes)
+    if (StyDecompressStream(StyCompressStream(bytes)) != bytes)
         __builtin_trap();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "styled/resource_strings.h"
 #include "styled/streams.h"
 
+#include <QBuffer>
+
 #include <array>
 #include <vector>
 
@@ -246,4 +248,32 @@ void StyDecompressStream(QIODevice& source, QIODevice& dest)
         StyWriteBuffer(dest, out.data(), n);
         total -= 4 + static_cast<int64_t>(len);
     }
+}
+
+QByteArray StyCompressStream(const QByteArray& data)
+{
+    QBuffer in;
+    in.setData(data);
+    in.open(QIODevice::ReadOnly);
+    QByteArray stream;
+    QBuffer out(&stream);
+    out.open(QIODevice::ReadWrite);
+    StyCompressStream(in, out, data.size());
+    out.close();
+    return stream;
+}
+
+QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed)
+{
+    QBuffer in;
+    in.setData(stream);
+    in.open(QIODevice::ReadOnly);
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    StyDecompressStream(in, out);
+    out.close();
+    if (consumed)
+        *consumed = in.pos();
+    return data;
 }

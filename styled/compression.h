@@ -41,3 +41,8 @@ void StyCompressStream(QIODevice& source, QIODevice& dest, qint64 count);
 // Block lengths outside 0..StyStreamBlockMax, blocks the total does not
 // hold, damaged blocks and a truncated stream raise.
 void StyDecompressStream(QIODevice& source, QIODevice& dest);
+
+// The same on byte arrays; `consumed` (when given) receives how many bytes
+// the stream took, as more data may follow it.
+QByteArray StyCompressStream(const QByteArray& data);
+QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed = nullptr);

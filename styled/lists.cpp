@@ -109,30 +109,6 @@ TStyListItem::~TStyListItem()
         container_->Detach(this);
 }
 
-void TStyListItem::SetCompressed(bool on)
-{
-    if (compressed_ == on)
-        return;
-    compressed_ = on;
-    NotifyChanges();
-}
-
-void TStyListItem::SetDescription(const QString& text)
-{
-    if (description_ == text)
-        return;
-    description_ = text;
-    NotifyChanges();
-}
-
-void TStyListItem::SetIdent(uint16_t id)
-{
-    if (ident_ == id)
-        return;
-    ident_ = id;
-    NotifyChanges();
-}
-
 uint8_t TStyListItem::GetStoreFlags() const
 {
     uint8_t f = 0;
@@ -206,14 +182,6 @@ TStyCustomContainer::~TStyCustomContainer()
 {
     MarkDestroying();
     FreeItems();
-}
-
-void TStyCustomContainer::SetDefaultCompressed(bool on)
-{
-    if (defaultCompressed_ == on)
-        return;
-    defaultCompressed_ = on;
-    NotifyChanges();
 }
 
 TStyListItem* TStyCustomContainer::Items(int index) const
@@ -345,14 +313,6 @@ void TStyCustomContainer::LoadFromStream(QIODevice& s, bool indexed)
 // ---------------------------------------------------------------------------
 // Picture lists
 
-void TStyCustomImageList::SetDefaultPixelFormat(TStySavePixelFormat f)
-{
-    if (defaultPixelFormat_ == f)
-        return;
-    defaultPixelFormat_ = f;
-    NotifyChanges();
-}
-
 void TStyCustomImageList::AssignDefaults(const TStyCustomContainer* source)
 {
     TStyCustomContainer::AssignDefaults(source);
@@ -363,14 +323,6 @@ void TStyCustomImageList::AssignDefaults(const TStyCustomContainer* source)
 void TStyBitmapListItem::SetBitmap(const QImage& bitmap)
 {
     bitmap_ = bitmap;
-    NotifyChanges();
-}
-
-void TStyBitmapListItem::SetPixelFormat(TStySavePixelFormat f)
-{
-    if (pixelFormat_ == f)
-        return;
-    pixelFormat_ = f;
     NotifyChanges();
 }
 
@@ -440,14 +392,6 @@ void TStyImageListItem::SetHeight(int h)
     Clear();
 }
 
-void TStyImageListItem::SetAllocBy(int n)
-{
-    if (n == allocBy_)
-        return;
-    allocBy_ = n;
-    NotifyChanges();
-}
-
 void TStyImageListItem::SetMasked(bool on)
 {
     if (masked_ == on)
@@ -455,14 +399,6 @@ void TStyImageListItem::SetMasked(bool on)
     masked_ = on;
     mask_ = on ? BlackMask(strip_.width(), height_) : QImage();
     RebuildEntries(Count());
-    NotifyChanges();
-}
-
-void TStyImageListItem::SetPixelFormat(TStySavePixelFormat f)
-{
-    if (pixelFormat_ == f)
-        return;
-    pixelFormat_ = f;
     NotifyChanges();
 }
 
@@ -593,14 +529,6 @@ TStyListItem* TStyWaveList::CreateItem()
     auto* item = new TStyWaveListItem(this);
     item->SetCompressed(DefaultCompressed());
     return item;
-}
-
-void TStyStringListItem::SetItems(const QStringList& lines)
-{
-    if (items_ == lines)
-        return;
-    items_ = lines;
-    NotifyChanges();
 }
 
 void TStyStringListItem::ClearContent() { SetItems({}); }

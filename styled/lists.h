@@ -54,11 +54,11 @@ public:
     ~TStyListItem() override;
 
     bool Compressed() const { return compressed_; }
-    void SetCompressed(bool on);
+    void SetCompressed(bool on) { SetValue(compressed_, on); }
     QString Description() const { return description_; }
-    void SetDescription(const QString& text);
+    void SetDescription(const QString& text) { SetValue(description_, text); }
     uint16_t Ident() const { return ident_; }
-    void SetIdent(uint16_t id);
+    void SetIdent(uint16_t id) { SetValue(ident_, id); }
 
     // The container whose list holds the item, or none.
     TStyCustomContainer* Container() const { return container_; }
@@ -104,7 +104,7 @@ public:
 
     // Given to items the list creates.
     bool DefaultCompressed() const { return defaultCompressed_; }
-    void SetDefaultCompressed(bool on);
+    void SetDefaultCompressed(bool on) { SetValue(defaultCompressed_, on); }
 
     virtual int Count() const { return static_cast<int>(items_.size()); }
     virtual bool IsEmpty() const { return items_.isEmpty(); }
@@ -153,7 +153,7 @@ public:
     explicit TStyCustomImageList(QObject* owner = nullptr) : TStyCustomContainer(owner) {}
 
     TStySavePixelFormat DefaultPixelFormat() const { return defaultPixelFormat_; }
-    void SetDefaultPixelFormat(TStySavePixelFormat f);
+    void SetDefaultPixelFormat(TStySavePixelFormat f) { SetValue(defaultPixelFormat_, f); }
 
 protected:
     void AssignDefaults(const TStyCustomContainer* source) override;
@@ -171,7 +171,7 @@ public:
     const QImage& Bitmap() const { return bitmap_; }
     void SetBitmap(const QImage& bitmap);
     TStySavePixelFormat PixelFormat() const { return pixelFormat_; }
-    void SetPixelFormat(TStySavePixelFormat f);
+    void SetPixelFormat(TStySavePixelFormat f) { SetValue(pixelFormat_, f); }
 
     void ClearContent() override;
     bool IsEmpty() const override { return bitmap_.isNull(); }
@@ -217,12 +217,12 @@ public:
     void SetHeight(int h);
     // How many images the strip grows by; kept for the stored form.
     int AllocBy() const { return allocBy_; }
-    void SetAllocBy(int n);
+    void SetAllocBy(int n) { SetValue(allocBy_, n); }
     // On: a black (all showing) mask as large as the strip; off: no mask.
     bool Masked() const { return masked_; }
     void SetMasked(bool on);
     TStySavePixelFormat PixelFormat() const { return pixelFormat_; }
-    void SetPixelFormat(TStySavePixelFormat f);
+    void SetPixelFormat(TStySavePixelFormat f) { SetValue(pixelFormat_, f); }
 
     int Count() const { return static_cast<int>(entries_.size()); }
     const QList<TStyImageEntry>& Entries() const { return entries_; }
@@ -308,7 +308,7 @@ public:
     explicit TStyStringListItem(QObject* owner = nullptr) : TStyListItem(owner) {}
 
     const QStringList& Items() const { return items_; }
-    void SetItems(const QStringList& lines);
+    void SetItems(const QStringList& lines) { SetValue(items_, lines); }
 
     void ClearContent() override;
     bool IsEmpty() const override { return items_.isEmpty(); }

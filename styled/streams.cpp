@@ -125,10 +125,7 @@ void StyWriteObject(QIODevice& s, const QByteArray& object, bool compressed)
         StyWriteBytes(s, object);
         return;
     }
-    QBuffer in;
-    in.setData(object);
-    in.open(QIODevice::ReadOnly);
-    StyCompressStream(in, s, object.size());
+    StyWriteBytes(s, StyCompressStream(object));
 }
 
 QByteArray StyReadObject(QIODevice& s, bool compressed)

@@ -8,9 +8,9 @@
 //   bench_stylz [runs]     (default 3)
 #include "styled/bitmap_file.h"
 #include "styled/compression.h"
+#include "tests/styled/list_samples.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -101,36 +100,13 @@ QByteArray UiSounds()
     const int rate = 22050;
     const int samples = 3 * rate;
     QRandomGenerator rng(6);
-    QByteArray w = "RIFF" + QByteArray(4, '\0') + "WAVEfmt ";
-    auto put32 = [&w](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        w.append(b, 4);
-    };
-    auto put16 = [&w](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        w.append(b, 2);
-    };
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(2 * rate);
-    put16(2);
-    put16(16);
-    w += "data";
-    put32(2 * samples);
-    for (int i = 0; i < samples; ++i) {
+    return stysample::Wave(samples, 1, rate, 1, [&](int i) {
         const int t = i % (rate / 2);
-        double v = 0;
-        if (t < rate / 8)
-            v = 14000 * std::exp(-t / 900.0) * std::sin(2 * M_PI * (i < samples / 2 ? 880 : 1320) * t / rate);
-        const int noise = static_cast<int>(rng.bounded(5)) - 2;
-        put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v) + (t < rate / 8 ? noise : 0))));
-    }
-    qToLittleEndian<uint32_t>(static_cast<uint32_t>(w.size() - 8), w.data() + 4);
-    return w;
+        if (t >= rate / 8)
+            return int16_t(0);
+        const double v = 14000 * std::exp(-t / 900.0) * std::sin(2 * M_PI * (i < samples / 2 ? 880 : 1320) * t / rate);
+        return static_cast<int16_t>(std::lround(v) + static_cast<int>(rng.bounded(5)) - 2);
+    });
 }
 
 QByteArray RandomBytes(int n)
@@ -140,32 +116,6 @@ QByteArray RandomBytes(int n)
     for (char& c : b)
         c = static_cast<char>(rng.bounded(256));
     return b;
-}
-
-QByteArray LzCompress(const QByteArray& data)
-{
-    QBuffer in;
-    in.setData(data);
-    in.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer dest(&out);
-    dest.open(QIODevice::WriteOnly);
-    StyCompressStream(in, dest, data.size());
-    dest.close();
-    return out;
-}
-
-QByteArray LzDecompress(const QByteArray& stream)
-{
-    QBuffer in;
-    in.setData(stream);
-    in.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer dest(&out);
-    dest.open(QIODevice::WriteOnly);
-    StyDecompressStream(in, dest);
-    dest.close();
-    return out;
 }
 
 QByteArray ZCompress(const QByteArray& data, int level)
@@ -263,7 +213,8 @@ int main(int argc, char** argv)
         {"random", RandomBytes(1 << 20)},
     };
     const std::vector<Method> methods = {
-        {"lz", LzCompress, [](const QByteArray& s, qsizetype) { return LzDecompress(s); }},
+        {"lz", [](const QByteArray& d) { return StyCompressStream(d); },
+         [](const QByteArray& s, qsizetype) { return StyDecompressStream(s); }},
         {"zlib1", [](const QByteArray& d) { return ZCompress(d, 1); }, ZDecompress},
         {"zlib6", [](const QByteArray& d) { return ZCompress(d, 6); }, ZDecompress},
     };

@@ -1,15 +1,17 @@
 #pragma once
-// Sample content for the list and container tests: a small PCM wave and
-// pictures in each stored depth.
+// Sample content for the list and container tests (and the compressor's
+// benchmark): PCM waves and pictures in each stored depth.
 #include <QByteArray>
 #include <QImage>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
 
 namespace stysample {
 
-// A RIFF WAVE file of `samples` 16-bit samples of a decaying tone.
-inline QByteArray Wave(int samples, int channels = 1, uint32_t rate = 22050, uint16_t formatTag = 1)
+// A RIFF WAVE file of 16-bit samples: sample(i) for every channel of frame i.
+inline QByteArray Wave(int samples, int channels, uint32_t rate, uint16_t formatTag,
+                       const std::function<int16_t(int)>& sample)
 {
     const uint16_t align = static_cast<uint16_t>(2 * channels);
     const uint32_t dataBytes = static_cast<uint32_t>(samples) * align;
@@ -36,10 +38,20 @@ inline QByteArray Wave(int samples, int channels = 1, uint32_t rate = 22050, uin
     u16(16);
     w += "data";
     u32(dataBytes);
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < samples; ++i) {
+        const auto v = static_cast<uint16_t>(sample(i));
         for (int c = 0; c < channels; ++c)
-            u16(static_cast<uint16_t>(static_cast<int16_t>(12000 * std::exp(-i / 2000.0) * std::sin(i * 0.25))));
+            u16(v);
+    }
     return w;
+}
+
+// A decaying tone.
+inline QByteArray Wave(int samples, int channels = 1, uint32_t rate = 22050, uint16_t formatTag = 1)
+{
+    return Wave(samples, channels, rate, formatTag, [](int i) {
+        return static_cast<int16_t>(12000 * std::exp(-i / 2000.0) * std::sin(i * 0.25));
+    });
 }
 
 // A w x h picture with a gradient and a frame, in 32 bits.

@@ -5,7 +5,6 @@
 #include "styled/compression.h"
 #include "styled/errors.h"
 
-#include <QBuffer>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -50,30 +49,6 @@ QByteArray RealisticBytes(qsizetype n, quint32 seed)
     }
     b.truncate(n);
     return b;
-}
-
-QByteArray CompressStream(const QByteArray& data)
-{
-    QBuffer in;
-    in.setData(data);
-    in.open(QIODevice::ReadOnly);
-    QBuffer out;
-    out.open(QIODevice::ReadWrite);
-    StyCompressStream(in, out, data.size());
-    return out.data();
-}
-
-QByteArray DecompressStream(const QByteArray& stream, qint64* consumed = nullptr)
-{
-    QBuffer in;
-    in.setData(stream);
-    in.open(QIODevice::ReadOnly);
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    StyDecompressStream(in, out);
-    if (consumed)
-        *consumed = in.pos();
-    return out.data();
 }
 
 } // namespace
@@ -185,12 +160,12 @@ TEST(StyCompression, HashNeverReadsPastTheInput)
 TEST(StyCompression, StreamLayout)
 {
     // No input: a total of 0 and no block, and it reads back as nothing.
-    EXPECT_EQ(CompressStream(QByteArray()).toHex(), QByteArray("00000000"));
-    EXPECT_EQ(DecompressStream(Hex("00000000")), QByteArray());
+    EXPECT_EQ(StyCompressStream(QByteArray()).toHex(), QByteArray("00000000"));
+    EXPECT_EQ(StyDecompressStream(Hex("00000000")), QByteArray());
 
     // 32782 incompressible bytes: a full stored block of 32781 and one of 1.
     const QByteArray data = RandomBytes(32782, 5);
-    const QByteArray s = CompressStream(data);
+    const QByteArray s = StyCompressStream(data);
     ASSERT_EQ(s.size(), 4 + 4 + 32782 + 4 + 2);
     auto int32At = [&](int at) { return qFromLittleEndian<int32_t>(s.constData() + at); };
     EXPECT_EQ(int32At(0), 4 + 32782 + 4 + 2);
@@ -201,7 +176,7 @@ TEST(StyCompression, StreamLayout)
 
     // The stream ends where its total says, so more data may follow.
     qint64 consumed = 0;
-    EXPECT_EQ(DecompressStream(s + "trailer", &consumed), data);
+    EXPECT_EQ(StyDecompressStream(s + "trailer", &consumed), data);
     EXPECT_EQ(consumed, s.size());
 }
 
@@ -210,10 +185,10 @@ TEST(StyCompression, StreamsRoundTrip)
     const int sizes[] = {0, 1, 2, 3, 15, 16, 17, 4095, 4096, 32781, 32782, 65562, 1 << 20};
     for (int size : sizes) {
         for (const QByteArray& data : {RandomBytes(size, 17 + size), RealisticBytes(size, 19 + size)})
-            EXPECT_EQ(DecompressStream(CompressStream(data)), data) << size;
+            EXPECT_EQ(StyDecompressStream(StyCompressStream(data)), data) << size;
     }
     const QByteArray text = RealisticBytes(1 << 20, 1);
-    EXPECT_LT(CompressStream(text).size(), text.size() / 2);
+    EXPECT_LT(StyCompressStream(text).size(), text.size() / 2);
 }
 
 TEST(StyCompression, DamagedBlocksRaise)
@@ -249,7 +224,7 @@ TEST(StyCompression, DamagedBlocksRaise)
 
 TEST(StyCompression, DamagedStreamsRaise)
 {
-    const QByteArray good = CompressStream(RealisticBytes(40000, 9));
+    const QByteArray good = StyCompressStream(RealisticBytes(40000, 9));
     auto with = [&](int at, const QByteArray& bytes) { return good.left(at) + bytes + good.mid(at + bytes.size()); };
     const int second = 4 + 4 + qFromLittleEndian<int32_t>(good.constData() + 4);
     auto le32 = [](int32_t v) {
@@ -277,20 +252,20 @@ TEST(StyCompression, DamagedStreamsRaise)
         {"block kind damaged", with(8, Hex("17"))},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(DecompressStream(c.stream), EStreamError) << c.what;
+        EXPECT_THROW(StyDecompressStream(c.stream), EStreamError) << c.what;
 
     // Any single flipped byte either decodes to something or raises one of
     // the library's errors; never anything worse.
     QRandomGenerator rng(12);
-    const QByteArray small = CompressStream(RealisticBytes(3000, 4));
+    const QByteArray small = StyCompressStream(RealisticBytes(3000, 4));
     for (int i = 0; i < small.size(); ++i) {
         QByteArray damaged = small;
         damaged[i] = static_cast<char>(damaged[i] ^ (1 << rng.bounded(8)));
         try {
-            DecompressStream(damaged);
+            StyDecompressStream(damaged);
         } catch (const qv::Exception&) {
         }
     }
     for (int cut = 0; cut < small.size(); ++cut)
-        EXPECT_THROW(DecompressStream(small.left(cut)), EStreamError) << cut;
+        EXPECT_THROW(StyDecompressStream(small.left(cut)), EStreamError) << cut;
 }

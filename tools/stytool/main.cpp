@@ -24,7 +24,6 @@
 #include "styled/utilities.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
@@ -193,18 +192,14 @@ void WriteOut(const QByteArray& bytes)
 int Lz(const QStringList& a)
 {
     const QByteArray input = ReadStdin();
-    QBuffer in;
-    in.setData(input);
-    in.open(QIODevice::ReadOnly);
     QByteArray result;
-    QBuffer out(&result);
-    out.open(QIODevice::ReadWrite);
     if (a[0] == QLatin1String("compress")) {
-        StyCompressStream(in, out, input.size());
+        result = StyCompressStream(input);
     } else if (a[0] == QLatin1String("decompress")) {
-        StyDecompressStream(in, out);
-        if (!in.atEnd())
-            Fail(QStringLiteral("%1 bytes after the end of the stream").arg(input.size() - in.pos()));
+        qint64 used = 0;
+        result = StyDecompressStream(input, &used);
+        if (used < input.size())
+            Fail(QStringLiteral("%1 bytes after the end of the stream").arg(input.size() - used));
     } else if (a[0] == QLatin1String("block-compress")) {
         if (input.size() > StyMaxBlockInput)
             Fail(QStringLiteral("one block holds at most %1 bytes, not %2").arg(StyMaxBlockInput).arg(input.size()));
