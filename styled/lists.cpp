@@ -47,6 +47,18 @@ TStySavePixelFormat PixelFormatOfFlags(uint8_t flags)
     return spfDefault;
 }
 
+// False when copying onto itself; raises the assignment error unless one
+// class is derived from the other.
+bool CopyAllowed(const QObject* source, const QObject* dest)
+{
+    if (source == dest)
+        return false;
+    if (!source || !(source->metaObject()->inherits(dest->metaObject())
+                     || dest->metaObject()->inherits(source->metaObject())))
+        StyAssignError(source, dest);
+    return true;
+}
+
 QImage ReadBitmapObject(QIODevice& s, bool compressed) { return StyReadDIB(StyReadObject(s, compressed)); }
 
 void WriteBitmapObject(QIODevice& s, const QImage& bitmap, TStySavePixelFormat f, bool compressed)
@@ -150,12 +162,8 @@ void TStyListItem::LoadFromStream(QIODevice& s)
 
 void TStyListItem::Assign(const TStyListItem* source)
 {
-    if (source == this)
+    if (!CopyAllowed(source, this))
         return;
-    const bool related = source && (source->metaObject()->inherits(metaObject())
-                                     || metaObject()->inherits(source->metaObject()));
-    if (!related)
-        StyAssignError(source, this);
     BeginUpdate();
     compressed_ = source->compressed_;
     description_ = source->description_;
@@ -242,12 +250,8 @@ void TStyCustomContainer::AssignDefaults(const TStyCustomContainer* source)
 
 void TStyCustomContainer::Assign(const TStyCustomContainer* source)
 {
-    if (source == this)
+    if (!CopyAllowed(source, this))
         return;
-    const bool related = source && (source->metaObject()->inherits(metaObject())
-                                     || metaObject()->inherits(source->metaObject()));
-    if (!related)
-        StyAssignError(source, this);
     BeginUpdate();
     FreeItems();
     AssignDefaults(source);
