@@ -53,7 +53,7 @@ int StyCompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
     if (source.size() > static_cast<size_t>(StyMaxBlockInput))
         throw qv::Exception(Text(SStyBlockTooLarge, {size, StyMaxBlockInput}));
     if (dest.size() < source.size() + StyCompressSlack)
-        throw qv::Exception(Text(SStyOutputTooLarge, {static_cast<qint64>(dest.size())}));
+        throw qv::Exception(Text(SStyBlockBufferTooSmall, {static_cast<qint64>(dest.size()), size + StyCompressSlack}));
     const uint8_t* src = source.data();
     uint8_t* out = dest.data();
 

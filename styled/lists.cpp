@@ -430,8 +430,10 @@ void TStyImageListItem::WriteContent(QIODevice& s, uint8_t flags) const
         return;
     const bool compressed = flags & sfCompressed;
     WriteBitmapObject(s, strip_.copy(0, 0, count * width_, height_), pixelFormat_, compressed);
-    if (masked_)
-        WriteBitmapObject(s, mask_.copy(0, 0, count * width_, height_), spfMono, compressed);
+    if (masked_) {
+        const QImage mask = mask_.isNull() ? BlackMask(count * width_, height_) : mask_.copy(0, 0, count * width_, height_);
+        WriteBitmapObject(s, mask, spfMono, compressed);
+    }
 }
 
 void TStyImageListItem::ReadContent(QIODevice& s, uint8_t flags)

@@ -39,6 +39,7 @@ inline constexpr const char* SStyItemBeyondBlock = "item beyond the end of the b
 inline constexpr const char* SStyBadBlockLength = "block length %d outside 0..%d";
 inline constexpr const char* SStyBadStreamTotal = "total %d disagrees with the blocks";
 inline constexpr const char* SStyBlockTooLarge = "block input of %d bytes above %d";
+inline constexpr const char* SStyBlockBufferTooSmall = "block buffer of %d bytes below %d";
 inline constexpr const char* SStyDamagedContainer = "Damaged container file %s: %s";
 inline constexpr const char* SStyBadItemCount = "item count %d does not fit the file";
 inline constexpr const char* SStyBadItemOffset = "item offset %d outside the file";
