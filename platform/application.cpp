@@ -3,6 +3,8 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 
+#include <QThread>
+
 namespace qv {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
@@ -33,6 +35,13 @@ void Application::HandleException(std::exception_ptr e)
     } catch (...) {
         ShowErrorBox(QStringLiteral("Unbekannter Fehler"));
     }
+}
+
+void ProcessMessagesOnUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
 }
 
 } // namespace qv

@@ -16,6 +16,10 @@ public:
     static void HandleException(std::exception_ptr e);
 };
 
+// Lets pending window messages be processed, but only when called on the UI
+// thread: a report generated on a worker must never run the UI's event loop.
+void ProcessMessagesOnUiThread();
+
 // Runs a handler so that no exception crosses into Qt: what it raises is
 // shown by the error display (EAbort silently dropped).
 template <typename F>

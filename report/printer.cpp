@@ -1,5 +1,6 @@
 #include "report/printer.h"
 
+#include "platform/application.h"
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "platform/round.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <cstring>
@@ -61,13 +61,6 @@ TBRProgressFormFactory& ProgressFormClass()
 
 // A factor that cannot be a real resolution (fewer than 25.4 pixels per inch).
 constexpr double FallbackFactor = 0.37795;
-
-void ProcessMessagesOnUiThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -390,7 +383,7 @@ void TBRPrinter::EndDoc()
     // Sent for a job without pages too: a preview learns from it that the job ended.
     ++pagesDone_;
     Post(BR_PAGESDONE, pagesDone_);
-    ProcessMessagesOnUiThread();
+    qv::ProcessMessagesOnUiThread();
     if (Destination == qdPageStore && pageCount_ > 0)
         pageList_.WriteHeader();
     if (Destination == qdPrinter && AfterPrint)
@@ -536,7 +529,7 @@ void TBRPrinter::Print()
                               static_cast<int>(qv::Round((L - topOffset_) * py)) - 1));
     try {
         for (int p = first; p <= last; ++p) {
-            ProcessMessagesOnUiThread();
+            qv::ProcessMessagesOnUiThread();
             // Counted from the first printed page, so the last one is 100 %.
             SetProgress(static_cast<int>(qv::Round((p - first + 1) * 100.0 / (last - first + 1))));
             pageNumber_ = p;

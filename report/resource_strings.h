@@ -47,3 +47,20 @@ inline constexpr const char* SBRExprVendor = "Quorvelstange report engine";
 // Function categories as the expression builder lists them (index = digit - 1).
 inline constexpr const char* SBRExprCategories[] = {
     "Date & time", "Math & trig", "Statistical", "Database", "Logical", "Information", "Other"};
+
+// Band types (TBRBandType order): the display texts and the name stems of new bands.
+inline constexpr const char* SBRBandTypeNames[] = {
+    "Title", "Page Header", "Detail", "Page Footer", "Summary", "Group Header", "Group Footer",
+    "Sub Detail", "Column Header", "Overlay", "Child"};
+inline constexpr const char* SBRBandTypeComponentNames[] = {
+    "TitleBand", "PageHeaderBand", "DetailBand", "PageFooterBand", "SummaryBand", "GroupHeaderBand",
+    "GroupFooterBand", "SubDetailBand", "ColumnHeaderBand", "OverlayBand", "ChildBand"};
+
+// Report controllers
+inline constexpr const char* SBRControllerNoValue = "A controller has no value";
+
+// Export filters
+inline constexpr const char* SBRFilterDescription = "Abstract non-working export filter";
+inline constexpr const char* SBRFilterName = "Abstract filter";
+inline constexpr const char* SBRFilterVendor = SBRExprVendor;
+inline constexpr const char* SBRBandReportFile = "Band report file";

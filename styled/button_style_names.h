@@ -1,7 +1,7 @@
 #pragma once
 // The stored names of the button faces, and the older names that forms
 // saved before the visual-style switch was a property of its own.
-#include "styled/types.h"
+#include "styled/button_faces.h"
 
 #include <QString>
 #include <optional>

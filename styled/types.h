@@ -155,9 +155,3 @@ enum TStyHitTest {
     htNowhere = 0, htLeft = 10, htRight = 11, htTop = 12, htTopLeft = 13, htTopRight = 14,
     htBottom = 15, htBottomLeft = 16, htBottomRight = 17
 };
-
-// The face of a button.
-enum TStyUserButtonStyle {
-    ubsWin31, ubsWin40, ubsQuillan, ubsQuillanFlat, ubsFlat, ubsFlatUnColored, ubsNavigator, ubsExplorer,
-    ubsExplorerColored, ubsIntegrated, ubsCombo, ubsOffice, ubsOfficeTransp, ubsWin40Ext
-};

@@ -14,85 +14,8 @@
 
 namespace {
 
-// A platform printer that draws on images and records the job's calls.
-class FakePrinter : public qv::PlatformPrinter {
-public:
-    explicit FakePrinter(int dpi = 300, std::vector<int> papers = {9}) : dpi_(dpi), papers_(std::move(papers))
-    {
-        dm_.fields = qv::dmOrientation | qv::dmPaperSize | qv::dmCopies;
-    }
-    QStringList Printers() const override { return {QStringLiteral("fake")}; }
-    bool Available() const override { return true; }
-    int PrinterIndex() const override { return 0; }
-    void SetPrinterIndex(int) override {}
-    QString Device() const override { return QStringLiteral("fake"); }
-    QString Driver() const override { return {}; }
-    QString Port() const override { return {}; }
-    qv::DeviceMode GetDeviceMode() const override { return dm_; }
-    void SetDeviceMode(const qv::DeviceMode&) override {}
-    int DeviceCaps(qv::DeviceCap cap) const override
-    {
-        switch (cap) {
-        case qv::capLogPixelsX:
-        case qv::capLogPixelsY: return dpi_;
-        case qv::capPhysicalWidth: return dpi_ * 210 / 25;
-        case qv::capPhysicalHeight: return dpi_ * 297 / 25;
-        default: return 0;
-        }
-    }
-    std::vector<int> PaperCodes() const override { return papers_; }
-    void SetPdfFileName(const QString&) override {}
-    QString PdfFileName() const override { return {}; }
-    void SetTitle(const QString& t) override { title_ = t; }
-    QString Title() const override { return title_; }
-    void BeginDoc() override
-    {
-        log << QStringLiteral("begin");
-        Start();
-    }
-    void NewPage() override
-    {
-        log << QStringLiteral("new");
-        painter_.end();
-        Start();
-    }
-    void EndDoc() override
-    {
-        log << QStringLiteral("end");
-        painter_.end();
-    }
-    void Abort() override
-    {
-        log << QStringLiteral("abort");
-        painter_.end();
-    }
-    bool Printing() const override { return painter_.isActive(); }
-    QPainter* Canvas() override { return Printing() ? &painter_ : nullptr; }
-    int PageNumber() const override { return static_cast<int>(pages.size()); }
-
-    QStringList log;
-    std::vector<QImage> pages;
-
-private:
-    void Start()
-    {
-        pages.emplace_back(40, 40, QImage::Format_RGB32);
-        pages.back().fill(Qt::white);
-        painter_.begin(&pages.back());
-    }
-    int dpi_;
-    std::vector<int> papers_;
-    qv::DeviceMode dm_;
-    QString title_;
-    QPainter painter_;
-};
-
-// Uses printers made by `make` while it lives.
-class ScopedFactory {
-public:
-    explicit ScopedFactory(qv::PrinterFactory make) { qv::SetPrinterFactory(std::move(make)); }
-    ~ScopedFactory() { qv::SetPrinterFactory(nullptr); }
-};
+using brtest::FakePrinter;
+using brtest::ScopedFactory;
 
 class Collector : public QObject {
 public:

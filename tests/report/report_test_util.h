@@ -1,0 +1,140 @@
+#pragma once
+// Helpers shared by the report model's tests: a pinned locale, a report whose
+// job state a test sets, a filter that keeps the shapes it is handed, and
+// layouts read from JSON text with data sets from CSV text.
+#include "report/band_report.h"
+#include "report/export_filter.h"
+#include "report/shapes.h"
+#include "tests/common/testenv.h"
+#include "tests/report/printer_test_util.h"
+#include "tools/brdemo/layout.h"
+#include "tools/brdemo/recording_report.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace brtest {
+
+// Pins the locale new report objects read their defaults from.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(QLocale::Language l, QLocale::Territory t) { QLocale::setDefault(QLocale(l, t)); }
+    ~ScopedLocale() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+// No printer, whatever the machine has: a new report's paper is its own default.
+class ScopedNoPrinter : public ScopedFactory {
+public:
+    ScopedNoPrinter()
+        : ScopedFactory([] {
+              auto p = std::make_unique<FakePrinter>();
+              p->available = false;
+              return p;
+          })
+    {
+    }
+};
+
+// Metric defaults and no printer for every test of the fixture.
+class MetricTest : public ::testing::Test {
+    ScopedLocale locale_{QLocale::German, QLocale::Germany};
+    ScopedNoPrinter noPrinter_;
+};
+
+// A report a test puts into the state of a running job.
+class JobReport : public TBandRep {
+public:
+    using TBandRep::TBandRep;
+    void SetJob(TBRPrinter* printer, TBRExportFilter* filter, bool drawPages)
+    {
+        ready_ = false;
+        printer_ = printer;
+        exportFilter_ = filter;
+        drawPages_ = drawPages;
+        cursorY_ = 0;
+    }
+    void EndJob()
+    {
+        ready_ = true;
+        printer_ = nullptr;
+        exportFilter_ = nullptr;
+        drawPages_ = true;
+        cursorY_ = -1;
+    }
+    // The room AvailableSpace answers; the real answer when negative.
+    int Space = -1;
+    int AvailableSpace() const override { return Space >= 0 ? Space : TBandRep::AvailableSpace(); }
+};
+
+// What a graphic item carried.
+struct Graphic {
+    QString cls;
+    double x = 0, y = 0;
+    TBRShapeType kind = brsRectangle;
+    TBRPenSpec pen;
+    TBRBrushSpec brush;
+    QRect bounds;
+};
+
+// Keeps every shape it is handed.
+class ShapeFilter : public TBRExportFilter {
+public:
+    void GraphicItem(double x, double y, TBRPrintable* control) override
+    {
+        Graphic g;
+        g.cls = QString::fromLatin1(control->ClassName());
+        g.x = x;
+        g.y = y;
+        if (auto* s = dynamic_cast<TBRShape*>(control)) {
+            g.kind = s->Shape;
+            g.pen = s->Pen;
+            g.brush = s->Brush;
+        }
+        g.bounds = QRect(control->Left(), control->Top(), control->Width(), control->Height());
+        graphics.push_back(g);
+    }
+    std::vector<Graphic> graphics;
+};
+
+// Typed CSV texts by data set name, written to files and loaded.
+class Data {
+public:
+    Data(std::initializer_list<std::pair<QString, QByteArray>> csv) : Data(std::vector(csv)) {}
+    explicit Data(const std::vector<std::pair<QString, QByteArray>>& csv = {})
+    {
+        for (const auto& [name, text] : csv) {
+            const QString path = dir_.path() + QLatin1Char('/') + name + QStringLiteral(".csv");
+            EXPECT_TRUE(qvtest::WriteFile(path, text));
+            files.Add(path);
+        }
+    }
+    brdemo::DataFiles files;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A layout on a recording report.
+inline brdemo::Layout RecordingLayout(const QByteArray& json, const Data& data)
+{
+    return brdemo::ParseLayout(json, QStringLiteral("layout"), data.files,
+                               [](TBRComponent* owner) { return new TBRRecordingReport(owner); });
+}
+
+inline TBRRecordingReport& Recording(const brdemo::Layout& l)
+{
+    return *static_cast<TBRRecordingReport*>(l.Report);
+}
+
+template <class T>
+T* Find(const brdemo::Layout& l, const QString& name)
+{
+    return dynamic_cast<T*>(l.Form->FindComponent(name));
+}
+
+} // namespace brtest

@@ -1,0 +1,103 @@
+// The brdemo command-line program: print order, the detail loop, and the
+// messages for layouts and files it cannot use.
+#include "tests/common/testenv.h"
+#include "tests/tools/tool_run.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qvtest::ToolRun;
+
+ToolRun Brdemo(const QStringList& args)
+{
+    return qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brdemo/brdemo"), args);
+}
+
+class BrdemoTool : public testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& text)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(qvtest::WriteFile(path, text));
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+const QByteArray Layout = R"({
+  "Bands": {"HasTitle": true, "HasDetail": true, "HasSummary": true},
+  "Components": [
+    {"Class": "Group", "Name": "Club", "Expression": "CLUB", "FooterBand": "ClubEnd"},
+    {"Class": "Band", "Name": "ClubEnd", "HasChild": true},
+    {"Class": "SubDetail", "Name": "Laps", "DataSet": "laps", "Bands": {"HasHeader": true}}
+  ]
+})";
+
+TEST_F(BrdemoTool, OrderAndLoop)
+{
+    const QString layout = Write("layout.json", Layout);
+    const QString people = Write("people.csv", "NAME:string,CLUB:string\nAnna,Nord\nBen,Sued\n");
+    const QString laps = Write("laps.csv", "LAP:integer\n7\n");
+
+    ToolRun r = Brdemo({"order", layout, "--csv", people, "--csv", laps});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "TitleBand1\nClub\nDetailBand1\nGroupHeaderBand1\nLaps\nClubEnd\n(ChildBand)\nSummaryBand1\n");
+
+    r = Brdemo({"loop", layout, "--csv", people, "--csv", "laps=" + laps});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "TitleBand1 @1\nClub @1\nDetailBand1 @1\nGroupHeaderBand1 @1\nLaps @1\nClubEnd @1\n"
+                     "progress 50\nClub @2\nDetailBand1 @2\nGroupHeaderBand1 @2\nLaps @2\nprogress 100\n"
+                     "ClubEnd @2\nSummaryBand1 @2\n");
+
+    // Without data the loop prints the empty report.
+    const QString plain = Write("plain.json", R"({"Bands": {"HasDetail": true}})");
+    r = Brdemo({"loop", plain});
+    EXPECT_EQ(r.out, "DetailBand1 @-\n");
+    EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
+{
+    const QString people = Write("people.csv", "NAME:string,CLUB:string\nAnna,Nord\n");
+    struct Case {
+        const char* what;
+        QByteArray layout;    // empty: no layout file
+        QStringList extra;    // more arguments
+        const char* message;  // part of the message
+    } cases[] = {
+        {"bad JSON", "{\n  \"Bands\": {\"HasTitle\": true,,}\n}", {}, "layout.json: line 2, column"},
+        {"an unknown key", R"({"Components": [{"Class": "Band", "Size": {"Hieght": 3}}]})", {},
+         "layout.json: .Components[0].Size.Hieght: unknown key"},
+        {"an unknown class", R"({"Components": [{"Class": "Label"}]})", {}, "unknown class \"Label\""},
+        {"a wrong value", R"({"Page": {"Orientation": "landscape"}})", {}, ".Page.Orientation: \"landscape\" is none of"},
+        {"a name nobody has", R"({"Components": [{"Class": "Group", "FooterBand": "Nope"}]})", {},
+         ".Components[0].FooterBand: no component is named Nope"},
+        {"a circular link", R"({"Components": [{"Class": "Band", "Name": "A", "LinkBand": "B"},
+                                               {"Class": "Band", "Name": "B", "LinkBand": "A"}]})", {},
+         ".Components[1].LinkBand: refused"},
+        {"an unknown data set", R"({"DataSet": "runs"})", {}, ".DataSet: no data set is named runs"},
+        {"a missing layout", "", {}, "cannot open"},
+        {"a missing data file", "{}", {"--csv", "missing.csv"}, "/missing.csv: "},
+        {"a bad data file", "{}", {"--csv", "bad.csv"}, "bad.csv, line 2: field N: \"x\" is not a valid value"},
+    };
+    Write("bad.csv", "N:integer\nx\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString layout = dir.path() + "/layout.json";
+        QFile::remove(layout);
+        if (!c.layout.isEmpty())
+            Write("layout.json", c.layout);
+        QStringList args{"loop", layout, "--csv", people};
+        for (const QString& a : c.extra)
+            args << (a.endsWith(".csv") ? dir.path() + '/' + a : a);
+        const ToolRun r = Brdemo(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(Brdemo({"sort", "x"}).code, 2);
+}
+
+} // namespace
