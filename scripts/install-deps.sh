@@ -13,4 +13,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   googletest libgtest-dev libgmock-dev \
   poppler-utils xvfb xauth fonts-liberation fonts-dejavu-core \
   libfontconfig-dev libfreetype-dev qpdf \
-  clang libclang-rt-14-dev >/dev/null
+  zlib1g-dev clang libclang-rt-14-dev >/dev/null
