@@ -64,3 +64,53 @@ inline constexpr const char* SBRFilterDescription = "Abstract non-working export
 inline constexpr const char* SBRFilterName = "Abstract filter";
 inline constexpr const char* SBRFilterVendor = SBRExprVendor;
 inline constexpr const char* SBRBandReportFile = "Band report file";
+
+// Expression builder
+inline constexpr const char* SBRBuilderCaption = "Expression Builder";
+inline constexpr const char* SBRBuilderHeading = "Enter expression:";
+inline constexpr const char* SBRBuilderInsertGroup = "Insert at cursor position";
+inline constexpr const char* SBRBuilderDatabaseField = "&Database field";
+inline constexpr const char* SBRBuilderFunction = "&Function";
+inline constexpr const char* SBRBuilderVariable = "&Variable";
+inline constexpr const char* SBRBuilderOperators[] = {"+", "-", "*", "/", "=", "<", ">", "<>", "<=", ">=",
+                                                       "Not", "And", "Or"};
+inline constexpr const char* SBRBuilderValidate = "Valida&te";
+inline constexpr const char* SBRBuilderClear = "&Clear";
+inline constexpr const char* SBROK = "OK";
+inline constexpr const char* SBRCancel = "Cancel";
+inline constexpr const char* SBRBuilderFieldGroup = "Insert database field in expression";
+inline constexpr const char* SBRBuilderSelectDataset = "Select dataset";
+inline constexpr const char* SBRBuilderAvailableFields = "Available fields";
+inline constexpr const char* SBRBuilderFunctionGroup = "Select function";
+inline constexpr const char* SBRBuilderCategory = "Category";
+inline constexpr const char* SBRBuilderAllCategories = "All";
+inline constexpr const char* SBRBuilderAvailableFunctions = "Available functions";
+inline constexpr const char* SBRBuilderContinue = "Continue";
+inline constexpr const char* SBRBuilderParamsGroup = "Enter parameters for function";
+inline constexpr const char* SBRBuilderArgNumeric = "Argument %d - numeric value";
+inline constexpr const char* SBRBuilderArgText = "Argument %d - text Value";
+inline constexpr const char* SBRBuilderArgLogical = "Argument %d - logical value";
+inline constexpr const char* SBRBuilderArgValue = "Argument %d - value";
+inline constexpr const char* SBRBuilderParamHeading = "Enter %d. parameter for %s";
+inline constexpr const char* SBRBuilderVariableGroup = "Select variable";
+inline constexpr const char* SBRBuilderValue = "Value :";
+inline constexpr const char* SBRBuilderModifyVariables = "&Modify variables";
+inline constexpr const char* SBRBuilderNoErrors = "There are no errors. The result is : ";
+inline constexpr const char* SBRBuilderError = "ERROR: ";
+inline constexpr const char* SBREllipsis = "...";
+
+// Variable editor
+inline constexpr const char* SBREnvEditorCaption = "User Defined Functions Edtor";
+inline constexpr const char* SBREnvEditorName = "Name";
+inline constexpr const char* SBREnvEditorExpression = "Expression";
+inline constexpr const char* SBREnvEditorLocal = "&Local defines";
+inline constexpr const char* SBREnvEditorGlobal = "&Global defines";
+inline constexpr const char* SBREnvEditorAdd = "&Add";
+inline constexpr const char* SBREnvEditorEdit = "&Edit";
+inline constexpr const char* SBREnvEditorDelete = "&Delete";
+inline constexpr const char* SBREnvEditorClose = "Close";
+inline constexpr const char* SBREnvEditorNewEntry = "New entry";
+inline constexpr const char* SBREnvEditorNameLabel = "Name :";
+inline constexpr const char* SBREnvEditorExpressionLabel = "Expression :";
+inline constexpr const char* SBREnvEditorOK = "&OK";
+inline constexpr const char* SBREnvEditorCancel = "&Cancel";
