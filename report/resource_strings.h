@@ -114,3 +114,9 @@ inline constexpr const char* SBREnvEditorNameLabel = "Name :";
 inline constexpr const char* SBREnvEditorExpressionLabel = "Expression :";
 inline constexpr const char* SBREnvEditorOK = "&OK";
 inline constexpr const char* SBREnvEditorCancel = "&Cancel";
+
+// Text search
+inline constexpr const char* SBRSearchCaption = "BandReport Preview : Text Search";
+inline constexpr const char* SBRSearchFor = "Search for :";
+inline constexpr const char* SBRSearchMatchCase = "Match Case";
+inline constexpr const char* SBRSearchButton = "Search";

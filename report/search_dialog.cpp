@@ -1,10 +1,43 @@
 #include "report/search_dialog.h"
 
+#include "report/canvas.h"
+#include "report/resource_strings.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
+
+std::atomic<bool> g_searching{false};
+
+// Holds the process-wide search flag; waits while another search has it.
+class SearchTurn {
+public:
+    SearchTurn()
+    {
+        while (g_searching.exchange(true)) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~SearchTurn() { g_searching = false; }
+    SearchTurn(const SearchTurn&) = delete;
+    SearchTurn& operator=(const SearchTurn&) = delete;
+};
 
 std::vector<QPointer<QObject>>& DataModules()
 {
@@ -24,6 +57,59 @@ void WalkChildren(const QObject* parent, TBRDataSetEntries& out, bool intoWidget
 }
 
 } // namespace
+
+TSearchDlg::TSearchDlg(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QString::fromUtf8(SBRSearchCaption));
+    auto* v = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QString::fromUtf8(SBRSearchFor)));
+    edit_ = new QLineEdit;
+    edit_->setMinimumWidth(220);
+    row->addWidget(edit_, 1);
+    v->addLayout(row);
+    matchCase_ = new QCheckBox(QString::fromUtf8(SBRSearchMatchCase));
+    v->addWidget(matchCase_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* search = new QPushButton(QString::fromUtf8(SBRSearchButton));
+    auto* cancel = new QPushButton(QString::fromUtf8(SBRCancel));
+    search->setDefault(true);
+    buttons->addWidget(search);
+    buttons->addWidget(cancel);
+    v->addLayout(buttons);
+    connect(search, &QPushButton::clicked, this, [this] {
+        cancelled_ = false;
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    edit_->setFocus();
+}
+
+QString TSearchDlg::SearchText() const
+{
+    return edit_->text();
+}
+
+bool TSearchDlg::MatchCase() const
+{
+    return matchCase_->isChecked();
+}
+
+bool SearchMetafileText(const QString& text, const TBRMetafile& page, bool matchCase)
+{
+    if (text.isEmpty())
+        return false;
+    SearchTurn turn;
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    bool found = false;
+    page.ForEachRecord([&](uint16_t type, const char* payload, int size) {
+        QString s;
+        if (!found && TBRMetafile::RecordText(type, payload, size, s))
+            found = s.contains(text, cs);
+    });
+    return found;
+}
 
 void RegisterBRDataModule(QObject* module)
 {

@@ -1,13 +1,44 @@
 #pragma once
 // Small services of the previews and the expression builder:
+//  - TSearchDlg: asks for the text to look for on the pages of a preview.
+//  - SearchMetafileText: whether a stored page shows a text.
 //  - CollectDataSets: the datasets a form (and the registered data modules)
 //    offers to expressions, by component name.
 #include "platform/dataset_read.h"
 
+#include <QDialog>
 #include <QString>
 #include <vector>
 
+class QCheckBox;
+class QLineEdit;
 class QObject;
+class TBRMetafile;
+
+class TSearchDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSearchDlg(QWidget* owner = nullptr);
+
+    // True unless "Search" closed the dialog.
+    bool Cancelled() const { return cancelled_; }
+    QString SearchText() const;
+    bool MatchCase() const;
+    QLineEdit* TextEdit() const { return edit_; }
+    QCheckBox* MatchCaseBox() const { return matchCase_; }
+
+private:
+    bool cancelled_ = true;
+    QLineEdit* edit_;
+    QCheckBox* matchCase_;
+};
+
+// True when one text record of the page (a text call of the report) contains
+// `text`, compared by whole characters; without match case letters compare
+// without regard to case. A text split over two records is not found, and an
+// empty text is found nowhere. One search runs at a time: a second caller
+// waits (on the UI thread processing events) until the first has finished.
+bool SearchMetafileText(const QString& text, const TBRMetafile& page, bool matchCase);
 
 struct TBRDataSetEntry {
     QString name;              // the dataset's component name
