@@ -2,9 +2,13 @@
 // control settings of control states.
 #include "styled/fill_objects.h"
 
+#include "styled/bitmap24_operations.h"
 #include "styled/blits.h"
 #include "styled/effect_text.h"
 #include "styled/gradient_paint.h"
+
+#include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -361,6 +365,179 @@ void TStyFillObject::FillBitmap(TStyCanvas& canvas, const TRect& rect, const QIm
         StyDrawBitmapPalette(canvas, rect, bitmap, covered, bmTile, flags);
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// TStyAlphaObject
+
+TStyAlphaObject::TStyAlphaObject(QObject* parent) : TStyObject(parent), fill_(new TStyFillObject(this))
+{
+    fill_->OnChange = [this](QObject*) { DoChange(); };
+    link_.OnChange = [this](QObject*) { LoadPicture(); };
+}
+
+void TStyAlphaObject::SetImageList(TStyCustomImageList* list)
+{
+    if (imageList_ == list)
+        return;
+    if (imageList_)
+        imageList_->UnregisterChanges(&link_);
+    disconnect(listGone_);
+    imageList_ = list;
+    if (list) {
+        list->RegisterChanges(&link_);
+        // A list that goes away takes its picture with it.
+        listGone_ = connect(list, &QObject::destroyed, this, [this] { LoadPicture(); });
+    }
+    LoadPicture();
+}
+
+void TStyAlphaObject::SetIndex(int index, int v)
+{
+    int& field = index == 0 ? imageIndex_ : listIndex_;
+    if (field == v)
+        return;
+    field = v;
+    LoadPicture();
+}
+
+void TStyAlphaObject::LoadPicture()
+{
+    fill_->SetListBitmap(imageList_ ? imageList_->Image(listIndex_, imageIndex_) : QImage());
+}
+
+bool TStyAlphaObject::StrengthStored() const { return std::llround(strength_ * 1e6) != 600000; }
+
+QString TStyAlphaObject::Internal() const { return StyGlobalListName(imageList_); }
+
+void TStyAlphaObject::SetInternal(const QString& name) { SetImageList(StyGlobalListByName(name)); }
+
+void TStyAlphaObject::Assign(const TStyObject* source)
+{
+    auto* s = dynamic_cast<const TStyAlphaObject*>(source);
+    if (!s || s == this) {
+        TStyObject::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    imageIndex_ = s->imageIndex_;
+    listIndex_ = s->listIndex_;
+    strength_ = s->strength_;
+    fill_->Assign(s->fill_);
+    SetImageList(s->imageList_);
+    LoadPicture();
+    EndUpdate(true);
+}
+
+QString TStyAlphaObject::GetSummary() const
+{
+    if (!Enabled())
+        return QStringLiteral("{Disabled}");
+    const TStyFillStyle style = fill_->Style();
+    const char* kind = style == sfGradient ? "grad" : style == sfBrush ? "brush" : "bmp";
+    return QStringLiteral("{Enabled (%1), strength: %2}")
+        .arg(QLatin1String(kind), QString::number(static_cast<double>(strength_), 'f', 3));
+}
+
+// ---------------------------------------------------------------------------
+// TStyBitmapEffectObject
+
+TStyBitmapEffectObject::TStyBitmapEffectObject(QObject* parent)
+    : TStyObject(parent), alpha_(new TStyAlphaObject(this))
+{
+    alpha_->OnChange = [this](QObject*) { DoChange(); };
+}
+
+void TStyBitmapEffectObject::SetFlag(int index, bool v)
+{
+    if (flags_[index] == v)
+        return;
+    flags_[index] = v;
+    if (index == 4)
+        buffer_ = QImage();
+    DoChange();
+}
+
+bool TStyBitmapEffectObject::Enabled() const
+{
+    return alpha_->Enabled() || flags_[0] || flags_[1] || flags_[2] || flags_[3] || brightness_ != 0;
+}
+
+void TStyBitmapEffectObject::DoChange()
+{
+    bufferValid_ = false;
+    TStyObject::DoChange();
+}
+
+void TStyBitmapEffectObject::Apply(const QImage& source, const TRect& sourceRect, const TRect& destRect,
+                                   QImage& dest)
+{
+    const int w = destRect.Width(), h = destRect.Height();
+    if (dest.isNull() && w > 0 && h > 0) {
+        dest = QImage(w, h, QImage::Format_RGB888);
+        dest.fill(Qt::white);
+    }
+    if (dest.isNull())
+        return;
+    if (Buffered() && bufferValid_) {
+        TStyCanvas c(&dest);
+        c.Draw(0, 0, buffer_);
+        return;
+    }
+    {
+        TStyCanvas c(&dest);
+        c.CopyRect(TRect(0, 0, w, h), source, sourceRect);
+    }
+    if (FlipVertical())
+        StyMirrorRows24(dest);
+    if (FlipHorizontal())
+        StyReverseRows24(dest);
+    if (GrayScale())
+        StyGrayScale24(dest);
+    if (Invert())
+        StyInvert24(dest);
+    if (brightness_ != 0)
+        StyBrightness24(dest, brightness_);
+    if (alpha_->Enabled()) {
+        QImage overlay(w + 2, h + 2, QImage::Format_RGB888);
+        overlay.fill(Qt::white);
+        {
+            TStyCanvas c(&overlay);
+            alpha_->FillObject()->Fill(c, TRect(0, 0, w + 2, h + 2), clWhite);
+        }
+        StyAlphaBlend24(dest, overlay, alpha_->Strength(), dest);
+    }
+    if (Buffered()) {
+        buffer_ = dest.copy(0, 0, w, h);
+        bufferValid_ = true;
+    }
+}
+
+void TStyBitmapEffectObject::Assign(const TStyObject* source)
+{
+    if (!AssignSame<TStyBitmapEffectObject>(this, source, [this](const TStyBitmapEffectObject& s) {
+            alpha_->Assign(s.alpha_);
+            for (int i = 0; i < 5; ++i)
+                flags_[i] = s.flags_[i];
+            if (!flags_[4])
+                buffer_ = QImage();
+            brightness_ = s.brightness_;
+        }))
+        TStyObject::Assign(source);
+}
+
+QString TStyBitmapEffectObject::GetSummary() const
+{
+    QStringList on;
+    if (alpha_->Enabled())
+        on << QStringLiteral("alpha");
+    const char* names[] = {"FV", "FH", "GS", "INV"};
+    for (int i = 0; i < 4; ++i)
+        if (flags_[i])
+            on << QLatin1String(names[i]);
+    if (brightness_ != 0)
+        on << QStringLiteral("B");
+    return on.isEmpty() ? QStringLiteral("{Disabled}") : QStringLiteral("{%1}").arg(on.join(QLatin1Char(',')));
 }
 
 // ---------------------------------------------------------------------------

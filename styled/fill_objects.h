@@ -7,13 +7,11 @@
 // transparency/XP settings of control states. Each reports a change of a
 // value once through OnChange and answers a short summary for design views.
 #include "styled/bevels.h"
+#include "styled/lists.h"
 #include "styled/setting_objects.h"
 
 #include <QImage>
 #include <QPointer>
-#include <memory>
-
-class TStyCustomImageList;
 
 // ---------------------------------------------------------------------------
 // Bevel
@@ -216,6 +214,118 @@ private:
     TStyAlignment alignment_ = agTopLeft;
     int offsetX_ = 0;
     int offsetY_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Bitmap effects
+
+// The alpha blend of an effect: a fill (a brush, gradient, bitmap or a
+// picture of an image list) laid over the bitmap with Strength as the
+// bitmap's weight. The picture is taken from the list again whenever the
+// list, ImageIndex or ListIndex changes.
+class TStyAlphaObject : public TStyObject {
+    Q_OBJECT
+public:
+    explicit TStyAlphaObject(QObject* parent = nullptr);
+
+    TStyCustomImageList* ImageList() const { return imageList_; }
+    void SetImageList(TStyCustomImageList* list);
+    // Index 0 ImageIndex, 1 ListIndex.
+    int Index(int index) const { return index == 0 ? imageIndex_ : listIndex_; }
+    void SetIndex(int index, int v);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int v) { SetIndex(0, v); }
+    int ListIndex() const { return listIndex_; }
+    void SetListIndex(int v) { SetIndex(1, v); }
+    float Strength() const { return strength_; }
+    void SetStrength(float v) { SetValue(strength_, v); }
+    // Stored only when it differs from 0.6 at six decimals.
+    bool StrengthStored() const;
+    TStyFillObject* FillObject() const { return fill_; }
+    void SetFillObject(const TStyFillObject* v) { fill_->Assign(v); }
+    // The stored reference to a list of the global container ("StyBML30",
+    // "StyIML30"; empty for any other list); reading any other name clears the list.
+    QString Internal() const;
+    void SetInternal(const QString& name);
+
+    // The fill has a style: the blend is applied.
+    bool Enabled() const { return fill_->Style() != sfNone; }
+
+    void Assign(const TStyObject* source) override;
+    // "{Enabled (bmp|grad|brush), strength: 0.600}" or "{Disabled}".
+    QString GetSummary() const override;
+
+private:
+    // Reports one change.
+    void LoadPicture();
+
+    QPointer<TStyCustomImageList> imageList_;
+    TStyChangeLink link_;
+    QMetaObject::Connection listGone_;
+    int imageIndex_ = 0;
+    int listIndex_ = 0;
+    float strength_ = 0.6f;
+    TStyFillObject* fill_;
+};
+
+// Brightness added to every colour byte.
+using TStyBrightness = int;
+
+// Effects applied, in this order, to a bitmap before a control draws it:
+// mirror, upside down, grey, inverted, brightness, alpha blend. With
+// Buffered the result is kept and drawn again until the buffer is
+// invalidated (by any change of the settings, or by the control).
+class TStyBitmapEffectObject : public TStyObject {
+    Q_OBJECT
+public:
+    explicit TStyBitmapEffectObject(QObject* parent = nullptr);
+
+    TStyAlphaObject* AlphaBlend() const { return alpha_; }
+    void SetAlphaBlend(const TStyAlphaObject* v) { alpha_->Assign(v); }
+    // Index 0 FlipVertical, 1 FlipHorizontal, 2 GrayScale, 3 Invert, 4 Buffered.
+    bool Flag(int index) const { return flags_[index]; }
+    void SetFlag(int index, bool v);
+    // Each row mirrored left to right.
+    bool FlipVertical() const { return flags_[0]; }
+    void SetFlipVertical(bool v) { SetFlag(0, v); }
+    // The rows in reverse order.
+    bool FlipHorizontal() const { return flags_[1]; }
+    void SetFlipHorizontal(bool v) { SetFlag(1, v); }
+    bool GrayScale() const { return flags_[2]; }
+    void SetGrayScale(bool v) { SetFlag(2, v); }
+    bool Invert() const { return flags_[3]; }
+    void SetInvert(bool v) { SetFlag(3, v); }
+    bool Buffered() const { return flags_[4]; }
+    void SetBuffered(bool v) { SetFlag(4, v); }
+    TStyBrightness Brightness() const { return brightness_; }
+    void SetBrightness(TStyBrightness v) { SetValue(brightness_, v); }
+
+    // Any effect is on.
+    bool Enabled() const;
+
+    // `sourceRect` of `source` copied into `dest` at (0, 0), sized as
+    // `destRect`, and the effects applied there. A null `dest` becomes a
+    // 24-bit bitmap of that size; any other must be 24-bit when an effect
+    // is on (EStyWrongPixelFormat). With a valid buffer the buffer is drawn
+    // instead.
+    void Apply(const QImage& source, const TRect& sourceRect, const TRect& destRect, QImage& dest);
+    void InvalidateBuffer() { bufferValid_ = false; }
+    bool BufferValid() const { return bufferValid_; }
+    const QImage& Buffer() const { return buffer_; }
+
+    // A changed setting also invalidates the buffer.
+    void DoChange() override;
+    void Assign(const TStyObject* source) override;
+    // The effects that are on, from "alpha", "FV", "FH", "GS", "INV", "B",
+    // joined by ","; "{Disabled}" for none.
+    QString GetSummary() const override;
+
+private:
+    TStyAlphaObject* alpha_;
+    bool flags_[5] = {false, false, false, false, false};
+    TStyBrightness brightness_ = 0;
+    QImage buffer_;
+    bool bufferValid_ = false;
 };
 
 // ---------------------------------------------------------------------------

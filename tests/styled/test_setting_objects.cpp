@@ -46,6 +46,8 @@ std::vector<PropCase> AllProperties()
     using Br = TStyFillBrush;
     using Co = TStyColorObject;
     using Cs = TStyCtlSettings;
+    using Al = TStyAlphaObject;
+    using Fx2 = TStyBitmapEffectObject;
     return {
         Prop("layout AlignText2Glyph", &L::AlignText2Glyph, &L::SetAlignText2Glyph, taBottomLeft),
         Prop("layout OffsetX", &L::OffsetX, &L::SetOffsetX, 5),
@@ -105,6 +107,15 @@ std::vector<PropCase> AllProperties()
         Prop("colour Color", &Co::Color, &Co::SetColor, clTeal),
         Prop("settings Transparent", &Cs::Transparent, &Cs::SetTransparent, true),
         Prop("settings CtlXP", &Cs::CtlXP, &Cs::SetCtlXP, false),
+        Prop("alpha ImageIndex", &Al::ImageIndex, &Al::SetImageIndex, 2),
+        Prop("alpha ListIndex", &Al::ListIndex, &Al::SetListIndex, 3),
+        Prop("alpha Strength", &Al::Strength, &Al::SetStrength, 0.25f),
+        Prop("effect FlipVertical", &Fx2::FlipVertical, &Fx2::SetFlipVertical, true),
+        Prop("effect FlipHorizontal", &Fx2::FlipHorizontal, &Fx2::SetFlipHorizontal, true),
+        Prop("effect GrayScale", &Fx2::GrayScale, &Fx2::SetGrayScale, true),
+        Prop("effect Invert", &Fx2::Invert, &Fx2::SetInvert, true),
+        Prop("effect Buffered", &Fx2::Buffered, &Fx2::SetBuffered, true),
+        Prop("effect Brightness", &Fx2::Brightness, &Fx2::SetBrightness, -40),
     };
 }
 
