@@ -414,19 +414,15 @@ void TStyAlphaObject::SetInternal(const QString& name) { SetImageList(StyGlobalL
 
 void TStyAlphaObject::Assign(const TStyObject* source)
 {
-    auto* s = dynamic_cast<const TStyAlphaObject*>(source);
-    if (!s || s == this) {
+    if (!AssignSame<TStyAlphaObject>(this, source, [this](const TStyAlphaObject& s) {
+            imageIndex_ = s.imageIndex_;
+            listIndex_ = s.listIndex_;
+            strength_ = s.strength_;
+            fill_->Assign(s.fill_);
+            SetImageList(s.imageList_);
+            LoadPicture();
+        }))
         TStyObject::Assign(source);
-        return;
-    }
-    BeginUpdate();
-    imageIndex_ = s->imageIndex_;
-    listIndex_ = s->listIndex_;
-    strength_ = s->strength_;
-    fill_->Assign(s->fill_);
-    SetImageList(s->imageList_);
-    LoadPicture();
-    EndUpdate(true);
 }
 
 QString TStyAlphaObject::GetSummary() const

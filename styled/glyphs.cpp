@@ -130,27 +130,13 @@ void TStyGlyph::SetGlyph(const QImage& bitmap)
 
 void TStyGlyph::SetNumGlyphs(int n)
 {
-    if (n < 1 || n > 5 || n == numGlyphs_)
-        return;
-    numGlyphs_ = n;
-    Changed();
+    if (n >= 1 && n <= 5)
+        Set(numGlyphs_, n);
 }
 
-void TStyGlyph::SetTransparentColor(TColor c)
-{
-    if (c == transparentColor_)
-        return;
-    transparentColor_ = c;
-    Changed();
-}
+void TStyGlyph::SetTransparentColor(TColor c) { Set(transparentColor_, c); }
 
-void TStyGlyph::SetGrayUp(bool on)
-{
-    if (on == grayUp_)
-        return;
-    grayUp_ = on;
-    Changed();
-}
+void TStyGlyph::SetGrayUp(bool on) { Set(grayUp_, on); }
 
 int TStyGlyph::Width() const { return glyph_.isNull() ? 0 : glyph_.width() / numGlyphs_; }
 

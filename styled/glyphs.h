@@ -125,6 +125,15 @@ public:
 
 private:
     void Changed();
+    // Stores a differing value, then Changed.
+    template <typename T>
+    void Set(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Changed();
+    }
     QImage MakeImage(int mapped) const;
 
     QImage glyph_;

@@ -16,6 +16,22 @@ class FillObjectsTest : public PixelTest {};
 
 const TRect Area(0, 0, 40, 30);
 
+struct Painted {
+    QImage img;
+    TRect inner;
+};
+
+// `b` painted over Area of a white image whose canvas brush is green.
+Painted Paint(const TStyBevel& b, bool noFill)
+{
+    Painted p{WhiteImage(40, 30), TRect()};
+    TStyCanvas c(&p.img);
+    c.Brush.Color = clGreen;
+    p.inner = b.Paint(c, Area, noFill);
+    EXPECT_EQ(c.Brush.Color, clGreen) << "the canvas is as it was";
+    return p;
+}
+
 } // namespace
 
 TEST(Bevel, TotalWidthAndInnerRectangleInEveryMode)
@@ -82,10 +98,8 @@ TEST(Bevel, StylesAreCoupledThroughShadow)
 
 TEST_F(FillObjectsTest, BevelWithoutWidthPaintsNothing)
 {
-    TStyBevel b;
-    QImage img = WhiteImage(40, 30);
-    TStyCanvas c(&img);
-    EXPECT_EQ(b.Paint(c, Area, false), Area);
+    const auto [img, inner] = Paint(TStyBevel(), false);
+    EXPECT_EQ(inner, Area);
     EXPECT_EQ(InkBox(img, clWhite), Area);
 }
 
@@ -101,10 +115,8 @@ TEST_F(FillObjectsTest, CustomBevelPaintsOuterRingFramesInnerRing)
     b.SetShadowColor(clBlue);
     for (bool noFill : {false, true}) {
         SCOPED_TRACE(noFill);
-        QImage img = WhiteImage(40, 30);
-        TStyCanvas c(&img);
-        c.Brush.Color = clGreen;
-        EXPECT_EQ(b.Paint(c, Area, noFill), TRect(4, 4, 36, 26));
+        const auto [img, inner] = Paint(b, noFill);
+        EXPECT_EQ(inner, TRect(4, 4, 36, 26));
         EXPECT_EQ(At(img, 0, 0), clBlue);   // lowered: shadow at the top left
         EXPECT_EQ(At(img, 39, 29), clYellow);
         EXPECT_EQ(At(img, 1, 5), clRed);    // the border frame is always drawn
@@ -112,7 +124,6 @@ TEST_F(FillObjectsTest, CustomBevelPaintsOuterRingFramesInnerRing)
         EXPECT_EQ(At(img, 37, 27), clBlue);
         EXPECT_EQ(At(img, 3, 10), noFill ? clWhite : clRed); // the inner frame only fills
         EXPECT_EQ(At(img, 4, 10), clWhite);
-        EXPECT_EQ(c.Brush.Color, clGreen) << "the canvas is as it was";
     }
 }
 
@@ -126,10 +137,8 @@ TEST_F(FillObjectsTest, ShadowBevelDrawsShadowCornersAndFrame)
     b.SetShadowColor(clBlue);
     for (bool noFill : {false, true}) {
         SCOPED_TRACE(noFill);
-        QImage img = WhiteImage(40, 30);
-        TStyCanvas c(&img);
-        c.Brush.Color = clGreen;
-        EXPECT_EQ(b.Paint(c, Area, noFill), b.InnerRect(Area));
+        const auto [img, inner] = Paint(b, noFill);
+        EXPECT_EQ(inner, b.InnerRect(Area));
         EXPECT_EQ(b.InnerRect(Area), TRect(1, 1, 36, 26));
         EXPECT_EQ(At(img, 39, 10), clBlue);
         EXPECT_EQ(At(img, 10, 29), clBlue);
@@ -149,10 +158,8 @@ TEST_F(FillObjectsTest, EdgeBevelFillsTheSidesItDoesNotDraw)
     b.SetBorderSides(fsTop | fsLeft);
     for (bool noFill : {false, true}) {
         SCOPED_TRACE(noFill);
-        QImage img = WhiteImage(40, 30);
-        TStyCanvas c(&img);
-        c.Brush.Color = clGreen;
-        EXPECT_EQ(b.Paint(c, Area, noFill), TRect(2, 2, 38, 28));
+        const auto [img, inner] = Paint(b, noFill);
+        EXPECT_EQ(inner, TRect(2, 2, 38, 28));
         const TColor band = noFill ? clWhite : clGreen;
         EXPECT_EQ(At(img, 39, 15), band);
         EXPECT_EQ(At(img, 38, 15), band);
