@@ -109,6 +109,17 @@ private:
     QPainter painter_;
 };
 
+// Print of stored pages shows no progress form while it lives, so that a
+// test's own receiver gets the progress messages.
+class ScopedNoProgressForm {
+public:
+    ScopedNoProgressForm() : saved_(BRProgressFormClass()) { SetBRProgressFormClass(nullptr); }
+    ~ScopedNoProgressForm() { SetBRProgressFormClass(saved_); }
+
+private:
+    TBRProgressFormFactory saved_;
+};
+
 // Uses printers made by `make` while it lives.
 class ScopedFactory {
 public:

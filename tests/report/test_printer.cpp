@@ -16,6 +16,7 @@ namespace {
 
 using brtest::FakePrinter;
 using brtest::ScopedFactory;
+using brtest::ScopedNoProgressForm;
 
 class Collector : public QObject {
 public:
@@ -237,6 +238,7 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
     if (!QFile::exists(QStringLiteral("/usr/bin/pdfinfo")))
         GTEST_SKIP() << "pdfinfo is not installed";
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    ScopedNoProgressForm noForm;
     QTemporaryDir dir;
     QString brp = dir.filePath(QStringLiteral("ten.brp"));
     {
@@ -276,6 +278,7 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
 TEST(BRPrinter, CancelledPrintLeavesNoPdf)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    ScopedNoProgressForm noForm;
     QTemporaryDir dir;
     QString brp = dir.filePath(QStringLiteral("five.brp"));
     {

@@ -70,7 +70,7 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         {"bad JSON", "{\n  \"Bands\": {\"HasTitle\": true,,}\n}", {}, "layout.json: line 2, column"},
         {"an unknown key", R"({"Components": [{"Class": "Band", "Size": {"Hieght": 3}}]})", {},
          "layout.json: .Components[0].Size.Hieght: unknown key"},
-        {"an unknown class", R"({"Components": [{"Class": "Label"}]})", {}, "unknown class \"Label\""},
+        {"an unknown class", R"({"Components": [{"Class": "Gauge"}]})", {}, "unknown class \"Gauge\""},
         {"a wrong value", R"({"Page": {"Orientation": "landscape"}})", {}, ".Page.Orientation: \"landscape\" is none of"},
         {"a name nobody has", R"({"Components": [{"Class": "Group", "FooterBand": "Nope"}]})", {},
          ".Components[0].FooterBand: no component is named Nope"},
