@@ -765,6 +765,9 @@ void TBandRep::NewColumn()
         return;
     if (columnNumber_ >= page_.Columns()) {
         columnNumber_ = 1;
+        // The new page's header sees the column it starts with.
+        if (columnNumberVariable_)
+            TBREvEnvironment::SetIntegerConstant(columnNumberVariable_, columnNumber_);
         cursorX_ = RoundInt(page_.NativeValue(TBRPage::ixLeftMargin));
         NewPage();
     } else {
@@ -900,7 +903,12 @@ void TBandRep::BreakBefore(TBRCustomBand* band)
         else
             NewColumn();
     } else {
+        const bool first = pageNumber_ == 0;
         SpaceCheck(band);
+        // The band that begins page 1 leaves no column behind: its forced
+        // column counts as the one passed over.
+        if (first && band->ForceNewColumn && breakable)
+            columnBreakSkipped_ = true;
     }
     // Only the band right after the title or column header is let through.
     if (breakable && t != rbColumnHeader)
@@ -927,12 +935,13 @@ void TBandRep::SpaceCheck(TBRCustomBand* band)
     if (band->BandType() != rbPageFooter && h > AvailableSpace()) {
         const double printable = page_.NativeValue(TBRPage::ixLength)
                                  - (page_.NativeValue(TBRPage::ixBottomMargin) + page_.NativeValue(TBRPage::ixTopMargin));
-        if (h <= printable) {
+        // A band taller than a page prints where it is, unless that is below
+        // the printable area (after another such band): then on a new column.
+        if (h <= printable || (pageNumber_ > 0 && AvailableSpace() <= 0)) {
             breakInProgress_ = detail;
             NewColumn();
             return;
         }
-        // Taller than a page: printed where it is.
     }
     if (pageNumber_ == 0) {
         breakInProgress_ = detail;

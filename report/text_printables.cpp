@@ -385,7 +385,7 @@ QString TBRDBText::FieldText()
         case qv::FieldKind::Time:
             return qv::FormatDateTime(Mask, field_->AsDateTime());
         default:
-            return QString(); // other kinds have no masked text
+            return field_->AsString(); // no masked form: the text as displayed
         }
     } catch (...) {
         // A field that cannot give its value prints as empty text.

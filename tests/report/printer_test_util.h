@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -119,6 +120,29 @@ public:
 private:
     TBRProgressFormFactory saved_;
 };
+
+// What poppler's tools read from a PDF file: its page count (-1 when pdfinfo
+// fails) and its text.
+inline int PdfPages(const QString& file)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
+    if (!proc.waitForFinished(10000))
+        return -1;
+    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+inline QString PdfText(const QString& file)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!proc.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(proc.readAllStandardOutput());
+}
 
 // Uses printers made by `make` while it lives.
 class ScopedFactory {

@@ -15,6 +15,7 @@
 namespace {
 
 using brtest::FakePrinter;
+using brtest::PdfPages;
 using brtest::ScopedFactory;
 using brtest::ScopedNoProgressForm;
 
@@ -43,17 +44,6 @@ void WritePages(TBRPrinter& p, int pages)
     p.EndDoc();
 }
 
-int PdfPages(const QString& file)
-{
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
-    if (!proc.waitForFinished(10000))
-        return -1;
-    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 } // namespace
 
