@@ -465,8 +465,6 @@ void TBandRep::LetPrinterGo(TBRPrinter* printer)
         return;
     it->letGo = true;
     printer->SetPreviewControl(nullptr);
-    if (printer->Client())
-        printer->SetClient(false);
     if (workerActive_ && workerPrinter_ == printer) {
         // Freed once the worker has ended.
         Cancel();

@@ -24,23 +24,7 @@ protected:
     QTemporaryDir dir;
 };
 
-// Title, page header with the page number, a detail per person, a count in
-// the summary and a page footer; 80 people make four pages.
-const QByteArray Results = R"j({
-  "ReportTitle": "Results",
-  "Components": [
-    {"Class": "Band", "Name": "PH", "BandType": "rbPageHeader", "Size": {"Height": 10}},
-    {"Class": "Expr", "Name": "PageNo", "Parent": "PH", "Expression": "'Page ' + STR(PAGENUMBER)"},
-    {"Class": "Band", "Name": "T", "BandType": "rbTitle", "Size": {"Height": 20}},
-    {"Class": "Expr", "Name": "Title", "Parent": "T", "Expression": "REPORTTITLE"},
-    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
-    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME"},
-    {"Class": "DBText", "Name": "Age", "Parent": "D", "DataSet": "people", "DataField": "AGE", "Mask": "0.0",
-     "Size": {"Left": 80}},
-    {"Class": "Band", "Name": "S", "BandType": "rbSummary", "Size": {"Height": 10}},
-    {"Class": "Expr", "Name": "Count", "Parent": "S", "Expression": "'Count ' + STR(COUNT)"},
-    {"Class": "Band", "Name": "PF", "BandType": "rbPageFooter", "Size": {"Height": 10}}
-  ]})j";
+using brtest::Results;
 
 TEST_F(ReportJobs, PrintToPdfGivesTheTracesPagesAndTexts)
 {
