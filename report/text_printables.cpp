@@ -370,7 +370,8 @@ QString TBRDBText::FieldText()
             return QString();
         }
         const qv::FieldKind kind = field_->Kind();
-        if (Mask.isEmpty() || kind == qv::FieldKind::String)
+        // A field without a value has no text, masked or not.
+        if (Mask.isEmpty() || kind == qv::FieldKind::String || field_->IsNull())
             return field_->AsString();
         switch (kind) {
         case qv::FieldKind::Integer:
