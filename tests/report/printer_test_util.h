@@ -66,23 +66,23 @@ public:
     QString Title() const override { return title_; }
     void BeginDoc() override
     {
-        log << QStringLiteral("begin");
+        Log(QStringLiteral("begin"));
         Start();
     }
     void NewPage() override
     {
-        log << QStringLiteral("new");
+        Log(QStringLiteral("new"));
         painter_.end();
         Start();
     }
     void EndDoc() override
     {
-        log << QStringLiteral("end");
+        Log(QStringLiteral("end"));
         painter_.end();
     }
     void Abort() override
     {
-        log << QStringLiteral("abort");
+        Log(QStringLiteral("abort"));
         painter_.end();
     }
     bool Printing() const override { return painter_.isActive(); }
@@ -94,9 +94,17 @@ public:
 
     bool available = true;
     QStringList log;
+    // Gets the job's calls too; outlives the printer a report job frees.
+    QStringList* sink = nullptr;
     std::vector<QImage> pages;
 
 private:
+    void Log(const QString& call)
+    {
+        log << call;
+        if (sink)
+            *sink << call;
+    }
     void Start()
     {
         pages.emplace_back(40, 40, QImage::Format_RGB32);
@@ -149,6 +157,20 @@ class ScopedFactory {
 public:
     explicit ScopedFactory(qv::PrinterFactory make) { qv::SetPrinterFactory(std::move(make)); }
     ~ScopedFactory() { qv::SetPrinterFactory(nullptr); }
+};
+
+// The job calls of every fake printer made while it lives.
+class RecordedPrinters : public ScopedFactory {
+public:
+    RecordedPrinters()
+        : ScopedFactory([this] {
+              auto p = std::make_unique<FakePrinter>();
+              p->sink = &calls;
+              return p;
+          })
+    {
+    }
+    QStringList calls;
 };
 
 } // namespace brtest

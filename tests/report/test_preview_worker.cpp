@@ -17,10 +17,8 @@
 namespace {
 
 using brtest::Data;
-using brtest::FakePrinter;
 using brtest::People;
 using brtest::Results;
-using brtest::ScopedFactory;
 
 // Processes the UI thread's events until `done` (false after 10 s).
 bool WaitFor(const std::function<bool()>& done)
@@ -280,15 +278,10 @@ TEST_F(PreviewWorker, PrintFromThePreviewGeneratesAgainForThePrinter)
     ASSERT_TRUE(Finish());
     TBRPrinter* preview = report.BRPrinter();
     ASSERT_NE(preview, nullptr);
-    FakePrinter* fake = nullptr;
-    ScopedFactory printer([&fake] {
-        auto p = std::make_unique<FakePrinter>();
-        fake = p.get();
-        return p;
-    });
+    brtest::RecordedPrinters printers;
     preview->Print(); // asks the report (1026)
-    ASSERT_TRUE(WaitFor([&] { return fake != nullptr && !fake->log.isEmpty(); }));
-    EXPECT_EQ(fake->log, (QStringList{"begin", "new", "new", "new", "end"}));
+    ASSERT_TRUE(WaitFor([&] { return printers.calls.contains("end"); }));
+    EXPECT_EQ(printers.calls, (QStringList{"begin", "new", "new", "new", "end"}));
     // The preview's printer is the report's again.
     EXPECT_EQ(report.BRPrinter(), preview);
 

@@ -118,16 +118,10 @@ TEST_F(ReportJobs, CancelledPrintEndsThePrinterJobWithoutAnotherPage)
     Data data({{"people", People(80)}});
     brdemo::Layout layout = brtest::PlainLayout(Results, data);
     CancelAtPageTwo(*layout.Report);
-    FakePrinter* fake = nullptr;
-    ScopedFactory printer([&fake] {
-        auto p = std::make_unique<FakePrinter>();
-        fake = p.get();
-        return p;
-    });
+    brtest::RecordedPrinters printers;
     EXPECT_FALSE(layout.Report->Print());
-    // The constructor's printer and the job's: the job began, had two pages and was aborted.
-    ASSERT_NE(fake, nullptr);
-    EXPECT_EQ(fake->log, (QStringList{"begin", "new", "abort"}));
+    // The job began, had two pages and was aborted.
+    EXPECT_EQ(printers.calls, (QStringList{"begin", "new", "abort"}));
 }
 
 TEST_F(ReportJobs, AFailingJobIsAbortedAndLeavesTheReportReady)
@@ -137,15 +131,10 @@ TEST_F(ReportJobs, AFailingJobIsAbortedAndLeavesTheReportReady)
         {"Class": "Band", "Name": "D", "BandType": "rbDetail"},
         {"Class": "Expr", "Name": "Boom", "Parent": "D", "Expression": "2147483647 + AGE"}]})j", data);
     TBandRep& report = *layout.Report;
-    FakePrinter* fake = nullptr;
     {
-        ScopedFactory printer([&fake] {
-            auto p = std::make_unique<FakePrinter>();
-            fake = p.get();
-            return p;
-        });
+        brtest::RecordedPrinters printers;
         EXPECT_THROW(report.Print(), qv::EIntOverflow);
-        EXPECT_EQ(fake->log, (QStringList{"begin", "abort"}));
+        EXPECT_EQ(printers.calls, (QStringList{"begin", "abort"}));
         EXPECT_TRUE(report.Ready());
         EXPECT_EQ(report.BRPrinter(), nullptr);
         EXPECT_EQ(report.Units(), TBRUnit::MM);
@@ -166,16 +155,9 @@ TEST_F(ReportJobs, BeforePrintFalseLeavesThePrinterUntouched)
     Data data({{"people", People(3)}});
     brdemo::Layout layout = brtest::PlainLayout(Results, data);
     layout.Report->BeforePrint = [](TBandRep*, bool& print) { print = false; };
-    FakePrinter* fake = nullptr;
-    ScopedFactory printer([&fake] {
-        auto p = std::make_unique<FakePrinter>();
-        fake = p.get();
-        return p;
-    });
+    brtest::RecordedPrinters printers;
     EXPECT_TRUE(layout.Report->Print());
-    ASSERT_NE(fake, nullptr);
-    EXPECT_TRUE(fake->log.isEmpty());
-    EXPECT_TRUE(fake->pages.empty());
+    EXPECT_TRUE(printers.calls.isEmpty());
 }
 
 TEST_F(ReportJobs, PrintWithoutAPrinterDoesNothing)
