@@ -258,17 +258,27 @@ void TBandRep::UnprepareJob()
 
 // ---- text measures ----
 
+const QFontMetrics& TBandRep::Metrics(const TBRFont& font) const
+{
+    const TBRFontSpec spec = font.Spec(ScreenPixelsPerInch());
+    if (!measure_ || !(spec == measuredFont_)) {
+        measure_ = std::make_unique<QFontMetrics>(BRQFont(spec), &measureDevice_);
+        measuredFont_ = spec;
+    }
+    return *measure_;
+}
+
 int TBandRep::TextWidth(const TBRFont& font, const QString& text) const
 {
-    const QFontMetrics fm(BRQFont(font.Spec(ScreenPixelsPerInch())), &measureDevice_);
-    return fm.horizontalAdvance(text) + 1;
+    std::lock_guard lock(measureLock_);
+    return Metrics(font).horizontalAdvance(text) + 1;
 }
 
 int TBandRep::TextHeight(const TBRFont& font, const QString&) const
 {
     // The extent of a text is as high as the font's cell, whatever its letters.
-    const QFontMetrics fm(BRQFont(font.Spec(ScreenPixelsPerInch())), &measureDevice_);
-    return fm.height();
+    std::lock_guard lock(measureLock_);
+    return Metrics(font).height();
 }
 
 // ---- jobs ----

@@ -36,11 +36,13 @@
 #include "report/controller.h"
 #include "report/printer.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class TBRExportFilter;
@@ -290,6 +292,11 @@ private:
     std::unique_ptr<TBRReportWindow> window_;
     std::unique_ptr<TBRMetafile> pageOne_;
     QImage measureDevice_; // the reference device of the text measures
+    // The metrics of the font measured last (fonts repeat from text to text).
+    mutable std::mutex measureLock_;
+    mutable TBRFontSpec measuredFont_;
+    mutable std::unique_ptr<QFontMetrics> measure_;
+    const QFontMetrics& Metrics(const TBRFont& font) const;
     TBREvEnvironment functions_;
     TBandRepBands bands_{this};
     TBRPage page_{this};

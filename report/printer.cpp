@@ -273,8 +273,9 @@ void TBRPrinter::Post(int msg, intptr_t w, void* l)
 
 void TBRPrinter::SetProgress(int percent)
 {
-    progress_ = percent;
-    Post(BR_PROGRESS, percent);
+    // Told only of a change: the detail loop sets it for every record.
+    if (progress_.exchange(percent) != percent)
+        Post(BR_PROGRESS, percent);
 }
 
 void TBRPrinter::BeginDoc()

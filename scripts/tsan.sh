@@ -9,5 +9,5 @@ FILTER="${1:-PreviewWorker*}"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target test_report -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp history_size=7 halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp history_size=7 die_after_fork=0 halt_on_error=1"
 build-tsan/tests/test_report --gtest_filter="$FILTER"
