@@ -199,6 +199,72 @@ TEST_F(PageFlow, KeepOnOnePageMovesABandThatWouldGrowPastThePage)
     }
 }
 
+TEST_F(PageFlow, LinkedBandsStayTogetherAndLandscapeTurnsThePage)
+{
+    Data data({{"people", People(2, "Nord")}});
+    // 15 mm are left below the title: the group header fits, with its linked detail it does not.
+    const QByteArray tall = R"({"Class": "Band", "Name": "T", "BandType": "rbTitle", "Size": {"Height": 262}})";
+    const QByteArray group = R"({"Class": "Group", "Name": "G", "Expression": "CLUB", "Size": {"Height": 10}, "LinkBand": "D"})";
+    EXPECT_EQ(Bands(Layout("", tall + "," + group + "," + D), data),
+              Text({"newpage", "band T 100 100 0", "newpage", "band G 100 100 0", "band D 100 200 0", "band D 100 300 0"}));
+    // In landscape the page is 2970 wide and 2100 long: the 20th row starts a new page.
+    const QStringList bands = QString::fromStdString(Bands(Layout(R"("Page": {"Orientation": "poLandscape"})", D),
+                                                           Data({{"people", People(20)}})))
+                                  .split(QLatin1Char('\n'));
+    EXPECT_EQ(bands.mid(19), (QStringList{"band D 100 1900 0", "newpage", "band D 100 100 0"}));
+    brdemo::Layout landscape = brtest::PlainLayout(Layout(R"("Page": {"Orientation": "poLandscape"})", D), data);
+    EXPECT_EQ(brtest::Trace(*landscape.Report).first(), "start 2970 2100");
+}
+
+// A picture on the report, drawn behind every page.
+class Backdrop : public TBRPrintable, public TBRPictureSource {
+public:
+    using TBRPrintable::TBRPrintable;
+    const char* ClassName() const override { return "Backdrop"; }
+    QImage PictureImage() const override
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return image;
+    }
+    void Print(int, int) override { ++printed; }
+    int printed = 0;
+};
+
+TEST_F(PageFlow, BackImageAndTheReportFrameOnEveryPage)
+{
+    Data data({{"people", People(30)}});
+    brdemo::Layout layout = brtest::PlainLayout(Layout(R"("BackImageControl": "Paper", "Frame": {"DrawTop": true})", D), data);
+    auto* paper = new Backdrop(layout.Form.get());
+    paper->SetName("Paper");
+    paper->SetParent(layout.Report);
+    paper->Size().SetLeft(0);
+    paper->Size().SetTop(0);
+    // A printable on the report that is not the back image prints at every page end.
+    auto* stamp = new Backdrop(layout.Form.get());
+    stamp->SetParent(layout.Report);
+    const QStringList trace = brtest::Trace(*layout.Report);
+    const QStringList pages = trace.join(QLatin1Char('\n')).split(QStringLiteral("newpage\n")).mid(1);
+    ASSERT_EQ(pages.size(), 2);
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.startsWith(QStringLiteral("graphic Backdrop 0 0\n"))) << page.left(80).toStdString();
+        // The frame's top line at the top margin closes the page.
+        EXPECT_TRUE(page.contains(QStringLiteral("graphic TBRShape 38 38\nendpage"))) << page.right(120).toStdString();
+    }
+    EXPECT_EQ(paper->printed, 0);
+    EXPECT_EQ(stamp->printed, 2);
+
+    // On stored pages the picture is drawn.
+    layout.Report->OnPreview = [](TBRPrinter*) {};
+    layout.Report->Preview();
+    layout.Report->WaitForJob();
+    int pictures = 0;
+    layout.Report->BRPrinter()->GetPage(2)->ForEachRecord([&](uint16_t type, const char*, int) {
+        pictures += type == rtStretchImage;
+    });
+    EXPECT_EQ(pictures, 1);
+}
+
 TEST_F(PageFlow, BeforePrintFalseGeneratesNothing)
 {
     Data data({{"people", People(3)}});

@@ -292,4 +292,33 @@ TEST_F(PreviewWorker, PrintFromThePreviewGeneratesAgainForThePrinter)
     EXPECT_TRUE(report.PageOneCopy()->Texts().contains("Page 1"));
 }
 
+TEST_F(PreviewWorker, ThePreviewsPrinterCallsBackForSetupAndExport)
+{
+    report.Preview();
+    ASSERT_TRUE(Finish());
+    TBRPrinter* printer = report.BRPrinter();
+    ASSERT_NE(printer, nullptr);
+    ASSERT_TRUE(printer->PrintSetupCallback);
+    EXPECT_EQ(printer->Title, "Results");
+    // The print dialog installs the setup; its answer is left in the report's Tag.
+    for (bool confirmed : {false, true}) {
+        int asked = 0;
+        SetBRPrintSetupHandler([&](TBandRep& r, TBRPrinter& p) {
+            ++asked;
+            EXPECT_EQ(&r, &report);
+            EXPECT_EQ(&p, printer);
+            return confirmed;
+        });
+        printer->PrintSetupCallback(printer);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(report.Tag, confirmed ? 0 : 1);
+    }
+    SetBRPrintSetupHandler(nullptr);
+    // Exporting from the preview generates the report again through the filter.
+    TBRTraceFilter trace;
+    printer->ExportToFilter(&trace);
+    EXPECT_EQ(trace.Lines().count("newpage"), 4);
+    EXPECT_EQ(report.BRPrinter(), printer);
+}
+
 } // namespace
