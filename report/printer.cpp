@@ -197,7 +197,9 @@ void TPrinterSettings::SetOutputBin(TBRBin b) { KeepIfSupported(qv::dmDefaultSou
 
 void TPrinterSettings::SetPaperSize(TBRPaperSize p)
 {
-    if (p == TBRPaperSize::Default || PaperSizeSupported[static_cast<int>(p)])
+    // Without a printer no driver lists papers: every size is kept, as every
+    // other value is, so a job without a printer runs on the report's paper.
+    if (!printer_ || p == TBRPaperSize::Default || PaperSizeSupported[static_cast<int>(p)])
         PaperSize = p;
 }
 

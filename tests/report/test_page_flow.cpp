@@ -265,6 +265,18 @@ TEST_F(PageFlow, BackImageAndTheReportFrameOnEveryPage)
     EXPECT_EQ(pictures, 1);
 }
 
+TEST_F(PageFlow, WithoutAPrinterTheReportsPaperCounts)
+{
+    // Letter is 2794 long: 25 rows of 10 mm fit between 10 mm margins, not 27 as on A4.
+    brtest::ScopedLocale us(QLocale::English, QLocale::UnitedStates);
+    Data data({{"people", People(27)}});
+    brdemo::Layout layout = brtest::PlainLayout(Layout(R"("Page": {"PaperSize": "Letter", "TopMargin": 10, "BottomMargin": 10})", D), data);
+    const QStringList trace = brtest::Trace(*layout.Report);
+    EXPECT_EQ(trace.first(), "start 2159 2794");
+    const QStringList bands = Only(trace, {"band", "newpage"});
+    EXPECT_EQ(bands.mid(25, 3), (QStringList{"band D 127 2500 0", "newpage", "band D 127 100 0"}));
+}
+
 TEST_F(PageFlow, BeforePrintFalseGeneratesNothing)
 {
     Data data({{"people", People(3)}});
