@@ -558,43 +558,33 @@ QString FormatDateTime(const QString& mask, TDateTime v)
         bool hour = false;
         switch (c.unicode()) {
         case 'd':
+        case 'm': {
             used = std::min(n, 4);
-            if (used == 1)
-                out += QString::number(date.day());
-            else if (used == 2)
-                out += two(date.day());
-            else
+            const bool day = c == QLatin1Char('d');
+            const int v = day ? date.day() : afterHour && used <= 2 ? time.minute() : date.month();
+            if (used <= 2)
+                out += used == 1 ? QString::number(v) : two(v);
+            else if (day)
                 out += QString::fromUtf8((used == 3 ? ShortDayNames : LongDayNames)[date.dayOfWeek() - 1]);
-            break;
-        case 'm':
-            used = std::min(n, 4);
-            if (afterHour && used <= 2)
-                out += used == 1 ? QString::number(time.minute()) : two(time.minute());
-            else if (used == 1)
-                out += QString::number(date.month());
-            else if (used == 2)
-                out += two(date.month());
             else
                 out += QString::fromUtf8((used == 3 ? ShortMonthNames : LongMonthNames)[date.month() - 1]);
             break;
+        }
         case 'y':
             out += n <= 2 ? two(date.year() % 100) : QString::number(date.year());
             break;
-        case 'h': {
+        case 'h':
+        case 'n':
+        case 's': {
             used = std::min(n, 2);
-            const int h = twelve ? (time.hour() % 12 == 0 ? 12 : time.hour() % 12) : time.hour();
-            out += used == 1 ? QString::number(h) : two(h);
-            hour = true;
+            int v = c == QLatin1Char('n') ? time.minute() : time.second();
+            if (c == QLatin1Char('h')) {
+                v = twelve ? (time.hour() % 12 == 0 ? 12 : time.hour() % 12) : time.hour();
+                hour = true;
+            }
+            out += used == 1 ? QString::number(v) : two(v);
             break;
         }
-        case 'n':
-            used = std::min(n, 2);
-            out += used == 1 ? QString::number(time.minute()) : two(time.minute());
-            break;
-        case 's':
-            used = std::min(n, 2);
-            out += used == 1 ? QString::number(time.second()) : two(time.second());
-            break;
         case 'z':
             used = n >= 3 ? 3 : 1;
             out += used == 1 ? QString::number(time.msec()) : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));

@@ -316,13 +316,7 @@ TBRDBText::~TBRDBText()
 
 void TBRDBText::SetDataSet(qv::DataSetRead* ds)
 {
-    if (ds == dataSet_)
-        return;
-    if (dataSet_)
-        dataSet_->RemoveWatcher(this);
-    dataSet_ = ds;
-    if (ds)
-        ds->AddWatcher(this);
+    qv::SwitchWatchedDataSet(this, dataSet_, ds);
 }
 
 void TBRDBText::DataSetDestroyed(qv::DataSetRead* ds)

@@ -181,6 +181,19 @@ TEST_F(PageFlow, GroupHeaderReprintedOnANewPage)
     }
 }
 
+TEST_F(PageFlow, AGroupHeaderReprintedInABreakDoesNotForceAnotherPage)
+{
+    // The header asks for a new page of its own and to be printed again on
+    // every page of its group; inside the break a detail started it prints
+    // on the new page right away.
+    Data data({{"people", People(30, "Nord")}});
+    const QByteArray json = Layout("", PH + R"(,{"Class": "Group", "Name": "G", "Expression": "CLUB", "Size": {"Height": 10},
+                                              "ReprintOnNewPage": true, "ForceNewPage": true},)" + D);
+    const QStringList page1 = QStringList{"newpage", "band PH 100 100 0", "band G 100 200 0"} + Rows("D", 100, 300, 25);
+    const QStringList page2 = QStringList{"newpage", "band PH 100 100 0", "band G 100 200 0"} + Rows("D", 100, 300, 5);
+    EXPECT_EQ(Bands(json, data), Text(page1 + page2));
+}
+
 TEST_F(PageFlow, KeepOnOnePageMovesABandThatWouldGrowPastThePage)
 {
     QByteArray csv = "TEXT:string\n";
