@@ -385,6 +385,8 @@ void TBandRep::PreviewWorker(bool modal)
             ReleasePrinter(p.printer);
     TBRPrinter* job = MakeJobPrinter(window_.get());
     previewPrinters_.push_back({job, false});
+    // The preview that shows this job attaches itself; an earlier one must not hear of it.
+    job->SetPreviewControl(nullptr);
     job->Destination = qdPageStore;
     job->PrintSetupCallback = [this](TBRPrinter* p) { RunPrintSetup(*p); };
     job->ExportCallback = [this](TBRExportFilter* f) { ExportToFilter(f); };
