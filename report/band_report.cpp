@@ -51,6 +51,29 @@ void SetBRPrintSetupHandler(TBRPrintSetupHandler handler)
     PrintSetupHandler() = std::move(handler);
 }
 
+// The end of a preview's worker, with the fault that ended it, if any.
+class TBRJobEnded : public QEvent {
+public:
+    explicit TBRJobEnded(std::exception_ptr fault) : QEvent(Kind()), fault(std::move(fault)) {}
+    static QEvent::Type Kind()
+    {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    std::exception_ptr fault;
+};
+
+namespace {
+
+// The worker's last act. Kept apart so the ThreadSanitizer run can tell Qt's
+// hand-over of the event (which it cannot see) from the worker's own work.
+[[gnu::noinline]] void PostJobEnded(QObject* window, std::exception_ptr fault)
+{
+    QCoreApplication::postEvent(window, new TBRJobEnded(std::move(fault)));
+}
+
+} // namespace
+
 // The report's window: the messages of its printers and the end of a
 // preview's worker arrive here, on the thread that made the report.
 class TBRReportWindow : public QObject {
@@ -60,6 +83,13 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        if (e->type() == TBRJobEnded::Kind()) {
+            report_.WaitForJob();
+            // A fault on the worker shows in the UI thread's error display.
+            if (std::exception_ptr fault = static_cast<TBRJobEnded*>(e)->fault)
+                qv::Application::HandleException(fault);
+            return true;
+        }
         auto* msg = dynamic_cast<TBRMessage*>(e);
         if (!msg)
             return QObject::event(e);
@@ -415,15 +445,15 @@ void TBandRep::PreviewWorker(bool modal)
 
 void TBandRep::RunWorker()
 {
+    // Nothing leaves the worker but this notice: Generate has ended or
+    // aborted the job whatever happened.
+    std::exception_ptr fault;
     try {
         Generate(false);
     } catch (...) {
-        // Shown by the UI thread's error display, also when the report is gone by then.
-        std::exception_ptr e = std::current_exception();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [e] { qv::Application::HandleException(e); },
-                                  Qt::QueuedConnection);
+        fault = std::current_exception();
     }
-    QMetaObject::invokeMethod(window_.get(), [this] { WaitForJob(); }, Qt::QueuedConnection);
+    PostJobEnded(window_.get(), std::move(fault));
     workerActive_ = false;
 }
 
