@@ -285,7 +285,6 @@ void TBandRep::UnprepareJob()
     pageNumberVariable_ = columnNumberVariable_ = reportTitleVariable_ = nullptr;
 }
 
-
 // ---- text measures ----
 
 const QFontMetrics& TBandRep::Metrics(const TBRFont& font) const

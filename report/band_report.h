@@ -31,7 +31,9 @@
 // the worker reaches the UI thread only through posted messages. Handlers the
 // report calls during generation (BeforePrint, OnStartPage, OnEndPage,
 // OnNeedData, the bands' and printables' events) run on the generating
-// thread: they read values captured before the job, never widgets.
+// thread: they read values captured before the job, never widgets. A
+// preview's printer stays BRPrinter until the preview lets it go (message
+// 1028 or detaching); it is freed on the UI thread once the worker has ended.
 #include "report/bands.h"
 #include "report/controller.h"
 #include "report/printer.h"
@@ -133,7 +135,8 @@ public:
 
     // ---- jobs ----
     // Generates straight to the platform printer; nothing without a printer.
-    // False when the job was cancelled (nothing usable came out) or did not run.
+    // False when the job was cancelled (nothing usable came out) or could not
+    // start (another job runs, no printer).
     bool Print();
     // Generates into the page store on the worker and shows the pages
     // modally (the printer's PreviewModal: OnPreview or the standard preview).
@@ -141,7 +144,7 @@ public:
     // The same; `modal` false shows the preview without waiting for it.
     void PreviewWorker(bool modal);
     // Every page through `filter`, which stays the caller's. False when the
-    // job was cancelled (the filter aborted, no file left) or did not run.
+    // job was cancelled (the filter aborted, no file left) or could not start.
     bool ExportToFilter(TBRExportFilter* filter);
     // The generation routine. `append` continues a job another report began
     // on BRPrinter(): the printer is neither begun nor ended.
