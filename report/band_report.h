@@ -306,8 +306,9 @@ private:
     TBRUnit units_;
 };
 
-// Fills the print-setup callback of a preview's printer (the print dialog
-// installs one): true when the user confirmed. The report's Tag becomes 0 on
-// confirmation and 1 otherwise.
+// Fills the print-setup callback of a preview's printer: true when the user
+// confirmed. The report's Tag becomes 0 on confirmation and 1 otherwise.
+// Without a handler (or after setting none) the engine's print dialog runs,
+// BRStandardPrintSetup of print_dialog.h.
 using TBRPrintSetupHandler = std::function<bool(TBandRep& report, TBRPrinter& printer)>;
 void SetBRPrintSetupHandler(TBRPrintSetupHandler handler);

@@ -1,9 +1,12 @@
 #include "report/print_dialog.h"
 
+#include "report/band_report.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 void TBRCommonDialog::CenterOnScreen(QWidget* dialog)
 {
@@ -137,5 +140,72 @@ bool TBRPrintDialog::Execute()
     if (!TaskModal([&] { return qv::PrintDlg(r, Printer()); }))
         return false;
     ReadAnswer(r);
+    return true;
+}
+
+namespace {
+
+TBRBin BinOfCode(int code, TBRBin fallback)
+{
+    for (int i = 0; i <= static_cast<int>(TBRBin::Last); ++i)
+        if (BRBinCode(static_cast<TBRBin>(i)) == code)
+            return static_cast<TBRBin>(i);
+    return fallback;
+}
+
+} // namespace
+
+bool BRStandardPrintSetup(TBandRep& report, TBRPrinter& printer)
+{
+    qv::PlatformPrinter* platform = printer.Platform();
+    if (!platform)
+        return false;
+    TBRPrinterSettings& rs = report.PrinterSettings;
+    if (rs.PrinterIndex >= 0 && rs.PrinterIndex != platform->PrinterIndex())
+        printer.SetPrinterIndex(rs.PrinterIndex);
+    const bool landscape = report.Page().Orientation() == TPrinterOrientation::poLandscape;
+    qv::DeviceMode start;
+    start.fields = qv::dmOrientation;
+    start.orientation = landscape ? 2 : 1;
+    platform->SetDeviceMode(start);
+
+    TBRPrintDialog d(nullptr, platform);
+    d.SetCopies(std::max(1, rs.Copies));
+    d.Collate = rs.Collate != 0;
+    d.Options = poPageNums;
+    d.MinPage = 1;
+    d.MaxPage = printer.State() == psFinished ? std::max(1, printer.PageCount()) : 9999;
+    d.FromPage = rs.FirstPage > 0 ? rs.FirstPage : 1;
+    d.ToPage = rs.LastPage > 0 ? rs.LastPage : d.MaxPage;
+    d.PrintRange = rs.FirstPage > 0 || rs.LastPage > 0 ? prPageNums : prAllPages;
+    if (!d.Execute())
+        return false;
+
+    rs.Copies = d.Copies();
+    rs.PrinterIndex = platform->PrinterIndex();
+    rs.Duplex = d.DuplexCode;
+    rs.ExtendedDuplex = d.DuplexCode ? d.Duplex : 0;
+    rs.OutputBin = BinOfCode(d.OutputBin, rs.OutputBin);
+    rs.Collate = d.Collate ? 1 : 0;
+    rs.PrintQuality = d.PrintQuality;
+    rs.ColorOption = d.ColorOption;
+    const bool range = d.PrintRange == prPageNums;
+    rs.FirstPage = range ? d.FromPage : 0;
+    rs.LastPage = range ? d.ToPage : 0;
+    report.Page().SetOrientation(d.Orientation == 2 ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait);
+
+    // The printer reads the chosen device mode and takes the job's choices.
+    TPrinterSettings& ps = printer.Settings();
+    ps.ReadSettings();
+    printer.SetCopies(rs.Copies);
+    printer.SetDuplex(rs.Duplex);
+    printer.SetOutputBin(rs.OutputBin);
+    printer.SetOrientation(d.Orientation == 2 ? 1 : 0);
+    ps.ExtendedDuplex = rs.ExtendedDuplex;
+    ps.Collate = rs.Collate;
+    ps.PrintQuality = rs.PrintQuality;
+    ps.ColorOption = rs.ColorOption;
+    printer.FirstPage = rs.FirstPage;
+    printer.LastPage = rs.LastPage;
     return true;
 }

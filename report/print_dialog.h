@@ -5,6 +5,7 @@
 //  - TBRBasePrintDialog: the platform printer the dialog works on.
 //  - TBRPrintDialog: builds the request from its properties (a pure step,
 //    BRPrintDialogFlags and MakeRequest) and reads the answer back.
+//  - BRStandardPrintSetup: the report's print setup through that dialog.
 #include "platform/print_dialog.h"
 
 #include <QPointer>
@@ -106,3 +107,12 @@ public:
 private:
     int copies_ = 0;
 };
+
+class TBandRep;
+class TBRPrinter;
+
+// The print setup of a report's preview printer: the dialog starts from the
+// report's printer, copies and orientation, pages 1 to 9999 (1 to the page
+// count once the printer has finished). Confirmed, the choices go back into
+// the report's PrinterSettings and Page and into the printer's settings.
+bool BRStandardPrintSetup(TBandRep& report, TBRPrinter& printer);

@@ -127,3 +127,20 @@ inline constexpr const char* SBRSearchCaption = "BandReport Preview : Text Searc
 inline constexpr const char* SBRSearchFor = "Search for :";
 inline constexpr const char* SBRSearchMatchCase = "Match Case";
 inline constexpr const char* SBRSearchButton = "Search";
+
+// Quick editors of the text and expression printables
+inline constexpr const char* SBRLabelEditorCaption = "Text Settings";
+inline constexpr const char* SBRExprEditorCaption = "Expression settings";
+inline constexpr const char* SBREditorProperties = "Properties";
+inline constexpr const char* SBREditorText = "Text";
+inline constexpr const char* SBREditorExpression = "Expression";
+inline constexpr const char* SBREditorWidth = "Width";
+inline constexpr const char* SBREditorHeight = "Height";
+inline constexpr const char* SBREditorAutosize = "Autosize";
+inline constexpr const char* SBREditorStretch = "Stretch";
+inline constexpr const char* SBREditorTransparent = "Transparent";
+inline constexpr const char* SBREditorFormatMask = "Format mask";
+inline constexpr const char* SBRLabelNamePrefix = "BRLABEL";
+inline constexpr const char* SBRExprNamePrefix = "BREXPR";
+inline constexpr const char* SBRLabelDescription = "Text Control";
+inline constexpr const char* SBRExprDescription = "Expression Control";
