@@ -478,10 +478,14 @@ std::unique_ptr<TBRMetafile> TBRPrinter::GetPage(int n)
 
 void TBRPrinter::Load(const QString& fileName)
 {
+    // The file is read and checked first: one that fails leaves the pages
+    // in hand as they were.
+    TBRPageList checked;
+    checked.OpenFile(fileName);
     if (state_ != psReady)
         ResetPrinter();
     loaded_ = false;
-    pageList_.OpenFile(fileName);
+    pageList_.TakeOver(checked);
     pageCount_ = pageList_.PageCount();
     xFactor_ = yFactor_ = ScreenFactor();
     if (pageCount_ > 0) {

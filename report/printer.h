@@ -209,6 +209,8 @@ public:
     std::pair<double, double> PaperExtent() const;
 
     std::unique_ptr<TBRMetafile> GetPage(int n);
+    // Replaces the pages by those of a prepared-report file; a file that
+    // cannot be read raises EBRError naming it and changes nothing.
     void Load(const QString& fileName);
     void Save(const QString& fileName);
     void Print();

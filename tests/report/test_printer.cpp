@@ -92,6 +92,49 @@ TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
     EXPECT_EQ(p.GetPage(1), nullptr);
 }
 
+TEST(BRPrinter, AFileThatFailsToLoadKeepsThePagesShown)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.brp"));
+    ASSERT_TRUE(qvtest::WriteFile(junk, QByteArray(4000, '\x01')));
+    // A file of ours whose last page is cut off.
+    const QString cut = dir.filePath(QStringLiteral("cut.brp"));
+    {
+        TBRPrinter src;
+        WritePages(src, 3);
+        src.Save(cut);
+    }
+    QByteArray bytes = qvtest::ReadFile(cut);
+    bytes.chop(40);
+    ASSERT_TRUE(qvtest::WriteFile(cut, bytes));
+
+    TBRPrinter p;
+    WritePages(p, 5);
+    for (const QString& bad : {junk, cut, dir.filePath(QStringLiteral("missing.brp"))}) {
+        try {
+            p.Load(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const EBRError& e) {
+            EXPECT_TRUE(e.Message().contains(bad)) << e.what();
+        }
+        EXPECT_EQ(p.State(), psFinished);
+        EXPECT_FALSE(p.Loaded());
+        ASSERT_EQ(p.PageCount(), 5);
+        std::unique_ptr<TBRMetafile> page = p.GetPage(4);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Texts(), QStringList{QStringLiteral("Seite 4")});
+    }
+    // A good file then replaces them.
+    const QString good = dir.filePath(QStringLiteral("good.brp"));
+    p.Save(good);
+    TBRPrinter q;
+    WritePages(q, 2);
+    q.Load(good);
+    EXPECT_EQ(q.PageCount(), 5);
+    EXPECT_TRUE(q.Loaded());
+}
+
 TEST(BRPrinter, StoresPagesAndAnnouncesThem)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
