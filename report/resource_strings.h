@@ -144,3 +144,5 @@ inline constexpr const char* SBRLabelNamePrefix = "BRLABEL";
 inline constexpr const char* SBRExprNamePrefix = "BREXPR";
 inline constexpr const char* SBRLabelDescription = "Text Control";
 inline constexpr const char* SBRExprDescription = "Expression Control";
+inline constexpr const char* SBRSearchPage = "Page ";
+inline constexpr const char* SBRSearchNoMatch = "No matching text";

@@ -1,6 +1,7 @@
 #include "report/search_dialog.h"
 
 #include "report/canvas.h"
+#include "report/printer.h"
 #include "report/resource_strings.h"
 
 #include <QCheckBox>
@@ -109,6 +110,25 @@ bool SearchMetafileText(const QString& text, const TBRMetafile& page, bool match
             found = s.contains(text, cs);
     });
     return found;
+}
+
+std::vector<int> SearchPages(TBRPrinter& printer, const QString& text, bool matchCase)
+{
+    std::vector<int> found;
+    for (int n = 1; n <= printer.PageCount(); ++n)
+        if (std::unique_ptr<TBRMetafile> page = printer.GetPage(n); page && SearchMetafileText(text, *page, matchCase))
+            found.push_back(n);
+    return found;
+}
+
+QStringList SearchResultLines(const std::vector<int>& pages)
+{
+    QStringList lines;
+    for (int n : pages)
+        lines << QString::fromUtf8(SBRSearchPage) + QString::number(n);
+    if (lines.isEmpty())
+        lines << QString::fromUtf8(SBRSearchNoMatch);
+    return lines;
 }
 
 void RegisterBRDataModule(QObject* module)

@@ -8,12 +8,14 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QCheckBox;
 class QLineEdit;
 class QObject;
 class TBRMetafile;
+class TBRPrinter;
 
 class TSearchDlg : public QDialog {
     Q_OBJECT
@@ -39,6 +41,12 @@ private:
 // empty text is found nowhere. One search runs at a time: a second caller
 // waits (on the UI thread processing events) until the first has finished.
 bool SearchMetafileText(const QString& text, const TBRMetafile& page, bool matchCase);
+
+// The numbers of the printer's stored pages that show `text`, in order; each
+// page is fetched, searched and released in turn.
+std::vector<int> SearchPages(TBRPrinter& printer, const QString& text, bool matchCase);
+// The result lines of a search: "Page n" per page, or "No matching text".
+QStringList SearchResultLines(const std::vector<int>& pages);
 
 struct TBRDataSetEntry {
     QString name;              // the dataset's component name

@@ -96,6 +96,25 @@ TEST(Brtool, PrintRefusesARangeWithoutPages)
     EXPECT_TRUE(QFile::exists(pdf));
 }
 
+TEST(Brtool, SearchListsThePagesWithTheText)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("twelve.brp"));
+    ASSERT_EQ(Brt({"store", brp, "12", "--compress"}).code, 0);
+    // "Sportler 7000" and up stand on page 7 only.
+    ToolRun r = Brt({"search", brp, "sportler 7001"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Page 7\n");
+    EXPECT_EQ(Brt({"search", brp, "sportler 7001", "--case"}).out, "No matching text\n");
+    EXPECT_EQ(Brt({"search", brp, "Seite 1"}).out, "Page 1\nPage 10\nPage 11\nPage 12\n");
+    EXPECT_EQ(Brt({"search", brp}).code, 2);
+    EXPECT_EQ(Brt({"search", brp, "x", "--nocase"}).code, 2);
+    ToolRun missing = Brt({"search", dir.filePath(QStringLiteral("none.brp")), "x"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("none.brp")) << missing.err.constData();
+}
+
 TEST(Brtool, PdfEncodersFromTheShell)
 {
     ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";

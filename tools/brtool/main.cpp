@@ -4,11 +4,13 @@
 //   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
 //   brtool dump FILE                            header and the texts of every page
 //   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
+//   brtool search FILE TEXT [--case]            the pages that show TEXT
 //   brtool lzw encode              < in > out   the PDF export's LZW codes
 //   brtool a85 encode              < in > out   the PDF export's ASCII85 text
 #include "platform/convert.h"
 #include "report/pdf_encoders.h"
 #include "report/printer.h"
+#include "report/search_dialog.h"
 #include "report/splay_compressor.h"
 #include "tools/brtool/samplepage.h"
 
@@ -30,6 +32,7 @@ int Usage()
                "  brtool store OUT.brp PAGES [--compress] [--memory-limit BYTES]\n"
                "  brtool dump FILE.brp\n"
                "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n"
+               "  brtool search FILE.brp TEXT [--case]\n"
                "  brtool lzw encode < in > out\n"
                "  brtool a85 encode < in > out\n",
                stderr);
@@ -177,6 +180,17 @@ int Print(const QStringList& a)
     return 0;
 }
 
+int Search(const QStringList& a)
+{
+    if (a.size() < 4 || a.size() > 5 || (a.size() == 5 && a[4] != QLatin1String("--case")))
+        return Usage();
+    TBRPrinter p;
+    p.Load(a[2]);
+    for (const QString& line : SearchResultLines(SearchPages(p, a[3], a.size() == 5)))
+        std::printf("%s\n", line.toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,6 +213,8 @@ int main(int argc, char** argv)
             return Dump(a);
         if (cmd == QLatin1String("print"))
             return Print(a);
+        if (cmd == QLatin1String("search"))
+            return Search(a);
         if (cmd == QLatin1String("lzw"))
             return PdfEncode(a, LZWEncode);
         if (cmd == QLatin1String("a85"))
