@@ -35,6 +35,9 @@ public:
     virtual QString VendorName() const;
     // True lets generation treat every page as having its whole paper length.
     virtual bool WholePageAvailable() const { return false; }
+    // True for the PDF document filter: the printables meant for PDF export
+    // (TBRHRule, TBRPDFShape) hand themselves only to it.
+    virtual bool IsPDFFilter() const { return false; }
 
     virtual void Start(int pageWidth, int pageLength, const TBRFont& font);
     virtual void EndPage() {}
