@@ -160,6 +160,22 @@ const char Magic[4] = {'B', 'R', 'P', 'G'};
 
 } // namespace
 
+const char* BRPenStyleName(TBRPenStyle s)
+{
+    static const char* const names[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
+                                        "psInsideFrame"};
+    const auto i = static_cast<size_t>(s);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+const char* BRBrushStyleName(TBRBrushStyle s)
+{
+    static const char* const names[] = {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                        "bsBDiagonal", "bsCross", "bsDiagCross"};
+    const auto i = static_cast<size_t>(s);
+    return i < std::size(names) ? names[i] : "?";
+}
+
 // ---- TBRCanvas ----
 
 int TBRCanvas::TextWidth(const QString& text) const

@@ -36,6 +36,11 @@ class QPaintDevice;
 enum class TBRPenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
 // Hatches are lines of the brush colour on a transparent background.
 enum class TBRBrushStyle : uint8_t { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
+// The class library's names of the styles ("psSolid", "bsHorizontal", ...),
+// as layouts and traces write them.
+const char* BRPenStyleName(TBRPenStyle s);
+const char* BRBrushStyleName(TBRBrushStyle s);
+
 enum TBRBkMode : uint8_t { bkTransparent = 1, bkOpaque = 2 };
 // Text alignment flags: one horizontal and one vertical value or'ed together.
 enum TBRTextAlign : uint16_t {

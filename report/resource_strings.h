@@ -64,3 +64,7 @@ inline constexpr const char* SBRFilterDescription = "Abstract non-working export
 inline constexpr const char* SBRFilterName = "Abstract filter";
 inline constexpr const char* SBRFilterVendor = SBRExprVendor;
 inline constexpr const char* SBRBandReportFile = "Band report file";
+
+// Shapes and pictures
+inline constexpr const char* SBRNoPicture = "The field %s does not hold a picture that can be shown: %s";
+inline constexpr const char* SBRUnknownPictureFormat = "not a BMP, PNG, JPEG or GIF picture";
