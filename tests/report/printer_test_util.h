@@ -94,11 +94,12 @@ public:
     bool available = true;
     QStringList log;
     std::vector<QImage> pages;
+    QSize pageSize{40, 40}; // of the page images
 
 private:
     void Start()
     {
-        pages.emplace_back(40, 40, QImage::Format_RGB32);
+        pages.emplace_back(pageSize, QImage::Format_RGB32);
         pages.back().fill(Qt::white);
         painter_.begin(&pages.back());
     }

@@ -1,0 +1,298 @@
+#include "tests/report/graphics_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace brtest;
+
+struct Probe {
+    int x, y;
+    char colour; // see ProbeColour
+};
+
+void ExpectProbes(const QImage& img, const std::vector<Probe>& probes)
+{
+    for (const Probe& p : probes)
+        EXPECT_EQ(img.pixel(p.x, p.y), ProbeColour(p.colour)) << "at " << p.x << "," << p.y << " expected " << p.colour;
+}
+
+// The control of the figure tables: 41 x 41 (0.1 mm) at (100, 100). At 96 dpi
+// L = T = 38, R = B = 53; the middles XPos(100 + 20.5) = 46, which neither
+// XPos(100 + 41 div 2) nor (L + R) div 2 (both 45) gives.
+constexpr int L = 38, T = 38, R = 53, B = 53, XM = 46, YM = 46;
+
+class Shapes : public MetricTest {};
+
+TEST_F(Shapes, TheMiddlesComeFromTheSizeInTenthsOfAMillimetre)
+{
+    PageJob job;
+    EXPECT_EQ(job.printer.XPos(100), L);
+    EXPECT_EQ(job.printer.XPos(141), R);
+    EXPECT_EQ(job.printer.XPos(120.5), XM);
+    EXPECT_EQ(job.printer.XPos(120), XM - 1);
+}
+
+struct FigureCase {
+    TBRShapeType kind;
+    std::vector<Probe> probes;
+};
+
+// Black outline 1 wide, red fill. Right and bottom edges are exclusive, and
+// lines stop before their end point.
+const std::vector<FigureCase>& Figures()
+{
+    static const std::vector<FigureCase> cases = {
+        {brsRectangle, {{L, T, 'K'}, {R - 1, B - 1, 'K'}, {R - 1, YM, 'K'}, {XM, B - 1, 'K'}, {R, YM, 'W'},
+                        {XM, B, 'W'}, {L - 1, YM, 'W'}, {XM, YM, 'R'}, {L + 1, T + 1, 'R'}}},
+        {brsCircle, {{XM - 1, T, 'K'}, {L, T, 'W'}, {R - 1, B - 1, 'W'}, {XM, YM, 'R'}, {R, YM, 'W'},
+                     {XM, B, 'W'}}},
+        {brsVertLine, {{XM, T, 'K'}, {XM, B - 1, 'K'}, {XM, B, 'W'}, {XM - 1, YM, 'W'}, {XM + 1, YM, 'W'},
+                       {L + 2, YM, 'W'}}},
+        {brsHorLine, {{L, YM, 'K'}, {R - 1, YM, 'K'}, {R, YM, 'W'}, {XM, YM - 1, 'W'}, {XM, YM + 1, 'W'}}},
+        // The lower line lies on B itself, below the control's last row.
+        {brsTopAndBottom, {{L, T, 'K'}, {R - 1, T, 'K'}, {R, T, 'W'}, {L, B, 'K'}, {R - 1, B, 'K'},
+                           {XM, B - 1, 'W'}, {XM, YM, 'W'}, {L, YM, 'W'}}},
+        {brsRightAndLeft, {{L, T, 'K'}, {L, B - 1, 'K'}, {L, B, 'W'}, {R, T, 'K'}, {R, B - 1, 'K'},
+                           {R - 1, YM, 'W'}, {XM, YM, 'W'}, {XM, T, 'W'}}},
+        // RoundFactor 0: square corners.
+        {brsRoundRect, {{L, T, 'K'}, {R - 1, B - 1, 'K'}, {R, YM, 'W'}, {XM, YM, 'R'}}},
+    };
+    return cases;
+}
+
+TEST_F(Shapes, EveryFigureOfTBRShapeOnTheStoredPage)
+{
+    for (const FigureCase& c : Figures()) {
+        SCOPED_TRACE(BRShapeTypeName(c.kind));
+        PageJob job;
+        auto* s = job.Place<TBRShape>(100, 100, 41, 41);
+        s->Shape = c.kind;
+        s->Brush = {Red, TBRBrushStyle::Solid};
+        job.PrintAll();
+        ExpectProbes(job.StoredPage(), c.probes);
+    }
+}
+
+TEST_F(Shapes, EveryFigureOfTBRPDFShapeAndTheRule)
+{
+    for (const FigureCase& c : Figures()) {
+        SCOPED_TRACE(BRShapeTypeName(c.kind));
+        PageJob job;
+        auto* s = job.Place<TBRPDFShape>(100, 100, 41, 41);
+        s->ShapeType = c.kind;
+        s->Brush = {Red, TBRBrushStyle::Solid};
+        job.PrintAll();
+        const QImage page = job.StoredPage();
+        if (c.kind != brsRoundRect) {
+            ExpectProbes(page, c.probes);
+            continue;
+        }
+        // A rounded rectangle is for the PDF filter only.
+        for (int y = T - 2; y < B + 2; ++y)
+            for (int x = L - 2; x < R + 2; ++x)
+                ASSERT_EQ(page.pixel(x, y), White) << x << "," << y;
+    }
+    // The rule: through the middle, like brsHorLine; the brush fills nothing.
+    PageJob job;
+    auto* rule = job.Place<TBRHRule>(100, 100, 41, 41);
+    rule->Brush = {Red, TBRBrushStyle::Solid};
+    job.PrintAll();
+    ExpectProbes(job.StoredPage(), {{L, YM, 'K'}, {R - 1, YM, 'K'}, {R, YM, 'W'}, {XM, YM - 1, 'W'},
+                                    {XM, YM + 1, 'W'}, {XM, T, 'W'}});
+}
+
+TEST_F(Shapes, ClearPenAndClearBrush)
+{
+    {
+        PageJob job;
+        auto* s = job.Place<TBRShape>(100, 100, 41, 41);
+        s->Brush = {Red, TBRBrushStyle::Solid};
+        s->Pen.style = TBRPenStyle::Clear;
+        job.PrintAll();
+        // No outline: the fill alone, still inside the exclusive edges.
+        ExpectProbes(job.StoredPage(), {{L, T, 'R'}, {XM, YM, 'R'}, {R, YM, 'W'}, {XM, B, 'W'}, {L - 1, YM, 'W'}});
+    }
+    for (TBRShapeType kind : {brsRectangle, brsCircle, brsRoundRect}) {
+        SCOPED_TRACE(BRShapeTypeName(kind));
+        PageJob job;
+        auto* s = job.Place<TBRShape>(100, 100, 41, 41);
+        s->Shape = kind;
+        s->RoundFactor = 0.5f;
+        s->Brush = {Red, TBRBrushStyle::Clear};
+        job.PrintAll();
+        const QImage page = job.StoredPage();
+        ExpectProbes(page, {{XM, YM, 'W'}, {XM - 1, T, 'K'}});
+    }
+}
+
+TEST_F(Shapes, RoundRectCornersFollowTheRoundFactor)
+{
+    PageJob job;
+    auto* round = job.Place<TBRShape>(100, 100, 254, 254); // 96 x 96 device units
+    round->Shape = brsRoundRect;
+    round->RoundFactor = 0.5f; // corner ellipses of 48 units: radius 24
+    job.PrintAll();
+    const QImage page = job.StoredPage();
+    const int l = job.printer.XPos(100), t = job.printer.YPos(100);
+    EXPECT_EQ(page.pixel(l, t), White);
+    EXPECT_EQ(page.pixel(l + 5, t + 5), White);
+    EXPECT_EQ(page.pixel(l + 48, t), Black);
+    EXPECT_EQ(page.pixel(l, t + 48), Black);
+}
+
+TEST_F(Shapes, PenStylesAndHatchesReachThePage)
+{
+    PageJob job;
+    auto* hatched = job.Place<TBRShape>(100, 100, 254, 254);
+    hatched->Brush = {Blue, TBRBrushStyle::Cross};
+    hatched->Pen = {Green, 3, TBRPenStyle::InsideFrame};
+    auto* dashed = job.Place<TBRShape>(500, 100, 254, 10);
+    dashed->Shape = brsTopAndBottom;
+    dashed->Pen = {Black, 1, TBRPenStyle::Dash};
+    job.PrintAll();
+    const QImage page = job.StoredPage();
+    // Inside frame draws solid: the outline has no gap.
+    const int l = job.printer.XPos(100), t = job.printer.YPos(100), r = job.printer.XPos(354);
+    for (int x = l + 2; x < r - 2; ++x)
+        ASSERT_EQ(page.pixel(x, t + 1), Green) << x;
+    // The hatch leaves the page white between its lines.
+    int blue = 0, white = 0;
+    for (int y = t + 4; y < t + 90; ++y)
+        for (int x = l + 4; x < l + 90; ++x) {
+            blue += page.pixel(x, y) == Blue;
+            white += page.pixel(x, y) == White;
+        }
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(white, blue);
+    // The dashed line has gaps.
+    const int dl = job.printer.XPos(500), dt = job.printer.YPos(100);
+    int gaps = 0;
+    for (int x = dl; x < dl + 90; ++x)
+        gaps += page.pixel(x, dt) == White;
+    EXPECT_GT(gaps, 10);
+}
+
+TEST_F(Shapes, BandOffsetsMoveTheFigure)
+{
+    PageJob job;
+    auto* s = job.Place<TBRShape>(100, 100, 41, 41);
+    s->Shape = brsHorLine;
+    job.Place<TBRShape>(0, 0, 0, 0)->SetEnabled(false); // disabled and visible: prints nothing
+    job.PrintAll(254, 508); // one inch right, two down
+    const QImage page = job.StoredPage();
+    EXPECT_EQ(page.pixel(job.printer.XPos(354), job.printer.YPos(608 + 20.5)), Black);
+    EXPECT_EQ(page.pixel(L, YM), White);
+    EXPECT_EQ(page.pixel(0, 0), White);
+}
+
+// ---- export ----
+
+TEST_F(Shapes, WhichControlsReachTheFiltersGraphicItem)
+{
+    struct Case {
+        const char* what;
+        bool pdf, enabled;
+        QStringList classes;
+    };
+    const Case cases[] = {
+        {"another filter", false, true, {"TBRShape", "TBRDBImage", "TBRGrDBImage"}},
+        {"the PDF filter", true, true, {"TBRShape", "TBRDBImage", "TBRGrDBImage", "TBRHRule", "TBRPDFShape"}},
+        // Disabled and visible fails the printable test: the shapes stay away,
+        // the pictures and the rule do not ask it.
+        {"disabled, PDF", true, false, {"TBRDBImage", "TBRGrDBImage", "TBRHRule"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBRTraceFilter trace;
+        trace.ActsAsPDF = c.pdf;
+        trace.Start(2100, 2970, TBRFont());
+        PageJob job(&trace, false);
+        std::vector<TBRPrintable*> all = {
+            job.Place<TBRShape>(100, 200, 41, 41),     job.Place<TBRDBImage>(100, 200, 41, 41),
+            job.Place<TBRGrDBImage>(100, 200, 41, 41), job.Place<TBRHRule>(100, 200, 41, 41),
+            job.Place<TBRPDFShape>(100, 200, 41, 41),
+        };
+        for (TBRPrintable* p : all)
+            p->SetEnabled(c.enabled);
+        job.PrintAll(0, 100);
+        QStringList lines = trace.Lines();
+        lines.removeFirst();
+        QStringList classes;
+        for (const QString& line : lines) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            classes << words[1];
+            // At (XPos(left), YPos(top)), the band offset included.
+            EXPECT_EQ(words[2], QString::number(job.printer.XPos(100)));
+            EXPECT_EQ(words[3], QString::number(job.printer.YPos(300)));
+        }
+        EXPECT_EQ(classes, c.classes);
+    }
+}
+
+TEST_F(Shapes, TheTraceCarriesFigurePenAndBrush)
+{
+    TBRTraceFilter trace;
+    trace.ActsAsPDF = true;
+    trace.Start(2100, 2970, TBRFont());
+    PageJob job(&trace, false);
+    auto* s = job.Place<TBRShape>(100, 100, 41, 41);
+    s->Shape = brsRoundRect;
+    s->Pen = {0xFF102030, 2, TBRPenStyle::DashDot};
+    s->Brush = {0xFFA0B0C0, TBRBrushStyle::BDiagonal};
+    auto* rule = job.Place<TBRHRule>(100, 100, 41, 41);
+    rule->Pen.width = 0;
+    auto* pdf = job.Place<TBRPDFShape>(100, 100, 41, 41);
+    pdf->ShapeType = brsRoundRect;
+    job.PrintAll();
+    EXPECT_EQ(trace.Lines().mid(1),
+              (QStringList{"graphic TBRShape 38 38 brsRoundRect pen #102030 2 psDashDot brush #A0B0C0 bsBDiagonal",
+                           "graphic TBRHRule 38 38 brsHorLine pen #000000 0 psSolid brush #FFFFFF bsSolid",
+                           // Handed to the PDF filter although the canvas gets nothing.
+                           "graphic TBRPDFShape 38 38 brsRoundRect pen #000000 1 psSolid brush #FFFFFF bsSolid"}));
+}
+
+TEST_F(Shapes, ExportingAndDrawingPagesDoBoth)
+{
+    ShapeFilter filter;
+    PageJob job(&filter, true);
+    auto* s = job.Place<TBRShape>(100, 100, 41, 41);
+    s->Brush = {Red, TBRBrushStyle::Solid};
+    job.PrintAll();
+    ASSERT_EQ(filter.graphics.size(), 1u);
+    EXPECT_EQ(filter.graphics[0].cls, "TBRShape");
+    EXPECT_EQ(job.StoredPage().pixel(XM, YM), Red);
+}
+
+TEST_F(Shapes, ValuesAreCopiesAndDefaultsAreTheLibrarys)
+{
+    TBRShape shape;
+    EXPECT_EQ(shape.Width(), 65);
+    EXPECT_EQ(shape.Height(), 65);
+    EXPECT_EQ(shape.Shape, brsRectangle);
+    EXPECT_EQ(shape.RoundFactor, 0.0f);
+    EXPECT_EQ(shape.VertAdjust, 0);
+    EXPECT_EQ(shape.Pen, (TBRPenSpec{Black, 1, TBRPenStyle::Solid}));
+    EXPECT_EQ(shape.Brush, (TBRBrushSpec{White, TBRBrushStyle::Solid}));
+    TBRPenSpec pen{Red, 4, TBRPenStyle::Dot};
+    shape.Pen = pen;
+    pen.width = 9;
+    EXPECT_EQ(shape.Pen.width, 4);
+
+    TBRHRule rule;
+    TBRPDFShape pdf;
+    EXPECT_EQ(QSize(rule.Width(), rule.Height()), QSize(100, 10));
+    EXPECT_EQ(QSize(pdf.Width(), pdf.Height()), QSize(100, 10));
+    EXPECT_EQ(pdf.ShapeType, brsRectangle);
+    TBRDBImage image;
+    TBRGrDBImage fitted;
+    EXPECT_EQ(QSize(image.Width(), image.Height()), QSize(105, 105));
+    EXPECT_FALSE(image.Transparent());
+    EXPECT_TRUE(image.Center);
+    EXPECT_FALSE(image.Stretch);
+    EXPECT_EQ(fitted.FitMode, fmProportional);
+    EXPECT_FALSE(fitted.ClipImage);
+    EXPECT_TRUE(fitted.Center);
+}
+
+} // namespace
