@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -31,21 +32,33 @@ inline QRgb ProbeColour(char c)
     }
 }
 
-// Left column red, right column green, top row blue, bottom row yellow
-// (the columns win at the corners), gray inside.
-inline QImage EdgePicture(QSize size)
+// One pixel of a page and the colour it must have.
+struct Probe {
+    int x, y;
+    char colour; // see ProbeColour
+};
+
+inline void ExpectProbes(const QImage& img, const std::vector<Probe>& probes)
+{
+    for (const Probe& p : probes)
+        EXPECT_EQ(img.pixel(p.x, p.y), ProbeColour(p.colour)) << "at " << p.x << "," << p.y << " expected " << p.colour;
+}
+
+// Left edge red, right edge green, top edge blue, bottom edge yellow (the
+// sides win at the corners), gray inside; each edge `band` pixels wide.
+inline QImage EdgePicture(QSize size, int band = 1)
 {
     QImage img(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
             QRgb c = Gray;
-            if (x == 0)
+            if (x < band)
                 c = Red;
-            else if (x == size.width() - 1)
+            else if (x >= size.width() - band)
                 c = Green;
-            else if (y == 0)
+            else if (y < band)
                 c = Blue;
-            else if (y == size.height() - 1)
+            else if (y >= size.height() - band)
                 c = Yellow;
             img.setPixel(x, y, c);
         }

@@ -6,17 +6,6 @@ namespace {
 
 using namespace brtest;
 
-struct Probe {
-    int x, y;
-    char colour; // see ProbeColour
-};
-
-void ExpectProbes(const QImage& img, const std::vector<Probe>& probes)
-{
-    for (const Probe& p : probes)
-        EXPECT_EQ(img.pixel(p.x, p.y), ProbeColour(p.colour)) << "at " << p.x << "," << p.y << " expected " << p.colour;
-}
-
 // The control of the figure tables: 41 x 41 (0.1 mm) at (100, 100). At 96 dpi
 // L = T = 38, R = B = 53; the middles XPos(100 + 20.5) = 46, which neither
 // XPos(100 + 41 div 2) nor (L + R) div 2 (both 45) gives.
