@@ -657,6 +657,25 @@ TEST_F(DataSetTest, WatchersLearnThatADataSetGoes)
     EXPECT_EQ(b.gone.size(), 1u);
 }
 
+TEST(TypedCsv, APictureColumnReadsTheNamedFilesBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pics"));
+    const QByteArray logo("\x89PNG not really\0\x01", 18);
+    ASSERT_TRUE(qvtest::WriteFile(dir.path() + "/pics/logo.png", logo));
+    const QString path = dir.path() + "/people.csv";
+    ASSERT_TRUE(qvtest::WriteFile(path, "NAME,PHOTO:picture\nAnna,pics/logo.png\nBen,\n"));
+    MemDataSet ds;
+    LoadTypedCsv(path, ds);
+    ds.Open();
+    FieldRead* photo = ds.FindField("PHOTO");
+    EXPECT_EQ(photo->Kind(), FieldKind::Graphic);
+    EXPECT_TRUE(photo->IsBlobKind());
+    EXPECT_EQ(photo->AsBytes(), logo);
+    ds.Next();
+    EXPECT_TRUE(photo->IsNull());
+}
+
 TEST(TypedCsv, FieldsRowsAndFaults)
 {
     QTemporaryDir dir;
@@ -689,6 +708,7 @@ TEST(TypedCsv, FieldsRowsAndFaults)
         {"A:money\n", ", column 1: unknown type \"money\""},
         {"A,\n", ", column 2: no name"},
         {"A\n\"open\n", ", line 2: unterminated quoted field"},
+        {"P:picture\nmissing.png\n", ", line 2: field P: cannot read \"missing.png\": No such file or directory"},
         {"", " has no header line"},
     };
     for (const Case& c : cases) {

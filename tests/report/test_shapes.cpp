@@ -285,3 +285,58 @@ TEST_F(Shapes, ValuesAreCopiesAndDefaultsAreTheLibrarys)
 }
 
 } // namespace
+
+namespace {
+
+using namespace brtest;
+
+class GraphicLayouts : public MetricTest {};
+
+TEST_F(GraphicLayouts, EveryGraphicClassWithPenBrushAndPictureSettings)
+{
+    Data data({{"pics", "NAME,PHOTO:string\nAnna,x\n"}});
+    const brdemo::Layout l = RecordingLayout(R"({
+      "Units": "Native",
+      "Bands": {"HasDetail": true},
+      "Components": [
+        {"Class": "Shape", "Name": "Box", "Parent": "DetailBand1", "Shape": "brsRoundRect", "RoundFactor": 0.25,
+         "VertAdjust": 3, "Pen": {"Color": "clRed", "Width": 2, "Style": "psInsideFrame"},
+         "Brush": {"Color": "#A0B0C0", "Style": "bsDiagCross"}, "Size": {"Left": 10, "Width": 50}},
+        {"Class": "HRule", "Name": "Rule", "Pen": {"Style": "psDashDotDot"}},
+        {"Class": "PDFShape", "Name": "Pdf", "ShapeType": "brsCircle", "Brush": {"Style": "bsClear"}},
+        {"Class": "DBImage", "Name": "Photo", "DataSet": "pics", "DataField": "PHOTO", "Stretch": true,
+         "Center": false},
+        {"Class": "GrDBImage", "Name": "Fitted", "DataField": "PHOTO", "FitMode": "fmInsideProp", "ClipImage": true}
+      ]})", data);
+    auto* box = Find<TBRShape>(l, "Box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Shape, brsRoundRect);
+    EXPECT_FLOAT_EQ(box->RoundFactor, 0.25f);
+    EXPECT_EQ(box->VertAdjust, 3);
+    EXPECT_EQ(box->Pen, (TBRPenSpec{clRed, 2, TBRPenStyle::InsideFrame}));
+    EXPECT_EQ(box->Brush, (TBRBrushSpec{0xFFA0B0C0, TBRBrushStyle::DiagCross}));
+    EXPECT_EQ(box->Size().Width(), 50);
+    EXPECT_EQ(Find<TBRHRule>(l, "Rule")->Pen.style, TBRPenStyle::DashDotDot);
+    EXPECT_EQ(Find<TBRPDFShape>(l, "Pdf")->ShapeType, brsCircle);
+    EXPECT_EQ(Find<TBRPDFShape>(l, "Pdf")->Brush.style, TBRBrushStyle::Clear);
+    auto* photo = Find<TBRDBImage>(l, "Photo");
+    EXPECT_EQ(photo->DataSet(), data.files.Find("pics"));
+    EXPECT_EQ(photo->DataField, "PHOTO");
+    EXPECT_TRUE(photo->Stretch);
+    EXPECT_FALSE(photo->Center);
+    auto* fitted = Find<TBRGrDBImage>(l, "Fitted");
+    EXPECT_EQ(fitted->FitMode, fmInsideProp);
+    EXPECT_TRUE(fitted->ClipImage);
+    EXPECT_EQ(fitted->DataSet(), nullptr);
+
+    try {
+        RecordingLayout(R"({"Components": [{"Class": "Shape", "Brush": {"Style": "bsHatched"}}]})", data);
+        ADD_FAILURE();
+    } catch (const brdemo::LayoutError& e) {
+        EXPECT_TRUE(e.Message().contains(".Components[0].Brush.Style: \"bsHatched\" is none of bsSolid, bsClear, "
+                                         "bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross"))
+            << e.Message().toStdString();
+    }
+}
+
+} // namespace
