@@ -1,19 +1,6 @@
 #include "report/graphic_printables.h"
 
-#include "report/band_report.h"
 #include "report/export_filter.h"
-
-namespace {
-
-// The PDF filter's graphic item, while the report exports to it.
-void ToPdfFilter(TBRPrintable* control, const TBRPrintArea& area)
-{
-    TBandRep* report = control->ParentReport();
-    if (report->Exporting() && report->ExportFilter() && report->ExportFilter()->IsPDFFilter())
-        report->ExportFilter()->GraphicItem(area.L, area.T, control);
-}
-
-} // namespace
 
 // ---- TBRHRule ----
 
@@ -22,17 +9,14 @@ TBRHRule::TBRHRule(TBRComponent* owner) : TBRGraphicPrintable(owner)
     SetBounds(Left(), Top(), 100, 10);
 }
 
-void TBRHRule::Print(int ofsX, int ofsY)
+bool TBRHRule::Exports(const TBRExportFilter& filter) const
 {
-    TBandRep* report = ParentReport();
-    TBRPrinter* printer = BRPrinter();
-    if (!report || !printer)
-        return;
-    const TBRPrintArea area(*this, ofsX, ofsY, *printer);
-    ToPdfFilter(this, area);
-    if (report->DrawPages() && IsPrintable() && printer->Canvas())
-        DrawFigure(*printer->Canvas(), brsHorLine, area);
-    TBRPrintable::Print(ofsX, ofsY);
+    return filter.IsPDFFilter();
+}
+
+void TBRHRule::Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter&) const
+{
+    DrawFigure(canvas, brsHorLine, area);
 }
 
 // ---- TBRPDFShape ----
@@ -42,18 +26,15 @@ TBRPDFShape::TBRPDFShape(TBRComponent* owner) : TBRGraphicPrintable(owner)
     SetBounds(Left(), Top(), 100, 10);
 }
 
-void TBRPDFShape::Print(int ofsX, int ofsY)
+bool TBRPDFShape::Exports(const TBRExportFilter& filter) const
 {
-    TBandRep* report = ParentReport();
-    TBRPrinter* printer = BRPrinter();
-    if (!report || !printer)
-        return;
-    const TBRPrintArea area(*this, ofsX, ofsY, *printer);
-    if (IsPrintable())
-        ToPdfFilter(this, area);
-    if (report->DrawPages() && IsPrintable() && printer->Canvas() && ShapeType != brsRoundRect)
-        DrawFigure(*printer->Canvas(), ShapeType, area);
-    TBRPrintable::Print(ofsX, ofsY);
+    return IsPrintable() && filter.IsPDFFilter();
+}
+
+void TBRPDFShape::Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter&) const
+{
+    if (ShapeType != brsRoundRect)
+        DrawFigure(canvas, ShapeType, area);
 }
 
 // ---- TBRGrDBImage ----

@@ -14,7 +14,10 @@ public:
     const char* ClassName() const override { return "TBRHRule"; }
     TBRShapeType Figure() const override { return brsHorLine; }
 
-    void Print(int ofsX, int ofsY) override;
+protected:
+    // Only the PDF filter, without asking IsPrintable.
+    bool Exports(const TBRExportFilter& filter) const override;
+    void Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter&) const override;
 };
 
 class TBRPDFShape : public TBRGraphicPrintable {
@@ -27,7 +30,9 @@ public:
     TBRShapeType ShapeType = brsRectangle;
     TBRShapeType Figure() const override { return ShapeType; }
 
-    void Print(int ofsX, int ofsY) override;
+protected:
+    bool Exports(const TBRExportFilter& filter) const override;
+    void Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter&) const override;
 };
 
 class TBRGrDBImage : public TBRCustomDBImage {

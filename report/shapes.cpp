@@ -34,6 +34,20 @@ TBRPrintArea::TBRPrintArea(const TBRPrintable& p, int ofsX, int ofsY, const TBRP
 
 // ---- TBRGraphicPrintable ----
 
+void TBRGraphicPrintable::Print(int ofsX, int ofsY)
+{
+    TBandRep* report = ParentReport();
+    TBRPrinter* printer = BRPrinter();
+    if (!report || !printer)
+        return;
+    const TBRPrintArea area(*this, ofsX, ofsY, *printer);
+    if (report->Exporting() && report->ExportFilter() && Exports(*report->ExportFilter()))
+        report->ExportFilter()->GraphicItem(area.L, area.T, this);
+    if (report->DrawPages() && IsPrintable() && printer->Canvas())
+        Draw(*printer->Canvas(), area, *printer);
+    TBRPrintable::Print(ofsX, ofsY);
+}
+
 void TBRGraphicPrintable::DrawFigure(TBRCanvas& c, TBRShapeType kind, const TBRPrintArea& a, int corner) const
 {
     c.SetBrush(Brush);
@@ -76,23 +90,10 @@ TBRShape::TBRShape(TBRComponent* owner) : TBRGraphicPrintable(owner)
     SetBounds(Left(), Top(), 65, 65);
 }
 
-void TBRShape::Print(int ofsX, int ofsY)
+void TBRShape::Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter& printer) const
 {
-    TBandRep* report = ParentReport();
-    TBRPrinter* printer = BRPrinter();
-    if (!report || !printer)
-        return;
-    const TBRPrintArea area(*this, ofsX, ofsY, *printer);
-    if (report->Exporting() && report->ExportFilter() && IsPrintable())
-        report->ExportFilter()->GraphicItem(area.L, area.T, this);
-    if (report->DrawPages() && IsPrintable() && printer->Canvas()) {
-        // The corner from the width in device units, so it keeps its size on
-        // paper at any resolution.
-        const double k = std::trunc(printer->XSize(area.width) * static_cast<double>(RoundFactor));
-        const int corner = static_cast<int>(std::clamp(k, -1e7, 1e7));
-        DrawFigure(*printer->Canvas(), Shape, area, corner);
-    }
-    TBRPrintable::Print(ofsX, ofsY);
+    const double k = std::trunc(printer.XSize(area.width) * static_cast<double>(RoundFactor));
+    DrawFigure(canvas, Shape, area, static_cast<int>(std::clamp(k, -1e7, 1e7)));
 }
 
 // ---- pictures ----

@@ -17,6 +17,8 @@
 
 #include <QImage>
 
+class TBRExportFilter;
+
 enum TBRShapeType : uint8_t {
     brsRectangle, brsCircle, brsVertLine, brsHorLine, brsTopAndBottom, brsRightAndLeft, brsRoundRect,
 };
@@ -46,7 +48,16 @@ public:
     // TBRPDFShape's ShapeType, brsHorLine for a rule.
     virtual TBRShapeType Figure() const = 0;
 
+    // To the filter's graphic item at (L, T) while exporting, when Exports
+    // says so; onto the job's canvas when the report draws pages and the
+    // control is printable; then the frame.
+    void Print(int ofsX, int ofsY) override;
+
 protected:
+    // Whether the control goes to `filter` while the report exports to it.
+    virtual bool Exports(const TBRExportFilter& filter) const = 0;
+    // Draws the control on the job's canvas.
+    virtual void Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter& printer) const = 0;
     // The canvas takes Brush and Pen, then draws `kind` over the area; `corner`
     // is a round rectangle's corner size in device units.
     void DrawFigure(TBRCanvas& canvas, TBRShapeType kind, const TBRPrintArea& area, int corner = 0) const;
@@ -63,7 +74,11 @@ public:
     float RoundFactor = 0;
     TBRShapeType Figure() const override { return Shape; }
 
-    void Print(int ofsX, int ofsY) override;
+protected:
+    bool Exports(const TBRExportFilter&) const override { return IsPrintable(); }
+    // The corner from the width in device units, so it keeps its size on
+    // paper at any resolution.
+    void Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter& printer) const override;
 };
 
 // The picture in a blob field: BMP, PNG, JPEG or GIF, in a true-colour

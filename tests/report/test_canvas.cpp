@@ -191,28 +191,19 @@ TEST(BRCanvas, HatchesDrawLinesOfTheBrushColourOverTheBackground)
         // Lines, not a fill: most of the area keeps its background.
         EXPECT_GT(red, 0);
         EXPECT_LT(red, 64 * 64 / 2);
-        auto fullRow = [&] {
-            for (int y = 0; y < 64; ++y) {
+        // Some row (or column) red from end to end.
+        auto fullLine = [&](bool rows) {
+            for (int i = 0; i < 64; ++i) {
                 bool all = true;
-                for (int x = 0; x < 64; ++x)
-                    all = all && img.pixel(x, y) == qRgb(255, 0, 0);
+                for (int k = 0; k < 64; ++k)
+                    all = all && img.pixel(rows ? k : i, rows ? i : k) == qRgb(255, 0, 0);
                 if (all)
                     return true;
             }
             return false;
         };
-        auto fullColumn = [&] {
-            for (int x = 0; x < 64; ++x) {
-                bool all = true;
-                for (int y = 0; y < 64; ++y)
-                    all = all && img.pixel(x, y) == qRgb(255, 0, 0);
-                if (all)
-                    return true;
-            }
-            return false;
-        };
-        EXPECT_EQ(fullRow(), c.rows);
-        EXPECT_EQ(fullColumn(), c.columns);
+        EXPECT_EQ(fullLine(true), c.rows);
+        EXPECT_EQ(fullLine(false), c.columns);
         if (c.diagonals) {
             // Some diagonal run of at least 8 red pixels.
             bool run = false;

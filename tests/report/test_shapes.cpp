@@ -50,39 +50,39 @@ const std::vector<FigureCase>& Figures()
     return cases;
 }
 
-TEST_F(Shapes, EveryFigureOfTBRShapeOnTheStoredPage)
+TEST_F(Shapes, EveryFigureOfTBRShapeAndTBRPDFShapeOnTheStoredPage)
 {
-    for (const FigureCase& c : Figures()) {
-        SCOPED_TRACE(BRShapeTypeName(c.kind));
-        PageJob job;
-        auto* s = job.Place<TBRShape>(100, 100, 41, 41);
-        s->Shape = c.kind;
-        s->Brush = {Red, TBRBrushStyle::Solid};
-        job.PrintAll();
-        ExpectProbes(job.StoredPage(), c.probes);
-    }
+    for (bool pdf : {false, true})
+        for (const FigureCase& c : Figures()) {
+            SCOPED_TRACE(testing::Message() << (pdf ? "TBRPDFShape " : "TBRShape ") << BRShapeTypeName(c.kind));
+            PageJob job;
+            TBRGraphicPrintable* s;
+            if (pdf) {
+                auto* p = job.Place<TBRPDFShape>(100, 100, 41, 41);
+                p->ShapeType = c.kind;
+                s = p;
+            } else {
+                auto* p = job.Place<TBRShape>(100, 100, 41, 41);
+                p->Shape = c.kind;
+                s = p;
+            }
+            s->Brush = {Red, TBRBrushStyle::Solid};
+            job.PrintAll();
+            const QImage page = job.StoredPage();
+            if (!pdf || c.kind != brsRoundRect) {
+                ExpectProbes(page, c.probes);
+                continue;
+            }
+            // A rounded rectangle is for the PDF filter only.
+            for (int y = T - 2; y < B + 2; ++y)
+                for (int x = L - 2; x < R + 2; ++x)
+                    ASSERT_EQ(page.pixel(x, y), White) << x << "," << y;
+        }
 }
 
-TEST_F(Shapes, EveryFigureOfTBRPDFShapeAndTheRule)
+TEST_F(Shapes, TheRule)
 {
-    for (const FigureCase& c : Figures()) {
-        SCOPED_TRACE(BRShapeTypeName(c.kind));
-        PageJob job;
-        auto* s = job.Place<TBRPDFShape>(100, 100, 41, 41);
-        s->ShapeType = c.kind;
-        s->Brush = {Red, TBRBrushStyle::Solid};
-        job.PrintAll();
-        const QImage page = job.StoredPage();
-        if (c.kind != brsRoundRect) {
-            ExpectProbes(page, c.probes);
-            continue;
-        }
-        // A rounded rectangle is for the PDF filter only.
-        for (int y = T - 2; y < B + 2; ++y)
-            for (int x = L - 2; x < R + 2; ++x)
-                ASSERT_EQ(page.pixel(x, y), White) << x << "," << y;
-    }
-    // The rule: through the middle, like brsHorLine; the brush fills nothing.
+    // Through the middle, like brsHorLine; the brush fills nothing.
     PageJob job;
     auto* rule = job.Place<TBRHRule>(100, 100, 41, 41);
     rule->Brush = {Red, TBRBrushStyle::Solid};
