@@ -597,6 +597,17 @@ void TBRMetafile::Draw(QPainter& painter, const QRect& dest) const
     painter.restore();
 }
 
+QImage TBRMetafile::Picture(int dpi) const
+{
+    const int w = dpi > 0 ? static_cast<int>(std::lround(static_cast<double>(width_) * dpi / dpiX_)) : width_;
+    const int h = dpi > 0 ? static_cast<int>(std::lround(static_cast<double>(height_) * dpi / dpiY_)) : height_;
+    QImage img(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    Draw(p, img.rect());
+    return img;
+}
+
 // ---- TBRRecordCanvas ----
 
 void TBRRecordCanvas::Ints(uint16_t type, std::initializer_list<int32_t> v)

@@ -219,6 +219,8 @@ public:
     void PlayOn(TBRCanvas& canvas) const;
     // Draws the page stretched into `dest` (right and bottom exclusive).
     void Draw(QPainter& painter, const QRect& dest) const;
+    // The page on white paper at `dpi` pixels per inch (its own when 0).
+    QImage Picture(int dpi = 0) const;
     // The strings of the text records, in drawing order.
     QStringList Texts() const;
     int RecordCount() const;

@@ -131,12 +131,7 @@ public:
     QImage StoredPage()
     {
         printer.EndDoc();
-        std::unique_ptr<TBRMetafile> mf = printer.GetPage(1);
-        QImage img(mf->Width(), mf->Height(), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        mf->Draw(p, img.rect());
-        return img;
+        return printer.GetPage(1)->Picture();
     }
 
     TBRComponent form;

@@ -290,6 +290,25 @@ TEST(BRCanvas, AJobEncodesEachPictureOnce)
     EXPECT_EQ(small.Encodings(), 3);
 }
 
+TEST(BRCanvas, APagePictureAtAnyResolution)
+{
+    TBRMetafile mf(200, 100, 120, 120);
+    {
+        TBRRecordCanvas c(mf);
+        c.SetBrush({0xFF0000FF, TBRBrushStyle::Solid});
+        c.FillRect(100, 50, 200, 100);
+    }
+    const QImage own = mf.Picture();
+    EXPECT_EQ(own.size(), QSize(200, 100));
+    EXPECT_EQ(own.pixel(99, 49), qRgb(255, 255, 255));
+    EXPECT_EQ(own.pixel(100, 50), qRgb(0, 0, 255));
+    // At 96 dpi: four fifths of the size.
+    const QImage small = mf.Picture(96);
+    EXPECT_EQ(small.size(), QSize(160, 80));
+    EXPECT_EQ(small.pixel(81, 41), qRgb(0, 0, 255));
+    EXPECT_EQ(small.pixel(78, 38), qRgb(255, 255, 255));
+}
+
 TEST(BRCanvas, EdgesAreExclusiveAndTopTextHangsBelowY)
 {
     QImage img = Blank(60, 60);
