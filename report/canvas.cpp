@@ -737,3 +737,8 @@ void TBRImageCache::Clear()
     bytes_ = 0;
     encodings_ = 0;
 }
+
+QFont BRQFont(const TBRFontSpec& spec)
+{
+    return MakeFont(spec);
+}

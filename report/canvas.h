@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QPaintDevice;
 
@@ -267,3 +268,6 @@ private:
     TBRMetafile& mf_;
     TBRImageCache* images_;
 };
+
+// The QFont a canvas draws `spec` with (for measuring text the same way).
+QFont BRQFont(const TBRFontSpec& spec);

@@ -3,6 +3,7 @@
 
 #include "platform/format.h"
 #include "styled/errors.h"
+#include "styled/glyphs.h"
 #include "styled/lists.h"
 #include "styled/resource_strings.h"
 #include "styled/streams.h"
@@ -126,6 +127,7 @@ std::unique_ptr<TStyListItem> StyCreateContainerItem(TStyContainerKind kind)
     case ckBitmapList: return std::make_unique<TStyBitmapListItem>();
     case ckWaveList: return std::make_unique<TStyWaveListItem>();
     case ckStringList: return std::make_unique<TStyStringListItem>();
+    case ckGlyphList: return std::make_unique<TStyGlyphList>();
     default: return nullptr;
     }
 }

@@ -75,3 +75,16 @@ class EInvalidGraphic : public qv::Exception {
 public:
     using qv::Exception::Exception;
 };
+
+// An image of the wrong size or kind for an image list ("Ungültige Bildgröße").
+class EInvalidGraphicOperation : public qv::Exception {
+public:
+    using qv::Exception::Exception;
+};
+
+// A bitmap given to a 24-bit operation is not 24-bit (Format_RGB888); the
+// message names the bitmap's role ("Wrong PixelFormat in Source 1 bitmap!").
+class EStyWrongPixelFormat : public qv::Exception {
+public:
+    explicit EStyWrongPixelFormat(const QString& role);
+};

@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -76,6 +78,92 @@ QImage BlackMask(int w, int h)
     m.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     m.fill(0);
     return m;
+}
+
+constexpr QRgb White = 0xFFFFFFFFu;
+
+// A mask in the lists' form: monochrome, index 0 black (shows), 1 white
+// (transparent), white wherever `source` is white.
+QImage ToMonoMask(const QImage& source)
+{
+    QImage m = BlackMask(source.width(), source.height());
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            if ((source.pixel(x, y) | 0xFF000000u) == White)
+                m.setPixel(x, y, 1);
+    return m;
+}
+
+bool MaskedAt(const QImage& mask, int x, int y) { return (mask.pixel(x, y) | 0xFF000000u) == White; }
+
+// Two images that are to share one strip get one format: their own when
+// format and colour table agree, else 32 bits.
+void Unify(QImage& a, QImage& b)
+{
+    if (a.format() == b.format() && a.colorTable() == b.colorTable())
+        return;
+    a = a.convertToFormat(QImage::Format_RGB32);
+    b = b.convertToFormat(QImage::Format_RGB32);
+}
+
+// Copies `w` columns of `src` from `sx` into `dst` at `dx`; both of one format.
+void PutColumns(QImage& dst, int dx, const QImage& src, int sx, int w)
+{
+    const int h = std::min(dst.height(), src.height());
+    const int depth = dst.depth();
+    if (depth >= 8) {
+        const int bpp = depth / 8;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst.scanLine(y) + dx * bpp, src.constScanLine(y) + sx * bpp, static_cast<size_t>(w) * bpp);
+        return;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            dst.setPixel(dx + x, y, src.pixelIndex(sx + x, y));
+}
+
+// An image of the format and colour table of `like`.
+QImage ImageLike(const QImage& like, int w, int h)
+{
+    QImage img(w, h, like.format());
+    if (like.depth() <= 8)
+        img.setColorTable(like.colorTable());
+    return img;
+}
+
+// The picture of a cell, its masked pixels in `maskedColor`.
+QImage CellImage(const TStyImageCell& cell, TColor maskedColor)
+{
+    QImage img = cell.Image->copy(cell.Area);
+    if (!cell.Mask)
+        return img;
+    img = img.convertToFormat(QImage::Format_RGB32);
+    const QRgb c = StyToQColor(maskedColor).rgb();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (MaskedAt(*cell.Mask, cell.Area.x() + x, y))
+                img.setPixel(x, y, c);
+    return img;
+}
+
+// A cell placed and drawn by the core blit; a masked one through its mask.
+void DrawCell(TStyCanvas& canvas, const TRect& rect, const TStyImageCell& cell, unsigned mode, uint32_t offset,
+              unsigned flags, TRect& covered)
+{
+    if (!cell.Mask) {
+        StyDrawBitmapClipped(canvas, rect, cell.Image->copy(cell.Area), mode, offset, flags, covered);
+        return;
+    }
+    std::optional<TStyClipScope> keepClip;
+    StySelectTargetClip(canvas, rect, offset, flags, keepClip);
+    const QImage mask = cell.Mask->copy(cell.Area);
+    const unsigned placement = mode & ~unsigned(bmBrushCopy | bmMakeMask);
+    StyDrawBitmapMode(canvas, covered, CellImage(cell, clBlack), &mask, rect, placement | bmMasked, clNone);
+}
+
+[[noreturn]] void InvalidImageSize()
+{
+    throw EInvalidGraphicOperation(QString::fromUtf8(SStyInvalidImageSize));
 }
 
 } // namespace
@@ -324,6 +412,119 @@ void TStyCustomImageList::AssignDefaults(const TStyCustomContainer* source)
         defaultPixelFormat_ = s->defaultPixelFormat_;
 }
 
+QImage TStyCustomImageList::Image(int listIndex, int imageIndex) const
+{
+    TStyImageCell cell;
+    return Locate(listIndex, imageIndex, cell) ? CellImage(cell, MaskedColor) : QImage();
+}
+
+TRect TStyCustomImageList::Bounds(int listIndex, int imageIndex) const
+{
+    TStyImageCell cell;
+    return Locate(listIndex, imageIndex, cell) ? TRect(0, 0, cell.Area.width(), cell.Area.height()) : TRect();
+}
+
+int TStyCustomImageList::ImageWidth(int listIndex, int imageIndex) const
+{
+    return Bounds(listIndex, imageIndex).Width();
+}
+
+int TStyCustomImageList::ImageHeight(int listIndex, int imageIndex) const
+{
+    return Bounds(listIndex, imageIndex).Height();
+}
+
+bool TStyCustomImageList::IsValidItem(int listIndex) const
+{
+    return listIndex >= 0 && listIndex < Count() && !Items(listIndex)->IsEmpty();
+}
+
+bool TStyCustomImageList::IsValid(int listIndex, int imageIndex) const
+{
+    TStyImageCell cell;
+    return Locate(listIndex, imageIndex, cell);
+}
+
+bool TStyCustomImageList::AssignTo(int listIndex, int imageIndex, QImage& target) const
+{
+    target = Image(listIndex, imageIndex);
+    return !target.isNull();
+}
+
+bool TStyCustomImageList::ImageTransparent(int listIndex, int imageIndex) const
+{
+    TStyImageCell cell;
+    return Locate(listIndex, imageIndex, cell) && cell.Mask;
+}
+
+TColor TStyCustomImageList::ImageTransparentColor(int listIndex, int imageIndex) const
+{
+    TStyImageCell cell;
+    if (!Locate(listIndex, imageIndex, cell))
+        return clWhite;
+    if (cell.Mask)
+        return MaskedColor;
+    return StyFromQColor(cell.Image->pixelColor(cell.Area.left(), cell.Area.bottom()));
+}
+
+TColor TStyCustomImageList::ImagePixel(int listIndex, int imageIndex, int x, int y) const
+{
+    TStyImageCell cell;
+    if (!Locate(listIndex, imageIndex, cell) || x < 0 || y < 0 || x >= cell.Area.width() || y >= cell.Area.height())
+        return clWhite;
+    if (cell.Mask && MaskedAt(*cell.Mask, cell.Area.x() + x, y))
+        return MaskedColor;
+    return StyFromQColor(cell.Image->pixelColor(cell.Area.x() + x, y));
+}
+
+void TStyCustomImageList::Draw(TStyCanvas& canvas, int x, int y, int listIndex, int imageIndex) const
+{
+    TStyImageCell cell;
+    TRect covered;
+    if (Locate(listIndex, imageIndex, cell))
+        DrawCell(canvas, TRect(x, y, x + cell.Area.width(), y + cell.Area.height()), cell, 0, 0, 0, covered);
+}
+
+TRect TStyCustomImageList::DrawMode(TStyCanvas& canvas, const TRect& rect, int listIndex, int imageIndex,
+                                    unsigned mode, unsigned flags) const
+{
+    TStyImageCell cell;
+    TRect covered(rect.Left, rect.Top, rect.Left, rect.Top);
+    if (Locate(listIndex, imageIndex, cell))
+        DrawCell(canvas, rect, cell, mode, 0, flags, covered);
+    return covered;
+}
+
+void TStyCustomImageList::DrawEx(TStyCanvas& canvas, const TRect& rect, int listIndex, int imageIndex,
+                                 unsigned mode, uint32_t offset, unsigned flags) const
+{
+    TStyImageCell cell;
+    TRect covered;
+    if (Locate(listIndex, imageIndex, cell))
+        DrawCell(canvas, rect, cell, mode, offset, flags, covered);
+}
+
+bool TStyBitmapList::Locate(int listIndex, int imageIndex, TStyImageCell& cell) const
+{
+    if (listIndex < 0 || listIndex >= Count())
+        return false;
+    const QImage& bitmap = Item(listIndex)->Bitmap();
+    if (bitmap.isNull())
+        return false;
+    cell = {&bitmap, bitmap.rect(), nullptr};
+    return true;
+}
+
+int TStyImageList::SubImageCount(int listIndex) const
+{
+    return listIndex >= 0 && listIndex < Count() ? Item(listIndex)->Count() : 0;
+}
+
+bool TStyImageList::Locate(int listIndex, int imageIndex, TStyImageCell& cell) const
+{
+    return listIndex >= 0 && listIndex < Count() && Item(listIndex)->Locate(imageIndex, cell);
+}
+
 void TStyBitmapListItem::SetBitmap(const QImage& bitmap)
 {
     bitmap_ = bitmap;
@@ -413,6 +614,110 @@ void TStyImageListItem::RebuildEntries(int count)
         entries_.append({static_cast<uint16_t>(i * width_), masked_});
 }
 
+void TStyImageListItem::CheckImageSize(const QImage& image) const
+{
+    if (image.isNull() || image.height() != height_ || image.width() % width_ != 0)
+        InvalidImageSize();
+}
+
+void TStyImageListItem::CheckIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw qv::Exception(Text(SStyListIndexError, {index}));
+}
+
+int TStyImageListItem::Add(const QImage& image, const QImage* mask)
+{
+    CheckImageSize(image);
+    if (mask && mask->size() != image.size())
+        InvalidImageSize();
+    const int first = Count();
+    const int n = image.width() / width_;
+    const qint64 total = static_cast<qint64>(first + n) * width_;
+    if (total > MaxStripWidth)
+        InvalidImageSize();
+    QImage strip = strip_, added = image;
+    if (!strip.isNull())
+        Unify(strip, added);
+    QImage joined = ImageLike(added, static_cast<int>(total), height_);
+    if (!strip.isNull())
+        PutColumns(joined, 0, strip, 0, first * width_);
+    PutColumns(joined, first * width_, added, 0, n * width_);
+    strip_ = joined;
+    if (masked_) {
+        QImage m = BlackMask(static_cast<int>(total), height_);
+        if (!mask_.isNull())
+            PutColumns(m, 0, mask_, 0, first * width_);
+        if (mask)
+            PutColumns(m, first * width_, ToMonoMask(*mask), 0, n * width_);
+        mask_ = m;
+    }
+    RebuildEntries(first + n);
+    NotifyChanges();
+    return first;
+}
+
+int TStyImageListItem::AddMasked(const QImage& image, TColor transparentColor)
+{
+    CheckImageSize(image);
+    QImage blackened, mask;
+    StyMakeMask(image, blackened, mask, transparentColor);
+    return Add(blackened, &mask);
+}
+
+void TStyImageListItem::Replace(int index, const QImage& image, const QImage* mask)
+{
+    CheckIndex(index);
+    CheckImageSize(image);
+    if (mask && mask->size() != image.size())
+        InvalidImageSize();
+    QImage added = image;
+    Unify(strip_, added);
+    PutColumns(strip_, index * width_, added, 0, width_);
+    if (masked_) {
+        if (mask_.isNull())
+            mask_ = BlackMask(strip_.width(), height_);
+        const QImage cell = mask ? ToMonoMask(*mask) : BlackMask(width_, height_);
+        PutColumns(mask_, index * width_, cell, 0, width_);
+    }
+    NotifyChanges();
+}
+
+QImage TStyImageListItem::Copy(int index) const
+{
+    CheckIndex(index);
+    return strip_.copy(index * width_, 0, width_, height_);
+}
+
+QImage TStyImageListItem::CopyMask(int index) const
+{
+    CheckIndex(index);
+    return masked_ && !mask_.isNull() ? mask_.copy(index * width_, 0, width_, height_) : QImage();
+}
+
+TColor TStyImageListItem::Pixel(int index, int x, int y) const
+{
+    if (index < 0 || index >= Count() || x < 0 || y < 0 || x >= width_ || y >= height_)
+        return clWhite;
+    return StyFromQColor(strip_.pixelColor(index * width_ + x, y));
+}
+
+bool TStyImageListItem::Locate(int index, TStyImageCell& cell) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    cell = {&strip_, QRect(index * width_, 0, width_, height_), masked_ && !mask_.isNull() ? &mask_ : nullptr};
+    return true;
+}
+
+void TStyImageListItem::Draw(TStyCanvas& canvas, int x, int y, int index) const
+{
+    TStyImageCell cell;
+    TRect covered;
+    if (Locate(index, cell))
+        DrawCell(canvas, TRect(x, y, x + width_, y + height_), cell, 0, 0, 0, covered);
+}
+
 uint8_t TStyImageListItem::GetStoreFlags() const
 {
     return (TStyListItem::GetStoreFlags() & ~sfContent) | PixelFormatFlag(pixelFormat_);
@@ -465,8 +770,7 @@ void TStyImageListItem::ReadContent(QIODevice& s, uint8_t flags)
     if (masked) {
         mask = ReadBitmapObject(s, compressed);
         checkSize(mask);
-        if (mask.format() != QImage::Format_Mono)
-            mask = mask.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        mask = ToMonoMask(mask);
     }
     strip_ = strip;
     mask_ = mask;

@@ -9,6 +9,7 @@
 // description as a short string, the ident as Int32, then the content.
 // Stored container: Int32 count, with an index Count Int32 absolute item
 // positions, then the items.
+#include "styled/blits.h"
 #include "styled/setting_objects.h"
 #include "styled/wave.h"
 
@@ -145,8 +146,20 @@ private:
 // ---------------------------------------------------------------------------
 // Lists of pictures
 
+// Where one picture of a picture list lies: a part of a bitmap (the bitmap
+// list's bitmap, an image list's strip) and the same part of a monochrome
+// mask strip when the picture is masked.
+struct TStyImageCell {
+    const QImage* Image = nullptr;
+    QRect Area;
+    const QImage* Mask = nullptr;
+};
+
 // The base of the bitmap list and the image list: the pixel format their
-// new items store with.
+// new items store with, and the picture interface the controls draw
+// through. A picture is named by the item's index (listIndex) and, in an
+// image list, the image's index in that item (imageIndex; a bitmap list
+// ignores it).
 class TStyCustomImageList : public TStyCustomContainer {
     Q_OBJECT
 public:
@@ -155,8 +168,46 @@ public:
     TStySavePixelFormat DefaultPixelFormat() const { return defaultPixelFormat_; }
     void SetDefaultPixelFormat(TStySavePixelFormat f) { SetValue(defaultPixelFormat_, f); }
 
+    // The colour a masked picture's transparent pixels get when it is taken
+    // out of the list.
+    static constexpr TColor MaskedColor = clFuchsia;
+
+    // A copy of the picture (masked pixels in its transparent colour); null
+    // when there is none.
+    virtual QImage Image(int listIndex, int imageIndex) const;
+    // (0, 0, width, height); empty when there is no such picture.
+    virtual TRect Bounds(int listIndex, int imageIndex) const;
+    virtual int ImageWidth(int listIndex, int imageIndex) const;
+    virtual int ImageHeight(int listIndex, int imageIndex) const;
+    // The item exists and is not empty.
+    virtual bool IsValidItem(int listIndex) const;
+    // The picture exists.
+    virtual bool IsValid(int listIndex, int imageIndex) const;
+    // `target` becomes the picture (null when there is none); true when there was one.
+    virtual bool AssignTo(int listIndex, int imageIndex, QImage& target) const;
+    // The images of an image list item; 0 for a bitmap list.
+    virtual int SubImageCount(int listIndex) const { return 0; }
+    // Masked pictures are transparent; their colour is MaskedColor, an
+    // unmasked picture's its bottom-left pixel, white without a picture.
+    virtual bool ImageTransparent(int listIndex, int imageIndex) const;
+    virtual TColor ImageTransparentColor(int listIndex, int imageIndex) const;
+    // The colour of a pixel of the picture; white outside it or without one.
+    virtual TColor ImagePixel(int listIndex, int imageIndex, int x, int y) const;
+    // The picture at its size at (x, y), masked pixels left out.
+    virtual void Draw(TStyCanvas& canvas, int x, int y, int listIndex, int imageIndex) const;
+    // The picture placed in `rect` by the blit's placement flags `mode`
+    // (centred, stretched, tiled; see StyDrawBitmapMode) with draw flags
+    // (dfClip, dfTransparent); returns the rectangle drawn into.
+    virtual TRect DrawMode(TStyCanvas& canvas, const TRect& rect, int listIndex, int imageIndex, unsigned mode,
+                           unsigned flags) const;
+    // As StyDrawBitmapEx: with dfClip the clip is `rect` moved by `offset`'s words.
+    virtual void DrawEx(TStyCanvas& canvas, const TRect& rect, int listIndex, int imageIndex, unsigned mode,
+                        uint32_t offset, unsigned flags) const;
+
 protected:
     void AssignDefaults(const TStyCustomContainer* source) override;
+    // Where the picture lies; false when there is none.
+    virtual bool Locate(int listIndex, int imageIndex, TStyImageCell& cell) const = 0;
 
 private:
     TStySavePixelFormat defaultPixelFormat_ = spfDefault;
@@ -193,6 +244,9 @@ public:
     explicit TStyBitmapList(QObject* owner = nullptr) : TStyCustomImageList(owner) {}
     TStyListItem* CreateItem() override;
     TStyBitmapListItem* Item(int index) const { return static_cast<TStyBitmapListItem*>(Items(index)); }
+
+protected:
+    bool Locate(int listIndex, int imageIndex, TStyImageCell& cell) const override;
 };
 
 // Where one image of an image strip lies.
@@ -232,6 +286,29 @@ public:
     // Empties both strips and the entries.
     void Clear();
 
+    // Appends the images of `image` (Height high, a multiple of Width wide)
+    // with the mask cells of `mask` (the same size; black shows, white is
+    // transparent) or, without one, all showing. Returns the index of the
+    // first image. A wrong size raises EInvalidGraphicOperation, as does a
+    // strip that would grow beyond MaxStripWidth.
+    int Add(const QImage& image, const QImage* mask = nullptr);
+    // The same with the mask of the pixels of `transparentColor` (those
+    // pixels turn black in the strip).
+    int AddMasked(const QImage& image, TColor transparentColor);
+    // Image `index` becomes the first image of `image` (sizes checked as by
+    // Add), its mask cell that of `mask` or all showing.
+    void Replace(int index, const QImage& image, const QImage* mask = nullptr);
+    // A copy of image `index` as stored, and of its mask cell (null when not
+    // masked). An index out of range raises the list index error.
+    QImage Copy(int index) const;
+    QImage CopyMask(int index) const;
+    // The colour of a pixel of image `index`; white outside it.
+    TColor Pixel(int index, int x, int y) const;
+    // Image `index` at (x, y), its masked pixels left out.
+    void Draw(TStyCanvas& canvas, int x, int y, int index) const;
+    // Where image `index` lies; false for an index out of range.
+    bool Locate(int index, TStyImageCell& cell) const;
+
     // The largest count x Width: every x offset must fit in 16 bits.
     static constexpr int MaxStripWidth = 0x10000;
 
@@ -252,6 +329,8 @@ protected:
 
 private:
     void ClearImages();
+    void CheckImageSize(const QImage& image) const;
+    void CheckIndex(int index) const;
 
     int width_ = 16;
     int height_ = 16;
@@ -269,6 +348,10 @@ public:
     explicit TStyImageList(QObject* owner = nullptr) : TStyCustomImageList(owner) {}
     TStyListItem* CreateItem() override;
     TStyImageListItem* Item(int index) const { return static_cast<TStyImageListItem*>(Items(index)); }
+    int SubImageCount(int listIndex) const override;
+
+protected:
+    bool Locate(int listIndex, int imageIndex, TStyImageCell& cell) const override;
 };
 
 // ---------------------------------------------------------------------------

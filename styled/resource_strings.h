@@ -47,3 +47,7 @@ inline constexpr const char* SStyDamagedItem = "Damaged list item: %s";
 inline constexpr const char* SStyBadObjectSize = "object size %d does not fit the data";
 inline constexpr const char* SStyBadImageListSize = "image list of %d images %d x %d";
 inline constexpr const char* SStyBadStripSize = "image strip %d x %d where %d x %d was expected";
+
+// Image lists, fills and bitmap effects
+inline constexpr const char* SStyInvalidImageSize = "Ungültige Bildgröße";
+inline constexpr const char* SStyWrongPixelFormat = "Wrong PixelFormat in %s bitmap!";

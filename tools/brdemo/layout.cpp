@@ -1,6 +1,7 @@
 #include "tools/brdemo/layout.h"
 
 #include "report/graphic_printables.h"
+#include "report/text_printables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -437,6 +438,31 @@ const Properties GrDBImageProperties = {
     P<TBRGrDBImage>("FitMode", [](Reader& r, TBRGrDBImage& i, const QJsonValue& v) { i.FitMode = r.Enum(v, FitModeNames); }),
 };
 
+const Properties TextProperties = {
+    P<TBRCustomLabel>("AutoSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoSize = r.Bool(v); }),
+    P<TBRCustomLabel>("AutoStretch", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoStretch = r.Bool(v); }),
+    P<TBRCustomLabel>("WordWrap", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.WordWrap = r.Bool(v); }),
+};
+
+const Properties LabelProperties = {
+    P<TBRLabel>("Caption", [](Reader& r, TBRLabel& l, const QJsonValue& v) { l.SetCaption(r.String(v)); }),
+};
+
+const Properties DBTextProperties = {
+    P<TBRDBText>("DataSet", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.SetDataSet(r.DataSet(v)); }),
+    P<TBRDBText>("DataField", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.SetDataField(r.String(v)); }),
+    P<TBRDBText>("Mask", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.Mask = r.String(v); }),
+};
+
+const Properties ExprProperties = {
+    P<TBRExpr>("Expression", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.SetExpression(r.String(v)); }),
+    P<TBRExpr>("Mask", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.SetMask(r.String(v)); }),
+    P<TBRExpr>("Master", [](Reader& r, TBRExpr& e, const QJsonValue& v) {
+        e.SetMaster(v.isNull() ? nullptr : r.Component(v));
+    }, Late),
+    P<TBRExpr>("ResetAfterPrint", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.ResetAfterPrint = r.Bool(v); }),
+};
+
 const Properties ControlProperties = FromFields(ControlFields);
 
 struct ClassEntry {
@@ -463,6 +489,9 @@ const std::vector<ClassEntry> Classes = {
     {"PDFShape", &Make<TBRPDFShape>, {&ControlProperties, &PrintableProperties, &GraphicProperties, &PDFShapeProperties}},
     {"DBImage", &Make<TBRDBImage>, {&ControlProperties, &PrintableProperties, &DBImageProperties}},
     {"GrDBImage", &Make<TBRGrDBImage>, {&ControlProperties, &PrintableProperties, &DBImageProperties, &GrDBImageProperties}},
+    {"Label", &Make<TBRLabel>, {&ControlProperties, &PrintableProperties, &TextProperties, &LabelProperties}},
+    {"DBText", &Make<TBRDBText>, {&ControlProperties, &PrintableProperties, &TextProperties, &DBTextProperties}},
+    {"Expr", &Make<TBRExpr>, {&ControlProperties, &PrintableProperties, &TextProperties, &ExprProperties}},
 };
 
 // ---- the report ----
