@@ -169,7 +169,7 @@ void TBRCustomDBImage::Unprepare()
     TBRPrintable::Unprepare();
 }
 
-QImage TBRCustomDBImage::CurrentPicture()
+QImage TBRCustomDBImage::CurrentPicture() const
 {
     if (!HasBlobField() || field_->IsNull())
         return QImage();

@@ -86,7 +86,7 @@ protected:
 // one past Qt's image allocation limit, raise EBRError naming the field.
 QImage BRPictureFromBlob(const QByteArray& bytes, const QString& fieldName);
 
-class TBRCustomDBImage : public TBRPrintable, private qv::DataSetWatcher {
+class TBRCustomDBImage : public TBRPrintable, public TBRPictureSource, private qv::DataSetWatcher {
 public:
     // Opaque, 105 x 105 pixels, centred.
     explicit TBRCustomDBImage(TBRComponent* owner = nullptr);
@@ -110,7 +110,9 @@ public:
     // The picture of the current record: a null image without a blob field
     // or for an empty one; raises EBRError for a blob that holds no picture.
     // The last picture is kept while its bytes stay the same.
-    QImage CurrentPicture();
+    QImage CurrentPicture() const;
+    // The same, for the report's BackImageControl.
+    QImage PictureImage() const override { return CurrentPicture(); }
     // What places the picture of the print in hand (its rectangle is the one
     // of the last Print call).
     virtual TBRPictureLayout PictureLayout() const;
@@ -131,8 +133,8 @@ private:
     qv::DataSetRead* dataSet_ = nullptr;
     qv::FieldRead* field_ = nullptr;
     double printLeft_ = 0, printTop_ = 0;
-    QByteArray pictureBytes_;
-    QImage picture_;
+    mutable QByteArray pictureBytes_;
+    mutable QImage picture_;
 };
 
 class TBRDBImage : public TBRCustomDBImage {

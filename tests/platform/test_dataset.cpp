@@ -674,6 +674,16 @@ TEST(TypedCsv, APictureColumnReadsTheNamedFilesBytes)
     EXPECT_EQ(photo->AsBytes(), logo);
     ds.Next();
     EXPECT_TRUE(photo->IsNull());
+
+    ASSERT_TRUE(qvtest::WriteFile(path, "P:picture\nmissing.png\n"));
+    MemDataSet bad;
+    try {
+        LoadTypedCsv(path, bad);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        // Then the system's reason, in its language.
+        EXPECT_TRUE(e.Message().startsWith(path + ", line 2: field P: cannot read \"missing.png\": ")) << e.Message().toStdString();
+    }
 }
 
 TEST(TypedCsv, FieldsRowsAndFaults)
@@ -708,7 +718,6 @@ TEST(TypedCsv, FieldsRowsAndFaults)
         {"A:money\n", ", column 1: unknown type \"money\""},
         {"A,\n", ", column 2: no name"},
         {"A\n\"open\n", ", line 2: unterminated quoted field"},
-        {"P:picture\nmissing.png\n", ", line 2: field P: cannot read \"missing.png\": No such file or directory"},
         {"", " has no header line"},
     };
     for (const Case& c : cases) {

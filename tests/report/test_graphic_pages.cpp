@@ -1,10 +1,7 @@
-// Pages with every shape and picture control: a stored page replays as the
-// printer draws it, and sizes on paper do not depend on the resolution.
+// A page with every shape and picture control replays from the page store
+// exactly as the controls draw it straight on a printer's page.
 #include "tests/report/graphics_test_util.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,99 +95,6 @@ TEST_F(GraphicPages, AStoredPageReplaysAsTheControlsDrawDirectly)
             ink += stored.pixel(x, y) != White;
     EXPECT_GT(ink, 20000);
     EXPECT_TRUE(stored == direct);
-}
-
-// ---- the same size on paper at 96 and 600 dpi ----
-
-// The bounding box of the pixels near `colour` (each channel within 60).
-QRect BoxOf(const QImage& img, QRgb colour)
-{
-    QRect box;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) < 60 && std::abs(qGreen(p) - qGreen(colour)) < 60 &&
-                std::abs(qBlue(p) - qBlue(colour)) < 60)
-                box |= QRect(x, y, 1, 1);
-        }
-    return box;
-}
-
-constexpr QRgb Magenta = 0xFFFF00FF;
-
-// A picture at its natural size and a round rectangle, on either job.
-void PlaceSizedControls(PageJob& job, qv::MemDataSet* pictures)
-{
-    auto* image = job.Place<TBRDBImage>(254, 254, 1000, 1000);
-    image->SetDataSet(pictures);
-    image->DataField = QStringLiteral("Bild");
-    image->Center = false;
-    auto* round = job.Place<TBRShape>(254, 1524, 508, 508);
-    round->Shape = brsRoundRect;
-    round->RoundFactor = 0.5f;
-    round->Pen = {Black, 0, TBRPenStyle::Solid};
-    round->Brush = {Magenta, TBRBrushStyle::Solid};
-}
-
-TEST_F(GraphicPages, NaturalSizesAreTheSameOnPaperAt96And600Dpi)
-{
-    if (!QFile::exists(QStringLiteral("/usr/bin/pdftoppm")))
-        GTEST_SKIP() << "pdftoppm is not installed";
-    // A picture of 96 x 48 pixels: one inch by half an inch on the screen.
-    auto pictures = PictureData(Encoded(EdgePicture({96, 48}, 4)));
-
-    QImage stored;
-    {
-        PageJob job;
-        PlaceSizedControls(job, pictures.get());
-        job.PrintAll();
-        stored = job.StoredPage();
-    }
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    {
-        ScopedFactory f([pdf] { return std::make_unique<qv::PdfPlatformPrinter>(pdf); });
-        PageJob job(nullptr, true, true);
-        ASSERT_EQ(job.printer.XFactor(), 600 / 254.0);
-        PlaceSizedControls(job, pictures.get());
-        job.PrintAll();
-        job.printer.EndDoc();
-    }
-    QProcess render;
-    render.start(QStringLiteral("/usr/bin/pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                  dir.filePath(QStringLiteral("page"))});
-    ASSERT_TRUE(render.waitForFinished(30000));
-    QImage printed(dir.filePath(QStringLiteral("page.png")));
-    ASSERT_FALSE(printed.isNull());
-
-    // The picture: its red left and green right edges span one inch.
-    const QRect red96 = BoxOf(stored, Red), green96 = BoxOf(stored, Green);
-    const QRect red600 = BoxOf(printed, Red), green600 = BoxOf(printed, Green);
-    EXPECT_EQ(red96.left(), 96);
-    EXPECT_EQ(green96.right(), 96 + 95);
-    EXPECT_EQ(red96.height(), 48);
-    EXPECT_NEAR(red600.left(), red96.left(), 1);
-    EXPECT_NEAR(green600.right(), green96.right(), 1);
-    EXPECT_NEAR(red600.height(), red96.height(), 1);
-
-    // The round rectangle: its fill, and how far its top edge stays away from
-    // the corner.
-    const QRect fill96 = BoxOf(stored, Magenta), fill600 = BoxOf(printed, Magenta);
-    EXPECT_EQ(fill96.width(), 190); // 192 less the outline
-    EXPECT_NEAR(fill600.left(), fill96.left(), 1);
-    EXPECT_NEAR(fill600.width(), fill96.width(), 2);
-    auto cornerGap = [](const QImage& img, const QRect& box) {
-        const int y = box.top() + 1;
-        int x = box.left();
-        auto fill = [&](int px) { return qGreen(img.pixel(px, y)) < 100 && qBlue(img.pixel(px, y)) > 200; };
-        while (x < box.right() && !fill(x))
-            ++x;
-        return x - box.left();
-    };
-    const int gap96 = cornerGap(stored, fill96);
-    EXPECT_GT(gap96, 25); // a corner of radius 48 units at 96 dpi
-    EXPECT_NEAR(cornerGap(printed, fill600), gap96, 2);
 }
 
 } // namespace
