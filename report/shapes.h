@@ -8,8 +8,9 @@
 //  - TBRCustomDBImage: the data-aware part of the picture printables: the
 //    picture in a blob field, placed by PlacePicture (picture_placement.h).
 //  - TBRDBImage: that picture, at its size on the screen or stretched.
-// While printing, each draws through the job printer's canvas when the report
-// draws pages and hands itself to the export filter's graphic item when it
+// While printing, each draws through the job printer's canvas (the figures
+// when the report draws pages, the pictures whenever the job has a canvas)
+// and hands itself to the export filter's graphic item when the report
 // exports.
 #include "platform/dataset_read.h"
 #include "report/picture_placement.h"
