@@ -545,6 +545,15 @@ void TStyColorObject::Assign(const TStyObject* source)
         TStyObject::Assign(source);
 }
 
+void TStyFontSetting::Assign(const TStyObject* source)
+{
+    if (!AssignSame<TStyFontSetting>(this, source, [this](const TStyFontSetting& s) {
+            font_ = s.font_;
+            color_ = s.color_;
+        }))
+        TStyObject::Assign(source);
+}
+
 void TStyCtlSettings::Assign(const TStyObject* source)
 {
     if (!AssignSame<TStyCtlSettings>(this, source, [this](const TStyCtlSettings& s) {

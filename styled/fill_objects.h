@@ -3,13 +3,14 @@
 // controls own and publish: the bevel around labels and panels (with the
 // extent it takes from the client area), how an area is filled (brush,
 // bitmap, image-list picture, gradient), the alpha blend and the effects
-// applied to a bitmap before it is drawn, and the colour and
+// applied to a bitmap before it is drawn, and the colour, font and
 // transparency/XP settings of control states. Each reports a change of a
 // value once through OnChange and answers a short summary for design views.
 #include "styled/bevels.h"
 #include "styled/lists.h"
 #include "styled/setting_objects.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 
@@ -343,6 +344,24 @@ public:
 
 private:
     TColor color_ = clBtnFace;
+};
+
+// The font of a control state: a font and its colour.
+class TStyFontSetting : public TStyObject {
+    Q_OBJECT
+public:
+    explicit TStyFontSetting(QObject* parent = nullptr) : TStyObject(parent) {}
+
+    QFont Font() const { return font_; }
+    void SetFont(const QFont& f) { SetValue(font_, f); }
+    TColor Color() const { return color_; }
+    void SetColor(TColor v) { SetValue(color_, v); }
+
+    void Assign(const TStyObject* source) override;
+
+private:
+    QFont font_;
+    TColor color_ = clWindowText;
 };
 
 class TStyCtlSettings : public TStyObject {
