@@ -11,15 +11,7 @@ TStyLabel* LaneDisplay(QWidget* parent, const QString& name)
 {
     auto* l = new TStyLabel(parent);
     l->setObjectName(name);
-    QFont f(QStringLiteral("Digital Readout Thick"));
-    f.setPixelSize(44);
-    l->SetLabelFont(f);
-    l->SetFontColor(QColor(0, 0xC0, 0));
-    l->SetColor(Qt::black);
-    l->SetTransparent(false);
-    l->SetLowered(true);
-    l->SetAlignment(agCenter);
-    l->SetAutoSize(false);
+    SetUpTimeDisplay(l, 44, 1);
     l->setMinimumSize(360, 64);
     l->SetCaption(QStringLiteral("00:00\u201900\u2019\u2019000"));
     return l;
