@@ -188,7 +188,7 @@ void TStyBaseLabel_SetFlag(TStyBaseLabel* label, int index, bool value)
             // A label that is hidden keeps its timer stopped until it is shown.
             const auto ms = static_cast<TStyTimerInterval>(std::clamp(label->twinkleVisible_, 0, 0xFFFF));
             label->twinkleTimer_ = std::make_unique<TStyTimer>(ms, label->useGlobalTimer_,
-                                                               label->isEnabled() && !label->isHidden(),
+                                                               label->isEnabled() && label->isVisible(),
                                                                [label](QObject*) { label->TwinkleTick(); });
         } else {
             label->textVisible_ = true;
