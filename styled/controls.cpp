@@ -263,43 +263,32 @@ void TStyControl::InitBounds(int width, int height)
 
 TStyBaseControl::TStyBaseControl(QWidget* parent) : TStyControl(parent), effect_(new TStyBitmapEffectObject(this))
 {
-    link_.OnChange = [this](QObject*) { ImageListChanged(); };
+    list_.OnChange = [this](QObject*) { ImageListChanged(); };
+    list_.OnGone = [this] { RequestRepaint(); };
     effect_->OnChange = [this](QObject*) { RequestRepaint(); };
 }
 
 TStyBaseControl::~TStyBaseControl()
 {
     MarkDestroying();
-    if (imageList_)
-        imageList_->UnregisterChanges(&link_);
-    disconnect(listGone_);
+    list_.SetList(nullptr);
     delete effect_;
 }
 
 void TStyBaseControl::SetImageList(TStyCustomImageList* list)
 {
-    if (imageList_ == list)
-        return;
-    if (imageList_)
-        imageList_->UnregisterChanges(&link_);
-    disconnect(listGone_);
-    imageList_ = list;
-    if (list) {
-        list->RegisterChanges(&link_);
-        listGone_ = connect(list, &QObject::destroyed, this, [this] { RequestRepaint(); });
-    }
-    if (!IsLoading())
+    if (list_.SetList(list) && !IsLoading())
         ImageListChanged();
 }
 
-QString TStyBaseControl::Internal() const { return StyGlobalListName(imageList_); }
+QString TStyBaseControl::Internal() const { return StyGlobalListName(ImageList()); }
 
 void TStyBaseControl::SetInternal(const QString& name) { SetImageList(StyGlobalListByName(name)); }
 
 void TStyBaseControl::Loaded()
 {
     TStyControl::Loaded();
-    if (imageList_)
+    if (ImageList())
         ImageListChanged();
 }
 

@@ -171,7 +171,7 @@ public:
     explicit TStyBaseControl(QWidget* parent = nullptr);
     ~TStyBaseControl() override;
 
-    TStyCustomImageList* ImageList() const { return imageList_; }
+    TStyCustomImageList* ImageList() const { return list_.List(); }
     // A list that is freed is let go of.
     void SetImageList(TStyCustomImageList* list);
     // The stored reference to a list of the global container ("StyBML30",
@@ -193,9 +193,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    QPointer<TStyCustomImageList> imageList_;
-    TStyChangeLink link_;
-    QMetaObject::Connection listGone_;
+    TStyImageListLink list_;
     TStyBitmapEffectObject* effect_;
 };
 

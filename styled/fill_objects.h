@@ -229,7 +229,7 @@ class TStyAlphaObject : public TStyObject {
 public:
     explicit TStyAlphaObject(QObject* parent = nullptr);
 
-    TStyCustomImageList* ImageList() const { return imageList_; }
+    TStyCustomImageList* ImageList() const { return list_.List(); }
     void SetImageList(TStyCustomImageList* list);
     // Index 0 ImageIndex, 1 ListIndex.
     int Index(int index) const { return index == 0 ? imageIndex_ : listIndex_; }
@@ -260,9 +260,7 @@ private:
     // Reports one change.
     void LoadPicture();
 
-    QPointer<TStyCustomImageList> imageList_;
-    TStyChangeLink link_;
-    QMetaObject::Connection listGone_;
+    TStyImageListLink list_;
     int imageIndex_ = 0;
     int listIndex_ = 0;
     float strength_ = 0.6f;

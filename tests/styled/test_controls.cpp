@@ -30,14 +30,6 @@ TStyStateFlags Flags(std::initializer_list<TStyStateFlag> set)
     return f;
 }
 
-QImage Render(QWidget& w, TColor background = clWhite)
-{
-    QImage img(w.size(), QImage::Format_RGB32);
-    img.fill(StyToQColor(background));
-    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-}
-
 void SendEnter(QWidget* w)
 {
     QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(w->mapToGlobal(QPoint(1, 1))));
@@ -193,12 +185,12 @@ TEST_F(ControlsTest, StateControllerGivesEachStateItsSettings)
 
     EXPECT_EQ(panel->ControlState(), QStringLiteral("Normal"));
     EXPECT_EQ(panel->StateColor(), clGreen);
-    EXPECT_EQ(At(Render(*panel), 50, 20), clGreen);
+    EXPECT_EQ(At(RenderWidget(*panel), 50, 20), clGreen);
 
     SendEnter(panel);
     EXPECT_TRUE(panel->MouseAbove());
     EXPECT_EQ(panel->ControlState(), QStringLiteral("Hot"));
-    EXPECT_EQ(At(Render(*panel), 50, 20), clRed);
+    EXPECT_EQ(At(RenderWidget(*panel), 50, 20), clRed);
 
     QCursor::setPos(host.mapToGlobal(QPoint(190, 90)));
     SendLeave(panel);
@@ -243,9 +235,9 @@ TEST_F(ControlsTest, GraphicControlIsSmallTransparentAndNeverFocused)
 
     // a design view shows a dashed frame around an empty control
     TStyBaseGraphicControl d;
-    EXPECT_EQ(InkBox(Render(d), clBlack), TRect());
+    EXPECT_EQ(InkBox(RenderWidget(d), clBlack), TRect());
     d.SetDesigning(true);
-    const QImage framed = Render(d);
+    const QImage framed = RenderWidget(d);
     EXPECT_EQ(InkBox(framed, clBlack), TRect(0, 0, 30, 30));
     EXPECT_EQ(At(framed, 15, 15), clWhite);
 }
@@ -302,27 +294,17 @@ TEST_F(ControlsTest, UpdateCountHoldsBackRepaints)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QCoreApplication::processEvents();
-    int paints = 0;
-    struct Counter : QObject {
-        int* n;
-        explicit Counter(int* c) : n(c) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            *n += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
-    c->installEventFilter(&counter);
+    PaintCounter paints(c);
     c->BeginUpdate();
     c->BeginUpdate();
     c->RequestRepaint();
     c->EndUpdate();
     c->RequestRepaint();
     QCoreApplication::processEvents();
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(paints.count, 0);
     c->EndUpdate();
     QCoreApplication::processEvents();
-    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(paints.count, 1);
     c->EndUpdate();
     EXPECT_EQ(c->UpdateCount(), 0) << "never below 0";
 }
@@ -340,7 +322,7 @@ TEST_F(ControlsTest, TransparentControlsCopyTheProvidersPictureAtTheirPlace)
     onForm->SetBounds(10, 5, 30, 30);
     onForm->SetCaption(QStringLiteral("A"));
     EXPECT_TRUE(onForm->HasBackground());
-    QImage img = Render(*onForm);
+    QImage img = RenderWidget(*onForm);
     EXPECT_EQ(At(img, 20, 20), back->At(30, 25));
     EXPECT_EQ(At(img, 0, 0), back->At(10, 5));
 
@@ -349,20 +331,20 @@ TEST_F(ControlsTest, TransparentControlsCopyTheProvidersPictureAtTheirPlace)
     panel->SetBounds(20, 10, 80, 60);
     panel->SetTransparent(true);
     EXPECT_TRUE(panel->TransparentWithBackground());
-    EXPECT_EQ(At(Render(*panel), 3, 4), back->At(23, 14));
+    EXPECT_EQ(At(RenderWidget(*panel), 3, 4), back->At(23, 14));
     auto* inside = new TStyLabel(panel);
     inside->SetLabelFont(BoxFont());
     inside->SetAutoSize(false);
     inside->SetBounds(5, 5, 30, 30);
     inside->SetCaption(QStringLiteral("A"));
-    img = Render(*inside);
+    img = RenderWidget(*inside);
     EXPECT_EQ(At(img, 20, 20), back->At(45, 35));
 
     // an opaque panel gives its children nothing to copy
     panel->SetTransparent(false);
     EXPECT_FALSE(inside->HasBackground());
-    EXPECT_EQ(At(Render(*inside, clLime), 20, 20), clLime);
-    EXPECT_EQ(At(Render(*panel), 3, 4), Face);
+    EXPECT_EQ(At(RenderWidget(*inside, clLime), 20, 20), clLime);
+    EXPECT_EQ(At(RenderWidget(*panel), 3, 4), Face);
 }
 
 TEST_F(ControlsTest, HitTestCodes)
@@ -503,7 +485,7 @@ TEST_F(ControlsTest, BevelPanelLaysOutChildrenInsideItsBevel)
 
     // The bevel is painted over the face colour without filling.
     p.Bevel()->SetBorderColor(clRed);
-    const QImage img = Render(p);
+    const QImage img = RenderWidget(p);
     EXPECT_EQ(At(img, 0, 0), Highlight) << "raised: light at the top left";
     EXPECT_EQ(At(img, 2, 30), clRed) << "the frame inside the ring";
     EXPECT_EQ(At(img, 50, 30), Face);
@@ -528,7 +510,7 @@ TEST_F(ControlsTest, WindowsModeDrawsTheWindowEdge)
         EXPECT_EQ(p.WindowEdgeWidth(), k.edge) << k.ctl3D;
         EXPECT_EQ(p.AlignmentRect(), TRect(k.edge, k.edge, 50 - k.edge, 40 - k.edge)) << k.ctl3D;
         EXPECT_EQ(p.contentsRect(), p.AlignmentRect().ToQRect()) << k.ctl3D;
-        EXPECT_EQ(At(Render(p), 0, 0), k.corner) << k.ctl3D;
+        EXPECT_EQ(At(RenderWidget(p), 0, 0), k.corner) << k.ctl3D;
     }
 }
 
@@ -549,9 +531,9 @@ TEST_F(ControlsTest, PanelBackground)
         TStyCustomPanel p;
         p.SetTransparent(k.transparent);
         EXPECT_EQ(p.testAttribute(Qt::WA_OpaquePaintEvent), !k.transparent) << k.name;
-        EXPECT_EQ(At(Render(p, clLime), 50, 20), k.center) << k.name;
+        EXPECT_EQ(At(RenderWidget(p, clLime), 50, 20), k.center) << k.name;
     }
     TStyCustomPanel own;
     own.SetColor(clNavy);
-    EXPECT_EQ(At(Render(own), 50, 20), clNavy);
+    EXPECT_EQ(At(RenderWidget(own), 50, 20), clNavy);
 }

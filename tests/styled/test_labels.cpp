@@ -18,15 +18,6 @@ namespace {
 
 class LabelTest : public PixelTest {};
 
-// The label alone on a surface of `background` (its parent paints nothing).
-QImage Render(QWidget& w, TColor background = clWhite)
-{
-    QImage img(w.size(), QImage::Format_RGB32);
-    img.fill(StyToQColor(background));
-    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    return img;
-}
-
 // A fixed-size label with the box font in black on yellow.
 std::unique_ptr<TStyLabel> BoxLabel(const QString& caption, int w, int h)
 {
@@ -39,21 +30,6 @@ std::unique_ptr<TStyLabel> BoxLabel(const QString& caption, int w, int h)
     l->SetCaption(caption);
     return l;
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // A shown window holding one label.
 struct Shown {
@@ -86,14 +62,14 @@ TEST_F(LabelTest, TransparentLabelLeavesItsBackgroundOpaqueOneFillsWithColor)
         auto l = BoxLabel(QStringLiteral("A"), 60, 30);
         l->SetTransparent(k.transparent);
         EXPECT_EQ(l->testAttribute(Qt::WA_OpaquePaintEvent), !k.transparent);
-        const QImage img = Render(*l);
+        const QImage img = RenderWidget(*l);
         EXPECT_EQ(At(img, 55, 25), k.corner) << k.transparent;
         EXPECT_EQ(InkBox(img, clBlack), GlyphBox(0, 0)) << k.transparent;
     }
     // nothing at all for a transparent label without text or bevel
     auto empty = BoxLabel(QString(), 20, 20);
     EXPECT_TRUE(empty->IsPaintEmpty());
-    const QImage img = Render(*empty, clLime);
+    const QImage img = RenderWidget(*empty, clLime);
     EXPECT_EQ(InkBox(img, clLime), TRect(0, 0, 20, 20));
 }
 
@@ -103,7 +79,7 @@ TEST_F(LabelTest, BevelFramesTheTextWhichIsClippedToTheInside)
     l->SetTransparent(false);
     l->Bevel()->SetStyleInner(bvLowered);
     l->Bevel()->SetWidthInner(2);
-    const QImage img = Render(*l);
+    const QImage img = RenderWidget(*l);
     EXPECT_EQ(At(img, 0, 0), Shadow) << "lowered: shadow at the top left";
     EXPECT_EQ(At(img, 29, 23), Highlight);
     const TRect ink = InkBox(img, clBlack);
@@ -122,7 +98,7 @@ TEST_F(LabelTest, BevelFramesTheTextWhichIsClippedToTheInside)
         f->SetColor(k.color);
         f->Bevel()->SetBorderInnerWidth(1);
         f->Bevel()->SetBorderColor(clRed);
-        EXPECT_EQ(At(Render(*f), 0, 10), k.frame) << k.transparent << " " << k.color;
+        EXPECT_EQ(At(RenderWidget(*f), 0, 10), k.frame) << k.transparent << " " << k.color;
     }
 }
 
@@ -145,7 +121,7 @@ TEST_F(LabelTest, EachAlignmentPlacesTheText)
         auto l = BoxLabel(QStringLiteral("A"), 60, 40);
         l->SetAlignment(k.alignment);
         l->SetMultiLine(k.multiLine);
-        EXPECT_EQ(InkBox(Render(*l), clBlack), GlyphBox(k.at.x(), k.at.y()))
+        EXPECT_EQ(InkBox(RenderWidget(*l), clBlack), GlyphBox(k.at.x(), k.at.y()))
             << "alignment " << k.alignment << (k.multiLine ? " multi-line" : "");
     }
 }
@@ -156,7 +132,7 @@ TEST_F(LabelTest, RotatedCaptionStartsAtTheBottomLeft)
     l->FontFX()->SetAngle(90);
     l->SetAlignment(agBottomLeft);
     PaintCounter paints(l.get());
-    const QImage img = Render(*l);
+    const QImage img = RenderWidget(*l);
     EXPECT_EQ(paints.count, 1) << "setting the text start while painting paints nothing more";
     const TRect ink = InkBox(img, clBlack);
     // two glyphs running upwards from the bottom, their tops facing left
@@ -172,7 +148,7 @@ TEST_F(LabelTest, TextWrapsOnlyWhenMultiLine)
     for (bool multiLine : {false, true}) {
         auto l = BoxLabel(QStringLiteral("A A A"), 20, 70);
         l->SetMultiLine(multiLine);
-        const TRect ink = InkBox(Render(*l), clBlack);
+        const TRect ink = InkBox(RenderWidget(*l), clBlack);
         EXPECT_EQ(ink.Height(), multiLine ? 54 : 14) << "multi-line " << multiLine;
         EXPECT_EQ(ink.Right, multiLine ? 11 : 20) << "a single line is cut at the edge";
     }
@@ -183,7 +159,7 @@ TEST_F(LabelTest, AmpersandMarksTheAcceleratorOnlyWhenShown)
     for (bool show : {true, false}) {
         auto l = BoxLabel(QStringLiteral("&A"), 60, 30);
         l->SetShowAccelChar(show);
-        const TRect ink = InkBox(Render(*l), clBlack);
+        const TRect ink = InkBox(RenderWidget(*l), clBlack);
         if (show) {
             EXPECT_EQ(ink.Left, 0) << "the underline spans the advance";
             EXPECT_EQ(ink.Right, 12);
@@ -205,7 +181,7 @@ TEST_F(LabelTest, DisabledLabelIsGreyInItsOwnStyle)
         l->FontFX()->SetDisabledStyle(k.style);
         l->FontFX()->SetLightColor(clRed);
         l->setEnabled(false);
-        const QImage img = Render(*l);
+        const QImage img = RenderWidget(*l);
         EXPECT_EQ(InkBox(img, clBlack), TRect()) << k.style;
         EXPECT_FALSE(InkBox(img, GrayText).IsEmpty()) << k.style;
         EXPECT_EQ(InkBox(img, clRed).IsEmpty(), !k.lightCopy) << k.style;
@@ -225,12 +201,12 @@ TEST_F(LabelTest, DarkBlinkPhaseHidesTheTextOrDrawsItInTheBlinkColour)
         ASSERT_TRUE(l->TwinkleTimer());
         l->TwinkleTimer()->OnTimer(l->TwinkleTimer());
         ASSERT_FALSE(l->TextVisible());
-        const QImage img = Render(*l);
+        const QImage img = RenderWidget(*l);
         EXPECT_EQ(InkBox(img, clBlack), k.black);
         EXPECT_EQ(InkBox(img, clRed), k.red);
         l->SetTwinkle(false);
         EXPECT_TRUE(l->TextVisible());
-        EXPECT_EQ(InkBox(Render(*l), clBlack), GlyphBox(0, 0));
+        EXPECT_EQ(InkBox(RenderWidget(*l), clBlack), GlyphBox(0, 0));
     }
 }
 
@@ -444,7 +420,7 @@ TEST_F(LabelTest, FontSmoothingPrefersAntialiasingAndOffLeavesTheFont)
     l.SetLabelFont(BoxFont());
     l.SetCaption(QStringLiteral("A"));
     l.SetFontColor(clBlack);
-    EXPECT_EQ(InkBox(Render(l), clBlack), GlyphBox(0, 0)) << "off: the box font's own hard edges";
+    EXPECT_EQ(InkBox(RenderWidget(l), clBlack), GlyphBox(0, 0)) << "off: the box font's own hard edges";
     l.SetFontSmoothing(true);
     EXPECT_EQ(l.font().styleStrategy() & QFont::NoAntialias, QFont::NoAntialias) << "the font itself is kept";
 }
@@ -555,7 +531,7 @@ TEST_F(LabelTest, SimpleLabelDrawsItsFont3D)
     l.Font3D()->SetShadowColor(clRed);
     l.SetCaption(QStringLiteral("A"));
     EXPECT_EQ(l.size(), QSize(16, 24)) << "the shadow's depth counts";
-    const QImage img = Render(l);
+    const QImage img = RenderWidget(l);
     EXPECT_EQ(InkBox(img, clBlack), GlyphBox(0, 0));
     EXPECT_FALSE(InkBox(img, clRed).IsEmpty());
 }
