@@ -8,6 +8,7 @@
 #include "styled/application.h"
 #include "tests/styled/pixel_test.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -239,25 +240,36 @@ TEST_F(LabelTest, AutoSizeFitsPlainEffectBevelledAndRotatedText)
 {
     struct Case {
         const char* name;
+        const char* caption;
         std::function<void(TStyLabel&)> set;
         QSize size;
     };
     const Case cases[] = {
-        {"plain", [](TStyLabel&) {}, {26, 22}},
-        {"raised shadow adds both depths",
-         [](TStyLabel& l) { l.FontFX()->SetStyle(tdRaisedShadow); }, {28, 24}},
-        {"bevel of 1 adds 2 on every side",
-         [](TStyLabel& l) { l.Bevel()->SetStyleInner(bvLowered); }, {28, 24}},
-        {"rotated by 90 degrees", [](TStyLabel& l) { l.FontFX()->SetAngle(90); }, {22, 26}},
-        {"tracing widens", [](TStyLabel& l) { l.FontFX()->SetTracing(3); }, {32, 22}},
+        {"plain", "AA", [](TStyLabel&) {}, {26, 22}},
+        {"raised shadow adds both depths", "AA", [](TStyLabel& l) { l.FontFX()->SetStyle(tdRaisedShadow); }, {28, 24}},
+        {"bevel of 1 adds 2 on every side", "AA", [](TStyLabel& l) { l.Bevel()->SetStyleInner(bvLowered); }, {28, 24}},
+        {"rotated by 90 degrees", "AA", [](TStyLabel& l) { l.FontFX()->SetAngle(90); }, {22, 26}},
+        {"tracing widens", "AA", [](TStyLabel& l) { l.FontFX()->SetTracing(3); }, {32, 22}},
+        {"a line break makes two lines", "A\nAA", [](TStyLabel&) {}, {26, 42}},
+        {"empty text measures a blank", "", [](TStyLabel& l) { l.SetCaption(QStringLiteral("x")); },
+         {2 + QFontMetrics(BoxFont()).horizontalAdvance(u' '), 22}},
     };
     for (const Case& k : cases) {
         TStyLabel l;
         l.SetLabelFont(BoxFont());
         k.set(l);
-        l.SetCaption(QStringLiteral("AA"));
+        l.SetCaption(QString::fromUtf8(k.caption));
         EXPECT_EQ(l.size(), k.size) << k.name;
     }
+    // Nothing while loading; the end of loading sizes the label.
+    TStyLabel loading;
+    loading.BeginLoad();
+    loading.SetLabelFont(BoxFont());
+    loading.SetCaption(QStringLiteral("AA"));
+    EXPECT_EQ(loading.size(), QSize(30, 30));
+    loading.Loaded();
+    EXPECT_EQ(loading.size(), QSize(26, 22));
+
     // Switching auto-size off keeps the size, whatever the text becomes.
     TStyLabel l;
     l.SetLabelFont(BoxFont());
