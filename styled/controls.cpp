@@ -753,6 +753,9 @@ bool TStyCustomControl::event(QEvent* e)
 
 void TStyCustomControl::paintEvent(QPaintEvent*)
 {
+    // What shows through may have changed below a transparent control.
+    if (transparent_)
+        BitmapEffect()->InvalidateBuffer();
     TStyCanvas canvas(this);
     PaintBackground(canvas);
     Paint(canvas);

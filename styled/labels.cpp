@@ -285,7 +285,7 @@ void TStyBaseLabel::AutoSizeLabel(TSty3DCaption* caption, int margin, int extraW
     SetBounds(x(), y(), r.Right + extraWidth, r.Bottom);
 }
 
-void TStyBaseLabel::PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel)
+void TStyBaseLabel::PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel, int extraWidth)
 {
     if (painting_ || IsLoading())
         return;
@@ -305,7 +305,7 @@ void TStyBaseLabel::PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel)
     else
         CopyBackground(canvas, client, BackgroundOffset(QPoint(0, 0)));
 
-    TRect r = client;
+    TRect r(client.Left, client.Top, client.Right + extraWidth, client.Bottom);
     uint8_t state = isEnabled() ? tsEnabled : 1;
     TRect clip;
     if (bevel && bevel->TotalWidth() != 0) {
@@ -375,12 +375,16 @@ void TStyCustomLabel::FontChanged(QObject* sender)
     TStyBaseLabel::FontChanged(sender);
 }
 
+int TStyCustomLabel::StatusBarWidth() const
+{
+    const auto* bar = qobject_cast<const TStyCustomStatusBar*>(parentWidget());
+    return bar ? bar->LabelExtraWidth() : 0;
+}
+
 void TStyCustomLabel::DoAutoSize()
 {
-    if (!bevel_)
-        return;
-    const auto* bar = qobject_cast<const TStyCustomStatusBar*>(parentWidget());
-    AutoSizeLabel(fontFX_, bevel_->TotalWidth(), bar ? bar->LabelExtraWidth() : 0);
+    if (bevel_)
+        AutoSizeLabel(fontFX_, bevel_->TotalWidth(), StatusBarWidth());
 }
 
 bool TStyCustomLabel::IsPaintEmpty() const
@@ -388,7 +392,7 @@ bool TStyCustomLabel::IsPaintEmpty() const
     return TStyBaseLabel::IsPaintEmpty() && (!bevel_ || bevel_->TotalWidth() == 0);
 }
 
-void TStyCustomLabel::paintEvent(QPaintEvent*) { PaintLabel(fontFX_, bevel_); }
+void TStyCustomLabel::paintEvent(QPaintEvent*) { PaintLabel(fontFX_, bevel_, StatusBarWidth()); }
 
 // ---------------------------------------------------------------------------
 // Links
@@ -526,4 +530,4 @@ void TStyCustomSimpleLabel::DoAutoSize()
         AutoSizeLabel(font3D_, 0, 0);
 }
 
-void TStyCustomSimpleLabel::paintEvent(QPaintEvent*) { PaintLabel(font3D_, nullptr); }
+void TStyCustomSimpleLabel::paintEvent(QPaintEvent*) { PaintLabel(font3D_, nullptr, 0); }

@@ -103,8 +103,9 @@ protected:
     unsigned BidiFlags() const;
     // The font as painted: anti-aliased when FontSmoothing asks for it.
     QFont PaintFont() const;
-    // The label painted with `caption` (none: plain text) inside `bevel`.
-    void PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel);
+    // The label painted with `caption` (none: plain text) inside `bevel`,
+    // its rectangle `extraWidth` wider on the right.
+    void PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel, int extraWidth);
     // Sizes the label to its text in `caption`, with `margin` around the
     // text and `extraWidth` more on the right.
     void AutoSizeLabel(TSty3DCaption* caption, int margin, int extraWidth);
@@ -159,6 +160,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // What a status bar parent adds on the right.
+    int StatusBarWidth() const;
+
     TStyBevel* bevel_;
     TStyFxCaption* fontFX_;
 };
