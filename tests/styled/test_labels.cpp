@@ -483,6 +483,8 @@ TEST_F(LabelTest, LinkLabelOpensItsTarget)
         {jmInternet, "Write to us", "https://example.com/contact", true, "https://example.com/contact", true,
          jmInternet},
         {jmInternet, "info@example.com", "", true, "mailto:info@example.com", true, jmInternet},
+        {jmInternet, "Write", "mailto:info@example.com", true, "mailto:info@example.com", true, jmInternet},
+        {jmInternet, "Log in", "https://user@example.com", true, "https://user@example.com", true, jmInternet},
         {jmInternet, "www.example.com", "", false, "www.example.com", false, jmNone},
         {jmApplication, "notes.txt", "", false, "notes.txt", true, jmApplication},
         {jmCustom, "custom", "", true, nullptr, true, jmCustom},
