@@ -3,11 +3,15 @@
 //   brdemo loop LAYOUT [--csv [NAME=]FILE]...   runs the detail loop on the recording report:
 //       one line per call: "NAME @ROW", "progress N", "newpage", "newcolumn"
 //   brdemo run LAYOUT [--csv [NAME=]FILE]... MODE   generates the report's pages:
-//       --trace                  through the trace filter, the trace on stdout
+//       --trace [--trace-as-pdf] through the trace filter, the trace on stdout;
+//                                the filter answers as the PDF filter when asked
 //       --print-pdf OUT.pdf      printed to a PDF printer; "pages N"
-//       --store OUT.brp [--cancel-after-pages N]
+//       --store OUT.brp [--cancel-after-pages N] [--png DIR]
 //                                previewed on the worker and saved; "pages N",
-//                                and "cancelled" when the job was cancelled
+//                                and "cancelled" when the job was cancelled;
+//                                with --png each stored page replayed at 96 dpi
+//                                into DIR/page-N.png
+//       --png DIR                the same pages without saving them
 // The first --csv file is the report's data set unless the layout names one
 // (typed CSV, see qv::LoadTypedCsv). Exit code 0, 1 for a cancelled job, or 2
 // with a message naming the place of the fault.
@@ -19,6 +23,7 @@
 #include "tools/brdemo/recording_report.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -28,9 +33,10 @@ int Usage()
     std::fputs("usage:\n"
                "  brdemo order LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo loop LAYOUT [--csv [NAME=]FILE]...\n"
-               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace [--trace-as-pdf]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --print-pdf OUT.pdf\n"
-               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--cancel-after-pages N]\n",
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--cancel-after-pages N] [--png DIR]\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --png DIR [--cancel-after-pages N]\n",
                stderr);
     return 2;
 }
@@ -45,7 +51,21 @@ struct RunOptions {
     enum Mode { None, Trace, PrintPdf, Store } mode = None;
     QString out;
     int cancelAfter = 0;
+    bool traceAsPdf = false;
+    QString pngDir;
 };
+
+// Every stored page at 96 dpi as DIR/page-N.png.
+void WritePngs(TBRPrinter& printer, const QString& dir)
+{
+    if (!QDir().mkpath(dir))
+        throw qv::Exception(QStringLiteral("cannot create the folder %1").arg(dir));
+    for (int n = 1; n <= printer.PageCount(); ++n) {
+        const QString file = QDir(dir).filePath(QStringLiteral("page-%1.png").arg(n));
+        if (!printer.GetPage(n)->Picture(96).save(file, "PNG"))
+            throw qv::Exception(QStringLiteral("cannot write %1").arg(file));
+    }
+}
 
 // Counts the preview printer's pages-done messages, as a preview control would.
 class PagesReceiver : public QObject {
@@ -65,6 +85,7 @@ int Run(TBandRep& report, const RunOptions& o)
 {
     if (o.mode == RunOptions::Trace) {
         TBRTraceFilter trace;
+        trace.ActsAsPDF = o.traceAsPdf;
         if (!report.ExportToFilter(&trace)) {
             std::printf("cancelled\n");
             return 1;
@@ -98,7 +119,10 @@ int Run(TBandRep& report, const RunOptions& o)
     TBRPrinter* printer = report.BRPrinter();
     if (!printer || printer->State() != psFinished)
         throw qv::Exception(QStringLiteral("the preview made no pages"));
-    printer->Save(o.out);
+    if (!o.out.isEmpty())
+        printer->Save(o.out);
+    if (!o.pngDir.isEmpty())
+        WritePngs(*printer, o.pngDir);
     std::printf("pages %d\n", printer->PageCount());
     if (report.Cancelled()) {
         std::printf("cancelled\n");
@@ -142,6 +166,10 @@ int main(int argc, char** argv)
             } else if (command == QLatin1String("run") && a == QLatin1String("--store") && hasValue && run.mode == RunOptions::None) {
                 run.mode = RunOptions::Store;
                 run.out = args[++i];
+            } else if (command == QLatin1String("run") && a == QLatin1String("--png") && hasValue) {
+                run.pngDir = args[++i];
+            } else if (command == QLatin1String("run") && a == QLatin1String("--trace-as-pdf")) {
+                run.traceAsPdf = true;
             } else if (command == QLatin1String("run") && a == QLatin1String("--cancel-after-pages") && hasValue) {
                 bool ok = false;
                 run.cancelAfter = args[++i].toInt(&ok);
@@ -150,8 +178,13 @@ int main(int argc, char** argv)
             } else
                 return Usage();
         }
+        // --png alone stores the pages without saving them.
+        if (run.mode == RunOptions::None && !run.pngDir.isEmpty())
+            run.mode = RunOptions::Store;
         if (command == QLatin1String("run") && (run.mode == RunOptions::None
-                                                || (run.cancelAfter > 0 && run.mode != RunOptions::Store)))
+                                                || (run.cancelAfter > 0 && run.mode != RunOptions::Store)
+                                                || (!run.pngDir.isEmpty() && run.mode != RunOptions::Store)
+                                                || (run.traceAsPdf && run.mode != RunOptions::Trace)))
             return Usage();
         if (command == QLatin1String("order")) {
             brdemo::Layout layout = brdemo::ReadLayout(args[2], data);
