@@ -231,6 +231,8 @@ public:
     TPrinterSettings& Settings() { return settings_; }
     const TPrinterSettings& Settings() const { return settings_; }
     TBRPageList& PageList() { return pageList_; }
+    // The report that made the printer, or nullptr.
+    TBRPrinterReport* Report() const { return report_; }
     qv::PlatformPrinter* Platform() { return platform_; }
 
     TBRCanvas* Canvas() { return canvas_.get(); }
