@@ -557,7 +557,11 @@ void TBandRep::FindBackImage()
 
 void TBandRep::ApplyPrinterSettings()
 {
-    TBRPrinter& p = *printer_;
+    CopyPrinterSettingsTo(*printer_);
+}
+
+void TBandRep::CopyPrinterSettingsTo(TBRPrinter& p) const
+{
     const TBRPrinterSettings& s = PrinterSettings;
     if (s.PrinterIndex >= 0)
         p.SetPrinterIndex(s.PrinterIndex);

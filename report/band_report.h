@@ -158,6 +158,10 @@ public:
     // True while a job runs or a preview's worker has not ended.
     bool Busy() const { return !ready_ || workerActive_; }
 
+    // The printer index, job settings, paper and orientation of the report
+    // into a printer's settings (as a job takes them).
+    void CopyPrinterSettingsTo(TBRPrinter& printer) const;
+
     // ---- page flow: nothing while Ready or once cancelled ----
     // Prints one band at the cursor (nothing for nullptr).
     virtual void PrintBand(TBRCustomBand* band);

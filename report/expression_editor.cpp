@@ -50,6 +50,18 @@ void TBRExprEditorForm::ShowExprBuilder()
         Value()->setText(text);
 }
 
+void TBRExprEditorForm::Load(const TBRCustomLabel& printable, const QString& text)
+{
+    TBRTextSettingsForm::Load(printable, text);
+    mask_->setCurrentText(static_cast<const TBRExpr&>(printable).Mask());
+}
+
+void TBRExprEditorForm::Store(TBRCustomLabel& printable) const
+{
+    TBRTextSettingsForm::Store(printable);
+    static_cast<TBRExpr&>(printable).SetMask(mask_->currentText());
+}
+
 QString TBRExprEditor::GetText() const
 {
     return ExprOf(*this).Expression();
@@ -70,18 +82,9 @@ void TBRExprEditor::SetText(const QString& text)
     ExprOf(*this).SetExpression(text);
 }
 
-bool TBRExprEditor::EditDialog(QWidget* parent)
+std::unique_ptr<TBRTextSettingsForm> TBRExprEditor::MakeForm(QWidget* parent) const
 {
-    TBRExpr& expr = ExprOf(*this);
-    TBRExprEditorForm form(OwnerForm, parent);
-    form.Load(expr, expr.Expression());
-    form.Mask()->setCurrentText(expr.Mask());
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    expr.SetExpression(form.Value()->text());
-    form.StoreSizeAndFlags(expr);
-    expr.SetMask(form.Mask()->currentText());
-    return true;
+    return std::make_unique<TBRExprEditorForm>(OwnerForm, parent);
 }
 
 std::unique_ptr<TBRPrintableEditor> BRCreateExprEditor(TBRPrintable* printable)

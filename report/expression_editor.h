@@ -17,6 +17,10 @@ public:
     QComboBox* Mask() const { return mask_; }
     QPushButton* BuilderButton() const { return builder_; }
 
+    // Also the format mask.
+    void Load(const TBRCustomLabel& printable, const QString& text) override;
+    void Store(TBRCustomLabel& printable) const override;
+
 private:
     // "...": the expression in the builder; a confirmed result goes back.
     void ShowExprBuilder();
@@ -34,8 +38,10 @@ public:
     QString NamePrefix() const override;
     QString Description() const override;
     void SetText(const QString& text) override;
-    // "Expression settings": the expression, mask, size and flags.
-    bool EditDialog(QWidget* parent) override;
+
+protected:
+    // "Expression settings", with the mask and the builder.
+    std::unique_ptr<TBRTextSettingsForm> MakeForm(QWidget* parent) const override;
 };
 
 // The editor class of TBRExpr.

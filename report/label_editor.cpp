@@ -104,7 +104,7 @@ void TBRTextSettingsForm::accept()
     QDialog::accept();
 }
 
-void TBRTextSettingsForm::StoreSizeAndFlags(TBRCustomLabel& printable) const
+void TBRTextSettingsForm::Store(TBRCustomLabel& printable) const
 {
     // Only a changed text is converted: the shown value stands for the exact one.
     double v = 0;
@@ -124,14 +124,10 @@ TBRLabelEditorForm::TBRLabelEditorForm(QWidget* parent)
 
 // ---- editors ----
 
-namespace {
-
-TBRCustomLabel& LabelOf(const TBRPrintableEditor& e)
+TBRCustomLabel& TBRCustomLabelEditor::Label() const
 {
-    return static_cast<TBRCustomLabel&>(*e.Printable());
+    return static_cast<TBRCustomLabel&>(*Printable());
 }
-
-} // namespace
 
 void TBRCustomLabelEditor::GetFontAndColor(TBRFont& font, TBRColor& color) const
 {
@@ -159,9 +155,21 @@ void TBRCustomLabelEditor::SetFont(const TBRFont& f)
     Printable()->SetFont(f);
 }
 
+bool TBRCustomLabelEditor::EditDialog(QWidget* parent)
+{
+    std::unique_ptr<TBRTextSettingsForm> form = MakeForm(parent);
+    form->Load(Label(), GetText());
+    if (form->exec() != QDialog::Accepted)
+        return false;
+    // The text first: a label sized by its text is sized before its size is written.
+    SetText(form->Value()->text());
+    form->Store(Label());
+    return true;
+}
+
 QString TBRLabelEditor::GetText() const
 {
-    return LabelOf(*this).Caption();
+    return Label().Caption();
 }
 
 QString TBRLabelEditor::NamePrefix() const
@@ -176,19 +184,12 @@ QString TBRLabelEditor::Description() const
 
 void TBRLabelEditor::SetText(const QString& text)
 {
-    LabelOf(*this).SetCaption(text);
+    Label().SetCaption(text);
 }
 
-bool TBRLabelEditor::EditDialog(QWidget* parent)
+std::unique_ptr<TBRTextSettingsForm> TBRLabelEditor::MakeForm(QWidget* parent) const
 {
-    TBRCustomLabel& label = LabelOf(*this);
-    TBRLabelEditorForm form(parent);
-    form.Load(label, label.Caption());
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    label.SetCaption(form.Value()->text());
-    form.StoreSizeAndFlags(label);
-    return true;
+    return std::make_unique<TBRLabelEditorForm>(parent);
 }
 
 std::unique_ptr<TBRPrintableEditor> BRCreateLabelEditor(TBRPrintable* printable)

@@ -21,10 +21,10 @@ public:
     TBRTextSettingsForm(const QString& caption, const QString& valueCaption, QWidget* parent = nullptr);
 
     // Shows the printable's values with `text` in Value.
-    void Load(const TBRCustomLabel& printable, const QString& text);
-    // Writes the size and the flags; a size whose text is unchanged keeps its
-    // exact value. Only after a confirmed dialog.
-    void StoreSizeAndFlags(TBRCustomLabel& printable) const;
+    virtual void Load(const TBRCustomLabel& printable, const QString& text);
+    // Writes the size, the flags and what a form adds; a size whose text is
+    // unchanged keeps its exact value. Only after a confirmed dialog.
+    virtual void Store(TBRCustomLabel& printable) const;
 
     QLineEdit* Value() const { return value_; }
     QLineEdit* WidthEdit() const { return width_; }
@@ -63,7 +63,8 @@ public:
     explicit TBRLabelEditorForm(QWidget* parent = nullptr);
 };
 
-// What the editors of text printables share: font, colour and alignment.
+// What the editors of text printables share: font, colour, alignment and
+// the settings dialog around the form MakeForm gives.
 class TBRCustomLabelEditor : public TBRPrintableEditor {
 public:
     using TBRPrintableEditor::TBRPrintableEditor;
@@ -72,6 +73,12 @@ public:
     void SetAlignment(TAlignment a) override;
     void SetColor(TBRColor c) override;
     void SetFont(const TBRFont& f) override;
+    // The form shows the text, size and flags; OK writes them back.
+    bool EditDialog(QWidget* parent) override;
+
+protected:
+    virtual std::unique_ptr<TBRTextSettingsForm> MakeForm(QWidget* parent) const = 0;
+    TBRCustomLabel& Label() const;
 };
 
 class TBRLabelEditor : public TBRCustomLabelEditor {
@@ -82,8 +89,10 @@ public:
     QString NamePrefix() const override;
     QString Description() const override;
     void SetText(const QString& text) override;
-    // "Text Settings": the caption, size and flags.
-    bool EditDialog(QWidget* parent) override;
+
+protected:
+    // "Text Settings".
+    std::unique_ptr<TBRTextSettingsForm> MakeForm(QWidget* parent) const override;
 };
 
 // The editor class of TBRLabel.

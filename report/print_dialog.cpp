@@ -194,18 +194,7 @@ bool BRStandardPrintSetup(TBandRep& report, TBRPrinter& printer)
     rs.LastPage = range ? d.ToPage : 0;
     report.Page().SetOrientation(d.Orientation == 2 ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait);
 
-    // The printer reads the chosen device mode and takes the job's choices.
-    TPrinterSettings& ps = printer.Settings();
-    ps.ReadSettings();
-    printer.SetCopies(rs.Copies);
-    printer.SetDuplex(rs.Duplex);
-    printer.SetOutputBin(rs.OutputBin);
-    printer.SetOrientation(d.Orientation == 2 ? 1 : 0);
-    ps.ExtendedDuplex = rs.ExtendedDuplex;
-    ps.Collate = rs.Collate;
-    ps.PrintQuality = rs.PrintQuality;
-    ps.ColorOption = rs.ColorOption;
-    printer.FirstPage = rs.FirstPage;
-    printer.LastPage = rs.LastPage;
+    // The printer takes the chosen printer and the job's choices.
+    report.CopyPrinterSettingsTo(printer);
     return true;
 }
