@@ -64,3 +64,7 @@ inline constexpr const char* SBRFilterDescription = "Abstract non-working export
 inline constexpr const char* SBRFilterName = "Abstract filter";
 inline constexpr const char* SBRFilterVendor = SBRExprVendor;
 inline constexpr const char* SBRBandReportFile = "Band report file";
+
+// PDF export
+inline constexpr const char* SBRPdfFilterDescription = "PDF document filter";
+inline constexpr const char* SBRPdfFilterName = "PDF document";
