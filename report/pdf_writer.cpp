@@ -175,25 +175,30 @@ void Curve(QByteArray& out, double x1, double y1, double x2, double y2, double x
     out += " c";
 }
 
+// Whole numbers, blank-separated.
+void Ints(QByteArray& out, std::initializer_list<double> values)
+{
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            out += ' ';
+        first = false;
+        Int(out, RoundInt(v));
+    }
+}
+
 void Line(QByteArray& out, double x1, double y1, double x2, double y2)
 {
-    Int(out, RoundInt(x1));
-    out += ' ';
-    Int(out, RoundInt(y1));
+    Ints(out, {x1, y1});
     out += " m ";
-    Int(out, RoundInt(x2));
-    out += ' ';
-    Int(out, RoundInt(y2));
+    Ints(out, {x2, y2});
     out += " l";
 }
 
 void RectPath(QByteArray& out, double x, double y, double w, double h)
 {
-    for (double v : {x, y, w, h}) {
-        Int(out, RoundInt(v));
-        out += ' ';
-    }
-    out += "re";
+    Ints(out, {x, y, w, h});
+    out += " re";
 }
 
 // A rounded rectangle from its lower-left corner; rx, ry the corner radii.
@@ -496,13 +501,9 @@ void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double he
     QByteArray& g = page.graphics;
     // The matrix starts at the picture's lower-left corner.
     g += "q ";
-    Int(g, RoundInt(w));
+    Ints(g, {w});
     g += " 0 0 ";
-    Int(g, RoundInt(h));
-    g += ' ';
-    Int(g, RoundInt(px));
-    g += ' ';
-    Int(g, RoundInt(top - h));
+    Ints(g, {h, px, top - h});
     g += " cm\r\nBI\r\n/Width ";
     Int(g, data.width);
     g += "\r\n/Height ";

@@ -233,12 +233,7 @@ void TBRPreview::AttachPrinter(TBRPrinter* printer)
     pageNumber_ = 1;
     image_->LoadPage(1);
     // Another paper needs another image size.
-    if (zoomState_ == brZoomToFit)
-        ZoomToFit();
-    else if (zoomState_ == brZoomToWidth)
-        ZoomToWidth();
-    else
-        ResizeImage();
+    ApplyZoomState();
     if (printer)
         printer->SetOutlineView(outline_);
 }
@@ -360,6 +355,11 @@ bool TBRPreview::event(QEvent* e)
 void TBRPreview::resizeEvent(QResizeEvent* e)
 {
     QScrollArea::resizeEvent(e);
+    ApplyZoomState();
+}
+
+void TBRPreview::ApplyZoomState()
+{
     if (zoomState_ == brZoomToFit)
         ZoomToFit();
     else if (zoomState_ == brZoomToWidth)

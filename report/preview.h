@@ -141,6 +141,8 @@ protected:
 private:
     friend class TBRPreviewImage;
     void ResizeImage();
+    // Fit, width or the fixed zoom again, for a new size of view or paper.
+    void ApplyZoomState();
     // The page's size in screen pixels at 100 %.
     QSizeF PageExtent() const;
     // The area that shows the image when no scroll bar is needed.

@@ -42,6 +42,20 @@ void WritePages(TBRPrinter& p, int pages)
     p.EndDoc();
 }
 
+// A finished job of `pages` pages shown in a preview (shown as a window when asked).
+struct ShownJob {
+    explicit ShownJob(int pages, bool visible = false)
+    {
+        WritePages(p, pages);
+        if (visible)
+            v.show();
+        v.AttachPrinter(&p);
+    }
+    ScopedFactory f = NoMachinePrinters();
+    TBRPrinter p;
+    TBRPreview v;
+};
+
 QString ShownText(const TBRPreview& v)
 {
     const TBRMetafile* page = v.Image()->Page();
@@ -100,12 +114,9 @@ TEST(BRPreview, ZoomTakesOnlyTwoToTwoThousandPercent)
 
 TEST(BRPreview, FitAndWidthFollowTheViewAndTheResizes)
 {
-    auto f = NoMachinePrinters();
-    TBRPrinter p;
-    WritePages(p, 2);
-    TBRPreview v;
-    v.show();
-    v.AttachPrinter(&p);
+    ShownJob job(2, true);
+    TBRPrinter& p = job.p;
+    TBRPreview& v = job.v;
     // A4 at 96 pixels per inch: 794 x 1123.
     ASSERT_EQ(p.XSize(2100), 794);
     ASSERT_EQ(p.YSize(2970), 1123);
@@ -147,12 +158,8 @@ TEST(BRPreview, FitAndWidthFollowTheViewAndTheResizes)
 
 TEST(BRPreview, ASmallerImageIsCentredALargerOneStartsAtTheCorner)
 {
-    auto f = NoMachinePrinters();
-    TBRPrinter p;
-    WritePages(p, 1);
-    TBRPreview v;
-    v.show();
-    v.AttachPrinter(&p);
+    ShownJob job(1, true);
+    TBRPreview& v = job.v;
     SetViewSize(v, 1200, 1300);
     v.SetZoom(100);
     const QSize image = v.Image()->size();
@@ -171,11 +178,8 @@ TEST(BRPreview, ASmallerImageIsCentredALargerOneStartsAtTheCorner)
 
 TEST(BRPreview, PageNumberKeepsToThePagesThere)
 {
-    auto f = NoMachinePrinters();
-    TBRPrinter p;
-    WritePages(p, 3);
-    TBRPreview v;
-    v.AttachPrinter(&p);
+    ShownJob job(3);
+    TBRPreview& v = job.v;
     EXPECT_EQ(v.PageNumber(), 1);
     EXPECT_EQ(ShownText(v), QStringLiteral("Seite 1"));
     v.SetPageNumber(3);
@@ -197,11 +201,9 @@ TEST(BRPreview, PageNumberKeepsToThePagesThere)
 
 TEST(BRPreview, ThePageIsDrawnOneToOneInsideFrameAndShadow)
 {
-    auto f = NoMachinePrinters();
-    TBRPrinter p;
-    WritePages(p, 1);
-    TBRPreview v;
-    v.AttachPrinter(&p);
+    ShownJob job(1);
+    TBRPrinter& p = job.p;
+    TBRPreview& v = job.v;
     v.SetZoom(100);
     const QImage shot = v.Image()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     std::unique_ptr<TBRMetafile> page = p.GetPage(1);
@@ -335,12 +337,9 @@ TEST(BRPreview, DetachingReleasesThePrinterAndCancelsABusyJob)
 
 TEST(BRPreview, MouseActionsReachThePreviewsHandlers)
 {
-    auto f = NoMachinePrinters();
-    TBRPrinter p;
-    WritePages(p, 1);
-    TBRPreview v;
+    ShownJob job(1);
+    TBRPreview& v = job.v;
     v.resize(1200, 1300);
-    v.AttachPrinter(&p);
     v.SetZoom(50);
     QStringList log;
     auto name = [&](QObject* s) { return s == &v ? QStringLiteral("preview") : s == v.Image() ? QStringLiteral("image") : QStringLiteral("?"); };
@@ -368,11 +367,9 @@ TEST(BRPreview, MouseActionsReachThePreviewsHandlers)
 
 TEST(BRPreview, LinkAreasGiveHyperlinkEventsAndOnlySafeLinksOpen)
 {
-    auto f = NoMachinePrinters();
-    TBRPrinter p;
-    WritePages(p, 1);
-    TBRPreview v;
-    v.AttachPrinter(&p);
+    ShownJob job(1);
+    TBRPrinter& p = job.p;
+    TBRPreview& v = job.v;
     v.SetZoom(200);
     TBRPreviewImage* image = v.Image();
     // Page pixels at 100 %: at 200 % the area covers image pixels 201..301 and
