@@ -7,6 +7,7 @@
 #include <QFile>
 #include <fontconfig/fontconfig.h>
 #include <mutex>
+#include <utility>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -39,26 +40,64 @@ QString FcString(FcPattern* p, const char* object)
     return QString::fromUtf8(reinterpret_cast<const char*>(s));
 }
 
-} // namespace
-
-FontFileMatch FindFontFile(const QString& family, bool bold, bool italic)
+// The font fontconfig picks for the family, style and (when `scalableOnly`)
+// scalability; the caller destroys it. None when nothing matches.
+FcPattern* MatchFont(const QString& family, bool bold, bool italic, bool scalableOnly)
 {
     static std::once_flag init;
     std::call_once(init, [] { FcInit(); });
-    FontFileMatch m;
     FcPattern* pat = FcPatternCreate();
     if (!pat)
-        return m;
+        return nullptr;
     const QByteArray name = family.trimmed().toUtf8();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    if (scalableOnly)
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res = FcResultNoMatch;
     FcPattern* found = FcFontMatch(nullptr, pat, &res);
     FcPatternDestroy(pat);
+    return found;
+}
+
+bool FontconfigOutline(const QString& family, bool bold, bool italic)
+{
+    FcPattern* found = MatchFont(family, bold, italic, false);
+    if (!found)
+        return false;
+    FcBool scalable = FcFalse, outline = FcFalse;
+    FcPatternGetBool(found, FC_SCALABLE, 0, &scalable);
+    FcPatternGetBool(found, FC_OUTLINE, 0, &outline);
+    FcPatternDestroy(found);
+    return scalable && outline;
+}
+
+OutlineFontQuery& OutlineQuery()
+{
+    static OutlineFontQuery query;
+    return query;
+}
+
+} // namespace
+
+bool IsOutlineFont(const QString& family, bool bold, bool italic)
+{
+    const OutlineFontQuery& q = OutlineQuery();
+    return q ? q(family, bold, italic) : FontconfigOutline(family, bold, italic);
+}
+
+OutlineFontQuery SetOutlineFontQuery(OutlineFontQuery query)
+{
+    return std::exchange(OutlineQuery(), std::move(query));
+}
+
+FontFileMatch FindFontFile(const QString& family, bool bold, bool italic)
+{
+    FontFileMatch m;
+    FcPattern* found = MatchFont(family, bold, italic, true);
     if (!found)
         return m;
     m.path = FcString(found, FC_FILE);

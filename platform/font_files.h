@@ -3,6 +3,8 @@
 // themselves (the PDF export): fontconfig finds the file, FreeType reads it.
 //
 //   FindFontFile(family, bold, italic)  -> the installed file that would draw it
+//   IsOutlineFont(family, bold, italic) -> whether that font scales (outlines,
+//                                          not bitmaps); tests may replace the query
 //   FontFile f(path, index)             opens one face; raises qv::Exception
 //     UnitsPerEm, Advance(ch)           unscaled, in font units, no kerning
 //     Ascender, Descender               the horizontal header's values
@@ -16,6 +18,7 @@
 // separate threads.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -29,6 +32,16 @@ struct FontFileMatch {
 // Never fails while any scalable font is installed: a family that is missing
 // gets the substitute the system's font configuration names for it.
 FontFileMatch FindFontFile(const QString& family, bool bold, bool italic);
+
+// True when the font the system's configuration resolves for the family is a
+// scalable outline font (TrueType or compact outlines), false for a bitmap
+// font or when nothing is installed. Rotated text needs one.
+bool IsOutlineFont(const QString& family, bool bold, bool italic);
+
+// Replaces the query behind IsOutlineFont (an empty one restores fontconfig's);
+// returns the one it replaced. For tests on machines without bitmap fonts.
+using OutlineFontQuery = std::function<bool(const QString& family, bool bold, bool italic)>;
+OutlineFontQuery SetOutlineFontQuery(OutlineFontQuery query);
 
 struct FontBox {
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
