@@ -12,7 +12,9 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <map>
 
 namespace brtest {
@@ -191,6 +193,30 @@ inline QRect DarkBox(const QImage& img)
                 box |= QRect(x, y, 1, 1);
     }
     return box;
+}
+
+// Share of the dark pixels of `a` that have a dark pixel of `b` at most
+// `reach` pixels away (across, down or diagonally); 1 when `a` has none.
+inline double NearShare(const QImage& a, const QImage& b, int reach = 2)
+{
+    const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+    auto dark = [](const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 160; };
+    // Dark pixels of b spread by `reach` in both directions.
+    std::vector<uint8_t> near(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (dark(b, x, y))
+                for (int yy = std::max(0, y - reach); yy <= std::min(h - 1, y + reach); ++yy)
+                    for (int xx = std::max(0, x - reach); xx <= std::min(w - 1, x + reach); ++xx)
+                        near[static_cast<size_t>(yy) * w + xx] = 1;
+    long total = 0, hits = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (dark(a, x, y)) {
+                ++total;
+                hits += near[static_cast<size_t>(y) * w + x];
+            }
+    return total == 0 ? 1.0 : static_cast<double>(hits) / total;
 }
 
 } // namespace brtest

@@ -15,6 +15,7 @@
 #include <QTimeZone>
 #include <clocale>
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 namespace {
@@ -379,6 +380,60 @@ TEST(BRPdfWriter, ShapesBecomeTheirFigures)
     auto v = it.next();
     EXPECT_EQ(v.captured(1), v.captured(3)) << "vertical";
     EXPECT_EQ(v.captured(1).toInt(), 60) << "at the middle"; // (40 + 80 / 2) x 0.75
+}
+
+TEST(BRPdfWriter, ShapesLookAsOnThePage)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    const TBRPenSpec pen{qRgb(0, 0, 0), 1, TBRPenStyle::Solid};
+    const TBRBrushSpec fill{qRgb(90, 90, 200), TBRBrushStyle::Solid}, none{0, TBRBrushStyle::Clear};
+    Doc d;
+    std::vector<std::function<void(TBRCanvas&)>> drawn;
+    for (int k = brsRectangle; k <= brsRightAndLeft; ++k)
+        for (bool filled : {false, true}) {
+            const QRect r(60 + k * 110, filled ? 300 : 120, 90, 120);
+            const auto kind = static_cast<TBRShapeType>(k);
+            d.Shape(kind, r, pen, filled ? fill : none);
+            // As the shape prints itself on the page (device units, right and bottom exclusive).
+            drawn.push_back([=](TBRCanvas& c) {
+                const int L = r.x(), T = r.y(), R = r.x() + r.width(), B = r.y() + r.height();
+                const int XM = (L + R) / 2, YM = (T + B) / 2;
+                c.SetPen(pen);
+                c.SetBrush(filled ? fill : none);
+                auto line = [&](int x1, int y1, int x2, int y2) {
+                    c.MoveTo(x1, y1);
+                    c.LineTo(x2, y2);
+                };
+                switch (kind) {
+                case brsRectangle: c.Rectangle(L, T, R, B); break;
+                case brsCircle: c.Ellipse(L, T, R, B); break;
+                case brsVertLine: line(XM, T, XM, B); break;
+                case brsHorLine: line(L, YM, R, YM); break;
+                case brsTopAndBottom: line(L, T, R, T); line(L, B, R, B); break;
+                case brsRightAndLeft: line(L, T, L, B); line(R, T, R, B); break;
+                case brsRoundRect: break;
+                }
+            });
+        }
+    const QImage pdf = brtest::RenderPdf(d.Finish());
+    const QImage page = brtest::RenderPage([&](TBRCanvas& c) {
+        for (const auto& f : drawn)
+            f(c);
+    });
+    EXPECT_GE(brtest::NearShare(pdf, page), 0.99);
+    EXPECT_GE(brtest::NearShare(page, pdf), 0.99);
+    // Filled with the brush's colour inside.
+    for (int k = brsRectangle; k <= brsCircle; ++k) {
+        const QPoint inside(60 + k * 110 + 45, 300 + 60);
+        for (const QImage* img : {&pdf, &page}) {
+            const QRgb c = img->pixel(inside);
+            EXPECT_NEAR(qRed(c), 90, 3);
+            EXPECT_NEAR(qBlue(c), 200, 3);
+        }
+    }
+    pdf.save(QStringLiteral(QV_BINARY_DIR "/shots/pdf_shapes.png"));
+    page.save(QStringLiteral(QV_BINARY_DIR "/shots/page_shapes.png"));
 }
 
 TEST(BRPdfWriter, RoundRectanglesGetRoundCorners)
