@@ -13,6 +13,11 @@ using qv::TQuery;
 
 TDataModule* DataModule = nullptr;
 
+bool HasAthlete(const TQuery& athletes)
+{
+    return athletes.Active() && athletes.CurrentRow() >= 0 && !athletes.FieldByName(QStringLiteral("ID"))->IsNull();
+}
+
 double RunFlZeit(const TQuery& runs, int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
 
 int32_t RunDistance(const TQuery& runs, int k)
@@ -202,9 +207,14 @@ void TDataModule::ShowRunsOfAthlete(TQuery*)
         host_->SetDeleteAthleteEnabled(any);
     }
     if (Athletes->FieldByName(QStringLiteral("ID"))->IsNull()) {
+        // No athlete, no runs: the list of the athlete shown before (or of a
+        // deleted one) must not stay open for the run deletions.
+        Runs->Close();
         if (host_) {
             host_->SetStartButtonEnabled(false);
             host_->SetDeleteAthleteEnabled(false);
+            host_->SetDeleteAllRunsEnabled(false);
+            host_->SetDeleteRunEnabled(false);
             host_->ShowFrame(99);
         }
         return;

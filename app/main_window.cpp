@@ -29,6 +29,7 @@
 #include <QDate>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +44,8 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QString DataFolder;
 QString ProfileFolder;
@@ -127,6 +130,7 @@ void TMainWindow::BuildWindow()
     setWindowTitle(QStringLiteral("Quorvelstange"));
     resize(692, 636);
     setMinimumSize(640, 480);
+    CentreOnScreen();
 
     // Actions, as the menus and popups show them.
     ExportAthleteAction = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
@@ -148,6 +152,9 @@ void TMainWindow::BuildWindow()
     DeleteAllRunsAction = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { DeleteAllRunsOfAthlete(); });
     DeleteRunAction = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { DeleteCurrentRun(); });
     AboutAction = MakeAction(this, QStringLiteral("&Info"), [this] { ShowAbout(); });
+    // Nothing to change or delete until the tables say otherwise.
+    for (QAction* a : {ChangeAthleteAction, DeleteAthleteAction, DeleteAllRunsAction, DeleteRunAction})
+        a->setEnabled(false);
     FirmwareAction->setEnabled(true);
     connect(FirmwareAction, &QAction::triggered, this, [this] { qv::Guarded([this] { OpenFirmwareWindow(); }); });
 
@@ -271,6 +278,19 @@ void TMainWindow::BuildWindow()
     Button_ShowFirmware->setEnabled(false);
 }
 
+void TMainWindow::CentreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // the frame counts once the window has one
+    QRect r(QPoint(), frameGeometry().size());
+    r.moveCenter(area.center());
+    // a screen smaller than the window shows its top-left corner, menus included
+    move(std::max(r.left(), area.left()), std::max(r.top(), area.top()));
+}
+
 void TMainWindow::FormCreate()
 {
     DataFolder = qv::DataFolder();
@@ -294,6 +314,7 @@ void TMainWindow::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (!shown_) {
         shown_ = true;
+        CentreOnScreen();
         qv::Guarded([this] { FormShow(); });
     }
 }
@@ -590,6 +611,9 @@ void TMainWindow::DeleteRunsOfSelectedAthlete()
 
 void TMainWindow::DeleteAllRunsOfAthlete()
 {
+    // reached only through a shortcut or popup that outran the enabled state
+    if (!DataModule || !HasAthlete(*DataModule->Athletes))
+        return;
     qv::TQuery* athletes = DataModule->Athletes;
     const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Alle Daten von ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
@@ -600,6 +624,8 @@ void TMainWindow::DeleteAllRunsOfAthlete()
 
 void TMainWindow::DeleteAthlete()
 {
+    if (!DataModule || !HasAthlete(*DataModule->Athletes))
+        return;
     qv::TQuery* athletes = DataModule->Athletes;
     const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Sportler ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
@@ -614,10 +640,12 @@ void TMainWindow::DeleteAthlete()
 
 void TMainWindow::DeleteCurrentRun()
 {
+    qv::TQuery* runs = DataModule ? DataModule->Runs : nullptr;
+    if (!runs || !runs->Active() || runs->IsEmpty())
+        return;
     if (qv::MessageDlg(QStringLiteral("Diesen Datensatz wirklich löschen ?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
-    qv::TQuery* runs = DataModule->Runs;
     runs->Delete();
     runs->First();
 }

@@ -152,6 +152,8 @@ public:
     void FormClose();
     void FormResize();
     void InitScreen();
+    // The window in the middle of the primary screen's work area.
+    void CentreOnScreen();
     // Registers a font shipped beside the executable for the displays.
     void RegisterDisplayFont(const QString& relative);
     void RegisterFont(const QString& ttf, QString& result);

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: catches what no handler caught at the event-loop
-// boundary and shows it in the error display; EAbort is dropped silently.
+// boundary and shows it in the error display; EAbort is dropped silently. It
+// also makes the standard dialogs and buttons speak German.
 #include <QApplication>
 
 namespace qv {
@@ -10,6 +11,10 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Qt's own German texts (message-box buttons, file and input dialogs),
+    // whatever the process locale; false when the catalogue is not installed.
+    static bool LoadGermanTranslations();
 
     // Shows an exception the way the event loop would. Usable from any handler
     // that must not let an exception escape (worker-thread results, callbacks).

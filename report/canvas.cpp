@@ -666,3 +666,8 @@ void TBRRecordCanvas::StretchDraw(const QRect& dest, const QImage& image)
     o.i32(ClampCoord(int64_t(dest.bottom()) + 1)).bytes(png);
     mf_.AppendRecord(rtStretchImage, o.data());
 }
+
+QFont BRQFont(const TBRFontSpec& spec)
+{
+    return MakeFont(spec);
+}

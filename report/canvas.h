@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class QFont;
 class QPainter;
 class QPaintDevice;
 
@@ -239,3 +240,6 @@ private:
     void Ints(uint16_t type, std::initializer_list<int32_t> v);
     TBRMetafile& mf_;
 };
+
+// The QFont a canvas draws `spec` with (for measuring text the same way).
+QFont BRQFont(const TBRFontSpec& spec);

@@ -173,6 +173,7 @@ void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f);
 // messages. Registered by the progress form's unit; none by default.
 using TBRProgressFormFactory = std::function<std::unique_ptr<QObject>(TBRPrinter&)>;
 void SetBRProgressFormClass(TBRProgressFormFactory f);
+TBRProgressFormFactory BRProgressFormClass();
 
 // Set by Load: a prepared report was loaded (read by the standard preview).
 extern std::atomic<bool> BRPreparedReportLoaded;
@@ -246,9 +247,10 @@ public:
     bool Loaded() const { return loaded_; }
     std::vector<TBRLinkArea>& Links() { return links_; }
 
-    // Receives progress (1024) and pages done (1025).
-    void SetPreviewControl(QObject* c) { previewControl_ = c; }
-    QObject* PreviewControl() const { return previewControl_; }
+    // Receives progress (1024) and pages done (1025). Generation may post from
+    // a worker, so a control that goes away sets nullptr here first.
+    void SetPreviewControl(QObject* c);
+    QObject* PreviewControl() const;
     void SetOutlineView(QTreeWidget* v) { pageList_.Outline().SetTreeView(v); }
     QWidget* ModelessPreview() const { return modelessPreview_; }
 
@@ -275,6 +277,7 @@ private:
     std::unique_ptr<TBRCanvas> canvas_;
     int leftOffset_ = 0, topOffset_ = 0;
     std::vector<TBRLinkArea> links_;
+    mutable std::mutex previewLock_; // the control is set on the UI thread and posted to from the worker
     QPointer<QObject> previewControl_;
     std::unique_ptr<TBRMetafile> pageMetafile_;
     std::atomic<int> pageCount_{0};

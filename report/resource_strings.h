@@ -65,6 +65,13 @@ inline constexpr const char* SBRFilterName = "Abstract filter";
 inline constexpr const char* SBRFilterVendor = SBRExprVendor;
 inline constexpr const char* SBRBandReportFile = "Band report file";
 
+// Report generation: the progress form ("%1" is the percentage)
+inline constexpr const char* SBRProgressCaption = "Printing progress";
+inline constexpr const char* SBRProgressCancel = "Cancel";
+inline constexpr const char* SBRProgressCompleted = "%1%  Completed";
+// Text printables: the caption of an expression printable without expression
+inline constexpr const char* SBRNoExpression = "none";
+
 // PDF export
 inline constexpr const char* SBRPdfFilterDescription = "PDF document filter";
 inline constexpr const char* SBRPdfFilterName = "PDF document";

@@ -51,6 +51,15 @@ public:
 protected:
     // Called first by destructors that still do work (unhooking and the like).
     void MarkDestroying() { destroying_ = true; }
+    // Stores a differing value and reports the change.
+    template <typename T>
+    void SetValue(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        NotifyChanges();
+    }
 
 private:
     bool stored_ = true;

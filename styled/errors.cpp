@@ -26,3 +26,8 @@ void StyAssignError(const QObject* source, const QObject* dest)
     const QString to = dest ? QString::fromLatin1(dest->metaObject()->className()) : QStringLiteral("nil");
     throw qv::EConvertError(qv::Format(QString::fromUtf8(SStyAssignError), {from, to}));
 }
+
+EStyWrongPixelFormat::EStyWrongPixelFormat(const QString& role)
+    : qv::Exception(qv::Format(QString::fromUtf8(SStyWrongPixelFormat), {role}))
+{
+}

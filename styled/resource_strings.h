@@ -23,3 +23,31 @@ inline constexpr const char* SStyListIndexError = "Listenindex überschreitet da
 inline constexpr const char* SStyOutOfTimers = "Nicht genügend Timer verfügbar";
 inline constexpr const char* SStyUnknownUser = "(Unbekannt)";
 inline constexpr const char* SStyAssignError = "%s kann nicht zu %s zugewiesen werden";
+
+// Lists, containers, streams and compression
+inline constexpr const char* SStyFOpenError = "Datei %s kann nicht geöffnet werden";
+inline constexpr const char* SStyFCreateError = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* SStyReadError = "Stream-Lesefehler";
+inline constexpr const char* SStyWriteError = "Stream-Schreibfehler";
+inline constexpr const char* SStyInvalidBitmap = "Bitmap ist ungültig";
+inline constexpr const char* SStyStreamName = "stream"; // the file name of data that came from no file
+inline constexpr const char* SStyDamagedCompressed = "Damaged compressed data: %s";
+inline constexpr const char* SStyBadBlockKind = "unknown block kind %d";
+inline constexpr const char* SStyCopyBeforeStart = "copy offset %d beyond the %d bytes written";
+inline constexpr const char* SStyOutputTooLarge = "output beyond %d bytes";
+inline constexpr const char* SStyItemBeyondBlock = "item beyond the end of the block";
+inline constexpr const char* SStyBadBlockLength = "block length %d outside 0..%d";
+inline constexpr const char* SStyBadStreamTotal = "total %d disagrees with the blocks";
+inline constexpr const char* SStyBlockTooLarge = "block input of %d bytes above %d";
+inline constexpr const char* SStyBlockBufferTooSmall = "block buffer of %d bytes below %d";
+inline constexpr const char* SStyDamagedContainer = "Damaged container file %s: %s";
+inline constexpr const char* SStyBadItemCount = "item count %d does not fit the file";
+inline constexpr const char* SStyBadItemOffset = "item offset %d outside the file";
+inline constexpr const char* SStyDamagedItem = "Damaged list item: %s";
+inline constexpr const char* SStyBadObjectSize = "object size %d does not fit the data";
+inline constexpr const char* SStyBadImageListSize = "image list of %d images %d x %d";
+inline constexpr const char* SStyBadStripSize = "image strip %d x %d where %d x %d was expected";
+
+// Image lists, fills and bitmap effects
+inline constexpr const char* SStyInvalidImageSize = "Ungültige Bildgröße";
+inline constexpr const char* SStyWrongPixelFormat = "Wrong PixelFormat in %s bitmap!";

@@ -1,6 +1,7 @@
 // Setting objects: one change event per real change, the update lock,
 // copies, summaries, the gradient's colour table, and the controller's links.
 #include "platform/exceptions.h"
+#include "styled/fill_objects.h"
 #include "styled/setting_objects.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,14 @@ std::vector<PropCase> AllProperties()
     using C3 = TSty3DCaption;
     using Fx = TStyFxCaption;
     using G = TStyGradient;
+    using Bv = TStyBevel;
+    using Sf = TStyShapeFill;
+    using Fo = TStyFillObject;
+    using Br = TStyFillBrush;
+    using Co = TStyColorObject;
+    using Cs = TStyCtlSettings;
+    using Al = TStyAlphaObject;
+    using Fx2 = TStyBitmapEffectObject;
     return {
         Prop("layout AlignText2Glyph", &L::AlignText2Glyph, &L::SetAlignText2Glyph, taBottomLeft),
         Prop("layout OffsetX", &L::OffsetX, &L::SetOffsetX, 5),
@@ -73,6 +82,40 @@ std::vector<PropCase> AllProperties()
         Prop("gradient PaletteRealize", &G::PaletteRealize, &G::SetPaletteRealize, true),
         Prop("gradient TwoColors", &G::TwoColors, &G::SetTwoColors, false),
         Prop("gradient ColorList", &G::ColorList, &G::SetColorList, QList<TColor>{clRed, clLime}),
+        Prop("bevel StyleInner", &Bv::StyleInner, &Bv::SetStyleInner, bvRaised),
+        Prop("bevel StyleOuter", &Bv::StyleOuter, &Bv::SetStyleOuter, bvFrameLowered),
+        Prop("bevel WidthInner", &Bv::WidthInner, &Bv::SetWidthInner, uint8_t(3)),
+        Prop("bevel WidthOuter", &Bv::WidthOuter, &Bv::SetWidthOuter, uint8_t(4)),
+        Prop("bevel BorderColor", &Bv::BorderColor, &Bv::SetBorderColor, clRed),
+        Prop("bevel LightColor", &Bv::LightColor, &Bv::SetLightColor, clYellow),
+        Prop("bevel ShadowColor", &Bv::ShadowColor, &Bv::SetShadowColor, clNavy),
+        Prop("bevel BorderInnerWidth", &Bv::BorderInnerWidth, &Bv::SetBorderInnerWidth, uint8_t(2)),
+        Prop("bevel BorderWidth", &Bv::BorderWidth, &Bv::SetBorderWidth, uint8_t(5)),
+        Prop("bevel BorderSides", &Bv::BorderSides, &Bv::SetBorderSides, TStyFrameSides(fsTop | fsLeft)),
+        Prop("bevel EdgeStyle", &Bv::EdgeStyle, &Bv::SetEdgeStyle, etBump),
+        Prop("bevel Mode", &Bv::Mode, &Bv::SetMode, bmEdge),
+        Prop("bevel StandardStyle", &Bv::StandardStyle, &Bv::SetStandardStyle, lsDoubleRaised),
+        Prop("shape fill Style", &Sf::Style, &Sf::SetStyle, sfGradient),
+        Prop("shape fill TileMode", &Sf::TileMode, &Sf::SetTileMode, tmStretch),
+        Prop("fill Style", &Fo::Style, &Fo::SetStyle, sfBitmap),
+        Prop("fill Options", &Fo::Options, &Fo::SetOptions, TStyFillOptions(foQuickDraw)),
+        Prop("fill Alignment", &Fo::Alignment, &Fo::SetAlignment, agCenterRight),
+        Prop("fill OffsetX", &Fo::OffsetX, &Fo::SetOffsetX, 3),
+        Prop("fill OffsetY", &Fo::OffsetY, &Fo::SetOffsetY, -2),
+        Prop("fill brush Color", &Br::Color, &Br::SetColor, clLime),
+        Prop("fill brush Style", &Br::Style, &Br::SetStyle, fbDiagCross),
+        Prop("colour Color", &Co::Color, &Co::SetColor, clTeal),
+        Prop("settings Transparent", &Cs::Transparent, &Cs::SetTransparent, true),
+        Prop("settings CtlXP", &Cs::CtlXP, &Cs::SetCtlXP, false),
+        Prop("alpha ImageIndex", &Al::ImageIndex, &Al::SetImageIndex, 2),
+        Prop("alpha ListIndex", &Al::ListIndex, &Al::SetListIndex, 3),
+        Prop("alpha Strength", &Al::Strength, &Al::SetStrength, 0.25f),
+        Prop("effect FlipVertical", &Fx2::FlipVertical, &Fx2::SetFlipVertical, true),
+        Prop("effect FlipHorizontal", &Fx2::FlipHorizontal, &Fx2::SetFlipHorizontal, true),
+        Prop("effect GrayScale", &Fx2::GrayScale, &Fx2::SetGrayScale, true),
+        Prop("effect Invert", &Fx2::Invert, &Fx2::SetInvert, true),
+        Prop("effect Buffered", &Fx2::Buffered, &Fx2::SetBuffered, true),
+        Prop("effect Brightness", &Fx2::Brightness, &Fx2::SetBrightness, -40),
     };
 }
 

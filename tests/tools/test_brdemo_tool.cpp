@@ -70,7 +70,7 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         {"bad JSON", "{\n  \"Bands\": {\"HasTitle\": true,,}\n}", {}, "layout.json: line 2, column"},
         {"an unknown key", R"({"Components": [{"Class": "Band", "Size": {"Hieght": 3}}]})", {},
          "layout.json: .Components[0].Size.Hieght: unknown key"},
-        {"an unknown class", R"({"Components": [{"Class": "Label"}]})", {}, "unknown class \"Label\""},
+        {"an unknown class", R"({"Components": [{"Class": "Gauge"}]})", {}, "unknown class \"Gauge\""},
         {"a wrong value", R"({"Page": {"Orientation": "landscape"}})", {}, ".Page.Orientation: \"landscape\" is none of"},
         {"a name nobody has", R"({"Components": [{"Class": "Group", "FooterBand": "Nope"}]})", {},
          ".Components[0].FooterBand: no component is named Nope"},
@@ -98,6 +98,70 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(Brdemo({"sort", "x"}).code, 2);
+}
+
+// A page header with the page number and a detail per person, on A4 with
+// 10 mm margins whatever the machine's locale.
+const QByteArray Pages = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 10, "BottomMargin": 10, "LeftMargin": 10, "RightMargin": 10},
+  "Components": [
+    {"Class": "Band", "Name": "PH", "BandType": "rbPageHeader", "Size": {"Height": 10}},
+    {"Class": "Expr", "Name": "No", "Parent": "PH", "Expression": "'Seite ' + STR(PAGENUMBER)"},
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 30}},
+    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME"}
+  ]})j";
+
+TEST_F(BrdemoTool, RunTracesPrintsAndStores)
+{
+    const QString layout = Write("pages.json", Pages);
+    QByteArray csv = "NAME:string\n";
+    for (int i = 1; i <= 24; ++i)
+        csv += "Runner " + QByteArray::number(i) + "\n";
+    const QString people = Write("people.csv", csv);
+
+    // The trace: three pages of eight people (30 mm each from 20 mm down, above 287 mm).
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--trace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QList<QByteArray> trace = r.out.split('\n');
+    EXPECT_EQ(trace.first(), "start 2100 2970");
+    EXPECT_EQ(trace.count("newpage"), 3);
+    EXPECT_TRUE(trace.contains("text 100 100 left Seite 3"));
+    EXPECT_TRUE(trace.contains("band D 100 2300 0"));
+    EXPECT_EQ(trace.at(trace.size() - 2), "finish");
+
+    const QString pdf = dir.path() + "/pages.pdf";
+    r = Brdemo({"run", layout, "--csv", people, "--print-pdf", pdf});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 3\n");
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    const QString brp = dir.path() + "/pages.brp";
+    r = Brdemo({"run", layout, "--csv", people, "--store", brp});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 3\n");
+    const ToolRun dump = qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool"), {"dump", brp});
+    EXPECT_EQ(dump.code, 0);
+    EXPECT_TRUE(dump.out.contains("pages      3"));
+    EXPECT_TRUE(dump.out.contains("Runner 24"));
+
+    // Cancelled at the end of page 2: two pages kept, and the exit code says so.
+    r = Brdemo({"run", layout, "--csv", people, "--store", brp, "--cancel-after-pages", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "pages 2\ncancelled\n");
+    EXPECT_TRUE(qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool"), {"dump", brp}).out.contains("pages      2"));
+
+    // A fault on the preview's worker is reported and fails the run.
+    const QString faulty = Write("faulty.json", R"j({"Components": [
+        {"Class": "Band", "Name": "D", "BandType": "rbDetail"},
+        {"Class": "Expr", "Name": "Boom", "Parent": "D", "Expression": "2147483647 + 1"}]})j");
+    r = Brdemo({"run", faulty, "--store", brp});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("brdemo: Integer-")) << r.err.toStdString();
+
+    // One mode, and --cancel-after-pages only with --store.
+    EXPECT_EQ(Brdemo({"run", layout}).code, 2);
+    EXPECT_EQ(Brdemo({"run", layout, "--trace", "--store", brp}).code, 2);
+    EXPECT_EQ(Brdemo({"run", layout, "--trace", "--cancel-after-pages", "1"}).code, 2);
 }
 
 } // namespace

@@ -1,15 +1,33 @@
 // stytool from a shell's point of view: arguments in, lines out, exit codes.
+#include "styled/container_files.h"
+#include "styled/lists.h"
+#include "styled/streams.h"
+#include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString Stytool = QStringLiteral(QV_BINARY_DIR "/tools/stytool/stytool");
 
-qvtest::ToolRun Sty(const QStringList& args) { return qvtest::RunTool(Stytool, args); }
+qvtest::ToolRun Sty(const QStringList& args, const QByteArray& input = {})
+{
+    return qvtest::RunTool(Stytool, args, input);
+}
+
+// A failure: exit code 1, the message on stderr, nothing on stdout.
+void ExpectFailure(const qvtest::ToolRun& r, const char* message)
+{
+    EXPECT_EQ(r.code, 1) << message;
+    EXPECT_TRUE(r.out.isEmpty()) << message;
+    EXPECT_TRUE(r.err.contains("stytool: ")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains(message)) << r.err.constData();
+}
 
 QList<QByteArray> Lines(const QByteArray& out)
 {
@@ -93,4 +111,91 @@ TEST(Stytool, SystemFiguresAndVersion)
     EXPECT_EQ(Sty({"version", "10"}).code, 1);
     EXPECT_EQ(Sty({}).code, 2);
     EXPECT_EQ(Sty({"nonsense"}).code, 2);
+}
+
+TEST(Stytool, LzStreamsAndBlocks)
+{
+    ASSERT_TRUE(QFile::exists(Stytool)) << "build stytool first";
+    // 100 equal bytes: the total, the block length and the 7-byte block.
+    const QByteArray same(100, 'x');
+    qvtest::ToolRun r = Sty({"lz", "compress"}, same);
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out.toHex(), QByteArray("0b000000" "07000000" "40800000005478"));
+    EXPECT_EQ(Sty({"lz", "decompress"}, r.out).out, same);
+    EXPECT_EQ(Sty({"lz", "block-compress"}, same).out.toHex(), QByteArray("40800000005478"));
+    EXPECT_EQ(Sty({"lz", "block-decompress"}, QByteArray::fromHex("40800000005478")).out, same);
+    EXPECT_EQ(Sty({"lz", "compress"}).out.toHex(), QByteArray("00000000"));
+    EXPECT_EQ(Sty({"lz", "decompress"}, QByteArray(4, '\0')).out, QByteArray());
+
+    QRandomGenerator rng(8);
+    QByteArray data;
+    while (data.size() < 100000)
+        data += rng.bounded(2) ? QByteArray(static_cast<int>(rng.bounded(1, 60)), static_cast<char>(rng.bounded(256)))
+                               : QByteArray::number(rng.generate64());
+    const QByteArray stream = Sty({"lz", "compress"}, data).out;
+    EXPECT_LT(stream.size(), data.size());
+    EXPECT_EQ(Sty({"lz", "decompress"}, stream).out, data);
+
+    ExpectFailure(Sty({"lz", "decompress"}, stream.left(stream.size() - 1)), "Stream-Lesefehler");
+    ExpectFailure(Sty({"lz", "decompress"}, stream + "xy"), "2 bytes after the end of the stream");
+    ExpectFailure(Sty({"lz", "decompress"}, QByteArray::fromHex("0b00000007000000" "41800000005478")),
+                  "Damaged compressed data: unknown block kind 65");
+    ExpectFailure(Sty({"lz", "block-decompress"}, QByteArray::fromHex("408000001f")),
+                  "Damaged compressed data: copy offset 1 beyond the 0 bytes written");
+    ExpectFailure(Sty({"lz", "block-compress"}, QByteArray(65535, 'a')), "one block holds at most 65534 bytes");
+    ExpectFailure(Sty({"lz", "squeeze"}), "lz wants compress");
+    EXPECT_EQ(Sty({"lz"}).code, 2);
+}
+
+TEST(Stytool, ContainerIndexAndDump)
+{
+    ASSERT_TRUE(QFile::exists(Stytool)) << "build stytool first";
+    QTemporaryDir dir;
+    TStyStringList list;
+    list.Add();
+    list.Item(0)->SetItems({"eins", "zwei"});
+    list.Item(0)->SetDescription(QString::fromUtf8("Zähler"));
+    list.Item(0)->SetIdent(3);
+    list.Add();
+    list.Item(1)->SetCompressed(true);
+    list.Item(1)->SetItems({QString(500, QChar('z'))});
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    StyWriteShortString(b, StyContainerSignature(ckStringList));
+    list.SaveToStream(b, true);
+    const QString file = dir.path() + QStringLiteral("/texte.txt");
+    ASSERT_TRUE(qvtest::WriteFile(file, b.data()));
+
+    qvtest::ToolRun r = Sty({"container", "index", file});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    // Item 0: flags, "Zähler" in 7 bytes, the ident, then 4 + 12 bytes of text.
+    EXPECT_EQ(r.out, QByteArray("kind 3 StySLL30 txt\ncount 2\noffset 0 21\noffset 1 49\n"));
+
+    r = Sty({"container", "dump", file});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    const QList<QByteArray> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[2], QByteArray("item 0 at 21: flags 0x0e, description \"Zähler\", ident 3, content 16 bytes: 2 lines"));
+    EXPECT_TRUE(lines[3].startsWith("item 1 at 49: flags 0x09, description \"\", ident 0, content ")) << lines[3].constData();
+    EXPECT_TRUE(lines[3].endsWith(" bytes: 1 lines")) << lines[3].constData();
+
+    QByteArray damaged = b.data();
+    damaged.chop(5);
+    const QString damagedFile = dir.path() + QStringLiteral("/kaputt.txt");
+    ASSERT_TRUE(qvtest::WriteFile(damagedFile, damaged));
+    EXPECT_EQ(Sty({"container", "index", damagedFile}).code, 0);
+    ExpectFailure(Sty({"container", "dump", damagedFile}), "Stream-Lesefehler");
+
+    const QString plain = dir.path() + QStringLiteral("/plain.txt");
+    ASSERT_TRUE(qvtest::WriteFile(plain, "just text"));
+    ExpectFailure(Sty({"container", "index", plain}), "is not a container file");
+    const QString missing = dir.path() + QStringLiteral("/fehlt.iml");
+    ExpectFailure(Sty({"container", "dump", missing}),
+                  QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(missing).toUtf8().constData());
+    damaged = b.data();
+    damaged[9] = 100;
+    ASSERT_TRUE(qvtest::WriteFile(damagedFile, damaged));
+    ExpectFailure(Sty({"container", "index", damagedFile}), "item count 100 does not fit the file");
+    ExpectFailure(Sty({"container", "list", file}), "container wants index or dump");
+    EXPECT_EQ(Sty({"container", "index"}).code, 2);
 }

@@ -1,6 +1,7 @@
 #include "tools/brdemo/layout.h"
 
 #include "report/shapes.h"
+#include "report/text_printables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -403,6 +404,31 @@ const Properties ShapeProperties = {
     P<TBRShape>("Brush", [](Reader& r, TBRShape& s, const QJsonValue& v) { r.Apply(v, s.Brush, BrushFields); }),
 };
 
+const Properties TextProperties = {
+    P<TBRCustomLabel>("AutoSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoSize = r.Bool(v); }),
+    P<TBRCustomLabel>("AutoStretch", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoStretch = r.Bool(v); }),
+    P<TBRCustomLabel>("WordWrap", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.WordWrap = r.Bool(v); }),
+};
+
+const Properties LabelProperties = {
+    P<TBRLabel>("Caption", [](Reader& r, TBRLabel& l, const QJsonValue& v) { l.SetCaption(r.String(v)); }),
+};
+
+const Properties DBTextProperties = {
+    P<TBRDBText>("DataSet", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.SetDataSet(r.DataSet(v)); }),
+    P<TBRDBText>("DataField", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.SetDataField(r.String(v)); }),
+    P<TBRDBText>("Mask", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.Mask = r.String(v); }),
+};
+
+const Properties ExprProperties = {
+    P<TBRExpr>("Expression", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.SetExpression(r.String(v)); }),
+    P<TBRExpr>("Mask", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.SetMask(r.String(v)); }),
+    P<TBRExpr>("Master", [](Reader& r, TBRExpr& e, const QJsonValue& v) {
+        e.SetMaster(v.isNull() ? nullptr : r.Component(v));
+    }, Late),
+    P<TBRExpr>("ResetAfterPrint", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.ResetAfterPrint = r.Bool(v); }),
+};
+
 const Properties ControlProperties = FromFields(ControlFields);
 
 struct ClassEntry {
@@ -425,6 +451,9 @@ const std::vector<ClassEntry> Classes = {
     {"Group", &Make<TBRGroup>, {&ControlProperties, &CustomBandProperties, &GroupProperties}},
     {"SubDetail", &Make<TBRSubDetail>, {&ControlProperties, &CustomBandProperties, &SubDetailProperties}},
     {"Shape", &Make<TBRShape>, {&ControlProperties, &PrintableProperties, &ShapeProperties}},
+    {"Label", &Make<TBRLabel>, {&ControlProperties, &PrintableProperties, &TextProperties, &LabelProperties}},
+    {"DBText", &Make<TBRDBText>, {&ControlProperties, &PrintableProperties, &TextProperties, &DBTextProperties}},
+    {"Expr", &Make<TBRExpr>, {&ControlProperties, &PrintableProperties, &TextProperties, &ExprProperties}},
 };
 
 // ---- the report ----

@@ -5,7 +5,7 @@
 // The top object describes the report (Name, Units, Page, Options, Bands,
 // DataSet, Functions, ...) and lists its other components under
 // "Components", each with "Class" (the class name without "TBR": Band,
-// ChildBand, Group, SubDetail, Shape), "Name", "Parent" (a band; the report
+// ChildBand, Group, SubDetail, Shape, Label, DBText, Expr), "Name", "Parent" (a band; the report
 // when missing) and its properties. Measures are in the layout's Units (MM
 // when missing); references to bands, masters and data sets are by name.
 // Adding a class is one entry in the class table of layout.cpp.

@@ -6,15 +6,25 @@
 //   stytool pool MININTERVAL INTERVAL... --ticks N
 //   stytool sysinfo
 //   stytool version ITEM
-// Errors go to stderr as "stytool: message" with exit code 1; wrong usage exits with 2.
+//   stytool lz compress|decompress             block stream, stdin to stdout
+//   stytool lz block-compress|block-decompress one block, stdin to stdout
+//   stytool container index FILE               kind, item count and offsets
+//   stytool container dump FILE                each item's header and content size
+// Errors go to stderr as "stytool: message" with exit code 1 and nothing on
+// stdout; wrong usage exits with 2.
 #include "platform/exceptions.h"
 #include "styled/application.h"
+#include "styled/compression.h"
+#include "styled/container_files.h"
+#include "styled/lists.h"
+#include "styled/streams.h"
 #include "styled/ini_ctrl.h"
 #include "styled/system_info.h"
 #include "styled/timer_pool.h"
 #include "styled/utilities.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <span>
@@ -164,6 +174,107 @@ int Version(const QStringList& a)
     return 0;
 }
 
+// Everything on standard input.
+QByteArray ReadStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read standard input"));
+    return in.readAll();
+}
+
+// Output is written only once the command has succeeded.
+void WriteOut(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+int Lz(const QStringList& a)
+{
+    const QByteArray input = ReadStdin();
+    QByteArray result;
+    if (a[0] == QLatin1String("compress")) {
+        result = StyCompressStream(input);
+    } else if (a[0] == QLatin1String("decompress")) {
+        qint64 used = 0;
+        result = StyDecompressStream(input, &used);
+        if (used < input.size())
+            Fail(QStringLiteral("%1 bytes after the end of the stream").arg(input.size() - used));
+    } else if (a[0] == QLatin1String("block-compress")) {
+        if (input.size() > StyMaxBlockInput)
+            Fail(QStringLiteral("one block holds at most %1 bytes, not %2").arg(StyMaxBlockInput).arg(input.size()));
+        result = StyCompress(input);
+    } else if (a[0] == QLatin1String("block-decompress")) {
+        result = StyDecompress(input, StyMaxBlockInput);
+    } else {
+        Fail(QStringLiteral("lz wants compress, decompress, block-compress or block-decompress: ") + a[0]);
+    }
+    WriteOut(result);
+    return 0;
+}
+
+QByteArray KindLine(TStyContainerKind kind)
+{
+    return "kind " + QByteArray::number(kind) + ' ' + StyContainerSignature(kind).toLatin1() + ' '
+        + StyContainerExt(kind, false).toLatin1() + '\n';
+}
+
+// What a loaded item holds, in a few words.
+QByteArray ContentSummary(const TStyListItem& item)
+{
+    if (const auto* b = qobject_cast<const TStyBitmapListItem*>(&item))
+        return b->IsEmpty() ? QByteArray("no bitmap")
+                            : "bitmap " + QByteArray::number(b->Bitmap().width()) + " x "
+                                  + QByteArray::number(b->Bitmap().height()) + ", "
+                                  + QByteArray::number(b->Bitmap().depth()) + " bits";
+    if (const auto* i = qobject_cast<const TStyImageListItem*>(&item))
+        return QByteArray::number(i->Count()) + " images " + QByteArray::number(i->Width()) + " x "
+            + QByteArray::number(i->Height()) + (i->Masked() ? ", masked" : "");
+    if (const auto* w = qobject_cast<const TStyWaveListItem*>(&item))
+        return "wave of " + QByteArray::number(w->Wave()->Size()) + " bytes";
+    if (const auto* s = qobject_cast<const TStyStringListItem*>(&item))
+        return QByteArray::number(s->Items().size()) + " lines";
+    return QByteArray();
+}
+
+int Container(const QStringList& a)
+{
+    const bool dump = a[0] == QLatin1String("dump");
+    if (!dump && a[0] != QLatin1String("index"))
+        Fail(QStringLiteral("container wants index or dump: ") + a[0]);
+    const QString& name = a[1];
+    auto file = StyOpenFileRead(name);
+    int32_t count = 0;
+    QList<int32_t> offsets;
+    const TStyContainerKind kind = StyReadContainerIndex(*file, name, count, &offsets);
+    if (kind == ckNone)
+        Fail(name + QStringLiteral(" is not a container file"));
+    QByteArray out = KindLine(kind) + "count " + QByteArray::number(count) + '\n';
+    for (int i = 0; i < count; ++i) {
+        if (!dump) {
+            out += "offset " + QByteArray::number(i) + ' ' + QByteArray::number(offsets[i]) + '\n';
+            continue;
+        }
+        StySeek(*file, offsets[i]);
+        const TStyItemHeader h = StyReadItemHeader(*file);
+        const qint64 contentStart = file->pos();
+        QByteArray content;
+        if (std::unique_ptr<TStyListItem> item = StyCreateContainerItem(kind)) {
+            StyLoadContainerItem(*file, name, kind, &offsets, *item, i);
+            content = QByteArray::number(file->pos() - contentStart) + " bytes: " + ContentSummary(*item);
+        } else {
+            // Kinds this program has no list for: the bytes up to the next item.
+            const qint64 end = i + 1 < count ? offsets[i + 1] : file->size();
+            content = QByteArray::number(std::max<qint64>(0, end - contentStart)) + " bytes, not read";
+        }
+        out += "item " + QByteArray::number(i) + " at " + QByteArray::number(offsets[i]) + ": flags 0x"
+            + QByteArray::number(h.Flags, 16).rightJustified(2, '0') + ", description \""
+            + h.Description.toUtf8() + "\", ident " + QByteArray::number(h.Ident) + ", content " + content + '\n';
+    }
+    WriteOut(out);
+    return 0;
+}
+
 const Command Commands[] = {
     {"textencode", "textencode TEXT", 1, 1, TextEncode},
     {"textdecode", "textdecode TEXT", 1, 1, TextDecode},
@@ -173,6 +284,8 @@ const Command Commands[] = {
     {"pool", "pool MININTERVAL INTERVAL... --ticks N", 4, -1, Pool},
     {"sysinfo", "sysinfo", 0, 0, SysInfo},
     {"version", "version ITEM (0..9)", 1, 1, Version},
+    {"lz", "lz compress|decompress|block-compress|block-decompress  (stdin to stdout)", 1, 1, Lz},
+    {"container", "container index|dump FILE", 2, 2, Container},
 };
 
 int Usage()
