@@ -33,17 +33,6 @@ int ScreenPixelsPerInch()
     return dpi;
 }
 
-QFont BRQtFont(const TBRFontSpec& spec)
-{
-    QFont f(spec.name);
-    f.setPixelSize(std::max(1, spec.height));
-    f.setBold(spec.style & fsBold);
-    f.setItalic(spec.style & fsItalic);
-    f.setUnderline(spec.style & fsUnderline);
-    f.setStrikeOut(spec.style & fsStrikeOut);
-    return f;
-}
-
 namespace {
 
 // Coordinates beyond this lie far off any page. Holding them here leaves room
@@ -54,6 +43,17 @@ constexpr int64_t CoordLimit = int64_t(1) << 24;
 int ClampCoord(int64_t v)
 {
     return static_cast<int>(std::clamp(v, -CoordLimit, CoordLimit));
+}
+
+QFont MakeFont(const TBRFontSpec& spec)
+{
+    QFont f(spec.name);
+    f.setPixelSize(std::max(1, spec.height));
+    f.setBold(spec.style & fsBold);
+    f.setItalic(spec.style & fsItalic);
+    f.setUnderline(spec.style & fsUnderline);
+    f.setStrikeOut(spec.style & fsStrikeOut);
+    return f;
 }
 
 // Little-endian payload writer and bounds-checked reader.
@@ -145,12 +145,12 @@ const char Magic[4] = {'B', 'R', 'P', 'G'};
 
 int TBRCanvas::TextWidth(const QString& text) const
 {
-    return QFontMetrics(BRQtFont(state_.font)).horizontalAdvance(text);
+    return QFontMetrics(MakeFont(state_.font)).horizontalAdvance(text);
 }
 
 int TBRCanvas::TextHeight(const QString&) const
 {
-    QFontMetrics fm(BRQtFont(state_.font));
+    QFontMetrics fm(MakeFont(state_.font));
     return fm.ascent() + fm.descent();
 }
 
@@ -211,7 +211,7 @@ void TBRPainterCanvas::TextOut(int x, int y, const QString& text)
         return;
     x = ClampCoord(x);
     y = ClampCoord(y);
-    painter_.setFont(BRQtFont(state_.font));
+    painter_.setFont(MakeFont(state_.font));
     QFontMetrics fm = painter_.fontMetrics();
     int w = fm.horizontalAdvance(text);
     switch (state_.textAlign & taHorzMask) {

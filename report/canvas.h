@@ -16,7 +16,6 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -72,10 +71,6 @@ struct TBRCanvasState {
     QRgb bkColor = 0xFFFFFFFF;
     uint16_t textAlign = taLeft | taTop;
 };
-
-// The font every canvas draws a spec with; writers that place text
-// themselves (the PDF export) measure with it.
-QFont BRQtFont(const TBRFontSpec& spec);
 
 // Device resolution used for pages kept in the page store. Read from the
 // screen at the first call on the UI thread and kept; a call on another thread

@@ -329,7 +329,7 @@ const QFontMetrics& TBRPDFDocumentFilter::Metrics(const TBRFontSpec& spec)
                         QString::number(spec.style);
     auto it = metrics_.find(key);
     if (it == metrics_.end())
-        it = metrics_.insert(key, std::make_shared<QFontMetrics>(BRQtFont(spec)));
+        it = metrics_.insert(key, std::make_shared<QFontMetrics>(BRQFont(spec)));
     return **it;
 }
 
