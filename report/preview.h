@@ -16,11 +16,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QTreeWidget;
 class TBRPreview;
 
 enum TBRHyperlinkEventType : uint8_t { heCursorMoveOver, heCursorMoveAway, heGoto, heGotoNewWindow };

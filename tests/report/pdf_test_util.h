@@ -156,12 +156,14 @@ inline std::vector<QByteArray> ExtractedPictures(const QByteArray& pdf)
     return pictures;
 }
 
-// Page 1 at 96 pixels per inch, as pdftoppm draws it.
-inline QImage RenderPdf(const QByteArray& pdf, int dpi = 96)
+// A page as pdftoppm draws it.
+inline QImage RenderPdf(const QByteArray& pdf, int dpi = 96, int page = 1)
 {
     QTemporaryDir dir;
+    const QString n = QString::number(page);
     const PdfTool r = RunPdfTool("pdftoppm", pdf,
-                                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile")},
+                                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                  QStringLiteral("-png"), QStringLiteral("-singlefile")},
                                  {dir.filePath(QStringLiteral("page"))});
     EXPECT_EQ(r.code, 0) << r.err.constData();
     return QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);

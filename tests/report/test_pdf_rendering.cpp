@@ -1,0 +1,127 @@
+// A generated report two ways: exported through the PDF document filter and
+// drawn by pdftoppm, and shown by the preview at 100 %. Both must show the
+// same page: dark pixels near each other, fills in the same colours.
+#include "report/pdf_writer.h"
+#include "report/preview.h"
+
+#include "tests/common/testenv.h"
+#include "tests/report/pdf_test_util.h"
+#include "tests/report/printer_test_util.h"
+#include "tools/brdemo/layout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Texts in three alignments and three families, frames round labels and
+// bands, coloured backgrounds; 30 runners fill two pages.
+const QByteArray Results = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 30},
+     "Frame": {"DrawBottom": true, "Width": 2}},
+    {"Class": "Label", "Name": "Heading", "Parent": "Title", "Caption": "Auswertung", "Alignment": "taCenter",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 4, "Width": 180, "Height": 12},
+     "Font": {"Name": "Times New Roman", "Size": 20, "Style": ["fsBold"]}},
+    {"Class": "Label", "Name": "Group", "Parent": "Title", "Caption": "Gruppe: Läufer (alle) \\ 2024",
+     "Size": {"Left": 2, "Top": 20, "Width": 90, "Height": 6}, "Font": {"Name": "Arial", "Size": 10}},
+    {"Class": "Label", "Name": "Stamp", "Parent": "Title", "Caption": "Seite rechts", "Alignment": "taRightJustify",
+     "AutoSize": false, "Size": {"Left": 120, "Top": 20, "Width": 58, "Height": 6},
+     "Font": {"Name": "Courier New", "Size": 10, "Style": ["fsItalic"]}},
+    {"Class": "Band", "Name": "Detail", "BandType": "rbDetail", "Size": {"Height": 8}},
+    {"Class": "DBText", "Name": "Who", "Parent": "Detail", "DataSet": "runs", "DataField": "NAME",
+     "Size": {"Left": 2, "Top": 1, "Width": 60, "Height": 6}, "Font": {"Name": "Arial", "Size": 11}},
+    {"Class": "DBText", "Name": "Time", "Parent": "Detail", "DataSet": "runs", "DataField": "TIME",
+     "Alignment": "taCenter", "AutoSize": false, "Size": {"Left": 70, "Top": 1, "Width": 40, "Height": 6},
+     "Font": {"Name": "Arial", "Size": 11, "Style": ["fsBold"]},
+     "Frame": {"DrawTop": true, "DrawBottom": true, "DrawLeft": true, "DrawRight": true, "Width": 1}},
+    {"Class": "DBText", "Name": "Club", "Parent": "Detail", "DataSet": "runs", "DataField": "CLUB",
+     "Alignment": "taRightJustify", "AutoSize": false, "Transparent": false, "Color": "#FFD890",
+     "Size": {"Left": 120, "Top": 1, "Width": 58, "Height": 6}, "Font": {"Name": "Times New Roman", "Size": 11}},
+    {"Class": "Label", "Name": "Mark", "Parent": "Detail", "Caption": "", "Transparent": false, "Color": "#3050C0",
+     "AutoSize": false, "Size": {"Left": 112, "Top": 2, "Width": 5, "Height": 4},
+     "Frame": {"DrawLeft": true, "DrawRight": true, "Width": 1, "Color": "clRed"}}
+  ]})j";
+
+QString RunnersCsv(const QString& dir)
+{
+    QByteArray csv = "NAME:string,TIME:string,CLUB:string\n";
+    for (int i = 1; i <= 30; ++i)
+        csv += (i % 3 == 0 ? "Müller " : i % 3 == 1 ? "Öztürk " : "Weiß ") + QByteArray::number(i) + "," +
+               "\"" + QByteArray::number(10 + i % 7) + "," + QByteArray::number(i % 10) + " s\",LG Nord (" +
+               QByteArray::number(i % 4) + ")\n";
+    const QString file = dir + QStringLiteral("/runs.csv");
+    EXPECT_TRUE(qvtest::WriteFile(file, csv));
+    return file;
+}
+
+// The page shown by the preview, without its frame and shadow.
+QImage PreviewPage(TBRPreview& preview, int page)
+{
+    preview.SetPageNumber(page);
+    const QImage shot = preview.Image()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int border = TBRPreviewImage::Border;
+    return shot.copy(TBRPreviewImage::FrameWidth, TBRPreviewImage::FrameWidth, shot.width() - border, shot.height() - border);
+}
+
+} // namespace
+
+TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    brdemo::DataFiles data;
+    data.Add(QStringLiteral("runs=") + RunnersCsv(dir.path()));
+    brdemo::Layout layout = brdemo::ParseLayout(Results, QStringLiteral("results"), data);
+    TBandRep& report = *layout.Report;
+
+    TBRPreview preview;
+    report.OnPreview = [&preview](TBRPrinter* printer) { preview.AttachPrinter(printer); };
+    report.Preview();
+    report.WaitForJob();
+    QCoreApplication::processEvents();
+    preview.SetZoom(100);
+    ASSERT_NE(preview.Printer(), nullptr);
+    ASSERT_EQ(preview.Printer()->PageCount(), 2);
+
+    const QString shots = QStringLiteral(QV_BINARY_DIR "/shots");
+    QDir().mkpath(shots);
+    for (TBRPdfFontHandling handling : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(report.ExportToFilter(&filter));
+        const QByteArray pdf = filter.Buffer();
+        const std::string what = "handling " + std::to_string(handling);
+        brtest::ExpectQpdfClean(pdf, what.c_str());
+        ASSERT_EQ(filter.PageCount(), 2) << what;
+        for (int page = 1; page <= 2; ++page) {
+            const QImage shown = PreviewPage(preview, page);
+            const QImage drawn = brtest::RenderPdf(pdf, 96, page);
+            ASSERT_EQ(drawn.size(), shown.size()) << what;
+            const std::string where = what + ", page " + std::to_string(page);
+            EXPECT_GE(brtest::NearShare(drawn, shown), 0.99) << where;
+            EXPECT_GE(brtest::NearShare(shown, drawn), 0.99) << where;
+            if (page == 1 && handling == pfhStandard) {
+                shown.save(shots + QStringLiteral("/results_preview.png"));
+                drawn.save(shots + QStringLiteral("/results_pdf.png"));
+            }
+        }
+        // The coloured backgrounds: the club's at the right of row 1, the blue mark.
+        const QImage shown = PreviewPage(preview, 1);
+        const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
+        const int rowTop = qRound((15 + 30 + 1) * 96 / 25.4);
+        for (const QPoint p : {QPoint(qRound((15 + 121) * 96 / 25.4), rowTop + 3), QPoint(qRound((15 + 114.5) * 96 / 25.4), rowTop + 8)}) {
+            const QRgb a = shown.pixel(p), b = drawn.pixel(p);
+            EXPECT_NEAR(qRed(a), qRed(b), 4) << what << " at " << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(a), qGreen(b), 4) << what;
+            EXPECT_NEAR(qBlue(a), qBlue(b), 4) << what;
+            EXPECT_NE(a, qRgb(255, 255, 255)) << what << ": a background, not paper";
+        }
+    }
+    preview.AttachPrinter(nullptr);
+}
