@@ -26,6 +26,14 @@ protected:
         EXPECT_TRUE(qvtest::WriteFile(path, text));
         return path;
     }
+    // A data file of `count` people named NAME 1, NAME 2, ...
+    QString PeopleCsv(const QByteArray& name, int count)
+    {
+        QByteArray csv = "NAME:string\n";
+        for (int i = 1; i <= count; ++i)
+            csv += name + ' ' + QByteArray::number(i) + "\n";
+        return Write("people.csv", csv);
+    }
     QTemporaryDir dir;
 };
 
@@ -117,10 +125,7 @@ const QByteArray Pages = R"j({
 TEST_F(BrdemoTool, RunTracesPrintsAndStores)
 {
     const QString layout = Write("pages.json", Pages);
-    QByteArray csv = "NAME:string\n";
-    for (int i = 1; i <= 24; ++i)
-        csv += "Runner " + QByteArray::number(i) + "\n";
-    const QString people = Write("people.csv", csv);
+    const QString people = PeopleCsv("Runner", 24);
 
     // The trace: three pages of eight people (30 mm each from 20 mm down, above 287 mm).
     ToolRun r = Brdemo({"run", layout, "--csv", people, "--trace"});
@@ -179,10 +184,7 @@ TEST_F(BrdemoTool, ExportsPdfTheSameWhateverTheLocale)
             GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
     }
     const QString layout = Write("pages.json", Pages);
-    QByteArray csv = "NAME:string\n";
-    for (int i = 1; i <= 20; ++i)
-        csv += "M\xC3\xBCller " + QByteArray::number(i) + "\n";
-    const QString people = Write("people.csv", csv);
+    const QString people = PeopleCsv("M\xC3\xBCller", 20);
     const QString date = QStringLiteral("2024-03-05T14:07:09+01:00");
     const QByteArray oldLocale = qgetenv("LC_ALL");
     std::vector<QByteArray> files;
@@ -212,10 +214,7 @@ TEST_F(BrdemoTool, ExportsPdfTheSameWhateverTheLocale)
 TEST_F(BrdemoTool, PreviewShots)
 {
     const QString layout = Write("pages.json", Pages);
-    QByteArray csv = "NAME:string\n";
-    for (int i = 1; i <= 20; ++i)
-        csv += "Runner " + QByteArray::number(i) + "\n";
-    const QString people = Write("people.csv", csv);
+    const QString people = PeopleCsv("Runner", 20);
     const QString shot = dir.path() + "/shot.png";
 
     // 100 %: the A4 page at 96 pixels per inch, with frame and shadow.
