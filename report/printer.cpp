@@ -294,6 +294,7 @@ void TBRPrinter::BeginDoc()
     pageNumber_ = 0;
     pageCount_ = 0;
     state_ = psBusy;
+    imageCache_.Clear();
     if (Destination == qdPageStore) {
         auto s = std::make_unique<TBRStream>(settings_.MemoryLimit);
         pageStream_ = s.get();
@@ -365,7 +366,7 @@ void TBRPrinter::StartPage()
         const int dpi = screenDpi_;
         const auto [width, length] = PaperExtent();
         pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(width)), std::max(1, YSize(length)), dpi, dpi);
-        canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_);
+        canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_, &imageCache_);
         links_.clear();
         return;
     }
@@ -440,6 +441,7 @@ void TBRPrinter::ResetPrinter()
     pageStream_ = nullptr;
     pageList_.SetStream(nullptr);
     pageList_.ClearCount();
+    imageCache_.Clear();
     state_ = psReady;
 }
 

@@ -243,6 +243,11 @@ public:
     TBRPrinterState State() const { return state_; }
     double XFactor() const { return xFactor_; }
     double YFactor() const { return yFactor_; }
+    // Screen pixels per inch, as the page store's factors use it; pictures
+    // keep their size on the screen through it.
+    int ScreenDpi() const { return screenDpi_; }
+    // The PNG bytes of the pictures this job's pages record.
+    TBRImageCache& ImageCache() { return imageCache_; }
     int PagesDone() const { return pagesDone_; }
     bool Loaded() const { return loaded_; }
     std::vector<TBRLinkArea>& Links() { return links_; }
@@ -292,4 +297,5 @@ private:
     QPointer<QWidget> modelessPreview_;
     bool loaded_ = false;
     TPrinterSettings settings_;
+    TBRImageCache imageCache_;
 };

@@ -97,6 +97,7 @@ public:
     // Gets the job's calls too; outlives the printer a report job frees.
     QStringList* sink = nullptr;
     std::vector<QImage> pages;
+    QSize pageSize{40, 40}; // of the page images
 
 private:
     void Log(const QString& call)
@@ -107,7 +108,7 @@ private:
     }
     void Start()
     {
-        pages.emplace_back(40, 40, QImage::Format_RGB32);
+        pages.emplace_back(pageSize, QImage::Format_RGB32);
         pages.back().fill(Qt::white);
         painter_.begin(&pages.back());
     }

@@ -262,7 +262,7 @@ TEST_F(PageFlow, BackImageAndTheReportFrameOnEveryPage)
     for (const QString& page : pages) {
         EXPECT_TRUE(page.startsWith(QStringLiteral("graphic Backdrop 0 0\n"))) << page.left(80).toStdString();
         // The frame's top line at the top margin closes the page.
-        EXPECT_TRUE(page.contains(QStringLiteral("graphic TBRShape 38 38\nendpage"))) << page.right(120).toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("graphic TBRShape 38 38 brsHorLine pen #000000 1 psSolid brush #000000 bsClear\nendpage"))) << page.right(120).toStdString();
     }
     EXPECT_EQ(paper->printed, 0);
     EXPECT_EQ(stamp->printed, 2);

@@ -3,6 +3,7 @@
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <clocale>
@@ -245,6 +246,77 @@ TEST_F(BrdemoTool, PreviewShots)
                                    QStringList{"--preview", "--shot", shot, "--view", "9x"},
                                    QStringList{"--trace", "--no-image-compression"}})
         EXPECT_EQ(Brdemo(QStringList{"run", layout} + bad).code, 2) << bad.join(' ').toStdString();
+}
+
+// A shape, a rule, both picture controls and a PDF figure per person.
+const QByteArray Graphics = R"j({
+  "Units": "Native",
+  "Page": {"PaperSize": "A4", "TopMargin": 100, "BottomMargin": 100, "LeftMargin": 100, "RightMargin": 100},
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 300}},
+    {"Class": "Shape", "Name": "Box", "Parent": "D", "Brush": {"Color": "clRed", "Style": "bsCross"},
+     "Pen": {"Color": "#102030", "Width": 2, "Style": "psInsideFrame"}, "Size": {"Width": 400, "Height": 250}},
+    {"Class": "HRule", "Name": "Rule", "Parent": "D", "Size": {"Top": 270, "Width": 1800, "Height": 20}},
+    {"Class": "DBImage", "Name": "Photo", "Parent": "D", "DataSet": "people", "DataField": "PHOTO",
+     "Center": false, "Size": {"Left": 500, "Width": 300, "Height": 250}},
+    {"Class": "GrDBImage", "Name": "Fitted", "Parent": "D", "DataSet": "people", "DataField": "PHOTO",
+     "Stretch": true, "Size": {"Left": 900, "Width": 400, "Height": 250}},
+    {"Class": "PDFShape", "Name": "Ring", "Parent": "D", "ShapeType": "brsCircle", "Size": {"Left": 1400, "Width": 250, "Height": 250}}
+  ]})j";
+
+TEST_F(BrdemoTool, RunDrawsShapesAndPicturesIntoPngs)
+{
+    QImage green(8, 4, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    ASSERT_TRUE(green.save(dir.path() + "/green.png"));
+    const QString layout = Write("graphics.json", Graphics);
+    const QString people = Write("people.csv", "NAME:string,PHOTO:picture\nAnna,green.png\nBen,\n");
+
+    // Each stored page at 96 dpi.
+    const QString pngs = dir.path() + "/pngs";
+    const QString brp = dir.path() + "/g.brp";
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--store", brp, "--png", pngs});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 1\n");
+    EXPECT_TRUE(QFile::exists(brp));
+    QImage page(pngs + "/page-1.png");
+    ASSERT_EQ(page.size(), QSize(794, 1123));
+    // Anna's picture at its natural size from (600, 100) in 0.1 mm: (227, 38).
+    EXPECT_EQ(page.pixel(227, 38), qRgb(0, 255, 0));
+    EXPECT_EQ(page.pixel(234, 41), qRgb(0, 255, 0));
+    EXPECT_EQ(page.pixel(235, 41), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(38, 60), qRgb(0x10, 0x20, 0x30)); // the shape's outline
+    // --png alone stores nothing.
+    QFile::remove(pngs + "/page-1.png");
+    r = Brdemo({"run", layout, "--csv", people, "--png", pngs});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pngs + "/page-1.png"));
+
+    // The trace: figure, pen and brush; the rule and the PDF figure only for
+    // a filter that answers as the PDF filter.
+    r = Brdemo({"run", layout, "--csv", people, "--trace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("graphic TBRShape 38 38 brsRectangle pen #102030 2 psInsideFrame brush #FF0000 bsCross\n"));
+    EXPECT_TRUE(r.out.contains("graphic TBRDBImage 227 151\n"));
+    EXPECT_TRUE(r.out.contains("graphic TBRGrDBImage 378 151\n"));
+    EXPECT_FALSE(r.out.contains("TBRHRule"));
+    EXPECT_FALSE(r.out.contains("TBRPDFShape"));
+    r = Brdemo({"run", layout, "--csv", people, "--trace", "--trace-as-pdf"});
+    EXPECT_TRUE(r.out.contains("graphic TBRHRule 38 140 brsHorLine"));
+    EXPECT_TRUE(r.out.contains("graphic TBRPDFShape 567 38 brsCircle"));
+
+    // A picture file that is no picture: a message naming the field, exit 2,
+    // and no PDF.
+    Write("broken.png", "kein Bild");
+    const QString broken = Write("broken.csv", "NAME:string,PHOTO:picture\nAnna,broken.png\n");
+    const QString pdf = dir.path() + "/broken.pdf";
+    r = Brdemo({"run", layout, "--csv", "people=" + broken, "--print-pdf", pdf});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("brdemo: The field PHOTO does not hold a picture that can be shown")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    EXPECT_EQ(Brdemo({"run", layout, "--print-pdf", pdf, "--png", pngs}).code, 2);
+    EXPECT_EQ(Brdemo({"run", layout, "--store", brp, "--trace-as-pdf"}).code, 2);
 }
 
 } // namespace

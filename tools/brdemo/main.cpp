@@ -3,11 +3,15 @@
 //   brdemo loop LAYOUT [--csv [NAME=]FILE]...   runs the detail loop on the recording report:
 //       one line per call: "NAME @ROW", "progress N", "newpage", "newcolumn"
 //   brdemo run LAYOUT [--csv [NAME=]FILE]... MODE   generates the report's pages:
-//       --trace                  through the trace filter, the trace on stdout
+//       --trace [--trace-as-pdf] through the trace filter, the trace on stdout;
+//                                the filter answers as the PDF filter when asked
 //       --print-pdf OUT.pdf      printed to a PDF printer; "pages N"
-//       --store OUT.brp [--cancel-after-pages N]
+//       --store OUT.brp [--cancel-after-pages N] [--png DIR]
 //                                previewed on the worker and saved; "pages N",
-//                                and "cancelled" when the job was cancelled
+//                                and "cancelled" when the job was cancelled;
+//                                with --png each stored page replayed at 96 dpi
+//                                into DIR/page-N.png
+//       --png DIR                the same pages without saving them
 //       --export-pdf OUT.pdf [--font-handling 0|1|2] [--no-image-compression] [--date ISO-DATE]
 //                                through the PDF document filter; "pages N"
 //       --preview --shot OUT.png [--view WxH] [--zoom N|fit|width] [--page N]
@@ -28,6 +32,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <climits>
 #include <cstdio>
 
@@ -38,9 +43,10 @@ int Usage()
     std::fputs("usage:\n"
                "  brdemo order LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo loop LAYOUT [--csv [NAME=]FILE]...\n"
-               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace [--trace-as-pdf]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --print-pdf OUT.pdf\n"
-               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--cancel-after-pages N]\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--cancel-after-pages N] [--png DIR]\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --png DIR [--cancel-after-pages N]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --export-pdf OUT.pdf [--font-handling 0|1|2]\n"
                "      [--no-image-compression] [--date ISO-DATE]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --preview --shot OUT.png [--view WxH]\n"
@@ -59,6 +65,8 @@ struct RunOptions {
     enum Mode { None, Trace, PrintPdf, Store, ExportPdf, Preview } mode = None;
     QString out;
     int cancelAfter = 0;
+    bool traceAsPdf = false;
+    QString pngDir;
     // --export-pdf
     int fontHandling = -1;
     bool noImageCompression = false;
@@ -69,6 +77,18 @@ struct RunOptions {
     int page = 0;
     QString shot;
 };
+
+// Every stored page at 96 dpi as DIR/page-N.png.
+void WritePngs(TBRPrinter& printer, const QString& dir)
+{
+    if (!QDir().mkpath(dir))
+        throw qv::Exception(QStringLiteral("cannot create the folder %1").arg(dir));
+    for (int n = 1; n <= printer.PageCount(); ++n) {
+        const QString file = QDir(dir).filePath(QStringLiteral("page-%1.png").arg(n));
+        if (!printer.GetPage(n)->Picture(96).save(file, "PNG"))
+            throw qv::Exception(QStringLiteral("cannot write %1").arg(file));
+    }
+}
 
 // Generates on the preview's worker into a preview control and shoots it.
 int PreviewShot(TBandRep& report, const RunOptions& o)
@@ -135,6 +155,7 @@ int Run(TBandRep& report, const RunOptions& o)
         return PreviewShot(report, o);
     if (o.mode == RunOptions::Trace) {
         TBRTraceFilter trace;
+        trace.ActsAsPDF = o.traceAsPdf;
         if (!report.ExportToFilter(&trace)) {
             std::printf("cancelled\n");
             return 1;
@@ -168,7 +189,10 @@ int Run(TBandRep& report, const RunOptions& o)
     TBRPrinter* printer = report.BRPrinter();
     if (!printer || printer->State() != psFinished)
         throw qv::Exception(QStringLiteral("the preview made no pages"));
-    printer->Save(o.out);
+    if (!o.out.isEmpty())
+        printer->Save(o.out);
+    if (!o.pngDir.isEmpty())
+        WritePngs(*printer, o.pngDir);
     std::printf("pages %d\n", printer->PageCount());
     if (report.Cancelled()) {
         std::printf("cancelled\n");
@@ -214,6 +238,12 @@ bool ParseRunOption(const QStringList& args, int& i, RunOptions& run)
         return number(1, INT_MAX, run.page);
     if (a == QLatin1String("--no-image-compression"))
         return run.noImageCompression = true;
+    if (a == QLatin1String("--trace-as-pdf"))
+        return run.traceAsPdf = true;
+    if (a == QLatin1String("--png") && hasValue) {
+        run.pngDir = args[++i];
+        return true;
+    }
     if (a == QLatin1String("--date") && hasValue) {
         run.date = QDateTime::fromString(args[++i], Qt::ISODate);
         return run.date.isValid();
@@ -247,6 +277,8 @@ bool RunOptionsFit(const RunOptions& run)
     if (run.cancelAfter > 0 && run.mode != RunOptions::Store)
         return false;
     if (exportOptions && run.mode != RunOptions::ExportPdf)
+        return false;
+    if ((!run.pngDir.isEmpty() && run.mode != RunOptions::Store) || (run.traceAsPdf && run.mode != RunOptions::Trace))
         return false;
     if (run.mode == RunOptions::Preview)
         return !run.shot.isEmpty();
@@ -283,6 +315,9 @@ int main(int argc, char** argv)
             else if (command != QLatin1String("run") || !ParseRunOption(args, i, run))
                 return Usage();
         }
+        // --png alone stores the pages without saving them.
+        if (run.mode == RunOptions::None && !run.pngDir.isEmpty())
+            run.mode = RunOptions::Store;
         if (command == QLatin1String("run") && !RunOptionsFit(run))
             return Usage();
         if (command == QLatin1String("order")) {

@@ -333,11 +333,14 @@ QImage BitmapPage()
 
 std::vector<TGalleryPage> GalleryPages()
 {
-    return {
+    std::vector<TGalleryPage> pages{
         {QStringLiteral("effect_text"), EffectTextPage},
         {QStringLiteral("gradients"), GradientPage},
         {QStringLiteral("borders"), BorderPage},
         {QStringLiteral("buttons"), ButtonPage},
         {QStringLiteral("bitmaps"), BitmapPage},
     };
+    for (TGalleryPage& p : ControlPages())
+        pages.push_back(std::move(p));
+    return pages;
 }

@@ -14,3 +14,5 @@ struct TGalleryPage {
 
 // Every page, in the order they are shown.
 std::vector<TGalleryPage> GalleryPages();
+// The pages of the controls: labels and panels.
+std::vector<TGalleryPage> ControlPages();
