@@ -5,6 +5,7 @@
 #include "platform/round.h"
 #include "report/canvas.h"
 #include "report/resource_strings.h"
+#include "report/graphic_printables.h"
 #include "report/shapes.h"
 
 #include <QFontMetrics>
@@ -231,6 +232,40 @@ void LineWidth(QByteArray& out, double w, int decimals, int width = 0)
     out += " w\r\n";
 }
 
+// Hatch lines over a box (lower-left x, y), 8 device pixels at 96 per inch
+// apart, as the page draws a hatched brush; the caller clips them.
+void Hatch(QByteArray& out, TBRBrushStyle style, QRgb colour, double x, double y, double w, double h)
+{
+    constexpr double Step = 6; // points
+    LineWidth(out, 0.75, 2);
+    Colour(out, colour, " RG");
+    const bool horizontal = style == TBRBrushStyle::Horizontal || style == TBRBrushStyle::Cross;
+    const bool vertical = style == TBRBrushStyle::Vertical || style == TBRBrushStyle::Cross;
+    const bool forward = style == TBRBrushStyle::FDiagonal || style == TBRBrushStyle::DiagCross;
+    const bool backward = style == TBRBrushStyle::BDiagonal || style == TBRBrushStyle::DiagCross;
+    auto segment = [&out](double x1, double y1, double x2, double y2) {
+        Point(out, x1, y1);
+        out += " m ";
+        Point(out, x2, y2);
+        out += " l\r\n";
+    };
+    if (horizontal)
+        for (double v = std::floor(y / Step) * Step; v <= y + h; v += Step)
+            segment(x, v, x + w, v);
+    if (vertical)
+        for (double v = std::floor(x / Step) * Step; v <= x + w; v += Step)
+            segment(v, y, v, y + h);
+    // Diagonals at 45 degrees over the box: forward ones fall to the right
+    // on the page ("\\"), backward ones rise ("/"); y grows upwards here.
+    if (forward)
+        for (double v = std::floor(x / Step) * Step; v <= x + w + h; v += Step)
+            segment(v, y, v - h, y + h);
+    if (backward)
+        for (double v = std::floor((x - h) / Step) * Step; v <= x + w; v += Step)
+            segment(v, y, v + h, y + h);
+    out += "S\r\n";
+}
+
 TBRPdfShapeKind KindOf(TBRShapeType t)
 {
     switch (t) {
@@ -390,33 +425,68 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
 
 void TBRPDFDocumentFilter::GraphicItem(double x, double y, TBRPrintable* control)
 {
-    auto* shape = dynamic_cast<TBRShape*>(control);
-    if (!shape)
+    if (auto* picture = dynamic_cast<TBRCustomDBImage*>(control)) {
+        PictureItem(*picture);
+        return;
+    }
+    auto* graphic = dynamic_cast<TBRGraphicPrintable*>(control);
+    if (!graphic)
         return;
     TBRPdfShapeItem item;
-    item.kind = KindOf(shape->Shape);
+    const TBRShapeType figure = graphic->Figure();
+    // A figure's round rectangle is not drawn on the page either.
+    if (figure == brsRoundRect && !dynamic_cast<TBRShape*>(graphic))
+        return;
+    item.kind = KindOf(figure);
     item.x = x;
     item.y = y;
+    PageInHand();
     // A placed control measures in 0.1 mm; the report's stand-ins (frame
     // lines, backgrounds) are set up in device units.
-    if (shape->ParentReport()) {
-        PageInHand();
-        item.width = shape->Size().Width() * devPerTenthMmX_;
-        item.height = shape->Size().Height() * devPerTenthMmY_;
+    if (graphic->ParentReport()) {
+        const double w = graphic->Size().Width() * devPerTenthMmX_;
+        item.width = static_cast<double>(RoundInt(w));
+        item.height = static_cast<double>(RoundInt(graphic->Size().Height() * devPerTenthMmY_));
+        if (auto* shape = dynamic_cast<TBRShape*>(graphic))
+            item.corner = std::trunc(item.width * static_cast<double>(shape->RoundFactor));
     } else {
-        item.width = shape->Width();
-        item.height = shape->Height();
+        item.width = graphic->Width();
+        item.height = graphic->Height();
     }
-    item.lineWidth = shape->Pen.width;
-    item.pen = shape->Pen.color;
-    item.brush = shape->Brush.color;
-    if (shape->Brush.style != TBRBrushStyle::Clear) {
+    item.lineWidth = graphic->Pen.width;
+    item.pen = graphic->Pen.color;
+    item.brush = graphic->Brush.color;
+    item.hatch = graphic->Brush.style;
+    if (graphic->Brush.style != TBRBrushStyle::Clear) {
         item.filled = true;
         ShapeItem(item);
     }
-    if (shape->Pen.style != TBRPenStyle::Clear) {
+    if (graphic->Pen.style != TBRPenStyle::Clear) {
         item.filled = false;
         ShapeItem(item);
+    }
+}
+
+void TBRPDFDocumentFilter::PictureItem(TBRCustomDBImage& control)
+{
+    // Without a blob field nothing is drawn, as on the page.
+    if (!control.HasBlobField())
+        return;
+    const QImage picture = control.CurrentPicture();
+    const TBRPicturePlacement p = control.Placement(picture.size());
+    if (p.action == TBRPicturePlacement::Fill) {
+        TBRPdfShapeItem fill;
+        fill.x = p.rect.x();
+        fill.y = p.rect.y();
+        fill.width = p.rect.width();
+        fill.height = p.rect.height();
+        fill.brush = control.Color();
+        fill.filled = true;
+        ShapeItem(fill);
+    } else if (p.action == TBRPicturePlacement::Draw) {
+        const QRectF clip = p.clipped ? QRectF(p.clip) : QRectF();
+        ImageItem(p.sourceDest.x(), p.sourceDest.y(), p.sourceDest.width(), p.sourceDest.height(),
+                  VisiblePicture(picture, p), clip);
     }
 }
 
@@ -448,31 +518,42 @@ void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
     };
     switch (item.kind) {
     case pskRectangle:
-    case pskRoundRect: {
-        LineWidth(g, item.lineWidth, 6);
-        Colour(g, item.filled ? item.brush : item.pen, item.filled ? " rg" : " RG");
-        const double rx = std::min(item.corner / 2 * Across(), w / 2);
-        const double ry = std::min(item.corner / 2 * Down(), h / 2);
-        if (item.kind == pskRoundRect && rx > 0 && ry > 0)
-            RoundRectPath(g, x, y - h, w, h, rx, ry);
-        else
-            RectPath(g, x, y - h, w, h);
-        g += item.filled ? " f\r\n" : " s\r\n";
-        break;
-    }
+    case pskRoundRect:
     case pskEllipse: {
-        if (item.filled) {
-            Colour(g, item.brush, " rg");
-        } else {
+        const bool hatched = item.filled && item.hatch != TBRBrushStyle::Solid;
+        if (item.kind == pskEllipse && !item.filled)
             stroke(0, 2);
+        else if (item.kind != pskEllipse)
+            LineWidth(g, item.lineWidth, 6);
+        if (hatched)
+            g += "q\r\n";
+        else if (item.filled)
+            Colour(g, item.brush, " rg");
+        else if (item.kind != pskEllipse)
+            Colour(g, item.pen, " RG");
+        if (item.kind == pskEllipse) {
+            const double cx = x + w / 2, cy = y - h / 2, kx = w / 2 * Kappa, ky = h / 2 * Kappa;
+            Move(g, cx, y);
+            Curve(g, cx + kx, y, x + w, cy + ky, x + w, cy);
+            Curve(g, x + w, cy - ky, cx + kx, y - h, cx, y - h);
+            Curve(g, cx - kx, y - h, x, cy - ky, x, cy);
+            Curve(g, x, cy + ky, cx - kx, y, cx, y);
+        } else {
+            const double rx = std::min(item.corner / 2 * Across(), w / 2);
+            const double ry = std::min(item.corner / 2 * Down(), h / 2);
+            if (item.kind == pskRoundRect && rx > 0 && ry > 0)
+                RoundRectPath(g, x, y - h, w, h, rx, ry);
+            else
+                RectPath(g, x, y - h, w, h);
         }
-        const double cx = x + w / 2, cy = y - h / 2, kx = w / 2 * Kappa, ky = h / 2 * Kappa;
-        Move(g, cx, y);
-        Curve(g, cx + kx, y, x + w, cy + ky, x + w, cy);
-        Curve(g, x + w, cy - ky, cx + kx, y - h, cx, y - h);
-        Curve(g, cx - kx, y - h, x, cy - ky, x, cy);
-        Curve(g, x, cy + ky, cx - kx, y, cx, y);
-        g += item.filled ? " f\r\n" : " s\r\n";
+        if (hatched) {
+            // The figure clips lines of the brush's colour, as the page's hatch.
+            g += " W n\r\n";
+            Hatch(g, item.hatch, item.brush, x, y - h, w, h);
+            g += "Q\r\n";
+        } else {
+            g += item.filled ? " f\r\n" : " s\r\n";
+        }
         break;
     }
     case pskHorLine: lines({{x, y - h / 2, x + w, y - h / 2}}); break;
@@ -488,7 +569,8 @@ void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
     }
 }
 
-void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double height, const QImage& picture)
+void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double height, const QImage& picture,
+                                     const QRectF& clip)
 {
     // A picture without pixels would give "/Width 0", which no reader takes.
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
@@ -499,6 +581,12 @@ void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double he
     const double top = page.height - (y * Down() + YOffset) + VerticalShift;
     const double w = width * Across(), h = height * Down();
     QByteArray& g = page.graphics;
+    if (!clip.isEmpty()) {
+        g += "q ";
+        RectPath(g, clip.x() * Across() + XOffset, top + (y - clip.y() - clip.height()) * Down(), clip.width() * Across(),
+                 clip.height() * Down());
+        g += " W n\r\n";
+    }
     // The matrix starts at the picture's lower-left corner.
     g += "q ";
     Ints(g, {w});
@@ -511,6 +599,8 @@ void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double he
     g += "\r\n/BitsPerComponent 8\r\n/ColorSpace /DeviceRGB\r\n/Filter [" + data.filters + "]\r\nID\r\n";
     g += data.data;
     g += "\r\nEI\r\nQ\r\n";
+    if (!clip.isEmpty())
+        g += "Q\r\n";
 }
 
 void TBRPDFDocumentFilter::Finish()

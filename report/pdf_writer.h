@@ -20,11 +20,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class QFontMetrics;
+class TBRCustomDBImage;
 
 // The figures a graphic item can draw; device units, top-left corner.
 enum TBRPdfShapeKind : uint8_t {
@@ -44,6 +46,7 @@ struct TBRPdfShapeItem {
     double lineWidth = 1;                      // points; 0 is the thinnest line
     QRgb pen = 0xFF000000, brush = 0xFFFFFFFF;
     bool filled = false; // filled with the brush, else outlined with the pen
+    TBRBrushStyle hatch = TBRBrushStyle::Solid; // a hatched fill draws lines of the brush's colour
     double corner = 0;
 };
 
@@ -56,6 +59,7 @@ public:
     QString Description() const override;
     QString FileExtension() const override { return QStringLiteral("PDF"); }
     QString FilterName() const override;
+    bool IsPDFFilter() const override { return true; }
 
     // Opens the output: a file that appears only when Finish succeeds.
     void Start(int pageWidth, int pageLength, const TBRFont& font) override;
@@ -64,8 +68,9 @@ public:
     void NewPage() override;
     void TextOut(double x, double y, const TBRFont& font, TBRColor background, TAlignment alignment,
                  const QString& text) override;
-    // Shapes (TBRShape, also the backgrounds and frame lines the report
-    // hands over); other controls draw nothing.
+    // Shapes, rules and figures (also the backgrounds and frame lines the
+    // report hands over) and the pictures of picture controls, placed as on
+    // the page; other controls draw nothing.
     void GraphicItem(double x, double y, TBRPrintable* control) override;
     // Writes the document (always with at least one page) and puts the file
     // in place. Raises EBRError on a write error; the file is then not made.
@@ -74,9 +79,9 @@ public:
 
     // One figure, filled or outlined (lines are never filled).
     void ShapeItem(const TBRPdfShapeItem& item);
-    // A picture stretched into the rectangle (device units); an empty
-    // picture draws nothing.
-    void ImageItem(double x, double y, double width, double height, const QImage& picture);
+    // A picture stretched into the rectangle (device units), cut at `clip`
+    // when that is not empty; an empty picture draws nothing.
+    void ImageItem(double x, double y, double width, double height, const QImage& picture, const QRectF& clip = QRectF());
 
     void SetDocumentInfo(const QString& creator, const QString& author, const QString& title, const QString& subject);
     QString Creator, Author, Title, Subject;
@@ -122,6 +127,7 @@ private:
     double Across() const { return ptPerDevX_; }
     double Down() const { return ptPerDevY_; }
     const UsedFont& FontFor(const TBRFont& font);
+    void PictureItem(TBRCustomDBImage& control);
     void WriteDocument();
 
     double paperWidth_ = 595, paperHeight_ = 840; // points, from Start

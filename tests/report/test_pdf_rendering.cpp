@@ -67,7 +67,98 @@ QImage PreviewPage(TBRPreview& preview, int page)
     return shot.copy(TBRPreviewImage::FrameWidth, TBRPreviewImage::FrameWidth, shot.width() - border, shot.height() - border);
 }
 
+// Every figure filled and outlined, a rule, PDF figures, pictures cut,
+// stretched and fitted; measures in 0.1 mm.
+const QByteArray Graphics = R"j({
+  "Units": "Native",
+  "Page": {"PaperSize": "A4", "TopMargin": 100, "BottomMargin": 100, "LeftMargin": 100, "RightMargin": 100},
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 1300}},
+    {"Class": "Shape", "Name": "S0", "Parent": "D", "Shape": "brsRectangle", "Size": {"Left": 0, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S1", "Parent": "D", "Shape": "brsCircle", "Size": {"Left": 250, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S2", "Parent": "D", "Shape": "brsVertLine", "Size": {"Left": 500, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S3", "Parent": "D", "Shape": "brsHorLine", "Size": {"Left": 750, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S4", "Parent": "D", "Shape": "brsTopAndBottom", "Size": {"Left": 1000, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S5", "Parent": "D", "Shape": "brsRightAndLeft", "Size": {"Left": 1250, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S6", "Parent": "D", "Shape": "brsRoundRect", "RoundFactor": 0.3, "Size": {"Left": 1500, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "O0", "Parent": "D", "Shape": "brsRectangle", "Size": {"Left": 0, "Top": 300, "Width": 200, "Height": 150}, "Brush": {"Style": "bsClear"}, "Pen": {"Color": "clGreen", "Width": 2}},
+    {"Class": "Shape", "Name": "O1", "Parent": "D", "Shape": "brsCircle", "Size": {"Left": 250, "Top": 300, "Width": 300, "Height": 150}, "Brush": {"Style": "bsClear"}},
+    {"Class": "Shape", "Name": "O6", "Parent": "D", "Shape": "brsRoundRect", "Size": {"Left": 600, "Top": 300, "Width": 300, "Height": 150}, "Brush": {"Color": "clYellow"}, "Pen": {"Style": "psClear"}},
+    {"Class": "HRule", "Name": "Rule", "Parent": "D", "Size": {"Left": 0, "Top": 500, "Width": 1800, "Height": 20}},
+    {"Class": "PDFShape", "Name": "P0", "Parent": "D", "ShapeType": "brsRectangle", "Size": {"Left": 0, "Top": 560, "Width": 300, "Height": 150}, "Brush": {"Color": "#FFC080"}},
+    {"Class": "PDFShape", "Name": "P1", "Parent": "D", "ShapeType": "brsCircle", "Size": {"Left": 350, "Top": 560, "Width": 300, "Height": 150}, "Brush": {"Color": "#FFC080"}},
+    {"Class": "PDFShape", "Name": "P6", "Parent": "D", "ShapeType": "brsRoundRect", "Size": {"Left": 700, "Top": 560, "Width": 300, "Height": 150}, "Brush": {"Color": "#FFC080"}},
+    {"Class": "DBImage", "Name": "Cut", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "Size": {"Left": 0, "Top": 800, "Width": 300, "Height": 250}},
+    {"Class": "DBImage", "Name": "Stretched", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "Stretch": true, "Size": {"Left": 400, "Top": 800, "Width": 300, "Height": 250}, "Color": "#C0FFC0"},
+    {"Class": "GrDBImage", "Name": "Fitted", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "Size": {"Left": 800, "Top": 800, "Width": 400, "Height": 250}},
+    {"Class": "GrDBImage", "Name": "Clipped", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "FitMode": "fmKeepWidth", "ClipImage": true, "Size": {"Left": 1300, "Top": 800, "Width": 400, "Height": 150}}
+  ]})j";
+
+// A picture whose edges have their own colours round a blue middle.
+QImage EdgedPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(qRgb(40, 60, 220));
+    for (int x = 0; x < w; ++x) {
+        img.setPixel(x, 0, qRgb(255, 0, 0));
+        img.setPixel(x, h - 1, qRgb(0, 160, 0));
+    }
+    for (int y = 0; y < h; ++y) {
+        img.setPixel(0, y, qRgb(200, 0, 200));
+        img.setPixel(w - 1, y, qRgb(0, 0, 0));
+    }
+    return img;
+}
+
+// The report's pages shown at 100 % and exported with each font handling
+// (once); every page compared.
+void ExpectSamePages(TBandRep& report, const char* name)
+{
+    TBRPreview preview;
+    report.OnPreview = [&preview](TBRPrinter* printer) { preview.AttachPrinter(printer); };
+    report.Preview();
+    report.WaitForJob();
+    QCoreApplication::processEvents();
+    preview.SetZoom(100);
+    ASSERT_NE(preview.Printer(), nullptr);
+    TBRPDFDocumentFilter filter;
+    ASSERT_TRUE(report.ExportToFilter(&filter));
+    const QByteArray pdf = filter.Buffer();
+    brtest::ExpectQpdfClean(pdf, name);
+    ASSERT_EQ(filter.PageCount(), preview.Printer()->PageCount()) << name;
+    for (int page = 1; page <= filter.PageCount(); ++page) {
+        const QImage shown = PreviewPage(preview, page);
+        const QImage drawn = brtest::RenderPdf(pdf, 96, page);
+        ASSERT_EQ(drawn.size(), shown.size()) << name;
+        EXPECT_GE(brtest::NearShare(drawn, shown), 0.99) << name << ", page " << page;
+        EXPECT_GE(brtest::NearShare(shown, drawn), 0.99) << name << ", page " << page;
+        if (page == 1) {
+            const QString shots = QStringLiteral(QV_BINARY_DIR "/shots/");
+            QDir().mkpath(shots);
+            shown.save(shots + QLatin1String(name) + QStringLiteral("_preview.png"));
+            drawn.save(shots + QLatin1String(name) + QStringLiteral("_pdf.png"));
+        }
+    }
+    preview.AttachPrinter(nullptr);
+}
+
 } // namespace
+
+TEST(BRPdfRendering, ShapesAndPicturesLookAsOnThePage)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(EdgedPicture(160, 120).save(dir.filePath(QStringLiteral("photo.png"))));
+    const QString csv = dir.filePath(QStringLiteral("pics.csv"));
+    // A picture, then an empty field (a stretched control fills its colour).
+    ASSERT_TRUE(qvtest::WriteFile(csv, "NAME:string,PHOTO:picture\nA,photo.png\nB,\n"));
+    brdemo::DataFiles data;
+    data.Add(QStringLiteral("pics=") + csv);
+    brdemo::Layout layout = brdemo::ParseLayout(Graphics, QStringLiteral("graphics"), data);
+    ExpectSamePages(*layout.Report, "graphics");
+}
 
 TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
 {

@@ -436,6 +436,26 @@ TEST(BRPdfWriter, ShapesLookAsOnThePage)
     page.save(QStringLiteral(QV_BINARY_DIR "/shots/page_shapes.png"));
 }
 
+TEST(BRPdfWriter, HatchedBrushesDrawLinesInsideTheFigure)
+{
+    for (TBRBrushStyle style : {TBRBrushStyle::Horizontal, TBRBrushStyle::Vertical, TBRBrushStyle::FDiagonal,
+                                TBRBrushStyle::BDiagonal, TBRBrushStyle::Cross, TBRBrushStyle::DiagCross}) {
+        for (TBRShapeType kind : {brsRectangle, brsCircle}) {
+            Doc d;
+            d.Shape(kind, QRect(40, 60, 80, 50), {0, 1, TBRPenStyle::Clear}, {qRgb(0, 128, 0), style});
+            const QByteArray pdf = d.Finish();
+            const QByteArray content = PageContent(PdfObjects(pdf), 0);
+            const std::string what = std::string(BRBrushStyleName(style)) + " " + BRShapeTypeName(kind);
+            // Clipped to the figure, lines of the brush's colour; no solid fill.
+            EXPECT_TRUE(content.contains(" W n\r\n")) << what;
+            EXPECT_TRUE(content.contains("0.00 0.50 0.00 RG\r\n")) << what;
+            EXPECT_FALSE(content.contains(" f\r\n")) << what;
+            EXPECT_GE(content.count(" l\r\n"), 6) << what; // 6 points apart over 37.5 points or more
+            ExpectQpdfClean(pdf, what.c_str());
+        }
+    }
+}
+
 TEST(BRPdfWriter, RoundRectanglesGetRoundCorners)
 {
     Doc d;
