@@ -110,36 +110,37 @@ QImage EdgedPicture(int w, int h)
     return img;
 }
 
-// The report's pages shown at 100 % and exported with each font handling
-// (once); every page compared.
-void ExpectSamePages(TBandRep& report, const char* name)
+// The report generated on the preview's worker and shown at 100 %.
+std::unique_ptr<TBRPreview> Previewed(TBandRep& report)
 {
-    TBRPreview preview;
-    report.OnPreview = [&preview](TBRPrinter* printer) { preview.AttachPrinter(printer); };
+    auto preview = std::make_unique<TBRPreview>();
+    report.OnPreview = [p = preview.get()](TBRPrinter* printer) { p->AttachPrinter(printer); };
     report.Preview();
     report.WaitForJob();
     QCoreApplication::processEvents();
-    preview.SetZoom(100);
-    ASSERT_NE(preview.Printer(), nullptr);
-    TBRPDFDocumentFilter filter;
-    ASSERT_TRUE(report.ExportToFilter(&filter));
-    const QByteArray pdf = filter.Buffer();
-    brtest::ExpectQpdfClean(pdf, name);
-    ASSERT_EQ(filter.PageCount(), preview.Printer()->PageCount()) << name;
-    for (int page = 1; page <= filter.PageCount(); ++page) {
+    preview->SetZoom(100);
+    return preview;
+}
+
+// Every page of the document drawn by pdftoppm against the preview's; page 1
+// of both saved as shots/NAME_pdf.png and shots/NAME_preview.png.
+void ExpectSamePages(TBRPreview& preview, const QByteArray& pdf, const std::string& name)
+{
+    ASSERT_NE(preview.Printer(), nullptr) << name;
+    brtest::ExpectQpdfClean(pdf, name.c_str());
+    for (int page = 1; page <= preview.Printer()->PageCount(); ++page) {
         const QImage shown = PreviewPage(preview, page);
         const QImage drawn = brtest::RenderPdf(pdf, 96, page);
-        ASSERT_EQ(drawn.size(), shown.size()) << name;
+        ASSERT_EQ(drawn.size(), shown.size()) << name << ", page " << page;
         EXPECT_GE(brtest::NearShare(drawn, shown), 0.99) << name << ", page " << page;
         EXPECT_GE(brtest::NearShare(shown, drawn), 0.99) << name << ", page " << page;
         if (page == 1) {
             const QString shots = QStringLiteral(QV_BINARY_DIR "/shots/");
             QDir().mkpath(shots);
-            shown.save(shots + QLatin1String(name) + QStringLiteral("_preview.png"));
-            drawn.save(shots + QLatin1String(name) + QStringLiteral("_pdf.png"));
+            shown.save(shots + QString::fromStdString(name) + QStringLiteral("_preview.png"));
+            drawn.save(shots + QString::fromStdString(name) + QStringLiteral("_pdf.png"));
         }
     }
-    preview.AttachPrinter(nullptr);
 }
 
 } // namespace
@@ -157,7 +158,11 @@ TEST(BRPdfRendering, ShapesAndPicturesLookAsOnThePage)
     brdemo::DataFiles data;
     data.Add(QStringLiteral("pics=") + csv);
     brdemo::Layout layout = brdemo::ParseLayout(Graphics, QStringLiteral("graphics"), data);
-    ExpectSamePages(*layout.Report, "graphics");
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    TBRPDFDocumentFilter filter;
+    ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+    ASSERT_EQ(filter.PageCount(), 1);
+    ExpectSamePages(*preview, filter.Buffer(), "graphics");
 }
 
 TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
@@ -171,37 +176,18 @@ TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
     brdemo::Layout layout = brdemo::ParseLayout(Results, QStringLiteral("results"), data);
     TBandRep& report = *layout.Report;
 
-    TBRPreview preview;
-    report.OnPreview = [&preview](TBRPrinter* printer) { preview.AttachPrinter(printer); };
-    report.Preview();
-    report.WaitForJob();
-    QCoreApplication::processEvents();
-    preview.SetZoom(100);
+    const std::unique_ptr<TBRPreview> previewed = Previewed(report);
+    TBRPreview& preview = *previewed;
     ASSERT_NE(preview.Printer(), nullptr);
     ASSERT_EQ(preview.Printer()->PageCount(), 2);
-
-    const QString shots = QStringLiteral(QV_BINARY_DIR "/shots");
-    QDir().mkpath(shots);
     for (TBRPdfFontHandling handling : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
         TBRPDFDocumentFilter filter;
         filter.FontHandling = handling;
         ASSERT_TRUE(report.ExportToFilter(&filter));
         const QByteArray pdf = filter.Buffer();
-        const std::string what = "handling " + std::to_string(handling);
-        brtest::ExpectQpdfClean(pdf, what.c_str());
+        const std::string what = "results-" + std::to_string(handling);
         ASSERT_EQ(filter.PageCount(), 2) << what;
-        for (int page = 1; page <= 2; ++page) {
-            const QImage shown = PreviewPage(preview, page);
-            const QImage drawn = brtest::RenderPdf(pdf, 96, page);
-            ASSERT_EQ(drawn.size(), shown.size()) << what;
-            const std::string where = what + ", page " + std::to_string(page);
-            EXPECT_GE(brtest::NearShare(drawn, shown), 0.99) << where;
-            EXPECT_GE(brtest::NearShare(shown, drawn), 0.99) << where;
-            if (page == 1 && handling == pfhStandard) {
-                shown.save(shots + QStringLiteral("/results_preview.png"));
-                drawn.save(shots + QStringLiteral("/results_pdf.png"));
-            }
-        }
+        ExpectSamePages(preview, pdf, what);
         // The coloured backgrounds: the club's at the right of row 1, the blue mark.
         const QImage shown = PreviewPage(preview, 1);
         const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
