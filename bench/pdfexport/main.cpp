@@ -97,8 +97,10 @@ void Print(const char* what, const Figures& f, const char* unit = "s")
 {
     std::vector<double> s = f.seconds;
     std::sort(s.begin(), s.end());
-    std::printf("%-44s %7.3f / %7.3f / %7.3f %s, %.2f MB\n", what, s.front(), s[s.size() / 2], s.back(), unit,
-                Median(f.bytes) / 1e6);
+    std::printf("%-44s %7.3f / %7.3f / %7.3f %s", what, s.front(), s[s.size() / 2], s.back(), unit);
+    if (Median(f.bytes) > 0)
+        std::printf(", %.2f MB", Median(f.bytes) / 1e6);
+    std::printf("\n");
 }
 
 int PagesOf(const QString& pdfFile)
@@ -149,7 +151,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         const double generating = clock.nsecsElapsed() / 1e9;
         TBRPrinter* printer = report->BRPrinter();
-        generated.Add(generating, 0);
+        generated.Add(generating, 0); // the store keeps no file
         generated.pages = printer->PageCount();
 
         clock.start();
