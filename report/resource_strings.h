@@ -75,3 +75,7 @@ inline constexpr const char* SBRNoExpression = "none";
 // Shapes and pictures
 inline constexpr const char* SBRNoPicture = "The field %s does not hold a picture that can be shown: %s";
 inline constexpr const char* SBRUnknownPictureFormat = "not a BMP, PNG, JPEG or GIF picture";
+
+// PDF export
+inline constexpr const char* SBRPdfFilterDescription = "PDF document filter";
+inline constexpr const char* SBRPdfFilterName = "PDF document";
