@@ -949,3 +949,60 @@ TStyCustomImageList* StyGlobalListByName(const QString& name)
 }
 
 bool StyIsGlobalList(const QObject* object) { return !StyGlobalListName(object).isEmpty(); }
+
+// ---------------------------------------------------------------------------
+// TStyImageListRef
+
+TStyImageListRef::TStyImageListRef()
+{
+    link_.OnChange = [this](QObject*) { Changed(); };
+}
+
+TStyImageListRef::~TStyImageListRef()
+{
+    OnChanged = nullptr;
+    Detach();
+}
+
+void TStyImageListRef::Detach()
+{
+    if (list_)
+        list_->UnregisterChanges(&link_);
+    QObject::disconnect(gone_);
+    list_ = nullptr;
+}
+
+void TStyImageListRef::SetImageList(TStyCustomImageList* list)
+{
+    if (list == list_)
+        return;
+    Detach();
+    list_ = list;
+    if (list) {
+        list->RegisterChanges(&link_);
+        // The list unregisters its links itself when it goes.
+        gone_ = QObject::connect(list, &QObject::destroyed, [this] {
+            list_ = nullptr;
+            Changed();
+        });
+    }
+    Changed();
+}
+
+void TStyImageListRef::SetIndex(int index, int v)
+{
+    int& field = index == 0 ? imageIndex_ : listIndex_;
+    if (v < 0 || v == field)
+        return;
+    field = v;
+    if (list_)
+        Changed();
+}
+
+bool TStyImageListRef::HasPicture() const { return list_ && list_->IsValid(listIndex_, imageIndex_); }
+
+void TStyImageListRef::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}

@@ -446,3 +446,47 @@ QString StyGlobalListName(const QObject* list);
 // The global list of a stored name; none for any other text.
 TStyCustomImageList* StyGlobalListByName(const QString& name);
 bool StyIsGlobalList(const QObject* object);
+
+// ---------------------------------------------------------------------------
+// A component's reference to one picture of a picture list
+
+// The list (forgotten when it goes away), ImageIndex and ListIndex, and a
+// change link on the list. OnChanged runs after the list was set or
+// forgotten, after an index changed while a list is set, and whenever the
+// list reports a change.
+class TStyImageListRef {
+public:
+    TStyImageListRef();
+    ~TStyImageListRef();
+    TStyImageListRef(const TStyImageListRef&) = delete;
+    TStyImageListRef& operator=(const TStyImageListRef&) = delete;
+
+    TStyCustomImageList* ImageList() const { return list_; }
+    // Leaves the old list's link, joins the new one's; then OnChanged.
+    void SetImageList(TStyCustomImageList* list);
+    // Forgets the list without OnChanged.
+    void Detach();
+    // Index 0 ImageIndex, 1 ListIndex. Negative or unchanged values are
+    // ignored; a new value runs OnChanged when a list is set.
+    int Index(int index) const { return index == 0 ? imageIndex_ : listIndex_; }
+    void SetIndex(int index, int v);
+    int ImageIndex() const { return imageIndex_; }
+    int ListIndex() const { return listIndex_; }
+    // The list holds the picture.
+    bool HasPicture() const;
+    // The stored reference to a list of the global container ("StyBML30",
+    // "StyIML30"; empty for any other list); any other name clears the list.
+    QString Internal() const { return StyGlobalListName(list_); }
+    void SetInternal(const QString& name) { SetImageList(StyGlobalListByName(name)); }
+
+    std::function<void()> OnChanged;
+
+private:
+    void Changed();
+
+    TStyCustomImageList* list_ = nullptr;
+    TStyChangeLink link_;
+    QMetaObject::Connection gone_;
+    int imageIndex_ = 0;
+    int listIndex_ = 0;
+};
