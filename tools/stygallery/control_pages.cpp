@@ -1,0 +1,150 @@
+// The gallery pages of the styled controls: every button style in every
+// state, the drop-down button with its menu, the styled caption strip and
+// the form back, and the about box in its three icon styles. The widgets
+// paint themselves; the pages show what they painted.
+#include "tools/stygallery/gallery_pages.h"
+
+#include "styled/button_style_names.h"
+#include "styled/buttons.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPainter>
+
+using namespace gallery;
+
+namespace {
+
+// Draws `w` (not shown) at (x, y) of the page.
+void Place(QImage& page, QWidget& w, int x, int y)
+{
+    QPainter p(&page);
+    w.render(&p, QPoint(x, y), QRegion(), QWidget::DrawChildren);
+}
+
+void Hover(QWidget& w)
+{
+    QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&w, &e);
+}
+
+QImage ButtonStatesPage()
+{
+    const char* const states[] = {"normal", "mouse above", "pressed", "disabled", "default"};
+    const char* const contents[] = {"caption", "glyph", "both"};
+    constexpr int cellW = 70, cellH = 32, left = 120, themedLeft = left + 15 * cellW + 20;
+    QImage img = NewPage(themedLeft + 3 * cellW + 10, 90 + 14 * cellH + 10);
+    {
+        TStyCanvas c(&img);
+        Heading(c, 10, 6, QStringLiteral("Styled buttons: each style in each state, with caption, glyph or both; "
+                                         "right: the visual style"));
+        for (int s = 0; s < 5; ++s)
+            Note(c, left + s * 3 * cellW, 34, QString::fromLatin1(states[s]));
+        for (int i = 0; i < 15; ++i)
+            Note(c, left + i * cellW, 54, QString::fromLatin1(contents[i % 3]));
+        const char* const themed[] = {"normal", "mouse above", "pressed"};
+        for (int i = 0; i < 3; ++i)
+            Note(c, themedLeft + i * cellW, 54, QString::fromLatin1(themed[i]));
+        for (int style = ubsWin31; style <= ubsWin40Ext; ++style)
+            Note(c, 10, 80 + style * cellH, StyButtonStyleName(static_cast<TStyUserButtonStyle>(style)));
+    }
+    const QImage glyph = SampleGlyph();
+    auto make = [&](int style, int content, bool themedFace) {
+        auto b = std::make_unique<TStyCustomButton>();
+        b->resize(cellW - 6, cellH - 6);
+        b->SetButtonStyle(static_cast<TStyUserButtonStyle>(style));
+        b->SetCtlXP(themedFace);
+        b->setText(QStringLiteral("&Start"));
+        b->setFont(TextFont(12));
+        if (content != 0)
+            b->SetGlyph(glyph);
+        b->SetUseCaption(content != 1);
+        return b;
+    };
+    for (int style = ubsWin31; style <= ubsWin40Ext; ++style) {
+        const int y = 74 + style * cellH;
+        for (int state = 0; state < 5; ++state)
+            for (int content = 0; content < 3; ++content) {
+                auto b = make(style, content, false);
+                switch (state) {
+                case 1: Hover(*b); break;
+                case 2: b->setDown(true); break;
+                case 3: b->setEnabled(false); break;
+                case 4: b->setDefault(true); break;
+                default: break;
+                }
+                Place(img, *b, left + (state * 3 + content) * cellW, y);
+            }
+        for (int state = 0; state < 3; ++state) {
+            auto b = make(style, 2, true);
+            if (state == 1)
+                Hover(*b);
+            if (state == 2)
+                b->setDown(true);
+            Place(img, *b, themedLeft + state * cellW, y);
+        }
+    }
+    return img;
+}
+
+// The window with a drop-down button, and the menu where it pops up.
+QImage DropDownPage()
+{
+    QImage img = NewPage(880, 330);
+    {
+        TStyCanvas c(&img);
+        Heading(c, 10, 6, QStringLiteral("Drop-down buttons: the menu at the bottom-left corner, at the top-right "
+                                         "corner with an indent of 6, and a combo face"));
+    }
+    for (int right = 0; right < 2; ++right) {
+        QWidget window;
+        window.resize(230, 60);
+        window.setAutoFillBackground(true);
+        auto* button = new TStyButton(&window);
+        button->setGeometry(20, 18, 110, 26);
+        button->setText(QStringLiteral("Auswertung"));
+        button->SetCtlXP(false);
+        button->ButtonLayout()->SetArrow(true);
+        button->SetDropDownRight(right == 1);
+        button->SetDropDownIndent(right == 1 ? 6 : 0);
+        QMenu menu;
+        for (const char* text : {"Drucken", "Vorschau", "Als PDF speichern"})
+            menu.addAction(QString::fromUtf8(text));
+        button->SetDropDownMenu(&menu);
+        button->setDown(true);
+        const int x = 10 + right * 380, y = 50;
+        Place(img, window, x, y);
+        const QPoint at = button->DropDownPoint() - window.mapToGlobal(QPoint(0, 0));
+        menu.ensurePolished();
+        menu.adjustSize();
+        QPainter p(&img);
+        menu.render(&p, QPoint(x, y) + at);
+    }
+    QWidget holder;
+    holder.resize(200, 40);
+    holder.setAutoFillBackground(true);
+    auto* combo = new TStyCustomButton(&holder);
+    combo->setGeometry(10, 8, 24, 22);
+    combo->SetButtonStyle(ubsCombo);
+    combo->SetCtlXP(false);
+    auto* comboHot = new TStyCustomButton(&holder);
+    comboHot->setGeometry(50, 8, 24, 22);
+    comboHot->SetButtonStyle(ubsCombo);
+    comboHot->SetCtlXP(false);
+    Hover(*comboHot);
+    Place(img, holder, 10, 250);
+    TStyCanvas c(&img);
+    Note(c, 10, 295, QStringLiteral("ubsCombo without the visual style: its arrow only (normal, mouse above)"));
+    return img;
+}
+
+} // namespace
+
+std::vector<TGalleryPage> ControlPages()
+{
+    return {
+        {QStringLiteral("button_controls"), ButtonStatesPage},
+        {QStringLiteral("drop_down"), DropDownPage},
+    };
+}
