@@ -6,9 +6,12 @@
 
 #include "styled/button_style_names.h"
 #include "styled/buttons.h"
+#include "styled/form_styling.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 
@@ -139,6 +142,81 @@ QImage DropDownPage()
     return img;
 }
 
+// A 24 x 24 tile of the back: a light checker with a dot.
+QImage BackTile()
+{
+    QImage tile(24, 24, QImage::Format_RGB32);
+    tile.fill(StyToQColor(StyRGB(214, 226, 240)));
+    TStyCanvas c(&tile);
+    c.Brush = TStyBrush{StyRGB(190, 208, 232), bsSolid, {}};
+    c.FillRect(TRect(0, 0, 12, 12));
+    c.FillRect(TRect(12, 12, 24, 24));
+    c.Pen = TStyPen{StyRGB(120, 150, 200), 1, psSolid};
+    c.Brush.Color = StyRGB(150, 180, 220);
+    c.Ellipse(9, 9, 15, 15);
+    return tile;
+}
+
+QImage FormsPage()
+{
+    QImage img = NewPage(900, 330);
+    {
+        TStyCanvas c(&img);
+        Heading(c, 10, 6, QStringLiteral("Form styler: the caption strip (active, inactive with and without the "
+                                         "gradient); form back: a tiled picture"));
+    }
+    struct Strip {
+        const char* title;
+        bool active;
+        bool inactiveGradient;
+    };
+    const Strip strips[] = {{"Messung - aktiv", true, false},
+                            {"Inaktiv, mit Verlauf", false, true},
+                            {"Inaktiv, ohne Verlauf", false, false}};
+    for (int i = 0; i < 3; ++i) {
+        QDialog form;
+        form.setWindowTitle(QString::fromUtf8(strips[i].title));
+        form.resize(260, 70);
+        auto* content = new QLabel(QStringLiteral("Inhalt des Fensters"), &form);
+        content->move(8, 8);
+        content->adjustSize();
+        auto* styler = new TStyFormStyler(&form);
+        styler->SetOptions(styler->Options() | (strips[i].inactiveGradient ? fsInactiveGradient : 0u));
+        styler->Font3D()->SetStyle(tdRaised);
+        styler->Loaded();
+        if (strips[i].active) {
+            form.show();
+            form.activateWindow();
+            QApplication::processEvents();
+        }
+        QImage shot = form.grab().toImage();
+        QPainter(&img).drawImage(10 + i * 295, 40, shot);
+    }
+
+    auto list = std::make_unique<TStyImageList>();
+    auto* item = static_cast<TStyImageListItem*>(list->Items(list->Add()));
+    item->SetWidth(24);
+    item->SetHeight(24);
+    item->Add(BackTile());
+    QWidget form;
+    form.resize(420, 160);
+    auto* back = new TStyBack(&form);
+    back->SetImageList(list.get());
+    back->Loaded();
+    auto* label = new QLabel(QStringLiteral("Transparent controls show the back"), &form);
+    label->move(20, 20);
+    label->adjustSize();
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new TStyCustomButton(&form);
+        b->setGeometry(20 + i * 110, 110, 100, 28);
+        b->SetCtlXP(false);
+        b->SetButtonStyle(i == 0 ? ubsExplorer : i == 1 ? ubsOfficeTransp : ubsWin40);
+        b->setText(StyButtonStyleName(b->ButtonStyle()));
+    }
+    QPainter(&img).drawImage(10, 150, form.grab().toImage());
+    return img;
+}
+
 } // namespace
 
 std::vector<TGalleryPage> ControlPages()
@@ -146,5 +224,6 @@ std::vector<TGalleryPage> ControlPages()
     return {
         {QStringLiteral("button_controls"), ButtonStatesPage},
         {QStringLiteral("drop_down"), DropDownPage},
+        {QStringLiteral("form_styling"), FormsPage},
     };
 }
