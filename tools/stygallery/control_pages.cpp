@@ -4,6 +4,7 @@
 // paint themselves; the pages show what they painted.
 #include "tools/stygallery/gallery_pages.h"
 
+#include "styled/about_dialog.h"
 #include "styled/button_style_names.h"
 #include "styled/buttons.h"
 #include "styled/form_styling.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
 using namespace gallery;
 
@@ -217,6 +219,69 @@ QImage FormsPage()
     return img;
 }
 
+// The box as `dlg` builds it, grabbed while it shows.
+QImage AboutShot(TStyAboutDlg& dlg)
+{
+    QImage shot;
+    dlg.OnCustomize = [&shot](QDialog* form) {
+        QTimer::singleShot(0, form, [form, &shot] {
+            shot = form->grab().toImage();
+            form->accept();
+        });
+    };
+    dlg.Execute();
+    return shot;
+}
+
+QImage AboutPage()
+{
+    QImage img = NewPage(1250, 400);
+    {
+        TStyCanvas c(&img);
+        Heading(c, 10, 6, QStringLiteral("About box: icon styles extended, standard and none; below with the "
+                                         "caption strip, a back and a second button"));
+    }
+    const TStyAboutIconStyle styles[] = {isExtended, isStandard, isNone};
+    const char* const names[] = {"isExtended", "isStandard", "isNone"};
+    int x = 10, rowHeight = 0;
+    for (int i = 0; i < 3; ++i) {
+        TStyAboutDlg dlg;
+        dlg.IconStyle = styles[i];
+        dlg.Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
+        dlg.Version = QStringLiteral(" 1. 0. 0. 1");
+        dlg.Description = QStringLiteral("Zeitmessung für Läufe von Sportlern");
+        dlg.Copyright = QStringLiteral("\rCopyright © Ordan");
+        dlg.Jump = i == 0 ? QStringLiteral("https://dezizoduvorare.example") : QString();
+        dlg.EMail = i < 2 ? QStringLiteral("info@dezizoduvorare.example") : QString();
+        const QImage shot = AboutShot(dlg);
+        QPainter(&img).drawImage(x, 50, shot);
+        TStyCanvas c(&img);
+        Note(c, x, 34, QString::fromLatin1(names[i]));
+        x += shot.width() + 20;
+        rowHeight = std::max(rowHeight, shot.height());
+    }
+
+    auto list = std::make_unique<TStyImageList>();
+    auto* item = static_cast<TStyImageListItem*>(list->Items(list->Add()));
+    item->SetWidth(24);
+    item->SetHeight(24);
+    item->Add(BackTile());
+    TStyAboutDlg dlg;
+    dlg.Appname = QStringLiteral("Quorvelstange");
+    dlg.AppNameSize = 18;
+    dlg.Version = QStringLiteral("Version 1.0");
+    dlg.CaptionFill = true;
+    dlg.SetImageList(list.get());
+    dlg.CustomButton = QStringLiteral("System...");
+    dlg.SetCaptionTitle(QStringLiteral("Über Quorvelstange"));
+    const QImage shot = AboutShot(dlg);
+    QImage page = NewPage(img.width(), 50 + rowHeight + 30 + shot.height() + 10);
+    QPainter p(&page);
+    p.drawImage(0, 0, img);
+    p.drawImage(10, 50 + rowHeight + 30, shot);
+    return page;
+}
+
 } // namespace
 
 std::vector<TGalleryPage> ControlPages()
@@ -225,5 +290,6 @@ std::vector<TGalleryPage> ControlPages()
         {QStringLiteral("button_controls"), ButtonStatesPage},
         {QStringLiteral("drop_down"), DropDownPage},
         {QStringLiteral("form_styling"), FormsPage},
+        {QStringLiteral("about_box"), AboutPage},
     };
 }
