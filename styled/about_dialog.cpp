@@ -282,48 +282,44 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
         if (icon.isNull())
             icon = form.style()->standardIcon(QStyle::SP_MessageBoxInformation);
     }
-    int formWidth = Scaled(440);
+    // The text column beside the picture, and the least top of the lines under the name.
     Column col;
+    col.clientWidth = Scaled(440);
+    int belowName = 0;
     switch (IconStyle) {
     case isNone:
-        formWidth = 340;
-        col.clientWidth = formWidth;
+        col.clientWidth = 340;
         image->hide();
         col.X = 10;
         col.Y = 10;
         col.W = col.clientWidth - 20;
-        nameLabel->resize(col.W, nameLabel->height());
-        col.Place(nameLabel, name, 10);
-        col.Y = std::max(col.Y, 60);
+        belowName = 60;
         break;
     case isStandard: {
-        formWidth -= 30;
-        col.clientWidth = formWidth;
+        col.clientWidth -= 30;
         const QPixmap pixmap = icon.pixmap(32, 32);
         image->setPixmap(pixmap);
         image->setGeometry(13, image->y(), pixmap.width(), pixmap.height());
         col.X = 60;
         col.Y = 12;
         col.W = col.clientWidth - 70;
-        nameLabel->resize(col.W, nameLabel->height());
-        col.Place(nameLabel, name, 10);
-        col.Y = std::max(col.Y, 66);
+        belowName = 66;
         break;
     }
     case isExtended: {
-        col.clientWidth = formWidth;
         const QImage picture = ShadowedIcon(icon.pixmap(32, 32).toImage());
         image->setPixmap(QPixmap::fromImage(picture));
         image->resize(picture.size());
         col.X = image->x() + image->width() + 8;
         col.Y = 24;
         col.W = col.clientWidth - col.X - 6;
-        nameLabel->resize(col.W, nameLabel->height());
-        col.Place(nameLabel, name, 10);
-        col.Y = std::max(col.Y, image->y() + image->height());
+        belowName = image->y() + image->height();
         break;
     }
     }
+    nameLabel->resize(col.W, nameLabel->height());
+    col.Place(nameLabel, name, 10);
+    col.Y = std::max(col.Y, belowName);
     for (QLabel* l : {version, description, copyrightLabel})
         l->resize(col.W, l->height());
 

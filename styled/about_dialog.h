@@ -20,28 +20,15 @@ class TStyButton;
 class TStyFormStyler;
 
 // A component that refers to one picture of an image list.
-class TStyContainerComponent : public TStyCustomComponent {
+class TStyContainerComponent : public TStyCustomComponent, public TStyImageListProperties {
     Q_OBJECT
 public:
     explicit TStyContainerComponent(QObject* owner = nullptr);
     ~TStyContainerComponent() override;
 
-    TStyCustomImageList* ImageList() const { return images_.ImageList(); }
-    void SetImageList(TStyCustomImageList* list) { images_.SetImageList(list); }
-    int ImageIndex() const { return images_.ImageIndex(); }
-    void SetImageIndex(int v) { images_.SetIndex(0, v); }
-    int ListIndex() const { return images_.ListIndex(); }
-    void SetListIndex(int v) { images_.SetIndex(1, v); }
-    // The stored reference to a list of the global container.
-    QString Internal() const { return images_.Internal(); }
-    void SetInternal(const QString& name) { images_.SetInternal(name); }
-
 protected:
     // The list, an index or the list's content changed.
     virtual void ImageListChanged() {}
-
-private:
-    TStyImageListRef images_;
 };
 
 // A dialog that builds its form when executed and shows it modally: caption,

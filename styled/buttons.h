@@ -15,8 +15,10 @@ class TStyGlyph;
 class TStyTimer;
 
 // The owner-drawn push button. Clicks reach Click() (OnClick, then the
-// dialog's done(ModalResult)); the Qt signal clicked() fires as usual.
-class TStyCustomButton : public QPushButton, public IStyXPControl {
+// dialog's done(ModalResult)); the Qt signal clicked() fires as usual. With
+// an image list the glyph is a copy of its picture (made again whenever the
+// list or the indexes change; none when there is no such picture).
+class TStyCustomButton : public QPushButton, public IStyXPControl, public TStyImageListProperties {
     Q_OBJECT
 public:
     explicit TStyCustomButton(QWidget* parent = nullptr);
@@ -39,14 +41,6 @@ public:
     void SetNumGlyphs(int n);
     TStyGlyph* GlyphObject() const { return glyph_; }
 
-    // The glyph taken from a picture of an image list (a copy, made again
-    // whenever the list or the indexes change; cleared when there is no such picture).
-    TStyCustomImageList* ImageList() const { return images_.ImageList(); }
-    void SetImageList(TStyCustomImageList* list) { images_.SetImageList(list); }
-    int ImageIndex() const { return images_.ImageIndex(); }
-    void SetImageIndex(int v) { images_.SetIndex(0, v); }
-    int ListIndex() const { return images_.ListIndex(); }
-    void SetListIndex(int v) { images_.SetIndex(1, v); }
 
     bool UseCaption() const { return useCaption_; }
     void SetUseCaption(bool on) { SetAndRepaint(useCaption_, on); }
@@ -152,7 +146,6 @@ private:
     TStyButtonLayout* layout_;
     TStyFxCaption* fontFX_;
     TStyGlyph* glyph_;
-    TStyImageListRef images_;
     bool useCaption_ = true;
     bool multiLine_ = false;
     bool ctlXP_ = true;

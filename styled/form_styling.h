@@ -29,7 +29,7 @@ using TStyPaintEvent = std::function<void(QObject* sender, TStyCanvas& canvas, c
 // DefaultFill). A size or palette change repaints the form and tells its
 // children that the background changed. It is the form's background
 // provider for transparent controls.
-class TStyCustomFormFill : public TStyWndProcComponent, public IStyBackground {
+class TStyCustomFormFill : public TStyWndProcComponent, public IStyBackground, public TStyImageListProperties {
     Q_OBJECT
 public:
     explicit TStyCustomFormFill(QObject* owner = nullptr);
@@ -39,16 +39,6 @@ public:
     void SetDefaultFill(bool on) { defaultFill_ = on; }
     TStyPaintMode PaintMode() const { return paintMode_; }
     void SetPaintMode(TStyPaintMode mode);
-
-    TStyCustomImageList* ImageList() const { return images_.ImageList(); }
-    void SetImageList(TStyCustomImageList* list) { images_.SetImageList(list); }
-    int ImageIndex() const { return images_.ImageIndex(); }
-    void SetImageIndex(int v) { images_.SetIndex(0, v); }
-    int ListIndex() const { return images_.ListIndex(); }
-    void SetListIndex(int v) { images_.SetIndex(1, v); }
-    // The stored reference to a list of the global container.
-    QString Internal() const { return images_.Internal(); }
-    void SetInternal(const QString& name) { images_.SetInternal(name); }
 
     TStyPaintEvent OnPaint;
 
@@ -80,8 +70,6 @@ protected:
 
     bool WndProc(QEvent* e) override;
     void AfterEnabledChange() override;
-
-    TStyImageListRef images_;
 
 private:
     bool defaultFill_ = true;

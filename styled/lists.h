@@ -490,3 +490,21 @@ private:
     int imageIndex_ = 0;
     int listIndex_ = 0;
 };
+
+// The ImageList, ImageIndex, ListIndex and Internal properties of a
+// component, kept in a picture reference whose OnChanged the component sets.
+class TStyImageListProperties {
+public:
+    TStyCustomImageList* ImageList() const { return images_.ImageList(); }
+    void SetImageList(TStyCustomImageList* list) { images_.SetImageList(list); }
+    int ImageIndex() const { return images_.ImageIndex(); }
+    void SetImageIndex(int v) { images_.SetIndex(0, v); }
+    int ListIndex() const { return images_.ListIndex(); }
+    void SetListIndex(int v) { images_.SetIndex(1, v); }
+    // The stored reference to a list of the global container.
+    QString Internal() const { return images_.Internal(); }
+    void SetInternal(const QString& name) { images_.SetInternal(name); }
+
+protected:
+    TStyImageListRef images_;
+};

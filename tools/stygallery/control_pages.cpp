@@ -28,6 +28,15 @@ void Place(QImage& page, QWidget& w, int x, int y)
     w.render(&p, QPoint(x, y), QRegion(), QWidget::DrawChildren);
 }
 
+// A page of `w` x `h` with `heading` at its top.
+QImage HeadedPage(int w, int h, const QString& heading)
+{
+    QImage img = NewPage(w, h);
+    TStyCanvas c(&img);
+    Heading(c, 10, 6, heading);
+    return img;
+}
+
 void Hover(QWidget& w)
 {
     QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -96,12 +105,8 @@ QImage ButtonStatesPage()
 // The window with a drop-down button, and the menu where it pops up.
 QImage DropDownPage()
 {
-    QImage img = NewPage(880, 330);
-    {
-        TStyCanvas c(&img);
-        Heading(c, 10, 6, QStringLiteral("Drop-down buttons: the menu at the bottom-left corner, at the top-right "
-                                         "corner with an indent of 6, and a combo face"));
-    }
+    QImage img = HeadedPage(880, 330, QStringLiteral("Drop-down buttons: the menu at the bottom-left corner, at the "
+                                                     "top-right corner with an indent of 6, and a combo face"));
     for (int right = 0; right < 2; ++right) {
         QWidget window;
         window.resize(230, 60);
@@ -161,12 +166,8 @@ QImage BackTile()
 
 QImage FormsPage()
 {
-    QImage img = NewPage(900, 330);
-    {
-        TStyCanvas c(&img);
-        Heading(c, 10, 6, QStringLiteral("Form styler: the caption strip (active, inactive with and without the "
-                                         "gradient); form back: a tiled picture"));
-    }
+    QImage img = HeadedPage(900, 330, QStringLiteral("Form styler: the caption strip (active, inactive with and "
+                                                     "without the gradient); form back: a tiled picture"));
     struct Strip {
         const char* title;
         bool active;
@@ -235,12 +236,8 @@ QImage AboutShot(TStyAboutDlg& dlg)
 
 QImage AboutPage()
 {
-    QImage img = NewPage(1250, 400);
-    {
-        TStyCanvas c(&img);
-        Heading(c, 10, 6, QStringLiteral("About box: icon styles extended, standard and none; below with the "
-                                         "caption strip, a back and a second button"));
-    }
+    QImage img = HeadedPage(1250, 400, QStringLiteral("About box: icon styles extended, standard and none; below "
+                                                      "with the caption strip, a back and a second button"));
     const TStyAboutIconStyle styles[] = {isExtended, isStandard, isNone};
     const char* const names[] = {"isExtended", "isStandard", "isNone"};
     int x = 10, rowHeight = 0;
