@@ -125,6 +125,25 @@ Layout* MakePanel(Panel*& panel, QWidget* parent, const QString& name)
 
 } // namespace
 
+void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing)
+{
+    QFont f(QStringLiteral("Digital Readout Thick"));
+    f.setPixelSize(pixelHeight);
+    label->SetLabelFont(f);
+    label->SetFontColor(clGreen);
+    label->SetColor(clBlack);
+    label->SetAutoSize(false);
+    label->SetAlignment(agCenter);
+    label->SetOptions(0);
+    label->Bevel()->SetMode(bmCustom);
+    label->Bevel()->SetStyleInner(bvLowered);
+    TStyFxCaption* fx = label->FontFX();
+    fx->SetStyle(tdRaisedShadow);
+    fx->SetLightColor(clActiveBorder);
+    fx->SetShadowColor(clActiveBorder);
+    fx->SetTracing(tracing);
+}
+
 void TMainWindow::BuildWindow()
 {
     setWindowTitle(QStringLiteral("Quorvelstange"));
@@ -207,14 +226,9 @@ void TMainWindow::BuildWindow()
     boxLayout->setSpacing(1);
     StopwatchDisplay = new TStyLabel(StopwatchBox);
     StopwatchDisplay->setObjectName(QStringLiteral("StopwatchDisplay"));
-    QFont sf(QStringLiteral("Digital Readout Thick"));
-    sf.setPixelSize(33);
-    StopwatchDisplay->SetLabelFont(sf);
-    StopwatchDisplay->SetAutoSize(false);
-    StopwatchDisplay->SetAlignment(agCenter);
+    SetUpTimeDisplay(StopwatchDisplay, 33, 2);
     StopwatchDisplay->SetTransparent(false);
-    StopwatchDisplay->SetColor(Qt::black);
-    StopwatchDisplay->SetLowered(true);
+    StopwatchDisplay->SetCaption(QStringLiteral("00:00\u201900\u2019\u2019000"));
     StopwatchDisplay->setMinimumSize(250, 50);
     boxLayout->addWidget(StopwatchDisplay);
     auto* units = new QHBoxLayout;

@@ -74,6 +74,10 @@ inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
 // The separator of the stopwatch texts: the right single quotation mark.
 inline constexpr char16_t kTimeSeparator = u'\u2019';
 
+// A time display in the digital font: green, centred, lowered bevel, raised
+// shadow in the border colour, `tracing` pixels between the digits.
+void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing);
+
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
 // mode frames, the menus; it owns the device conversation and the run.
 class TMainWindow : public QMainWindow, public TDataModuleHost {

@@ -100,4 +100,16 @@ private:
     std::vector<DataSetWatcher*> watchers_;
 };
 
+// Points `current` at `next`, moving `watcher` from the old data set to the new.
+inline void SwitchWatchedDataSet(DataSetWatcher* watcher, DataSetRead*& current, DataSetRead* next)
+{
+    if (next == current)
+        return;
+    if (current)
+        current->RemoveWatcher(watcher);
+    current = next;
+    if (next)
+        next->AddWatcher(watcher);
+}
+
 } // namespace qv

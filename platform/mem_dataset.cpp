@@ -7,7 +7,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace qv {
@@ -233,6 +235,7 @@ FieldKind CsvReader::KindFromName(const QString& type, int column) const
     if (k == QLatin1String("date")) return FieldKind::Date;
     if (k == QLatin1String("time")) return FieldKind::Time;
     if (k == QLatin1String("datetime")) return FieldKind::DateTime;
+    if (k == QLatin1String("picture")) return FieldKind::Graphic;
     Fail(QStringLiteral("column %1").arg(column), QStringLiteral("unknown type \"%1\"").arg(type));
 }
 
@@ -272,6 +275,12 @@ QVariant CsvReader::Cell(const QString& text, const Column& c) const
         t.replace(QChar(' '), QChar('T'));
         QDateTime d = QDateTime::fromString(t, Qt::ISODate);
         return d.isValid() ? QVariant(d) : bad();
+    }
+    case FieldKind::Graphic: {
+        QFile picture(QFileInfo(path_).dir().filePath(text));
+        if (!picture.open(QIODevice::ReadOnly))
+            Fail(Line(), QStringLiteral("field %1: cannot read \"%2\": %3").arg(c.name, text, picture.errorString()));
+        return QVariant(picture.readAll());
     }
     default:
         return QVariant(text);

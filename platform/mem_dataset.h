@@ -51,7 +51,8 @@ private:
 // Reads a typed CSV file into `ds` (fields and rows; `ds` stays closed). The
 // first line names the fields as name:type, type one of string, integer,
 // float, boolean, date (yyyy-mm-dd), time (hh:mm:ss), datetime (yyyy-mm-dd
-// hh:mm:ss); without a type a field is a string. Fields are separated by ",";
+// hh:mm:ss), picture (a file name, relative to the CSV file's folder, whose
+// bytes become a graphic blob); without a type a field is a string. Fields are separated by ",";
 // a field may be quoted with '"' ("" inside for a quote). An empty field is
 // null, an empty line is skipped. Raises qv::Exception naming the file and the
 // line (or column) of the first fault.

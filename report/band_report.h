@@ -22,15 +22,33 @@
 //    TBRExportFilter (export_filter.h).
 //  - Plain settings are public fields; properties whose setting does more
 //    than store have setters.
+//
+// Jobs: Print draws straight to the platform printer and ExportToFilter hands
+// every page to a filter, both on the calling thread; Preview generates into
+// the page store on a worker thread the report owns while the UI thread shows
+// the pages. During a Preview the worker owns the design: the UI thread reads
+// nothing of it until the job ended (Ready, WaitForJob, CancelAndWait), and
+// the worker reaches the UI thread only through posted messages. Handlers the
+// report calls during generation (BeforePrint, OnStartPage, OnEndPage,
+// OnNeedData, the bands' and printables' events) run on the generating
+// thread: they read values captured before the job, never widgets. A
+// preview's printer stays BRPrinter until the preview lets it go (message
+// 1028 or detaching); it is freed on the UI thread once the worker has ended.
 #include "report/bands.h"
 #include "report/controller.h"
 #include "report/printer.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class TBRExportFilter;
+class TBRReportWindow;
 
 // Options of generation.
 struct TBROptions {
@@ -52,6 +70,8 @@ public:
     using PreviewEvent = std::function<void(TBRPrinter* sender)>;
 
     explicit TBandRep(TBRComponent* owner = nullptr);
+    // Cancels a running preview and waits for its worker. A subclass that
+    // overrides the page flow calls CancelAndWait in its own destructor.
     ~TBandRep() override;
     const char* ClassName() const override { return "TBandRep"; }
     TBandRep* ParentReport() const override { return const_cast<TBandRep*>(this); }
@@ -80,9 +100,17 @@ public:
     void SetDataSet(qv::DataSetRead* ds) { controller_->SetDataSet(ds); }
     // Takes 1..300 and ignores other values.
     void SetZoom(int percent) override;
+    // Called once before generation, on the generating thread; false stops it.
     BeforePrintEvent BeforePrint;
-    ReportEvent AfterPrint, AfterPreview, OnStartPage, OnEndPage;
+    // Called by the job's printer: at the end of a printed job, and when a
+    // preview lets its printer go (UI thread).
+    ReportEvent AfterPrint, AfterPreview;
+    // At every page start and end, on the generating thread.
+    ReportEvent OnStartPage, OnEndPage;
+    // Called on the UI thread instead of the standard preview; it may attach
+    // the printer to a preview control.
     PreviewEvent OnPreview;
+    // Records when the report has no active data set; on the generating thread.
     TBRNeedDataEvent OnNeedData;
     TPrinterSettings::SettingsEvent OnGetPrinterSettings, OnApplyPrinterSettings;
     int PreviewWidth = 500, PreviewHeight = 500;
@@ -105,7 +133,32 @@ public:
     // Printables that want record notices register here (with the controller).
     virtual void RegisterClient(TBRPrintable* client);
 
-    // ---- page flow: nothing while Ready ----
+    // ---- jobs ----
+    // Generates straight to the platform printer; nothing without a printer.
+    // False when the job was cancelled (nothing usable came out) or could not
+    // start (another job runs, no printer).
+    bool Print();
+    // Generates into the page store on the worker and shows the pages
+    // modally (the printer's PreviewModal: OnPreview or the standard preview).
+    void Preview();
+    // The same; `modal` false shows the preview without waiting for it.
+    void PreviewWorker(bool modal);
+    // Every page through `filter`, which stays the caller's. False when the
+    // job was cancelled (the filter aborted, no file left) or could not start.
+    bool ExportToFilter(TBRExportFilter* filter);
+    // The generation routine. `append` continues a job another report began
+    // on BRPrinter(): the printer is neither begun nor ended.
+    virtual void Generate(bool append);
+    // Ends a running job; any thread.
+    void Cancel();
+    // Waits until a preview's worker has ended (UI thread).
+    void WaitForJob();
+    // Cancel, then WaitForJob: lets an owner change what a preview reads.
+    void CancelAndWait();
+    // True while a job runs or a preview's worker has not ended.
+    bool Busy() const { return !ready_ || workerActive_; }
+
+    // ---- page flow: nothing while Ready or once cancelled ----
     // Prints one band at the cursor (nothing for nullptr).
     virtual void PrintBand(TBRCustomBand* band);
     virtual void NewPage();
@@ -115,11 +168,16 @@ public:
     virtual int AvailableSpace() const;
     // Sends the detail loop's progress (percent) to the job's printer.
     virtual void ReportProgress(int percent);
-    // Ends a running job.
-    void Cancel();
+
+    // ---- text measures for the text printables (any thread) ----
+    // Screen pixels: the text's advance in `font` plus 1.
+    int TextWidth(const TBRFont& font, const QString& text) const;
+    // Screen pixels: the height of "A" in `font`.
+    int TextHeight(const TBRFont& font, const QString& text) const;
 
     // ---- state of a job ----
     bool Ready() const { return ready_; }
+    // Set by Cancel or by the job printer's cancel; kept after the job ended.
     bool Cancelled() const;
     bool FinalPage() const { return finalPage_; }
     int PageNumber() const { return pageNumber_; }
@@ -134,6 +192,7 @@ public:
     bool HeaderJustPrinted() const { return headerJustPrinted_; }
     void SetHeaderJustPrinted(bool on) { headerJustPrinted_ = on; }
     bool ColumnBreakSkipped() const { return columnBreakSkipped_; }
+    bool BreakInProgress() const { return breakInProgress_; }
     bool AppendMode() const { return appendMode_; }
     // The records of the report's data set, for progress; set by the controller.
     int RecordCount() const { return recordCount_; }
@@ -141,12 +200,18 @@ public:
     // The data sets expressions can name, while a job runs (else nullptr).
     TBRDataSetList* DataSets() const { return dataSets_.get(); }
     TBRPrinter* BRPrinter() const { return printer_; }
+    // The control drawn behind every page during a job, or nullptr.
+    TBRPrintable* BackImage() const { return backImage_; }
+    // A copy of page 1, kept when the report is told that page 1 is done.
+    const TBRMetafile* PageOneCopy() const { return pageOne_.get(); }
 
     // TBRPrinterReport
     const TBRPrinterSettings& ReportPrinterSettings() const override { return PrinterSettings; }
     double ReportPageWidth() const override { return page_.NativeValue(TBRPage::ixWidth); }
     double ReportPageLength() const override { return page_.NativeValue(TBRPage::ixLength); }
-    QObject* ReportWindow() override { return nullptr; }
+    // Receives 1025 (pages done), 1026 (print request) and 1028 (the preview
+    // lets its printer go); lives on the thread that made the report.
+    QObject* ReportWindow() override;
 
 protected:
     void ControlInserted(TBRControl* c) override;
@@ -162,12 +227,13 @@ protected:
     virtual void RunController();
     // The reverse of PrepareJob.
     void UnprepareJob();
+    void Notification(TBRComponent* component, TBROperation operation) override;
     // Every printable on the report and on its bands, through nested panels.
     std::vector<TBRPrintable*> AllPrintables() const;
 
     // The job state, for the page flow of subclasses.
-    bool ready_ = true;
-    bool cancelled_ = false;
+    std::atomic<bool> ready_{true};
+    std::atomic<bool> cancelled_{false};
     bool finalPage_ = false;
     int pageNumber_ = 0;
     int columnNumber_ = 1;
@@ -178,6 +244,7 @@ protected:
     bool drawPages_ = true;
     bool headerJustPrinted_ = false;
     bool columnBreakSkipped_ = false;
+    bool breakInProgress_ = false;
     bool appendMode_ = false;
     int recordCount_ = 0;
     std::unique_ptr<TBRDataSetList> dataSets_;
@@ -186,12 +253,61 @@ protected:
     TBREvElement *pageNumberVariable_ = nullptr, *columnNumberVariable_ = nullptr, *reportTitleVariable_ = nullptr;
 
 private:
+    friend class TBRReportWindow;
     void ApplyUnits(TBRControl* control);
+    void CollectDataSets();
+    void FindBackImage();
+    void ApplyPrinterSettings();
+    void LayOutBandWidths();
+    double ComputeFooterSpace() const;
+    void FinishJob(bool failed);
+    // The band's own print operation: events, breaks, placement, child.
+    void PrintBandNow(TBRCustomBand* band);
+    void BreakBefore(TBRCustomBand* band);
+    void SpaceCheck(TBRCustomBand* band);
+    void PlaceBand(TBRCustomBand* band);
+    void DrawPageEnd();
+    void DrawBackImage();
+    // The printer's paper upright, 0.1 mm: (width, length).
+    std::pair<double, double> UprightPaper() const;
+    TBRPrinter* MakeJobPrinter(QObject* parent);
+    void PutBackPrinter(TBRPrinter* former);
+    void RunWorker();
+    void JobEnded();
+    void LetPrinterGo(TBRPrinter* printer);
+    void ReleasePrinter(TBRPrinter* printer);
+    void RunPrintSetup(TBRPrinter& printer);
 
     TBRController* controller_; // owned component
     std::vector<TBRCustomBand*> bandList_;
+    TBRPrintable* backImage_ = nullptr;
+    int bandDepth_ = 0; // nesting of band printing (page breaks print bands inside bands)
+    // Preview jobs: the printers they made (children of the window), whether
+    // a preview has let each go, the worker and the printer it generates on.
+    struct PreviewPrinter {
+        TBRPrinter* printer;
+        bool letGo;
+    };
+    std::vector<PreviewPrinter> previewPrinters_;
+    TBRPrinter* workerPrinter_ = nullptr;
+    std::atomic<bool> workerActive_{false};
+    std::jthread worker_;
+    std::unique_ptr<TBRReportWindow> window_;
+    std::unique_ptr<TBRMetafile> pageOne_;
+    QImage measureDevice_; // the reference device of the text measures
+    // The metrics of the font measured last (fonts repeat from text to text).
+    mutable std::mutex measureLock_;
+    mutable TBRFontSpec measuredFont_;
+    mutable std::unique_ptr<QFontMetrics> measure_;
+    const QFontMetrics& Metrics(const TBRFont& font) const;
     TBREvEnvironment functions_;
     TBandRepBands bands_{this};
     TBRPage page_{this};
     TBRUnit units_;
 };
+
+// Fills the print-setup callback of a preview's printer (the print dialog
+// installs one): true when the user confirmed. The report's Tag becomes 0 on
+// confirmation and 1 otherwise.
+using TBRPrintSetupHandler = std::function<bool(TBandRep& report, TBRPrinter& printer)>;
+void SetBRPrintSetupHandler(TBRPrintSetupHandler handler);

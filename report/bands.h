@@ -24,7 +24,8 @@ class TBRController;
 class TBRCustomController;
 class TBRPrintable;
 
-// Asks for records where a controller has no active data set.
+// Asks for records where a controller has no active data set. Runs on the
+// thread that generates (a preview's worker).
 using TBRNeedDataEvent = std::function<void(TBRComponent* sender, bool& moreData)>;
 
 enum TBRBandType : uint8_t {
@@ -66,7 +67,7 @@ public:
     ~TBRCustomBand() override;
     const char* ClassName() const override { return "TBRCustomBand"; }
 
-    // Published properties.
+    // Published properties. The events run on the thread that generates.
     AfterPrintEvent AfterPrint;
     BeforePrintEvent BeforePrint;
     bool AlignToBottom = false;   // placed on the page's bottom margin

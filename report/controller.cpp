@@ -31,13 +31,7 @@ bool TBRCustomController::SetMaster(TBRComponent* master)
 
 void TBRCustomController::SetDataSet(qv::DataSetRead* ds)
 {
-    if (ds == dataSet_)
-        return;
-    if (dataSet_)
-        dataSet_->RemoveWatcher(this);
-    dataSet_ = ds;
-    if (ds)
-        ds->AddWatcher(this);
+    qv::SwitchWatchedDataSet(this, dataSet_, ds);
 }
 
 void TBRCustomController::DataSetDestroyed(qv::DataSetRead* ds)

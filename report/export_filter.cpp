@@ -3,6 +3,7 @@
 #include "platform/round.h"
 #include "report/bands.h"
 #include "report/resource_strings.h"
+#include "report/shapes.h"
 
 // ---- TBRExportFilter ----
 
@@ -113,8 +114,17 @@ void TBRTraceFilter::Finish()
 
 void TBRTraceFilter::GraphicItem(double x, double y, TBRPrintable* control)
 {
-    Line(QStringLiteral("graphic %1 %2 %3")
-             .arg(QString::fromLatin1(control ? control->ClassName() : "-"), Number(x), Number(y)));
+    QString line = QStringLiteral("graphic %1 %2 %3")
+                       .arg(QString::fromLatin1(control ? control->ClassName() : "-"), Number(x), Number(y));
+    if (const auto* g = dynamic_cast<const TBRGraphicPrintable*>(control)) {
+        auto colour = [](QRgb c) { return QColor::fromRgb(c).name().toUpper(); };
+        line += QStringLiteral(" %1 pen %2 %3 %4 brush %5 %6")
+                    .arg(QString::fromLatin1(BRShapeTypeName(g->Figure())), colour(g->Pen.color))
+                    .arg(g->Pen.width)
+                    .arg(QString::fromLatin1(BRPenStyleName(g->Pen.style)), colour(g->Brush.color),
+                         QString::fromLatin1(BRBrushStyleName(g->Brush.style)));
+    }
+    Line(line);
 }
 
 void TBRTraceFilter::BandNotice(TBRCustomBand* band, double x, double y, double expansion)

@@ -35,6 +35,9 @@ public:
     virtual QString VendorName() const;
     // True lets generation treat every page as having its whole paper length.
     virtual bool WholePageAvailable() const { return false; }
+    // True for the PDF document filter: the printables meant for PDF export
+    // (TBRHRule, TBRPDFShape) hand themselves only to it.
+    virtual bool IsPDFFilter() const { return false; }
 
     virtual void Start(int pageWidth, int pageLength, const TBRFont& font);
     virtual void EndPage() {}
@@ -111,8 +114,11 @@ private:
 // One line per call, numbers rounded halves to even as handed over (texts and
 // band notices in 0.1 mm, graphic items in device units):
 //   start W L | newpage | band NAME X Y EXP | text X Y ALIGN TEXT |
-//   graphic CLASS X Y | endpage | finish
-// ALIGN is left, right or center.
+//   graphic CLASS X Y [FIGURE pen #RRGGBB WIDTH PENSTYLE brush #RRGGBB BRUSHSTYLE] |
+//   endpage | finish
+// ALIGN is left, right or center; the bracketed part follows for the controls
+// drawn with a pen and brush (shapes and rules), with the class library's
+// names of figure and styles.
 class TBRTraceFilter : public TBRPAbstractExportFilter {
 public:
     using TBRPAbstractExportFilter::TBRPAbstractExportFilter;
@@ -120,6 +126,9 @@ public:
     QString Description() const override { return QStringLiteral("Trace of the export calls"); }
     QString FileExtension() const override { return QStringLiteral("TXT"); }
     QString FilterName() const override { return QStringLiteral("Trace"); }
+    // Answers the PDF filter's question as a test or tool sets it.
+    bool ActsAsPDF = false;
+    bool IsPDFFilter() const override { return ActsAsPDF; }
 
     void Start(int pageWidth, int pageLength, const TBRFont& font) override;
     void EndPage() override;

@@ -77,3 +77,11 @@ private:
     TBRPrintableSize size_{this};
     bool transparent_ = false;
 };
+
+// A printable that offers a picture; the report's BackImageControl names one
+// placed on the report, drawn behind every page.
+class TBRPictureSource {
+public:
+    virtual ~TBRPictureSource() = default;
+    virtual QImage PictureImage() const = 0;
+};

@@ -93,6 +93,7 @@ int BRBinCode(TBRBin b)
 
 void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f) { PreviewClass() = std::move(f); }
 void SetBRProgressFormClass(TBRProgressFormFactory f) { ProgressFormClass() = std::move(f); }
+TBRProgressFormFactory BRProgressFormClass() { return ProgressFormClass(); }
 
 // ---- TPrinterSettings ----
 
@@ -196,7 +197,9 @@ void TPrinterSettings::SetOutputBin(TBRBin b) { KeepIfSupported(qv::dmDefaultSou
 
 void TPrinterSettings::SetPaperSize(TBRPaperSize p)
 {
-    if (p == TBRPaperSize::Default || PaperSizeSupported[static_cast<int>(p)])
+    // Without a printer no driver lists papers: every size is kept, as every
+    // other value is, so a job without a printer runs on the report's paper.
+    if (!printer_ || p == TBRPaperSize::Default || PaperSizeSupported[static_cast<int>(p)])
         PaperSize = p;
 }
 
@@ -251,16 +254,30 @@ std::pair<double, double> TBRPrinter::PaperExtent() const
     return {width, length};
 }
 
+void TBRPrinter::SetPreviewControl(QObject* c)
+{
+    std::lock_guard lock(previewLock_);
+    previewControl_ = c;
+}
+
+QObject* TBRPrinter::PreviewControl() const
+{
+    std::lock_guard lock(previewLock_);
+    return previewControl_;
+}
+
 void TBRPrinter::Post(int msg, intptr_t w, void* l)
 {
+    std::lock_guard lock(previewLock_);
     if (previewControl_)
         QCoreApplication::postEvent(previewControl_, new TBRMessage(msg, w, l));
 }
 
 void TBRPrinter::SetProgress(int percent)
 {
-    progress_ = percent;
-    Post(BR_PROGRESS, percent);
+    // Told only of a change: the detail loop sets it for every record.
+    if (progress_.exchange(percent) != percent)
+        Post(BR_PROGRESS, percent);
 }
 
 void TBRPrinter::BeginDoc()
@@ -277,6 +294,7 @@ void TBRPrinter::BeginDoc()
     pageNumber_ = 0;
     pageCount_ = 0;
     state_ = psBusy;
+    imageCache_.Clear();
     if (Destination == qdPageStore) {
         auto s = std::make_unique<TBRStream>(settings_.MemoryLimit);
         pageStream_ = s.get();
@@ -348,7 +366,7 @@ void TBRPrinter::StartPage()
         const int dpi = screenDpi_;
         const auto [width, length] = PaperExtent();
         pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(width)), std::max(1, YSize(length)), dpi, dpi);
-        canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_);
+        canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_, &imageCache_);
         links_.clear();
         return;
     }
@@ -401,9 +419,15 @@ void TBRPrinter::AbortDoc()
     }
     // The header must tell the pages that are really stored, or a saved file
     // would hide the pages after the first.
-    if (Destination == qdPageStore && state_ == psBusy && pageList_.PageCount() > 0)
+    const bool busy = state_ == psBusy;
+    if (Destination == qdPageStore && busy && pageList_.PageCount() > 0)
         pageList_.WriteHeader();
     state_ = psFinished;
+    // A preview waiting for pages learns that no more will come.
+    if (Destination == qdPageStore && busy) {
+        pagesDone_ = pageCount_.load();
+        Post(BR_PAGESDONE, pagesDone_);
+    }
 }
 
 void TBRPrinter::ResetPrinter()
@@ -417,6 +441,7 @@ void TBRPrinter::ResetPrinter()
     pageStream_ = nullptr;
     pageList_.SetStream(nullptr);
     pageList_.ClearCount();
+    imageCache_.Clear();
     state_ = psReady;
 }
 
@@ -512,11 +537,11 @@ void TBRPrinter::Print()
     settings_.ApplySettings();
     platform_->BeginDoc();
 
-    QPointer<QObject> oldControl = previewControl_;
+    QPointer<QObject> oldControl = PreviewControl();
     std::unique_ptr<QObject> progressForm;
     if (ProgressFormClass()) {
         progressForm = ProgressFormClass()(*this);
-        previewControl_ = progressForm.get();
+        SetPreviewControl(progressForm.get());
     }
     // Without a report the stored pages are as large as the printer's paper.
     const auto [paperW, paperL] = PaperExtent();
@@ -545,10 +570,10 @@ void TBRPrinter::Print()
     } catch (...) {
         if (platform_->Printing())
             platform_->Abort();
-        previewControl_ = oldControl;
+        SetPreviewControl(oldControl);
         throw;
     }
-    previewControl_ = oldControl;
+    SetPreviewControl(oldControl);
     progressForm.reset();
     if (platform_->Printing())
         platform_->EndDoc();

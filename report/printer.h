@@ -173,6 +173,7 @@ void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f);
 // messages. Registered by the progress form's unit; none by default.
 using TBRProgressFormFactory = std::function<std::unique_ptr<QObject>(TBRPrinter&)>;
 void SetBRProgressFormClass(TBRProgressFormFactory f);
+TBRProgressFormFactory BRProgressFormClass();
 
 // Set by Load: a prepared report was loaded (read by the standard preview).
 extern std::atomic<bool> BRPreparedReportLoaded;
@@ -242,13 +243,19 @@ public:
     TBRPrinterState State() const { return state_; }
     double XFactor() const { return xFactor_; }
     double YFactor() const { return yFactor_; }
+    // Screen pixels per inch, as the page store's factors use it; pictures
+    // keep their size on the screen through it.
+    int ScreenDpi() const { return screenDpi_; }
+    // The PNG bytes of the pictures this job's pages record.
+    TBRImageCache& ImageCache() { return imageCache_; }
     int PagesDone() const { return pagesDone_; }
     bool Loaded() const { return loaded_; }
     std::vector<TBRLinkArea>& Links() { return links_; }
 
-    // Receives progress (1024) and pages done (1025).
-    void SetPreviewControl(QObject* c) { previewControl_ = c; }
-    QObject* PreviewControl() const { return previewControl_; }
+    // Receives progress (1024) and pages done (1025). Generation may post from
+    // a worker, so a control that goes away sets nullptr here first.
+    void SetPreviewControl(QObject* c);
+    QObject* PreviewControl() const;
     void SetOutlineView(QTreeWidget* v) { pageList_.Outline().SetTreeView(v); }
     QWidget* ModelessPreview() const { return modelessPreview_; }
 
@@ -275,6 +282,7 @@ private:
     std::unique_ptr<TBRCanvas> canvas_;
     int leftOffset_ = 0, topOffset_ = 0;
     std::vector<TBRLinkArea> links_;
+    mutable std::mutex previewLock_; // the control is set on the UI thread and posted to from the worker
     QPointer<QObject> previewControl_;
     std::unique_ptr<TBRMetafile> pageMetafile_;
     std::atomic<int> pageCount_{0};
@@ -289,4 +297,5 @@ private:
     QPointer<QWidget> modelessPreview_;
     bool loaded_ = false;
     TPrinterSettings settings_;
+    TBRImageCache imageCache_;
 };

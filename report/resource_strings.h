@@ -64,3 +64,14 @@ inline constexpr const char* SBRFilterDescription = "Abstract non-working export
 inline constexpr const char* SBRFilterName = "Abstract filter";
 inline constexpr const char* SBRFilterVendor = SBRExprVendor;
 inline constexpr const char* SBRBandReportFile = "Band report file";
+
+// Report generation: the progress form ("%1" is the percentage)
+inline constexpr const char* SBRProgressCaption = "Printing progress";
+inline constexpr const char* SBRProgressCancel = "Cancel";
+inline constexpr const char* SBRProgressCompleted = "%1%  Completed";
+// Text printables: the caption of an expression printable without expression
+inline constexpr const char* SBRNoExpression = "none";
+
+// Shapes and pictures
+inline constexpr const char* SBRNoPicture = "The field %s does not hold a picture that can be shown: %s";
+inline constexpr const char* SBRUnknownPictureFormat = "not a BMP, PNG, JPEG or GIF picture";

@@ -373,23 +373,15 @@ void TStyFillObject::FillBitmap(TStyCanvas& canvas, const TRect& rect, const QIm
 TStyAlphaObject::TStyAlphaObject(QObject* parent) : TStyObject(parent), fill_(new TStyFillObject(this))
 {
     fill_->OnChange = [this](QObject*) { DoChange(); };
-    link_.OnChange = [this](QObject*) { LoadPicture(); };
+    list_.OnChange = [this](QObject*) { LoadPicture(); };
+    // A list that goes away takes its picture with it.
+    list_.OnGone = [this] { LoadPicture(); };
 }
 
 void TStyAlphaObject::SetImageList(TStyCustomImageList* list)
 {
-    if (imageList_ == list)
-        return;
-    if (imageList_)
-        imageList_->UnregisterChanges(&link_);
-    disconnect(listGone_);
-    imageList_ = list;
-    if (list) {
-        list->RegisterChanges(&link_);
-        // A list that goes away takes its picture with it.
-        listGone_ = connect(list, &QObject::destroyed, this, [this] { LoadPicture(); });
-    }
-    LoadPicture();
+    if (list_.SetList(list))
+        LoadPicture();
 }
 
 void TStyAlphaObject::SetIndex(int index, int v)
@@ -403,12 +395,12 @@ void TStyAlphaObject::SetIndex(int index, int v)
 
 void TStyAlphaObject::LoadPicture()
 {
-    fill_->SetListBitmap(imageList_ ? imageList_->Image(listIndex_, imageIndex_) : QImage());
+    fill_->SetListBitmap(ImageList() ? ImageList()->Image(listIndex_, imageIndex_) : QImage());
 }
 
 bool TStyAlphaObject::StrengthStored() const { return std::llround(strength_ * 1e6) != 600000; }
 
-QString TStyAlphaObject::Internal() const { return StyGlobalListName(imageList_); }
+QString TStyAlphaObject::Internal() const { return StyGlobalListName(ImageList()); }
 
 void TStyAlphaObject::SetInternal(const QString& name) { SetImageList(StyGlobalListByName(name)); }
 
@@ -419,7 +411,7 @@ void TStyAlphaObject::Assign(const TStyObject* source)
             listIndex_ = s.listIndex_;
             strength_ = s.strength_;
             fill_->Assign(s.fill_);
-            SetImageList(s.imageList_);
+            SetImageList(s.ImageList());
             LoadPicture();
         }))
         TStyObject::Assign(source);
@@ -542,6 +534,15 @@ QString TStyBitmapEffectObject::GetSummary() const
 void TStyColorObject::Assign(const TStyObject* source)
 {
     if (!AssignSame<TStyColorObject>(this, source, [this](const TStyColorObject& s) { color_ = s.color_; }))
+        TStyObject::Assign(source);
+}
+
+void TStyFontSetting::Assign(const TStyObject* source)
+{
+    if (!AssignSame<TStyFontSetting>(this, source, [this](const TStyFontSetting& s) {
+            font_ = s.font_;
+            color_ = s.color_;
+        }))
         TStyObject::Assign(source);
 }
 

@@ -3,13 +3,14 @@
 // controls own and publish: the bevel around labels and panels (with the
 // extent it takes from the client area), how an area is filled (brush,
 // bitmap, image-list picture, gradient), the alpha blend and the effects
-// applied to a bitmap before it is drawn, and the colour and
+// applied to a bitmap before it is drawn, and the colour, font and
 // transparency/XP settings of control states. Each reports a change of a
 // value once through OnChange and answers a short summary for design views.
 #include "styled/bevels.h"
 #include "styled/lists.h"
 #include "styled/setting_objects.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 
@@ -228,7 +229,7 @@ class TStyAlphaObject : public TStyObject {
 public:
     explicit TStyAlphaObject(QObject* parent = nullptr);
 
-    TStyCustomImageList* ImageList() const { return imageList_; }
+    TStyCustomImageList* ImageList() const { return list_.List(); }
     void SetImageList(TStyCustomImageList* list);
     // Index 0 ImageIndex, 1 ListIndex.
     int Index(int index) const { return index == 0 ? imageIndex_ : listIndex_; }
@@ -259,9 +260,7 @@ private:
     // Reports one change.
     void LoadPicture();
 
-    QPointer<TStyCustomImageList> imageList_;
-    TStyChangeLink link_;
-    QMetaObject::Connection listGone_;
+    TStyImageListLink list_;
     int imageIndex_ = 0;
     int listIndex_ = 0;
     float strength_ = 0.6f;
@@ -343,6 +342,24 @@ public:
 
 private:
     TColor color_ = clBtnFace;
+};
+
+// The font of a control state: a font and its colour.
+class TStyFontSetting : public TStyObject {
+    Q_OBJECT
+public:
+    explicit TStyFontSetting(QObject* parent = nullptr) : TStyObject(parent) {}
+
+    QFont Font() const { return font_; }
+    void SetFont(const QFont& f) { SetValue(font_, f); }
+    TColor Color() const { return color_; }
+    void SetColor(TColor v) { SetValue(color_, v); }
+
+    void Assign(const TStyObject* source) override;
+
+private:
+    QFont font_;
+    TColor color_ = clWindowText;
 };
 
 class TStyCtlSettings : public TStyObject {

@@ -405,6 +405,34 @@ void TStyCustomContainer::LoadFromStream(QIODevice& s, bool indexed)
 // ---------------------------------------------------------------------------
 // Picture lists
 
+TStyImageListLink::TStyImageListLink()
+{
+    link_.OnChange = [this](QObject* sender) {
+        if (OnChange)
+            OnChange(sender);
+    };
+}
+
+TStyImageListLink::~TStyImageListLink() { QObject::disconnect(gone_); }
+
+bool TStyImageListLink::SetList(TStyCustomImageList* list)
+{
+    if (list_ == list)
+        return false;
+    if (list_)
+        list_->UnregisterChanges(&link_);
+    QObject::disconnect(gone_);
+    list_ = list;
+    if (list) {
+        list->RegisterChanges(&link_);
+        gone_ = QObject::connect(list, &QObject::destroyed, [this] {
+            if (OnGone)
+                OnGone();
+        });
+    }
+    return true;
+}
+
 void TStyCustomImageList::AssignDefaults(const TStyCustomContainer* source)
 {
     TStyCustomContainer::AssignDefaults(source);

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QIODevice>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
@@ -211,6 +212,30 @@ protected:
 
 private:
     TStySavePixelFormat defaultPixelFormat_ = spfDefault;
+};
+
+// A reference to a picture list with a change link registered at it: the
+// list's changes reach OnChange; a list that is freed is let go of and
+// OnGone is called.
+class TStyImageListLink {
+public:
+    TStyImageListLink();
+    ~TStyImageListLink();
+    TStyImageListLink(const TStyImageListLink&) = delete;
+    TStyImageListLink& operator=(const TStyImageListLink&) = delete;
+
+    TStyCustomImageList* List() const { return list_; }
+    // False when `list` is the one already linked.
+    bool SetList(TStyCustomImageList* list);
+
+    // Called with the list.
+    TNotifyEvent OnChange;
+    std::function<void()> OnGone;
+
+private:
+    QPointer<TStyCustomImageList> list_;
+    TStyChangeLink link_;
+    QMetaObject::Connection gone_;
 };
 
 // One bitmap, stored in the item's pixel format.

@@ -657,6 +657,35 @@ TEST_F(DataSetTest, WatchersLearnThatADataSetGoes)
     EXPECT_EQ(b.gone.size(), 1u);
 }
 
+TEST(TypedCsv, APictureColumnReadsTheNamedFilesBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pics"));
+    const QByteArray logo("\x89PNG not really\0\x01", 18);
+    ASSERT_TRUE(qvtest::WriteFile(dir.path() + "/pics/logo.png", logo));
+    const QString path = dir.path() + "/people.csv";
+    ASSERT_TRUE(qvtest::WriteFile(path, "NAME,PHOTO:picture\nAnna,pics/logo.png\nBen,\n"));
+    MemDataSet ds;
+    LoadTypedCsv(path, ds);
+    ds.Open();
+    FieldRead* photo = ds.FindField("PHOTO");
+    EXPECT_EQ(photo->Kind(), FieldKind::Graphic);
+    EXPECT_TRUE(photo->IsBlobKind());
+    EXPECT_EQ(photo->AsBytes(), logo);
+    ds.Next();
+    EXPECT_TRUE(photo->IsNull());
+
+    ASSERT_TRUE(qvtest::WriteFile(path, "P:picture\nmissing.png\n"));
+    MemDataSet bad;
+    try {
+        LoadTypedCsv(path, bad);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        // Then the system's reason, in its language.
+        EXPECT_TRUE(e.Message().startsWith(path + ", line 2: field P: cannot read \"missing.png\": ")) << e.Message().toStdString();
+    }
+}
+
 TEST(TypedCsv, FieldsRowsAndFaults)
 {
     QTemporaryDir dir;

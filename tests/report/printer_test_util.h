@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -65,23 +66,23 @@ public:
     QString Title() const override { return title_; }
     void BeginDoc() override
     {
-        log << QStringLiteral("begin");
+        Log(QStringLiteral("begin"));
         Start();
     }
     void NewPage() override
     {
-        log << QStringLiteral("new");
+        Log(QStringLiteral("new"));
         painter_.end();
         Start();
     }
     void EndDoc() override
     {
-        log << QStringLiteral("end");
+        Log(QStringLiteral("end"));
         painter_.end();
     }
     void Abort() override
     {
-        log << QStringLiteral("abort");
+        Log(QStringLiteral("abort"));
         painter_.end();
     }
     bool Printing() const override { return painter_.isActive(); }
@@ -93,12 +94,21 @@ public:
 
     bool available = true;
     QStringList log;
+    // Gets the job's calls too; outlives the printer a report job frees.
+    QStringList* sink = nullptr;
     std::vector<QImage> pages;
+    QSize pageSize{40, 40}; // of the page images
 
 private:
+    void Log(const QString& call)
+    {
+        log << call;
+        if (sink)
+            *sink << call;
+    }
     void Start()
     {
-        pages.emplace_back(40, 40, QImage::Format_RGB32);
+        pages.emplace_back(pageSize, QImage::Format_RGB32);
         pages.back().fill(Qt::white);
         painter_.begin(&pages.back());
     }
@@ -109,11 +119,59 @@ private:
     QPainter painter_;
 };
 
+// Print of stored pages shows no progress form while it lives, so that a
+// test's own receiver gets the progress messages.
+class ScopedNoProgressForm {
+public:
+    ScopedNoProgressForm() : saved_(BRProgressFormClass()) { SetBRProgressFormClass(nullptr); }
+    ~ScopedNoProgressForm() { SetBRProgressFormClass(saved_); }
+
+private:
+    TBRProgressFormFactory saved_;
+};
+
+// What poppler's tools read from a PDF file: its page count (-1 when pdfinfo
+// fails) and its text.
+inline int PdfPages(const QString& file)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
+    if (!proc.waitForFinished(10000))
+        return -1;
+    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+inline QString PdfText(const QString& file)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!proc.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(proc.readAllStandardOutput());
+}
+
 // Uses printers made by `make` while it lives.
 class ScopedFactory {
 public:
     explicit ScopedFactory(qv::PrinterFactory make) { qv::SetPrinterFactory(std::move(make)); }
     ~ScopedFactory() { qv::SetPrinterFactory(nullptr); }
+};
+
+// The job calls of every fake printer made while it lives.
+class RecordedPrinters : public ScopedFactory {
+public:
+    RecordedPrinters()
+        : ScopedFactory([this] {
+              auto p = std::make_unique<FakePrinter>();
+              p->sink = &calls;
+              return p;
+          })
+    {
+    }
+    QStringList calls;
 };
 
 } // namespace brtest

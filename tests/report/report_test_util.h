@@ -6,6 +6,7 @@
 #include "report/export_filter.h"
 #include "report/shapes.h"
 #include "tests/common/testenv.h"
+#include "tests/report/expression_test_util.h"
 #include "tests/report/printer_test_util.h"
 #include "tools/brdemo/layout.h"
 #include "tools/brdemo/recording_report.h"
@@ -136,5 +137,58 @@ T* Find(const brdemo::Layout& l, const QString& name)
 {
     return dynamic_cast<T*>(l.Form->FindComponent(name));
 }
+
+// A layout on a plain report.
+inline brdemo::Layout PlainLayout(const QByteArray& json, const Data& data)
+{
+    return brdemo::ParseLayout(json, QStringLiteral("layout"), data.files);
+}
+
+// The report's pages as the trace filter sees them.
+inline QStringList Trace(TBandRep& report)
+{
+    TBRTraceFilter trace;
+    report.ExportToFilter(&trace);
+    return trace.Lines();
+}
+
+// The lines that start with one of the words.
+inline QStringList Only(const QStringList& lines, const QStringList& words)
+{
+    QStringList out;
+    for (const QString& l : lines)
+        if (words.contains(l.section(QLatin1Char(' '), 0, 0)))
+            out << l;
+    return out;
+}
+
+// A people data set: NAME P1, P2, ..., CLUB C0 for rows 1-3, C1 for 4-6, ...
+// (or `club` for every row), AGE 21, 22, ...
+inline QByteArray People(int rows, const char* club = nullptr)
+{
+    QByteArray csv = "NAME:string,CLUB:string,AGE:integer\n";
+    for (int i = 1; i <= rows; ++i)
+        csv += "P" + QByteArray::number(i) + "," + (club ? QByteArray(club) : QByteArray("C") + QByteArray::number((i - 1) / 3))
+               + "," + QByteArray::number(20 + i) + "\n";
+    return csv;
+}
+
+// Title, page header with the page number, a detail per person, a count in
+// the summary and a page footer; 80 people make four pages.
+inline const QByteArray Results = R"j({
+  "ReportTitle": "Results",
+  "Components": [
+    {"Class": "Band", "Name": "PH", "BandType": "rbPageHeader", "Size": {"Height": 10}},
+    {"Class": "Expr", "Name": "PageNo", "Parent": "PH", "Expression": "'Page ' + STR(PAGENUMBER)"},
+    {"Class": "Band", "Name": "T", "BandType": "rbTitle", "Size": {"Height": 20}},
+    {"Class": "Expr", "Name": "Title", "Parent": "T", "Expression": "REPORTTITLE"},
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
+    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME"},
+    {"Class": "DBText", "Name": "Age", "Parent": "D", "DataSet": "people", "DataField": "AGE", "Mask": "0.0",
+     "Size": {"Left": 80}},
+    {"Class": "Band", "Name": "S", "BandType": "rbSummary", "Size": {"Height": 10}},
+    {"Class": "Expr", "Name": "Count", "Parent": "S", "Expression": "'Count ' + STR(COUNT)"},
+    {"Class": "Band", "Name": "PF", "BandType": "rbPageFooter", "Size": {"Height": 10}}
+  ]})j";
 
 } // namespace brtest

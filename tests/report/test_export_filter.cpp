@@ -31,6 +31,7 @@ TEST(ExportFilter, TheBaseAcceptsEveryCallAndIsActiveFromStartToFinish)
     EXPECT_EQ(f.FileExtension(), "");
     EXPECT_FALSE(f.VendorName().isEmpty());
     EXPECT_FALSE(f.WholePageAvailable());
+    EXPECT_FALSE(f.IsPDFFilter());
     EXPECT_FALSE(f.Active());
     f.Start(2100, 2970, TBRFont());
     EXPECT_TRUE(f.Active());
@@ -63,7 +64,8 @@ TEST(ExportFilter, TraceLinesRoundHalvesToEven)
     EXPECT_FALSE(trace.Active());
     EXPECT_TRUE(trace.IsFinished());
     EXPECT_EQ(trace.Lines(), (QStringList{"start 2100 2970", "newpage", "text 12 14 right Zeit 12,34",
-                                          "graphic TBRShape 0 2", "band Detail 100 200 0", "endpage", "finish"}));
+                                          "graphic TBRShape 0 2 brsRectangle pen #000000 1 psSolid brush #FFFFFF bsSolid",
+                                          "band Detail 100 200 0", "endpage", "finish"}));
     // The memory buffer stays readable after the finish.
     EXPECT_TRUE(trace.Buffer().endsWith("finish\n"));
 }

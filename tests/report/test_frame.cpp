@@ -226,8 +226,10 @@ TEST_F(FrameExport, TheTraceShowsTheShapesAtTheirPlaces)
     shape->Frame().PaintIt(canvas, QRect(22, 11, 50, 30), 96 / 254.0, 96 / 254.0);
     // The top line's 11.5 rounds up to 12, the left line's 22.5 down to 22:
     // halves go to the even neighbour.
-    EXPECT_EQ(trace.Lines(), (QStringList{"start 2100 2970", "graphic TBRShape 22 11", "graphic TBRShape 22 12",
-                                          "graphic TBRShape 22 11"}));
+    EXPECT_EQ(trace.Lines(), (QStringList{"start 2100 2970",
+                                          "graphic TBRShape 22 11 brsRectangle pen #FFFF00 0 psClear brush #FFFF00 bsSolid",
+                                          "graphic TBRShape 22 12 brsHorLine pen #000000 1 psSolid brush #000000 bsClear",
+                                          "graphic TBRShape 22 11 brsVertLine pen #000000 1 psSolid brush #000000 bsClear"}));
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 namespace {
 
 using brtest::FakePrinter;
+using brtest::PdfPages;
 using brtest::ScopedFactory;
+using brtest::ScopedNoProgressForm;
 
 class Collector : public QObject {
 public:
@@ -42,17 +44,6 @@ void WritePages(TBRPrinter& p, int pages)
     p.EndDoc();
 }
 
-int PdfPages(const QString& file)
-{
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
-    if (!proc.waitForFinished(10000))
-        return -1;
-    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 } // namespace
 
@@ -237,6 +228,7 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
     if (!QFile::exists(QStringLiteral("/usr/bin/pdfinfo")))
         GTEST_SKIP() << "pdfinfo is not installed";
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    ScopedNoProgressForm noForm;
     QTemporaryDir dir;
     QString brp = dir.filePath(QStringLiteral("ten.brp"));
     {
@@ -276,6 +268,7 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
 TEST(BRPrinter, CancelledPrintLeavesNoPdf)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    ScopedNoProgressForm noForm;
     QTemporaryDir dir;
     QString brp = dir.filePath(QStringLiteral("five.brp"));
     {

@@ -1,7 +1,8 @@
 #pragma once
-// Pixel tests of the styled drawing routines: a fixed palette for the system
-// colours, a pinned font whose "A" is a plain box (anti-aliasing off, so
-// every offset is exact), white RGB32 surfaces and ink boxes by colour.
+// Pixel tests of the styled drawing routines and controls: a fixed palette
+// for the system colours, a pinned font whose "A" is a plain box
+// (anti-aliasing off, so every offset is exact), white RGB32 surfaces, ink
+// boxes by colour, widgets rendered alone and their paint events counted.
 #include "styled/canvas.h"
 #include "tests/common/test_fonts.h"
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace qvtest {
@@ -55,6 +57,31 @@ inline TRect InkBox(const QImage& img, TColor color)
             }
     return r < 0 ? TRect() : TRect(l, t, r + 1, b + 1);
 }
+
+// The widget painted alone on a surface of `background` (without the window
+// background a parent would paint below it).
+inline QImage RenderWidget(QWidget& w, TColor background = clWhite)
+{
+    QImage img(w.size(), QImage::Format_RGB32);
+    img.fill(StyToQColor(background));
+    w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 inline std::ostream& operator<<(std::ostream& os, const TRect& r)
 {

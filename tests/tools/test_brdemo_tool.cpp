@@ -3,6 +3,8 @@
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         {"bad JSON", "{\n  \"Bands\": {\"HasTitle\": true,,}\n}", {}, "layout.json: line 2, column"},
         {"an unknown key", R"({"Components": [{"Class": "Band", "Size": {"Hieght": 3}}]})", {},
          "layout.json: .Components[0].Size.Hieght: unknown key"},
-        {"an unknown class", R"({"Components": [{"Class": "Label"}]})", {}, "unknown class \"Label\""},
+        {"an unknown class", R"({"Components": [{"Class": "Gauge"}]})", {}, "unknown class \"Gauge\""},
         {"a wrong value", R"({"Page": {"Orientation": "landscape"}})", {}, ".Page.Orientation: \"landscape\" is none of"},
         {"a name nobody has", R"({"Components": [{"Class": "Group", "FooterBand": "Nope"}]})", {},
          ".Components[0].FooterBand: no component is named Nope"},
@@ -98,6 +100,141 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(Brdemo({"sort", "x"}).code, 2);
+}
+
+// A page header with the page number and a detail per person, on A4 with
+// 10 mm margins whatever the machine's locale.
+const QByteArray Pages = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 10, "BottomMargin": 10, "LeftMargin": 10, "RightMargin": 10},
+  "Components": [
+    {"Class": "Band", "Name": "PH", "BandType": "rbPageHeader", "Size": {"Height": 10}},
+    {"Class": "Expr", "Name": "No", "Parent": "PH", "Expression": "'Seite ' + STR(PAGENUMBER)"},
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 30}},
+    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME"}
+  ]})j";
+
+TEST_F(BrdemoTool, RunTracesPrintsAndStores)
+{
+    const QString layout = Write("pages.json", Pages);
+    QByteArray csv = "NAME:string\n";
+    for (int i = 1; i <= 24; ++i)
+        csv += "Runner " + QByteArray::number(i) + "\n";
+    const QString people = Write("people.csv", csv);
+
+    // The trace: three pages of eight people (30 mm each from 20 mm down, above 287 mm).
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--trace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QList<QByteArray> trace = r.out.split('\n');
+    EXPECT_EQ(trace.first(), "start 2100 2970");
+    EXPECT_EQ(trace.count("newpage"), 3);
+    EXPECT_TRUE(trace.contains("text 100 100 left Seite 3"));
+    EXPECT_TRUE(trace.contains("band D 100 2300 0"));
+    EXPECT_EQ(trace.at(trace.size() - 2), "finish");
+
+    const QString pdf = dir.path() + "/pages.pdf";
+    r = Brdemo({"run", layout, "--csv", people, "--print-pdf", pdf});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 3\n");
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    const QString brp = dir.path() + "/pages.brp";
+    r = Brdemo({"run", layout, "--csv", people, "--store", brp});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 3\n");
+    const ToolRun dump = qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool"), {"dump", brp});
+    EXPECT_EQ(dump.code, 0);
+    EXPECT_TRUE(dump.out.contains("pages      3"));
+    EXPECT_TRUE(dump.out.contains("Runner 24"));
+
+    // Cancelled at the end of page 2: two pages kept, and the exit code says so.
+    r = Brdemo({"run", layout, "--csv", people, "--store", brp, "--cancel-after-pages", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "pages 2\ncancelled\n");
+    EXPECT_TRUE(qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool"), {"dump", brp}).out.contains("pages      2"));
+
+    // A fault on the preview's worker is reported and fails the run.
+    const QString faulty = Write("faulty.json", R"j({"Components": [
+        {"Class": "Band", "Name": "D", "BandType": "rbDetail"},
+        {"Class": "Expr", "Name": "Boom", "Parent": "D", "Expression": "2147483647 + 1"}]})j");
+    r = Brdemo({"run", faulty, "--store", brp});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("brdemo: Integer-")) << r.err.toStdString();
+
+    // One mode, and --cancel-after-pages only with --store.
+    EXPECT_EQ(Brdemo({"run", layout}).code, 2);
+    EXPECT_EQ(Brdemo({"run", layout, "--trace", "--store", brp}).code, 2);
+    EXPECT_EQ(Brdemo({"run", layout, "--trace", "--cancel-after-pages", "1"}).code, 2);
+}
+
+// A shape, a rule, both picture controls and a PDF figure per person.
+const QByteArray Graphics = R"j({
+  "Units": "Native",
+  "Page": {"PaperSize": "A4", "TopMargin": 100, "BottomMargin": 100, "LeftMargin": 100, "RightMargin": 100},
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 300}},
+    {"Class": "Shape", "Name": "Box", "Parent": "D", "Brush": {"Color": "clRed", "Style": "bsCross"},
+     "Pen": {"Color": "#102030", "Width": 2, "Style": "psInsideFrame"}, "Size": {"Width": 400, "Height": 250}},
+    {"Class": "HRule", "Name": "Rule", "Parent": "D", "Size": {"Top": 270, "Width": 1800, "Height": 20}},
+    {"Class": "DBImage", "Name": "Photo", "Parent": "D", "DataSet": "people", "DataField": "PHOTO",
+     "Center": false, "Size": {"Left": 500, "Width": 300, "Height": 250}},
+    {"Class": "GrDBImage", "Name": "Fitted", "Parent": "D", "DataSet": "people", "DataField": "PHOTO",
+     "Stretch": true, "Size": {"Left": 900, "Width": 400, "Height": 250}},
+    {"Class": "PDFShape", "Name": "Ring", "Parent": "D", "ShapeType": "brsCircle", "Size": {"Left": 1400, "Width": 250, "Height": 250}}
+  ]})j";
+
+TEST_F(BrdemoTool, RunDrawsShapesAndPicturesIntoPngs)
+{
+    QImage green(8, 4, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    ASSERT_TRUE(green.save(dir.path() + "/green.png"));
+    const QString layout = Write("graphics.json", Graphics);
+    const QString people = Write("people.csv", "NAME:string,PHOTO:picture\nAnna,green.png\nBen,\n");
+
+    // Each stored page at 96 dpi.
+    const QString pngs = dir.path() + "/pngs";
+    const QString brp = dir.path() + "/g.brp";
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--store", brp, "--png", pngs});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 1\n");
+    EXPECT_TRUE(QFile::exists(brp));
+    QImage page(pngs + "/page-1.png");
+    ASSERT_EQ(page.size(), QSize(794, 1123));
+    // Anna's picture at its natural size from (600, 100) in 0.1 mm: (227, 38).
+    EXPECT_EQ(page.pixel(227, 38), qRgb(0, 255, 0));
+    EXPECT_EQ(page.pixel(234, 41), qRgb(0, 255, 0));
+    EXPECT_EQ(page.pixel(235, 41), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(38, 60), qRgb(0x10, 0x20, 0x30)); // the shape's outline
+    // --png alone stores nothing.
+    QFile::remove(pngs + "/page-1.png");
+    r = Brdemo({"run", layout, "--csv", people, "--png", pngs});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pngs + "/page-1.png"));
+
+    // The trace: figure, pen and brush; the rule and the PDF figure only for
+    // a filter that answers as the PDF filter.
+    r = Brdemo({"run", layout, "--csv", people, "--trace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("graphic TBRShape 38 38 brsRectangle pen #102030 2 psInsideFrame brush #FF0000 bsCross\n"));
+    EXPECT_TRUE(r.out.contains("graphic TBRDBImage 227 151\n"));
+    EXPECT_TRUE(r.out.contains("graphic TBRGrDBImage 378 151\n"));
+    EXPECT_FALSE(r.out.contains("TBRHRule"));
+    EXPECT_FALSE(r.out.contains("TBRPDFShape"));
+    r = Brdemo({"run", layout, "--csv", people, "--trace", "--trace-as-pdf"});
+    EXPECT_TRUE(r.out.contains("graphic TBRHRule 38 140 brsHorLine"));
+    EXPECT_TRUE(r.out.contains("graphic TBRPDFShape 567 38 brsCircle"));
+
+    // A picture file that is no picture: a message naming the field, exit 2,
+    // and no PDF.
+    Write("broken.png", "kein Bild");
+    const QString broken = Write("broken.csv", "NAME:string,PHOTO:picture\nAnna,broken.png\n");
+    const QString pdf = dir.path() + "/broken.pdf";
+    r = Brdemo({"run", layout, "--csv", "people=" + broken, "--print-pdf", pdf});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("brdemo: The field PHOTO does not hold a picture that can be shown")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    EXPECT_EQ(Brdemo({"run", layout, "--print-pdf", pdf, "--png", pngs}).code, 2);
+    EXPECT_EQ(Brdemo({"run", layout, "--store", brp, "--trace-as-pdf"}).code, 2);
 }
 
 } // namespace

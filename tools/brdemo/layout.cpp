@@ -1,6 +1,7 @@
 #include "tools/brdemo/layout.h"
 
-#include "report/shapes.h"
+#include "report/graphic_printables.h"
+#include "report/text_printables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,14 +51,21 @@ const EnumNames<TBRBandType> BandTypeNames = {
 const EnumNames<TAlignment> AlignmentNames = {
     {"taLeftJustify", TAlignment::taLeftJustify}, {"taRightJustify", TAlignment::taRightJustify},
     {"taCenter", TAlignment::taCenter}};
-const EnumNames<TBRPenStyle> PenStyleNames = {
-    {"psSolid", TBRPenStyle::Solid}, {"psDash", TBRPenStyle::Dash}, {"psDot", TBRPenStyle::Dot},
-    {"psDashDot", TBRPenStyle::DashDot}, {"psDashDotDot", TBRPenStyle::DashDotDot}, {"psClear", TBRPenStyle::Clear}};
-const EnumNames<TBRBrushStyle> BrushStyleNames = {{"bsSolid", TBRBrushStyle::Solid}, {"bsClear", TBRBrushStyle::Clear}};
-const EnumNames<TBRShapeType> ShapeNames = {
-    {"brsRectangle", brsRectangle}, {"brsCircle", brsCircle}, {"brsVertLine", brsVertLine},
-    {"brsHorLine", brsHorLine}, {"brsTopAndBottom", brsTopAndBottom}, {"brsRightAndLeft", brsRightAndLeft},
-    {"brsRoundRect", brsRoundRect}};
+// The values 0 .. last of an enumeration with the engine's names for them.
+template <class E>
+EnumNames<E> NamesOf(E last, const char* (*name)(E))
+{
+    EnumNames<E> names;
+    for (int i = 0; i <= static_cast<int>(last); ++i)
+        names.push_back({name(static_cast<E>(i)), static_cast<E>(i)});
+    return names;
+}
+const EnumNames<TBRPenStyle> PenStyleNames = NamesOf(TBRPenStyle::InsideFrame, &BRPenStyleName);
+const EnumNames<TBRBrushStyle> BrushStyleNames = NamesOf(TBRBrushStyle::DiagCross, &BRBrushStyleName);
+const EnumNames<TBRShapeType> ShapeNames = NamesOf(brsRoundRect, &BRShapeTypeName);
+const EnumNames<TFitMode> FitModeNames = {
+    {"fmProportional", fmProportional}, {"fmKeepWidth", fmKeepWidth}, {"fmKeepHeight", fmKeepHeight},
+    {"fmInsideProp", fmInsideProp}};
 const EnumNames<uint8_t> FontStyleNames = {
     {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
 const EnumNames<TBRColor> ColorNames = {
@@ -397,10 +405,62 @@ const Fields<TBRBrushSpec> BrushFields = {
     {"Style", [](Reader& r, TBRBrushSpec& b, const QJsonValue& v) { b.style = r.Enum(v, BrushStyleNames); }},
 };
 
+const Properties GraphicProperties = {
+    P<TBRGraphicPrintable>("Pen", [](Reader& r, TBRGraphicPrintable& g, const QJsonValue& v) { r.Apply(v, g.Pen, PenFields); }),
+    P<TBRGraphicPrintable>("Brush", [](Reader& r, TBRGraphicPrintable& g, const QJsonValue& v) {
+        r.Apply(v, g.Brush, BrushFields);
+    }),
+    P<TBRGraphicPrintable>("VertAdjust", [](Reader& r, TBRGraphicPrintable& g, const QJsonValue& v) {
+        g.VertAdjust = r.Integer(v);
+    }),
+};
+
 const Properties ShapeProperties = {
     P<TBRShape>("Shape", [](Reader& r, TBRShape& s, const QJsonValue& v) { s.Shape = r.Enum(v, ShapeNames); }),
-    P<TBRShape>("Pen", [](Reader& r, TBRShape& s, const QJsonValue& v) { r.Apply(v, s.Pen, PenFields); }),
-    P<TBRShape>("Brush", [](Reader& r, TBRShape& s, const QJsonValue& v) { r.Apply(v, s.Brush, BrushFields); }),
+    P<TBRShape>("RoundFactor", [](Reader& r, TBRShape& s, const QJsonValue& v) {
+        s.RoundFactor = static_cast<float>(r.Number(v));
+    }),
+};
+
+const Properties PDFShapeProperties = {
+    P<TBRPDFShape>("ShapeType", [](Reader& r, TBRPDFShape& s, const QJsonValue& v) { s.ShapeType = r.Enum(v, ShapeNames); }),
+};
+
+const Properties DBImageProperties = {
+    P<TBRCustomDBImage>("Center", [](Reader& r, TBRCustomDBImage& i, const QJsonValue& v) { i.Center = r.Bool(v); }),
+    P<TBRCustomDBImage>("DataField", [](Reader& r, TBRCustomDBImage& i, const QJsonValue& v) { i.DataField = r.String(v); }),
+    P<TBRCustomDBImage>("DataSet", [](Reader& r, TBRCustomDBImage& i, const QJsonValue& v) { i.SetDataSet(r.DataSet(v)); }),
+    P<TBRCustomDBImage>("Stretch", [](Reader& r, TBRCustomDBImage& i, const QJsonValue& v) { i.Stretch = r.Bool(v); }),
+};
+
+const Properties GrDBImageProperties = {
+    P<TBRGrDBImage>("ClipImage", [](Reader& r, TBRGrDBImage& i, const QJsonValue& v) { i.ClipImage = r.Bool(v); }),
+    P<TBRGrDBImage>("FitMode", [](Reader& r, TBRGrDBImage& i, const QJsonValue& v) { i.FitMode = r.Enum(v, FitModeNames); }),
+};
+
+const Properties TextProperties = {
+    P<TBRCustomLabel>("AutoSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoSize = r.Bool(v); }),
+    P<TBRCustomLabel>("AutoStretch", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoStretch = r.Bool(v); }),
+    P<TBRCustomLabel>("WordWrap", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.WordWrap = r.Bool(v); }),
+};
+
+const Properties LabelProperties = {
+    P<TBRLabel>("Caption", [](Reader& r, TBRLabel& l, const QJsonValue& v) { l.SetCaption(r.String(v)); }),
+};
+
+const Properties DBTextProperties = {
+    P<TBRDBText>("DataSet", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.SetDataSet(r.DataSet(v)); }),
+    P<TBRDBText>("DataField", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.SetDataField(r.String(v)); }),
+    P<TBRDBText>("Mask", [](Reader& r, TBRDBText& t, const QJsonValue& v) { t.Mask = r.String(v); }),
+};
+
+const Properties ExprProperties = {
+    P<TBRExpr>("Expression", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.SetExpression(r.String(v)); }),
+    P<TBRExpr>("Mask", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.SetMask(r.String(v)); }),
+    P<TBRExpr>("Master", [](Reader& r, TBRExpr& e, const QJsonValue& v) {
+        e.SetMaster(v.isNull() ? nullptr : r.Component(v));
+    }, Late),
+    P<TBRExpr>("ResetAfterPrint", [](Reader& r, TBRExpr& e, const QJsonValue& v) { e.ResetAfterPrint = r.Bool(v); }),
 };
 
 const Properties ControlProperties = FromFields(ControlFields);
@@ -424,7 +484,14 @@ const std::vector<ClassEntry> Classes = {
     {"ChildBand", &Make<TBRChildBand>, {&ControlProperties, &CustomBandProperties, &ChildBandProperties}},
     {"Group", &Make<TBRGroup>, {&ControlProperties, &CustomBandProperties, &GroupProperties}},
     {"SubDetail", &Make<TBRSubDetail>, {&ControlProperties, &CustomBandProperties, &SubDetailProperties}},
-    {"Shape", &Make<TBRShape>, {&ControlProperties, &PrintableProperties, &ShapeProperties}},
+    {"Shape", &Make<TBRShape>, {&ControlProperties, &PrintableProperties, &GraphicProperties, &ShapeProperties}},
+    {"HRule", &Make<TBRHRule>, {&ControlProperties, &PrintableProperties, &GraphicProperties}},
+    {"PDFShape", &Make<TBRPDFShape>, {&ControlProperties, &PrintableProperties, &GraphicProperties, &PDFShapeProperties}},
+    {"DBImage", &Make<TBRDBImage>, {&ControlProperties, &PrintableProperties, &DBImageProperties}},
+    {"GrDBImage", &Make<TBRGrDBImage>, {&ControlProperties, &PrintableProperties, &DBImageProperties, &GrDBImageProperties}},
+    {"Label", &Make<TBRLabel>, {&ControlProperties, &PrintableProperties, &TextProperties, &LabelProperties}},
+    {"DBText", &Make<TBRDBText>, {&ControlProperties, &PrintableProperties, &TextProperties, &DBTextProperties}},
+    {"Expr", &Make<TBRExpr>, {&ControlProperties, &PrintableProperties, &TextProperties, &ExprProperties}},
 };
 
 // ---- the report ----

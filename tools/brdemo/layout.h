@@ -5,9 +5,12 @@
 // The top object describes the report (Name, Units, Page, Options, Bands,
 // DataSet, Functions, ...) and lists its other components under
 // "Components", each with "Class" (the class name without "TBR": Band,
-// ChildBand, Group, SubDetail, Shape), "Name", "Parent" (a band; the report
-// when missing) and its properties. Measures are in the layout's Units (MM
-// when missing); references to bands, masters and data sets are by name.
+// ChildBand, Group, SubDetail, Shape, HRule, PDFShape, DBImage, GrDBImage,
+// Label, DBText, Expr), "Name", "Parent" (a band; the report when missing)
+// and its properties. Measures are in the layout's Units (MM when missing);
+// references to bands, masters and data sets are by name. Pens and brushes
+// are objects ({"Color": "clRed", "Width": 2, "Style": "psDash"},
+// {"Color": "#A0B0C0", "Style": "bsCross"}).
 // Adding a class is one entry in the class table of layout.cpp.
 #include "platform/exceptions.h"
 #include "platform/mem_dataset.h"

@@ -344,5 +344,7 @@ std::vector<TGalleryPage> GalleryPages()
     };
     for (TGalleryPage& page : ControlPages())
         pages.push_back(std::move(page));
+    for (TGalleryPage& page : ButtonAndDialogPages())
+        pages.push_back(std::move(page));
     return pages;
 }

@@ -17,11 +17,12 @@ struct TGalleryPage {
 // Every page, in the order they are shown.
 std::vector<TGalleryPage> GalleryPages();
 
-// The pages of the styled controls themselves (buttons, form styling, the
-// about box), painted by the widgets.
+// The pages of the controls: labels and panels.
 std::vector<TGalleryPage> ControlPages();
+// The pages of the buttons, the form styling and the about box.
+std::vector<TGalleryPage> ButtonAndDialogPages();
 
-// What every page shares.
+// What the drawing pages and the button pages share.
 namespace gallery {
 constexpr TColor PageColor = StyRGB(236, 233, 216);
 QFont TextFont(int pixels, bool bold = false);
