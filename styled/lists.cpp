@@ -984,6 +984,7 @@ bool StyIsGlobalList(const QObject* object) { return !StyGlobalListName(object).
 TStyImageListRef::TStyImageListRef()
 {
     link_.OnChange = [this](QObject*) { Changed(); };
+    link_.OnGone = [this] { Changed(); };
 }
 
 TStyImageListRef::~TStyImageListRef()
@@ -992,29 +993,10 @@ TStyImageListRef::~TStyImageListRef()
     Detach();
 }
 
-void TStyImageListRef::Detach()
-{
-    if (list_)
-        list_->UnregisterChanges(&link_);
-    QObject::disconnect(gone_);
-    list_ = nullptr;
-}
-
 void TStyImageListRef::SetImageList(TStyCustomImageList* list)
 {
-    if (list == list_)
-        return;
-    Detach();
-    list_ = list;
-    if (list) {
-        list->RegisterChanges(&link_);
-        // The list unregisters its links itself when it goes.
-        gone_ = QObject::connect(list, &QObject::destroyed, [this] {
-            list_ = nullptr;
-            Changed();
-        });
-    }
-    Changed();
+    if (link_.SetList(list))
+        Changed();
 }
 
 void TStyImageListRef::SetIndex(int index, int v)
@@ -1023,11 +1005,11 @@ void TStyImageListRef::SetIndex(int index, int v)
     if (v < 0 || v == field)
         return;
     field = v;
-    if (list_)
+    if (ImageList())
         Changed();
 }
 
-bool TStyImageListRef::HasPicture() const { return list_ && list_->IsValid(listIndex_, imageIndex_); }
+bool TStyImageListRef::HasPicture() const { return ImageList() && ImageList()->IsValid(listIndex_, imageIndex_); }
 
 void TStyImageListRef::Changed()
 {

@@ -475,10 +475,9 @@ bool StyIsGlobalList(const QObject* object);
 // ---------------------------------------------------------------------------
 // A component's reference to one picture of a picture list
 
-// The list (forgotten when it goes away), ImageIndex and ListIndex, and a
-// change link on the list. OnChanged runs after the list was set or
-// forgotten, after an index changed while a list is set, and whenever the
-// list reports a change.
+// The list (let go of when it is freed), ImageIndex and ListIndex. OnChanged
+// runs after the list was set or let go of, after an index changed while a
+// list is set, and whenever the list reports a change.
 class TStyImageListRef {
 public:
     TStyImageListRef();
@@ -486,11 +485,10 @@ public:
     TStyImageListRef(const TStyImageListRef&) = delete;
     TStyImageListRef& operator=(const TStyImageListRef&) = delete;
 
-    TStyCustomImageList* ImageList() const { return list_; }
-    // Leaves the old list's link, joins the new one's; then OnChanged.
+    TStyCustomImageList* ImageList() const { return link_.List(); }
     void SetImageList(TStyCustomImageList* list);
-    // Forgets the list without OnChanged.
-    void Detach();
+    // Lets go of the list without OnChanged.
+    void Detach() { link_.SetList(nullptr); }
     // Index 0 ImageIndex, 1 ListIndex. Negative or unchanged values are
     // ignored; a new value runs OnChanged when a list is set.
     int Index(int index) const { return index == 0 ? imageIndex_ : listIndex_; }
@@ -501,7 +499,7 @@ public:
     bool HasPicture() const;
     // The stored reference to a list of the global container ("StyBML30",
     // "StyIML30"; empty for any other list); any other name clears the list.
-    QString Internal() const { return StyGlobalListName(list_); }
+    QString Internal() const { return StyGlobalListName(ImageList()); }
     void SetInternal(const QString& name) { SetImageList(StyGlobalListByName(name)); }
 
     std::function<void()> OnChanged;
@@ -509,9 +507,7 @@ public:
 private:
     void Changed();
 
-    TStyCustomImageList* list_ = nullptr;
-    TStyChangeLink link_;
-    QMetaObject::Connection gone_;
+    TStyImageListLink link_;
     int imageIndex_ = 0;
     int listIndex_ = 0;
 };
