@@ -8,6 +8,7 @@
 #include "styled/blits.h"
 #include "styled/buttons.h"
 #include "styled/form_styling.h"
+#include "styled/labels.h"
 #include "styled/resource_strings.h"
 #include "styled/system_info.h"
 #include "styled/utilities.h"
@@ -35,13 +36,13 @@ QString Lines(QString s)
 // A size in pixels of the form, designed at 96 pixels per inch.
 int Scaled(int pixels) { return static_cast<int>(std::lround(96 / 96.0 * pixels)); }
 
-QLabel* NewLabel(QWidget* form, const char* name)
+// A text line of the box: several lines, "&" shown as it is.
+TStySimpleLabel* NewLabel(QWidget* form, const char* name)
 {
-    auto* label = new QLabel(form);
+    auto* label = new TStySimpleLabel(form);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->SetMultiLine(true);
+    label->SetShowAccelChar(false);
     return label;
 }
 
@@ -51,14 +52,16 @@ struct Column {
     int X = 0, Y = 0, W = 0;
 
     // Nothing for an empty text; otherwise the label at (X, Y) with the
-    // column's width (kept inside the form), and below it the gap.
-    void Place(QLabel* label, const QString& text, int gap)
+    // column's width (kept inside the form) and the height of its text in
+    // that width, and below it the gap.
+    void Place(TStySimpleLabel* label, const QString& text, int gap)
     {
         if (StyIsBlank(text))
             return;
-        label->setText(Lines(text));
         const int width = X + W > clientWidth ? clientWidth - X - 6 : W;
-        label->setGeometry(X, Y, width, label->heightForWidth(width));
+        label->resize(width, label->height());
+        label->SetCaption(Lines(text));
+        label->SetBounds(X, Y, width, label->height());
         if (gap != 0)
             Y += label->height() + gap;
     }
@@ -246,29 +249,27 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
     separator->setFrameShadow(QFrame::Sunken);
     separator->setGeometry(96, 181, 153, 3);
 
-    QLabel* nameLabel = NewLabel(&form, "NameLabel");
+    TStySimpleLabel* nameLabel = NewLabel(&form, "NameLabel");
     nameLabel->move(93, 18);
     QFont nameFont(Text(SStyAboutNameFontName));
     nameFont.setBold(true);
     nameFont.setPointSize(AppNameSize > 0 ? AppNameSize : 22);
-    nameLabel->setFont(nameFont);
-    QLabel* version = NewLabel(&form, "VersionLabel");
+    nameLabel->SetLabelFont(nameFont);
+    nameLabel->Font3D()->SetStyle(tdSunken);
+    TStySimpleLabel* version = NewLabel(&form, "VersionLabel");
     QFont bold = form.font();
     bold.setBold(true);
-    version->setFont(bold);
-    QLabel* description = NewLabel(&form, "DescriptionLabel");
-    QLabel* copyrightLabel = NewLabel(&form, "CopyrightLabel");
-    QLabel* captions = NewLabel(&form, "SystemCaptionsLabel");
-    QLabel* values = NewLabel(&form, "SystemValuesLabel");
-    QLabel* jump = NewLabel(&form, "JumpLabel");
-    QLabel* email = NewLabel(&form, "EMailLabel");
-    for (QLabel* link : {jump, email}) {
-        QFont f = form.font();
-        f.setUnderline(true);
-        link->setFont(f);
-        QPalette pal = link->palette();
-        pal.setColor(QPalette::WindowText, StyToQColor(clBlue));
-        link->setPalette(pal);
+    version->SetLabelFont(bold);
+    TStySimpleLabel* description = NewLabel(&form, "DescriptionLabel");
+    TStySimpleLabel* copyrightLabel = NewLabel(&form, "CopyrightLabel");
+    TStySimpleLabel* captions = NewLabel(&form, "SystemCaptionsLabel");
+    TStySimpleLabel* values = NewLabel(&form, "SystemValuesLabel");
+    TStySimpleLabel* jump = NewLabel(&form, "JumpLabel");
+    TStySimpleLabel* email = NewLabel(&form, "EMailLabel");
+    for (TStySimpleLabel* link : {jump, email}) {
+        link->SetInActiveColor(clBlue);
+        link->SetJumpUnderline(true);
+        link->SetJumpMode(jmInternet);
     }
     auto* styler = new TStyFormStyler(&form);
     styler->SetOptions(fsAdjustRect | fsUseDefaultFont | fsUseFormCaption);
@@ -320,7 +321,7 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
     nameLabel->resize(col.W, nameLabel->height());
     col.Place(nameLabel, name, 10);
     col.Y = std::max(col.Y, belowName);
-    for (QLabel* l : {version, description, copyrightLabel})
+    for (TStySimpleLabel* l : {version, description, copyrightLabel})
         l->resize(col.W, l->height());
 
     col.Place(version, VersionText(), 4);

@@ -47,7 +47,7 @@ public:
     bool MultiLine() const { return multiLine_; }
     void SetMultiLine(bool on) { SetAndRepaint(multiLine_, on); }
     // Drawn in the visual style when the application's switch is on too.
-    bool GetCtlXP() const override { return ctlXP_; }
+    bool CtlXP() const override { return ctlXP_; }
     void SetCtlXP(bool on) override { SetAndRepaint(ctlXP_, on); }
     // Leaving the button hides the tool tip.
     bool HideHint() const { return hideHint_; }

@@ -169,7 +169,7 @@ constexpr QEvent::Type StyThemeRefreshEvent = static_cast<QEvent::Type>(0xB0D6);
 class IStyXPControl {
 public:
     virtual ~IStyXPControl() = default;
-    virtual bool GetCtlXP() const = 0;
+    virtual bool CtlXP() const = 0;
     virtual void SetCtlXP(bool on) = 0;
 };
 

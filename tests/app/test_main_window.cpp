@@ -4,6 +4,7 @@
 #include "app/no_run_frame.h"
 #include "app/about_form.h"
 #include "styled/about_dialog.h"
+#include "styled/labels.h"
 #include "styled/system_info.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
@@ -259,7 +260,9 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
     TMainWindow form;
     QString name, version, caption, description, copyright, email;
     about.Dialog->OnCustomize = [&](QDialog* dlg) {
-        auto text = [dlg](const char* label) { return dlg->findChild<QLabel*>(QLatin1String(label))->text(); };
+        auto text = [dlg](const char* label) {
+            return dlg->findChild<TStyBaseLabel*>(QLatin1String(label))->Caption();
+        };
         name = text("NameLabel");
         version = text("VersionLabel");
         description = text("DescriptionLabel");

@@ -8,6 +8,7 @@
 #include "styled/application.h"
 #include "styled/buttons.h"
 #include "styled/form_styling.h"
+#include "styled/labels.h"
 #include "styled/system_info.h"
 #include "tests/common/testenv.h"
 
@@ -54,8 +55,8 @@ struct Shown {
 
 QString LabelText(QWidget* w)
 {
-    auto* l = qobject_cast<QLabel*>(w);
-    return l ? l->text() : QString();
+    auto* l = qobject_cast<TStyBaseLabel*>(w);
+    return l ? l->Caption() : QString();
 }
 
 // Executes `dlg`, records the form and closes it; `inside` runs first while it shows.
@@ -86,7 +87,7 @@ Shown RunAbout(TStyAboutDlg& dlg, const std::function<void(QDialog*)>& inside = 
         s.custom = custom->isVisibleTo(form) ? custom->geometry() : QRect();
         s.okHint = ok->toolTip();
         s.customHint = custom->toolTip();
-        s.okXP = ok->GetCtlXP();
+        s.okXP = ok->CtlXP();
         s.styling = form->findChild<TStyFormStyler*>()->Styling();
         s.backActive = form->findChild<TStyBack*>()->BackgroundActive();
         QTimer::singleShot(0, form, [ok] { ok->click(); });

@@ -520,7 +520,7 @@ TEST_F(ButtonTest, StoredStyleIdentifiers)
     b.SetCtlXP(false);
     EXPECT_TRUE(b.ReadStoredStyle(QStringLiteral("ubsWinXPTool")));
     EXPECT_EQ(b.ButtonStyle(), ubsExplorer);
-    EXPECT_TRUE(b.GetCtlXP());
+    EXPECT_TRUE(b.CtlXP());
     EXPECT_TRUE(b.ReadStoredStyle(QStringLiteral("nbsAutoDetect")));
     EXPECT_EQ(b.ButtonStyle(), ubsWin40);
     EXPECT_TRUE(b.ReadStoredStyle(QStringLiteral("ubsOffice")));
@@ -536,7 +536,7 @@ TEST_F(ButtonTest, DefaultsAndSize)
     EXPECT_EQ(b.ButtonStyle(), ubsWin40);
     EXPECT_EQ(b.ButtonLayout()->Alignment(), agCenter);
     EXPECT_TRUE(b.UseCaption());
-    EXPECT_TRUE(b.GetCtlXP());
+    EXPECT_TRUE(b.CtlXP());
     EXPECT_TRUE(b.HideHint());
     EXPECT_EQ(b.RepeatingDelay(), 500);
     EXPECT_EQ(b.RepeatingInterval(), 100);
