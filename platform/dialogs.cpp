@@ -39,6 +39,8 @@ int RunBox(const MessageRequest& r)
     else if (r.type == MsgType::Confirmation)
         icon = QMessageBox::Question;
     box.setIcon(icon);
+    if (!r.icon.isNull())
+        box.setIconPixmap(QPixmap::fromImage(r.icon));
     struct Map { int bit; QMessageBox::StandardButton sb; };
     static const Map maps[] = {
         {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
@@ -103,6 +105,19 @@ void ShowErrorBox(const QString& text)
     r.type = MsgType::Error;
     r.buttons = mbOK;
     r.stopIcon = true;
+    RunBox(r);
+}
+
+void ShowAboutBox(const QString& caption, const QString& text, const QImage& icon)
+{
+    MessageRequest r;
+    r.caption = caption;
+    r.text = text;
+    r.type = MsgType::Information;
+    r.buttons = mbOK;
+    r.icon = icon;
+    if (r.icon.isNull())
+        r.icon = QApplication::windowIcon().pixmap(32, 32).toImage();
     RunBox(r);
 }
 

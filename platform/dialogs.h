@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes and beeps go through one place so that a test (or a headless
 // run) can answer them instead of a user.
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,6 +23,7 @@ struct MessageRequest {
     MsgType type = MsgType::Information;
     int buttons = mbOK;
     bool stopIcon = false;  // the application's error display
+    QImage icon;            // shown instead of the type's icon (the about box)
 };
 
 // A hook answers a request with the button pressed. Without a hook a real box is shown.
@@ -35,6 +37,9 @@ void ShowMessage(const QString& text);
 int MessageDlg(const QString& text, MsgType type, int buttons);
 // The application's error display for an uncaught exception.
 void ShowErrorBox(const QString& text);
+// A program's plain about box: `caption`, `text` and `icon` (none: the
+// application's icon), with an OK button.
+void ShowAboutBox(const QString& caption, const QString& text, const QImage& icon);
 
 // An input box: caption, prompt and the value to edit; false when cancelled.
 using InputHook = std::function<bool(const QString& caption, const QString& prompt, QString& value)>;

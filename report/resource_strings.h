@@ -76,6 +76,10 @@ inline constexpr const char* SBRNoExpression = "none";
 inline constexpr const char* SBRNoPicture = "The field %s does not hold a picture that can be shown: %s";
 inline constexpr const char* SBRUnknownPictureFormat = "not a BMP, PNG, JPEG or GIF picture";
 
+// PDF export
+inline constexpr const char* SBRPdfFilterDescription = "PDF document filter";
+inline constexpr const char* SBRPdfFilterName = "PDF document";
+
 // Expression builder
 inline constexpr const char* SBRBuilderCaption = "Expression Builder";
 inline constexpr const char* SBRBuilderHeading = "Enter expression:";

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <clocale>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +26,14 @@ protected:
         const QString path = dir.path() + QLatin1Char('/') + name;
         EXPECT_TRUE(qvtest::WriteFile(path, text));
         return path;
+    }
+    // A data file of `count` people named NAME 1, NAME 2, ...
+    QString PeopleCsv(const QByteArray& name, int count)
+    {
+        QByteArray csv = "NAME:string\n";
+        for (int i = 1; i <= count; ++i)
+            csv += name + ' ' + QByteArray::number(i) + "\n";
+        return Write("people.csv", csv);
     }
     QTemporaryDir dir;
 };
@@ -116,10 +126,7 @@ const QByteArray Pages = R"j({
 TEST_F(BrdemoTool, RunTracesPrintsAndStores)
 {
     const QString layout = Write("pages.json", Pages);
-    QByteArray csv = "NAME:string\n";
-    for (int i = 1; i <= 24; ++i)
-        csv += "Runner " + QByteArray::number(i) + "\n";
-    const QString people = Write("people.csv", csv);
+    const QString people = PeopleCsv("Runner", 24);
 
     // The trace: three pages of eight people (30 mm each from 20 mm down, above 287 mm).
     ToolRun r = Brdemo({"run", layout, "--csv", people, "--trace"});
@@ -164,6 +171,81 @@ TEST_F(BrdemoTool, RunTracesPrintsAndStores)
     EXPECT_EQ(Brdemo({"run", layout}).code, 2);
     EXPECT_EQ(Brdemo({"run", layout, "--trace", "--store", brp}).code, 2);
     EXPECT_EQ(Brdemo({"run", layout, "--trace", "--cancel-after-pages", "1"}).code, 2);
+}
+
+// The same report under a German locale and under C, with a fixed date:
+// the same bytes.
+TEST_F(BrdemoTool, ExportsPdfTheSameWhateverTheLocale)
+{
+    {
+        const std::string old = std::setlocale(LC_ALL, nullptr);
+        const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        std::setlocale(LC_ALL, old.c_str());
+        if (!german)
+            GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
+    }
+    const QString layout = Write("pages.json", Pages);
+    const QString people = PeopleCsv("M\xC3\xBCller", 20);
+    const QString date = QStringLiteral("2024-03-05T14:07:09+01:00");
+    const QByteArray oldLocale = qgetenv("LC_ALL");
+    std::vector<QByteArray> files;
+    for (const char* locale : {"de_DE.UTF-8", "C"}) {
+        qputenv("LC_ALL", locale);
+        const QString pdf = dir.path() + "/pages-" + locale + ".pdf";
+        const ToolRun r = Brdemo({"run", layout, "--csv", people, "--export-pdf", pdf, "--date", date});
+        EXPECT_EQ(r.code, 0) << locale << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, "pages 3\n") << locale;
+        files.push_back(qvtest::ReadFile(pdf));
+    }
+    qputenv("LC_ALL", oldLocale);
+    ASSERT_FALSE(files[0].isEmpty());
+    EXPECT_TRUE(files[0] == files[1]) << "the locale changed the file";
+    EXPECT_TRUE(files[0].contains("/CreationDate (D:20240305140709+01'00')"));
+
+    // Embedded fonts, pictures unpacked: the options reach the filter.
+    const QString embedded = dir.path() + "/embedded.pdf";
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--export-pdf", embedded, "--font-handling", "1",
+                        "--no-image-compression"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(qvtest::ReadFile(embedded).contains("/FontFile2 "));
+    r = Brdemo({"run", layout, "--csv", people, "--export-pdf", embedded, "--font-handling", "0"});
+    EXPECT_TRUE(qvtest::ReadFile(embedded).contains("/BaseFont /Helvetica\r\n"));
+}
+
+TEST_F(BrdemoTool, PreviewShots)
+{
+    const QString layout = Write("pages.json", Pages);
+    const QString people = PeopleCsv("Runner", 20);
+    const QString shot = dir.path() + "/shot.png";
+
+    // 100 %: the A4 page at 96 pixels per inch, with frame and shadow.
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--preview", "--view", "900x700", "--zoom", "100",
+                        "--page", "2", "--shot", shot});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "zoom 100\nimage 798x1127\npage 2\n");
+    EXPECT_EQ(QImage(shot).size(), QSize(900, 700));
+
+    // Fit: the whole page in view.
+    r = Brdemo({"run", layout, "--csv", people, "--preview", "--view", "600x800", "--zoom", "fit", "--shot", shot});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const int zoom = lines[0].mid(5).toInt();
+    EXPECT_GE(zoom, 66); // round(800 / 1123 x 95) less a frame of a few pixels
+    EXPECT_LE(zoom, 68);
+    // The paper (0.1 mm) at the zoom, in pixels at 96 per inch, and the frame.
+    EXPECT_EQ(lines[1], "image " + QByteArray::number(qRound(2100 * zoom / 100.0 * 96 / 254) + 4) + "x" +
+                            QByteArray::number(qRound(2970 * zoom / 100.0 * 96 / 254) + 4));
+    EXPECT_EQ(lines[2], "page 1");
+
+    // Options only with their mode.
+    for (const QStringList& bad : {QStringList{"--preview"}, QStringList{"--trace", "--shot", shot},
+                                   QStringList{"--export-pdf", shot, "--font-handling", "3"},
+                                   QStringList{"--export-pdf", shot, "--date", "gestern"},
+                                   QStringList{"--preview", "--shot", shot, "--zoom", "halb"},
+                                   QStringList{"--preview", "--shot", shot, "--view", "9x"},
+                                   QStringList{"--trace", "--no-image-compression"}})
+        EXPECT_EQ(Brdemo(QStringList{"run", layout} + bad).code, 2) << bad.join(' ').toStdString();
 }
 
 // A shape, a rule, both picture controls and a PDF figure per person.
