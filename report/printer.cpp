@@ -528,6 +528,11 @@ void TBRPrinter::Print()
         QCoreApplication::postEvent(report_->ReportWindow(), new TBRMessage(BR_PRINTREQUEST, 0, this));
         return;
     }
+    PrintStoredPages();
+}
+
+void TBRPrinter::PrintStoredPages()
+{
     if (state_ != psFinished || !available_)
         return;
     const int first = std::max(1, FirstPage != 0 ? FirstPage : 1);
@@ -589,7 +594,7 @@ void TBRPrinter::Preview()
         OnPreview(this);
         return;
     }
-    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : std::make_unique<TBRPreviewInterface>();
+    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : BRCreateStandardPreviewInterface();
     modelessPreview_ = pi->Show(*this);
 }
 
@@ -599,7 +604,7 @@ void TBRPrinter::PreviewModal()
         OnPreview(this);
         return;
     }
-    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : std::make_unique<TBRPreviewInterface>();
+    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : BRCreateStandardPreviewInterface();
     pi->ShowModal(*this);
 }
 

@@ -167,7 +167,10 @@ public:
     virtual void ShowModal(TBRPrinter&) {}
 };
 using TBRPreviewInterfaceFactory = std::function<std::unique_ptr<TBRPreviewInterface>()>;
+// Without a class set (or after setting none) the standard preview shows.
 void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f);
+// The standard preview's interface (standard_preview.cpp).
+std::unique_ptr<TBRPreviewInterface> BRCreateStandardPreviewInterface();
 
 // The form Print shows while it prints stored pages; it receives the progress
 // messages. Registered by the progress form's unit; none by default.
@@ -213,7 +216,11 @@ public:
     // cannot be read raises EBRError naming it and changes nothing.
     void Load(const QString& fileName);
     void Save(const QString& fileName);
+    // The report's own printer asks its report to print again; any other
+    // prints the stored pages.
     void Print();
+    // The stored pages (FirstPage..LastPage) to the platform printer.
+    void PrintStoredPages();
     void Preview();
     void PreviewModal();
     void ExportToFilter(TBRExportFilter* filter);
