@@ -20,47 +20,11 @@
 
 using brtest::DialogScript;
 using brtest::Innermost;
+using brtest::PdfPages;
+using brtest::StorePages;
+using brtest::WaitFor;
 
 namespace {
-
-// Processes events until `done` (false after 10 s).
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void StorePages(TBRPrinter& p, int pages)
-{
-    p.BeginDoc();
-    for (int i = 1; i <= pages; ++i) {
-        p.NewPage();
-        p.Canvas()->TextOut(p.XPos(100), p.YPos(100), QStringLiteral("Seite %1").arg(i));
-        p.Canvas()->Rectangle(p.XPos(100), p.YPos(200), p.XPos(1000), p.YPos(400));
-    }
-    p.EndDoc();
-}
-
-// The page count pdfinfo reads from a PDF file, -1 when it cannot.
-int PdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    if (!p.waitForFinished(20000))
-        return -1;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 void Shot(QWidget* w, const char* name)
 {
