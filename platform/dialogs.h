@@ -3,6 +3,7 @@
 // run) can answer them instead of a user.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -44,6 +45,25 @@ void ShowAboutBox(const QString& caption, const QString& text, const QImage& ico
 using InputHook = std::function<bool(const QString& caption, const QString& prompt, QString& value)>;
 void SetInputHook(InputHook hook);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+
+// A file dialog's question, and its answer: an empty file name means the
+// user cancelled. The filter is the classic text of "description|pattern"
+// pairs joined by "|"; filterIndex counts those pairs from 0.
+struct FileRequest {
+    QString caption;
+    QString filter;
+    QString defaultSuffix;
+    bool save = false;
+};
+struct FileAnswer {
+    QString fileName;
+    int filterIndex = 0;
+};
+using FileChooser = std::function<FileAnswer(const FileRequest&)>;
+// The platform's file dialog over `parent`.
+FileChooser FileDialogChooser(QWidget* parent);
+// The name filters of a classic filter text, one per pair ("Text (*.txt)").
+QStringList NameFilters(const QString& filterText);
 
 // The system beep. Tests count beeps through the hook.
 using BeepHook = std::function<void(unsigned)>;
