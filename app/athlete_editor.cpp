@@ -33,6 +33,18 @@ QString LocaleShortDateFormat()
     return f;
 }
 
+QString GermanDateHint(const QString& format)
+{
+    QString hint = format;
+    for (QChar& c : hint) {
+        if (c == QChar('d'))
+            c = QChar('T');
+        else if (c == QChar('y'))
+            c = QChar('J');
+    }
+    return hint;
+}
+
 TAthleteEditor::TAthleteEditor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AthleteEditor"));
@@ -66,7 +78,7 @@ TAthleteEditor::TAthleteEditor(QWidget* parent) : QDialog(parent)
     ++row;
     label(QStringLiteral("Geb. am:"));
     BirthDateEdit = new QLineEdit(this);
-    BirthDateEdit->setPlaceholderText(LocaleShortDateFormat());
+    BirthDateEdit->setPlaceholderText(GermanDateHint(LocaleShortDateFormat()));
     g->addWidget(BirthDateEdit, row++, 1);
     label(QStringLiteral("Bemerkungen:"))->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     RemarkEdit = new QPlainTextEdit(this);
@@ -111,6 +123,8 @@ TAthleteEditor::TAthleteEditor(QWidget* parent) : QDialog(parent)
 void TAthleteEditor::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // the format the date is read with now
+    BirthDateEdit->setPlaceholderText(GermanDateHint(LocaleShortDateFormat()));
     NameEdit->setFocus();
     EnableOK();
 }

@@ -9,6 +9,8 @@ class QPushButton;
 
 // The short date format of the running locale, with a four-digit year.
 QString LocaleShortDateFormat();
+// A date format as a German form writes its hint: "dd.MM.yyyy" reads "TT.MM.JJJJ".
+QString GermanDateHint(const QString& format);
 
 // The dialog "Sportler - Neu" / "Sportler - Ändern".
 class TAthleteEditor : public QDialog {

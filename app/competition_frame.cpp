@@ -11,16 +11,8 @@ TStyLabel* LaneDisplay(QWidget* parent, const QString& name)
 {
     auto* l = new TStyLabel(parent);
     l->setObjectName(name);
-    QFont f(QStringLiteral("Digital Readout Thick"));
-    f.setPixelSize(44);
-    l->SetLabelFont(f);
-    l->SetFontColor(QColor(0, 0xC0, 0));
-    l->SetColor(Qt::black);
-    l->SetTransparent(false);
-    l->SetLowered(true);
-    l->SetAlignment(agCenter);
-    l->SetAutoSize(false);
-    l->setMinimumSize(360, 64);
+    SetUpTimeDisplay(l, 40, 1);
+    l->setMinimumSize(360, 48);
     l->SetCaption(QStringLiteral("00:00\u201900\u2019\u2019000"));
     return l;
 }
@@ -31,8 +23,10 @@ TCompetitionFrame::TCompetitionFrame(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("CompetitionFrame"));
     setProperty("Tag", 10);
     auto* g = new QGridLayout(this);
-    g->setContentsMargins(12, 12, 12, 12);
+    // two lanes in the frame panel's 113 pixels
+    g->setContentsMargins(12, 6, 12, 6);
     g->setHorizontalSpacing(16);
+    g->setVerticalSpacing(4);
     Lane1Caption = new QLabel(QStringLiteral("Zeit1:"), this);
     Lane1Caption->setObjectName(QStringLiteral("Lane1Caption"));
     Lane2Caption = new QLabel(QStringLiteral("Zeit2:"), this);

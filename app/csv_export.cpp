@@ -31,11 +31,6 @@ QString CsvField(const QString& s)
 
 QString NameLine(const TQuery& athletes) { return CsvField(athletes.FieldByName(QStringLiteral("Name"))->AsString()); }
 
-bool HasAthlete(const TQuery& athletes)
-{
-    return athletes.Active() && athletes.CurrentRow() >= 0 && !athletes.FieldByName(QStringLiteral("ID"))->IsNull();
-}
-
 [[noreturn]] void FileError(const QString& fileName, const QString& reason)
 {
     throw qv::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason));

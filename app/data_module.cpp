@@ -5,6 +5,7 @@
 
 #include "platform/format.h"
 #include "platform/paths.h"
+#include "report/search_dialog.h"
 
 using qv::FieldKind;
 using qv::TDataSource;
@@ -12,6 +13,11 @@ using qv::TField;
 using qv::TQuery;
 
 TDataModule* DataModule = nullptr;
+
+bool HasAthlete(const TQuery& athletes)
+{
+    return athletes.Active() && athletes.CurrentRow() >= 0 && !athletes.FieldByName(QStringLiteral("ID"))->IsNull();
+}
 
 double RunFlZeit(const TQuery& runs, int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
 
@@ -102,6 +108,7 @@ qv::TableDef TDataModule::UnitsNeuTable()
 TDataModule::TDataModule(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DataModule"));
+    RegisterBRDataModule(this); // its queries are offered to report expressions
     auto query = [this](const char* name, const char* sql) {
         auto* q = new TQuery(this, QString::fromLatin1(name));
         q->SQL.Add(QString::fromUtf8(sql));
@@ -202,9 +209,14 @@ void TDataModule::ShowRunsOfAthlete(TQuery*)
         host_->SetDeleteAthleteEnabled(any);
     }
     if (Athletes->FieldByName(QStringLiteral("ID"))->IsNull()) {
+        // No athlete, no runs: the list of the athlete shown before (or of a
+        // deleted one) must not stay open for the run deletions.
+        Runs->Close();
         if (host_) {
             host_->SetStartButtonEnabled(false);
             host_->SetDeleteAthleteEnabled(false);
+            host_->SetDeleteAllRunsEnabled(false);
+            host_->SetDeleteRunEnabled(false);
             host_->ShowFrame(99);
         }
         return;

@@ -83,6 +83,9 @@ private:
 
 extern TDataModule* DataModule;
 
+// An athlete row is selected: the list is open and not empty, the row posted.
+bool HasAthlete(const qv::TQuery& athletes);
+
 // FlZeit1 .. FlZeit5 (null reads as 0) and Distanz1 .. Distanz5 of a run row.
 double RunFlZeit(const qv::TQuery& runs, int k);
 int32_t RunDistance(const qv::TQuery& runs, int k);

@@ -23,6 +23,13 @@ uint8_t AdapterInBuffer[32768];
 uint8_t AdapterOutBuffer[32768];
 uint32_t AdapterDeviceCount = 0;
 char AdapterDescription[50];
+bool DeviceInLoader = false;
+
+QString SwitchOffAndOnHint()
+{
+    return QStringLiteral("Das Gerät ist noch im Lademodus der Firmware. Bitte schalten Sie es aus und wieder ein, "
+                          "bevor Sie messen.");
+}
 
 namespace {
 FT_STATUS Checked(const char* name, FT_STATUS st)

@@ -4,6 +4,8 @@
 // reply wait of the device conversations.
 #include "platform/adapter_driver.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -42,3 +44,9 @@ void ReportAdapterError(const char* name, FT_STATUS status);
 enum class AdapterWait { Ready, TimedOut, QueryFailed };
 AdapterWait WaitAdapterRx(uint32_t count, int ms, const std::function<void()>& pump = {},
                           bool failedQueryEnds = true);
+
+// The device was handed over to its flash loader and has not answered as the
+// timing device since. Only switching it off and on brings its program back.
+extern bool DeviceInLoader;
+// What the user is told then, in German.
+QString SwitchOffAndOnHint();

@@ -4,9 +4,13 @@
 #include "app/main_window.h"
 #include "platform/format.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TEventList* EventList = nullptr;
 
@@ -23,8 +27,18 @@ TEventList::TEventList(QWidget* parent) : QWidget(parent, Qt::Window)
     Events->setHeaderLabels({QStringLiteral("Counter"), QStringLiteral("Zeit"), QStringLiteral("Int_"),
                                 QStringLiteral("Port"), QStringLiteral("Ende"), QStringLiteral("Tot"),
                                 QStringLiteral("Dif"), QStringLiteral("Maske")});
+    // Counter and Zeit as they always were; the small columns as wide as
+    // their widest value, so "Maske" takes the rest and nothing hides behind
+    // a scroll bar.
     Events->setColumnWidth(0, 100);
     Events->setColumnWidth(1, 100);
+    const QFontMetrics fm(Events->font());
+    const int padding = 2 * Events->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, Events) + 12;
+    const struct { int column; const char* widest; } fits[] = {
+        {2, "255"}, {3, "255"}, {4, "255"}, {5, "65535"}, {6, "-999.999 s"}};
+    for (const auto& f : fits)
+        Events->setColumnWidth(f.column, std::max(fm.horizontalAdvance(Events->headerItem()->text(f.column)),
+                                                  fm.horizontalAdvance(QString::fromLatin1(f.widest))) + padding);
     Events->header()->setStretchLastSection(true);
     v->addWidget(Events);
     auto* bottom = new QWidget(this);

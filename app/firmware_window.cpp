@@ -233,6 +233,8 @@ bool TFirmwareWindow::EnterLoader()
     AdapterOutBuffer[1] = 'Z';
     WriteAdapter(2);
     const bool handedOver = WaitBytes(3) && ReadAdapter(3) == 3;
+    if (handedOver)
+        DeviceInLoader = true;
 
     // The link belongs to the loader from now on: the main window opens it
     // again at its own speed.
@@ -252,6 +254,7 @@ bool TFirmwareWindow::EnterLoader()
         return FailClosed(handedOver ? QStringLiteral("The device's loader does not answer. Nothing was written.")
                                : QStringLiteral("The device answers neither as timing device nor as loader. "
                                                 "Nothing was written."));
+    DeviceInLoader = true;
     if (!SendByte('i') || !WaitBytes(2) || ReadAdapter(2) != 2)
         return FailClosed(QStringLiteral("The loader did not send its identity. Nothing was written."));
     const unsigned id = AdapterInBuffer[0] + 256u * AdapterInBuffer[1];
@@ -319,13 +322,28 @@ bool TFirmwareWindow::ReadFlash(uint8_t* buffer)
 
 // ---------------------------------------------------------------- write, verify
 
-void TFirmwareWindow::WriteClick()
+void TFirmwareWindow::InLoaderSession(void (TFirmwareWindow::*pages)())
 {
     if (busy_ || FlashImage.isEmpty())
         return;
     BusyScope busy(*this);
     if (!EnterLoader())
         return;
+    // The loader has no command to start the timing program again: however
+    // the pages end, the user is told.
+    try {
+        (this->*pages)();
+    } catch (...) {
+        qv::ShowMessage(SwitchOffAndOnHint());
+        throw;
+    }
+    qv::ShowMessage(SwitchOffAndOnHint());
+}
+
+void TFirmwareWindow::WriteClick() { InLoaderSession(&TFirmwareWindow::WritePages); }
+
+void TFirmwareWindow::WritePages()
+{
     PurgeAdapterRx();
     // Always the whole image from its start, its last block included.
     const int blocks = BlockCount();
@@ -344,13 +362,10 @@ void TFirmwareWindow::WriteClick()
     Log->appendPlainText(QStringLiteral("Ende erreicht"));
 }
 
-void TFirmwareWindow::VerifyClick()
+void TFirmwareWindow::VerifyClick() { InLoaderSession(&TFirmwareWindow::VerifyPages); }
+
+void TFirmwareWindow::VerifyPages()
 {
-    if (busy_ || FlashImage.isEmpty())
-        return;
-    BusyScope busy(*this);
-    if (!EnterLoader())
-        return;
     PurgeAdapterRx();
     for (uint8_t q : FlashPages) {
         Progress->setValue(q);

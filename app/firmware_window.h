@@ -79,6 +79,12 @@ private:
     void CommandPause();
     bool WaitBytes(uint32_t count);
     bool Fail(const QString& text);
+    // The pages of Write and Verify, on a link the loader answers.
+    void WritePages();
+    void VerifyPages();
+    // Runs `pages` with the loader entered, then tells the user that the
+    // device stays in its loader until switched off and on.
+    void InLoaderSession(void (TFirmwareWindow::*pages)());
     void EnableButtons(bool enable);
 
     // Keeps the buttons off and the window open while a transfer runs: the

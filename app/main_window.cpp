@@ -29,6 +29,7 @@
 #include <QDate>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +44,8 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QString DataFolder;
 QString ProfileFolder;
@@ -122,11 +125,31 @@ Layout* MakePanel(Panel*& panel, QWidget* parent, const QString& name)
 
 } // namespace
 
+void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing)
+{
+    QFont f(QStringLiteral("Digital Readout Thick"));
+    f.setPixelSize(pixelHeight);
+    label->SetLabelFont(f);
+    label->SetFontColor(clGreen);
+    label->SetColor(clBlack);
+    label->SetAutoSize(false);
+    label->SetAlignment(agCenter);
+    label->SetOptions(0);
+    label->Bevel()->SetMode(bmCustom);
+    label->Bevel()->SetStyleInner(bvLowered);
+    TStyFxCaption* fx = label->FontFX();
+    fx->SetStyle(tdRaisedShadow);
+    fx->SetLightColor(clActiveBorder);
+    fx->SetShadowColor(clActiveBorder);
+    fx->SetTracing(tracing);
+}
+
 void TMainWindow::BuildWindow()
 {
     setWindowTitle(QStringLiteral("Quorvelstange"));
     resize(692, 636);
     setMinimumSize(640, 480);
+    CentreOnScreen();
 
     // Actions, as the menus and popups show them.
     ExportAthleteAction = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
@@ -148,6 +171,9 @@ void TMainWindow::BuildWindow()
     DeleteAllRunsAction = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { DeleteAllRunsOfAthlete(); });
     DeleteRunAction = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { DeleteCurrentRun(); });
     AboutAction = MakeAction(this, QStringLiteral("&Info"), [this] { ShowAbout(); });
+    // Nothing to change or delete until the tables say otherwise.
+    for (QAction* a : {ChangeAthleteAction, DeleteAthleteAction, DeleteAllRunsAction, DeleteRunAction})
+        a->setEnabled(false);
     FirmwareAction->setEnabled(true);
     connect(FirmwareAction, &QAction::triggered, this, [this] { qv::Guarded([this] { OpenFirmwareWindow(); }); });
 
@@ -200,14 +226,9 @@ void TMainWindow::BuildWindow()
     boxLayout->setSpacing(1);
     StopwatchDisplay = new TStyLabel(StopwatchBox);
     StopwatchDisplay->setObjectName(QStringLiteral("StopwatchDisplay"));
-    QFont sf(QStringLiteral("Digital Readout Thick"));
-    sf.setPixelSize(33);
-    StopwatchDisplay->SetLabelFont(sf);
-    StopwatchDisplay->SetAutoSize(false);
-    StopwatchDisplay->SetAlignment(agCenter);
+    SetUpTimeDisplay(StopwatchDisplay, 33, 2);
     StopwatchDisplay->SetTransparent(false);
-    StopwatchDisplay->SetColor(Qt::black);
-    StopwatchDisplay->SetLowered(true);
+    StopwatchDisplay->SetCaption(QStringLiteral("00:00\u201900\u2019\u2019000"));
     StopwatchDisplay->setMinimumSize(250, 50);
     boxLayout->addWidget(StopwatchDisplay);
     auto* units = new QHBoxLayout;
@@ -271,6 +292,19 @@ void TMainWindow::BuildWindow()
     Button_ShowFirmware->setEnabled(false);
 }
 
+void TMainWindow::CentreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // the frame counts once the window has one
+    QRect r(QPoint(), frameGeometry().size());
+    r.moveCenter(area.center());
+    // a screen smaller than the window shows its top-left corner, menus included
+    move(std::max(r.left(), area.left()), std::max(r.top(), area.top()));
+}
+
 void TMainWindow::FormCreate()
 {
     DataFolder = qv::DataFolder();
@@ -294,6 +328,7 @@ void TMainWindow::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (!shown_) {
         shown_ = true;
+        CentreOnScreen();
         qv::Guarded([this] { FormShow(); });
     }
 }
@@ -590,6 +625,9 @@ void TMainWindow::DeleteRunsOfSelectedAthlete()
 
 void TMainWindow::DeleteAllRunsOfAthlete()
 {
+    // reached only through a shortcut or popup that outran the enabled state
+    if (!DataModule || !HasAthlete(*DataModule->Athletes))
+        return;
     qv::TQuery* athletes = DataModule->Athletes;
     const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Alle Daten von ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
@@ -600,6 +638,8 @@ void TMainWindow::DeleteAllRunsOfAthlete()
 
 void TMainWindow::DeleteAthlete()
 {
+    if (!DataModule || !HasAthlete(*DataModule->Athletes))
+        return;
     qv::TQuery* athletes = DataModule->Athletes;
     const QString name = athletes->FieldByName(QStringLiteral("Name"))->AsString();
     if (qv::MessageDlg(QStringLiteral("Sportler ") + name + QStringLiteral(" löschen?"), qv::MsgType::Confirmation,
@@ -614,10 +654,12 @@ void TMainWindow::DeleteAthlete()
 
 void TMainWindow::DeleteCurrentRun()
 {
+    qv::TQuery* runs = DataModule ? DataModule->Runs : nullptr;
+    if (!runs || !runs->Active() || runs->IsEmpty())
+        return;
     if (qv::MessageDlg(QStringLiteral("Diesen Datensatz wirklich löschen ?"), qv::MsgType::Confirmation,
                        qv::mbOK | qv::mbCancel) != qv::mbOK)
         return;
-    qv::TQuery* runs = DataModule->Runs;
     runs->Delete();
     runs->First();
 }

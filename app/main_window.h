@@ -74,6 +74,10 @@ inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
 // The separator of the stopwatch texts: the right single quotation mark.
 inline constexpr char16_t kTimeSeparator = u'\u2019';
 
+// A time display in the digital font: green, centred, lowered bevel, raised
+// shadow in the border colour, `tracing` pixels between the digits.
+void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing);
+
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
 // mode frames, the menus; it owns the device conversation and the run.
 class TMainWindow : public QMainWindow, public TDataModuleHost {
@@ -156,6 +160,8 @@ public:
     void FormClose();
     void FormResize();
     void InitScreen();
+    // The window in the middle of the primary screen's work area.
+    void CentreOnScreen();
     // Registers a font shipped beside the executable for the displays.
     void RegisterDisplayFont(const QString& relative);
     void RegisterFont(const QString& ttf, QString& result);

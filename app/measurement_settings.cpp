@@ -120,14 +120,18 @@ namespace {
 
 // A socket caption: sunken, read from bottom to top, the text at the bottom
 // end so that the check box on top leaves it free.
-TStyLabel* MakeCaption(QWidget* parent, const QString& name, const QString& caption, const QFont& font)
+TStyLabel* MakeCaption(QWidget* parent, const QString& name, const QString& caption, int posY)
 {
     auto* l = new TStyLabel(parent);
     l->setObjectName(name);
-    l->SetLabelFont(font);
-    l->SetLowered(true);
-    l->SetAngle(90);
-    l->SetAlignment(agCenterLeft);
+    l->SetLabelFont(StyMakeFont(QStringLiteral("Arial"), -12));
+    l->Bevel()->SetMode(bmCustom);
+    TStyFxCaption* fx = l->FontFX();
+    fx->SetStyle(tdSunken);
+    fx->SetAngle(90);
+    fx->SetPosX(1);
+    fx->SetPosY(static_cast<uint16_t>(posY));
+    l->SetAlignment(agBottomLeft);
     l->SetCaption(caption);
     return l;
 }
@@ -258,9 +262,6 @@ TSettingsDialog::~TSettingsDialog()
 
 void TSettingsDialog::CreateControls()
 {
-    QFont captionFont = font();
-    captionFont.setPixelSize(10);
-    captionFont.setBold(true);
     for (int k = 1; k <= 6; ++k) {
         auto* img = new QLabel(this);
         img->setObjectName(QStringLiteral("Image%1").arg(k));
@@ -270,14 +271,14 @@ void TSettingsDialog::CreateControls()
         img->setPalette(pal);
         image_[k] = img;
 
-        slot_[k] = MakeCaption(this, QStringLiteral("Slot%1").arg(k), QStringLiteral("Buchse %1").arg(k), captionFont);
+        slot_[k] = MakeCaption(this, QStringLiteral("Slot%1").arg(k), QStringLiteral("Buchse %1").arg(k), 52);
 
         auto* box = new QCheckBox(this);
         box->setObjectName(QStringLiteral("SocketBox%1").arg(k));
         box->setProperty("Tag", k);
         socketBox_[k] = box;
     }
-    StartFlapCaption = MakeCaption(this, QStringLiteral("StartFlapCaption"), QStringLiteral("Startklappe"), captionFont);
+    StartFlapCaption = MakeCaption(this, QStringLiteral("StartFlapCaption"), QStringLiteral("Startklappe"), 62);
     StartFlapBox = new QCheckBox(this);
     StartFlapBox->setObjectName(QStringLiteral("StartFlapBox"));
     StartFlapBox->setProperty("Tag", 8);

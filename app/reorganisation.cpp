@@ -15,8 +15,11 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <sqlite3.h>
+#include <utility>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -314,8 +317,6 @@ private:
     void KeepEmptyNewTables();
     void RenameTable(const QString& from, const QString& to);
     void CopyData();
-    void CopyAthlete(TQuery* oldAthletes);
-    void CopyRuns(int64_t newKey);
     void FlushNewTables();
     void Commit();
     // True when the folder is back as it was.
@@ -422,80 +423,142 @@ void Reorganisation::Commit()
         files_.Remove(folder_ + c.from);
 }
 
-void Reorganisation::CopyRuns(int64_t newKey)
+namespace {
+
+// The run columns carried over by name; Ref_ID takes the athlete's new key.
+const char* const kRunColumns[] = {"Datum",    "Nummer",   "Bem",      "Datenfeld", "Distanz1", "Distanz2",
+                                   "Distanz3", "Distanz4", "Distanz5", "Zeit1",     "Zeit2",    "Zeit3",
+                                   "Zeit4",    "Zeit5",    "BA",       "flZeit1",   "flZeit2",  "flZeit3",
+                                   "flZeit4",  "flZeit5"};
+
+// The first 7 columns of the old athlete table go by position into the new
+// one: ID is given by the table, Bemerkun2 lands in Bemerkung2, Gruppe stays
+// empty. Returns the old and the new column lists, quoted.
+std::pair<QStringList, QStringList> AthleteColumns(const QStringList& from, const QStringList& to)
 {
-    TQuery* runs = dm_.Runs;
-    TQuery* target = dm_.Units_NeuQuery;
-    static const char* const kColumns[] = {"Datum",    "Nummer",   "Bem",      "Datenfeld", "Distanz1", "Distanz2",
-                                           "Distanz3", "Distanz4", "Distanz5", "Zeit1",     "Zeit2",    "Zeit3",
-                                           "Zeit4",    "Zeit5",    "BA",       "flZeit1",   "flZeit2",  "flZeit3",
-                                           "flZeit4",  "flZeit5"};
-    for (; !runs->Eof(); runs->Next()) {
-        QCoreApplication::processEvents();
-        target->Last();   // rows go in near the end: no shifting of all rows read so far
-        target->Insert();
-        target->FieldByName(QStringLiteral("REF_ID"))->SetAsInteger(newKey);
-        // the blob travels as its bytes, untouched
-        for (const char* c : kColumns) {
-            QString name = QString::fromLatin1(c);
-            target->FieldByName(name)->SetValue(runs->FieldByName(name)->Value());
+    std::pair<QStringList, QStringList> cols;
+    for (int i = 0; i < 7 && i < from.size() && i < to.size(); ++i)
+        if (to[i].compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0) {
+            cols.first << qv::QuoteName(from[i]);
+            cols.second << qv::QuoteName(to[i]);
         }
-        target->Post();
-    }
+    return cols;
 }
 
-void Reorganisation::CopyAthlete(TQuery* oldAthletes)
+QString Text(sqlite3_stmt* st, int column)
 {
-    TQuery* athletes = dm_.Athletes;
-    athletes->Insert();
-    // by position: ID is given by the table, Bemerkun2 lands in Bemerkung2, Gruppe stays empty
-    for (int i = 0; i < 7; ++i) {
-        qv::TField* to = athletes->Field(i);
-        if (to->FieldName().compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0)
-            to->SetValue(oldAthletes->Field(i)->Value());
-    }
-    athletes->Post();
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
 }
 
+// Drops the key table the copy keeps on the connection, however the copy ends.
+class KeyTable {
+public:
+    explicit KeyTable(qv::Database& db) : db_(db)
+    {
+        Drop();
+        db_.Exec(QStringLiteral("CREATE TEMP TABLE qv_reorg_keys (pos INTEGER PRIMARY KEY, old INTEGER NOT NULL, "
+                                "new INTEGER NOT NULL)"));
+    }
+    ~KeyTable() { Drop(); }
+
+private:
+    void Drop() { sqlite3_exec(db_.Handle(), "DROP TABLE IF EXISTS temp.qv_reorg_keys", nullptr, nullptr, nullptr); }
+    qv::Database& db_;
+};
+
+} // namespace
+
+// The copy runs as a few statements per block of athletes, each block one
+// transaction: the athletes one by one (each new key noted beside its old
+// one), then all their runs at once, joined to their new keys. Between blocks
+// the progress window moves.
 void Reorganisation::CopyData()
 {
-    TQuery* old = dm_.Sportler_AltQuery;
-    TQuery* runs = dm_.Runs;
-    // read afresh: rows read before the swap belong to other files; the run
-    // list is read per athlete below
-    for (TQuery* q : {old, dm_.Athletes, runs, dm_.Units_NeuQuery})
+    // rows the queries read before the swap belong to other files
+    for (TQuery* q : {dm_.Sportler_AltQuery, dm_.Athletes, dm_.Runs, dm_.Units_NeuQuery})
         q->Close();
-    for (TQuery* q : {old, dm_.Athletes, dm_.Units_NeuQuery})
-        q->Open();
-    // The copy goes into files that any failure replaces by their empty
-    // copies, so rows need not wait for the disk one by one; the files are
-    // flushed as a whole before the run table is swapped.
     qv::Database& db = qv::Database::ForFolder(folder_);
-    for (const char* schema : {"sportler", "units_neu"})
-        sqlite3_exec(db.Handle(), QStringLiteral("PRAGMA \"%1\".synchronous = OFF").arg(QString::fromLatin1(schema)).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
-    old->First();
-    for (; !old->Eof(); old->Next()) {
-        const int64_t oldKey = old->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const qv::AttachedTable oldAthletes = db.AttachTable(QStringLiteral("sportler_alt"));
+    const qv::AttachedTable athletes = db.AttachTable(QStringLiteral("sportler"));
+    const qv::AttachedTable oldRuns = db.AttachTable(QStringLiteral("units"));
+    const qv::AttachedTable runs = db.AttachTable(QStringLiteral("units_neu"));
+    // The copy goes into files that any failure replaces by their empty
+    // copies, so a commit need not wait for the disk; the files are flushed
+    // as a whole before the run table is swapped.
+    for (const qv::AttachedTable* t : {&athletes, &runs})
+        db.Exec(QStringLiteral("PRAGMA %1.synchronous = OFF").arg(qv::QuoteName(t->schema)));
+    KeyTable keys(db);
+
+    const auto [from, to] = AthleteColumns(db.Columns(oldAthletes), db.Columns(athletes));
+    QStringList params;
+    for (int i = 1; i <= to.size(); ++i)
+        params << QStringLiteral("?%1").arg(i);
+    QStringList runCols;
+    for (const char* c : kRunColumns)
+        runCols << qv::QuoteName(QString::fromLatin1(c));
+
+    int total = 0;
+    {
+        qv::Statement count(db, QStringLiteral("SELECT count(*) FROM %1").arg(oldAthletes.Qualified()));
+        if (count.Step(QString()))
+            total = sqlite3_column_int(count.get(), 0);
+    }
+    // in table order, as the old list reads them
+    qv::Statement read(db, QStringLiteral("SELECT rowid, \"ID\", \"Name\", \"Vorname\", %1 FROM %2 WHERE rowid > ?1 "
+                                          "ORDER BY rowid LIMIT ?2")
+                               .arg(from.join(QStringLiteral(", ")), oldAthletes.Qualified()));
+    qv::Statement insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"ID\"")
+                                 .arg(athletes.Qualified(), to.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    qv::Statement note(db, QStringLiteral("INSERT INTO temp.qv_reorg_keys (pos, old, new) VALUES (?1, ?2, ?3)"));
+    // each athlete's runs in their table order, the athletes in theirs
+    qv::Statement copy(db, QStringLiteral("INSERT INTO %1 (\"Ref_ID\", %2) SELECT k.new, u.%3 FROM temp.qv_reorg_keys AS k "
+                                          "JOIN %4 AS u ON u.\"Ref_ID\" = k.old WHERE k.pos BETWEEN ?1 AND ?2 "
+                                          "ORDER BY k.pos, u.rowid")
+                               .arg(runs.Qualified(), runCols.join(QStringLiteral(", ")),
+                                    runCols.join(QStringLiteral(", u.")), oldRuns.Qualified()));
+
+    // about a hundred steps of the progress bar, whatever the size
+    const int block = std::max(1, (total + 99) / 100);
+    if (progress_ && total > 0)
+        progress_->Progress->setMaximum(total);
+    sqlite3_int64 lastRowid = std::numeric_limits<sqlite3_int64>::min();
+    int pos = 0;
+    for (;;) {
+        qv::Transaction transaction(db);
+        const int first = pos + 1;
+        QString name;
+        sqlite3_bind_int64(read.get(), 1, lastRowid);
+        sqlite3_bind_int(read.get(), 2, block);
+        while (read.Step(QStringLiteral("sportler_alt.db"))) {
+            lastRowid = sqlite3_column_int64(read.get(), 0);
+            name = Text(read.get(), 2) + QChar(',') + Text(read.get(), 3);
+            for (int i = 0; i < to.size(); ++i)
+                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(read.get(), 4 + i));
+            if (!insert.Step(QStringLiteral("sportler.db")))
+                throw qv::EDBEngineError(qv::dbeGeneral, QStringLiteral("General database engine error"),
+                                         QStringLiteral("sportler.db: no key for a new athlete"));
+            sqlite3_bind_int(note.get(), 1, ++pos);
+            sqlite3_bind_int64(note.get(), 2, sqlite3_column_int64(read.get(), 1));
+            sqlite3_bind_int64(note.get(), 3, sqlite3_column_int64(insert.get(), 0));
+            sqlite3_reset(insert.get());
+            note.Step(QString());
+            sqlite3_reset(note.get());
+        }
+        sqlite3_reset(read.get());
+        if (pos < first)
+            break;  // every athlete copied
+        sqlite3_bind_int(copy.get(), 1, first);
+        sqlite3_bind_int(copy.get(), 2, pos);
+        copy.Step(QStringLiteral("units_neu.db"));
+        sqlite3_reset(copy.get());
+        transaction.Commit();
         if (progress_) {
-            progress_->AthleteLabel->setText(old->FieldByName(QStringLiteral("Name"))->AsString() + QChar(',') +
-                                   old->FieldByName(QStringLiteral("Vorname"))->AsString());
-            progress_->Progress->setMaximum(old->RecordCount());
-            progress_->CountLabel->setText(QStringLiteral("%1/%2").arg(progress_->Progress->value()).arg(progress_->Progress->maximum()));
+            // the last athlete of the block, counted as the copy counts it
+            progress_->AthleteLabel->setText(name);
+            progress_->CountLabel->setText(QStringLiteral("%1/%2").arg(pos - 1).arg(total));
+            progress_->Progress->setValue(pos);
         }
         QCoreApplication::processEvents();
-
-        CopyAthlete(old);
-        const int64_t newKey = dm_.Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
-
-        runs->SQL.Clear();
-        runs->SQL.Add(QStringLiteral("select * from units.db"));
-        runs->SQL.Add(QStringLiteral("where REF_ID = ") + QString::number(oldKey));
-        runs->Open();
-        runs->First();
-        if (progress_)
-            progress_->Progress->setValue(progress_->Progress->value() + 1);
-        CopyRuns(newKey);
     }
 }
 

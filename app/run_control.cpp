@@ -209,6 +209,7 @@ bool TMainWindow::Handshake()
             qv::Abort();
         ReadAdapter(12);
         std::memcpy(DeviceInfo.data(), AdapterInBuffer, DeviceInfo.size());
+        DeviceInLoader = false;
         return true;
     } catch (...) {
         return false;
@@ -230,7 +231,8 @@ bool TMainWindow::CheckDevice()
     if (!OpenLink())
         return false;
     if (!Handshake()) {
-        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (2)."));
+        const QString text = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
+        qv::ShowMessage(DeviceInLoader ? text + QStringLiteral("\n\n") + SwitchOffAndOnHint() : text);
         return false;
     }
     return true;

@@ -3,11 +3,33 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QThread>
+#include <QTranslator>
+
 namespace qv {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     SetApplicationTitle(QStringLiteral("Quorvelstange"));
+    LoadGermanTranslations();
+}
+
+bool Application::LoadGermanTranslations()
+{
+    // The program speaks German; so must the dialogs and buttons Qt makes for it.
+    static QPointer<QTranslator> german;  // goes with the application object
+    if (german)
+        return true;
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    german = t;
+    return true;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
@@ -33,6 +55,13 @@ void Application::HandleException(std::exception_ptr e)
     } catch (...) {
         ShowErrorBox(QStringLiteral("Unbekannter Fehler"));
     }
+}
+
+void ProcessMessagesOnUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
 }
 
 } // namespace qv

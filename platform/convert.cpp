@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -500,6 +501,114 @@ QDateTime FromTDateTime(TDateTime v)
     return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
+namespace {
+
+const char* const LongMonthNames[] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
+                                      "August", "September", "Oktober", "November", "Dezember"};
+const char* const ShortMonthNames[] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+const char* const LongDayNames[] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
+const char* const ShortDayNames[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+
+// How many times `c` repeats from `i` on (any case).
+int RunLength(const QString& mask, int i, QChar c)
+{
+    int n = 0;
+    while (i + n < mask.size() && mask[i + n].toLower() == c)
+        ++n;
+    return n;
+}
+
+bool StartsWithAt(const QString& mask, int i, const char* word)
+{
+    return mask.mid(i, static_cast<int>(std::strlen(word))).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString FormatDateTime(const QString& mask, TDateTime v)
+{
+    const QDateTime dt = FromTDateTime(v);
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    const bool twelve = mask.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
+                        || mask.contains(QLatin1String("a/p"), Qt::CaseInsensitive);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < mask.size();) {
+        const QChar c = mask[i].toLower();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = mask.indexOf(mask[i], i + 1);
+            out += mask.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? static_cast<int>(mask.size()) : end + 1;
+            continue;
+        }
+        if (StartsWithAt(mask, i, "am/pm")) {
+            out += time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        if (StartsWithAt(mask, i, "a/p")) {
+            out += time.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
+            i += 3;
+            continue;
+        }
+        const int n = RunLength(mask, i, c);
+        int used = n;
+        bool hour = false;
+        switch (c.unicode()) {
+        case 'd':
+        case 'm': {
+            used = std::min(n, 4);
+            const bool day = c == QLatin1Char('d');
+            const int v = day ? date.day() : afterHour && used <= 2 ? time.minute() : date.month();
+            if (used <= 2)
+                out += used == 1 ? QString::number(v) : two(v);
+            else if (day)
+                out += QString::fromUtf8((used == 3 ? ShortDayNames : LongDayNames)[date.dayOfWeek() - 1]);
+            else
+                out += QString::fromUtf8((used == 3 ? ShortMonthNames : LongMonthNames)[date.month() - 1]);
+            break;
+        }
+        case 'y':
+            out += n <= 2 ? two(date.year() % 100) : QString::number(date.year());
+            break;
+        case 'h':
+        case 'n':
+        case 's': {
+            used = std::min(n, 2);
+            int v = c == QLatin1Char('n') ? time.minute() : time.second();
+            if (c == QLatin1Char('h')) {
+                v = twelve ? (time.hour() % 12 == 0 ? 12 : time.hour() % 12) : time.hour();
+                hour = true;
+            }
+            out += used == 1 ? QString::number(v) : two(v);
+            break;
+        }
+        case 'z':
+            used = n >= 3 ? 3 : 1;
+            out += used == 1 ? QString::number(time.msec()) : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+            break;
+        case 'c':
+            used = 1;
+            out += DateTimeToStr(dt);
+            break;
+        case '/':
+            used = 1;
+            out += QLatin1Char('.');
+            break;
+        default:
+            used = 1;
+            out += mask[i];
+            if (c == QLatin1Char(':') || c == QLatin1Char(' '))
+                hour = afterHour; // "hh:mm" and "hh mm" still mean minutes
+            break;
+        }
+        afterHour = hour;
+        i += used;
+    }
+    return out;
+}
 
 QString FieldText(FieldKind kind, const QVariant& v)
 {

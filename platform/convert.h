@@ -59,6 +59,14 @@ QString TimeToStr(const QTime& t);
 // The time is left out when it is midnight.
 QString DateTimeToStr(const QDateTime& dt);
 
+// Formats a date-time with a mask, case-insensitive: d dd ddd dddd (day,
+// short and long day name), m mm mmm mmmm (month, or minutes right after an
+// hour), yy yyyy, h hh, n nn, s ss, z zzz, am/pm and a/p (12-hour clock),
+// c (DateTimeToStr), "/" and ":" (the program's separators "." and ":"),
+// text in single or double quotes as it is; other characters are copied.
+// Names are German, as the program's dates are.
+QString FormatDateTime(const QString& mask, TDateTime v);
+
 // QDateTime <-> TDateTime (days since 1899-12-30).
 TDateTime ToTDateTime(const QDateTime& dt);
 QDateTime FromTDateTime(TDateTime v);

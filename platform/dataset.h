@@ -152,7 +152,7 @@ public:
     void Last();
     bool IsEmpty() const { return rows_.empty(); }
     // 1-based number of the current row, 0 when there is none.
-    int RecNo() const { return cur_ + 1; }
+    int RecNo() const override { return cur_ + 1; }
     void SetRecNo(int recNo);
     TDataSetState State() const { return state_; }
     bool CanModify() const { return Active() && live_; }

@@ -1,10 +1,13 @@
 #pragma once
 // The narrow read interface through which the report engine (and anything
 // else that only reads) walks a dataset. The query datasets and the small
-// in-memory dataset implement it.
+// in-memory dataset implement it. Objects that keep a pointer to a dataset
+// register as its watchers and learn when it goes away.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace qv {
 
@@ -41,9 +44,29 @@ public:
     }
 };
 
+class DataSetRead;
+
+// Told when a dataset it watches is destroyed, so it can drop its pointer.
+class DataSetWatcher {
+public:
+    virtual void DataSetDestroyed(DataSetRead* dataSet) = 0;
+
+protected:
+    ~DataSetWatcher() = default;
+};
+
 class DataSetRead {
 public:
-    virtual ~DataSetRead() = default;
+    DataSetRead() = default;
+    DataSetRead(const DataSetRead&) = delete;
+    DataSetRead& operator=(const DataSetRead&) = delete;
+    virtual ~DataSetRead()
+    {
+        // A watcher may stop watching another dataset while it is told.
+        const std::vector<DataSetWatcher*> watchers = std::move(watchers_);
+        for (DataSetWatcher* w : watchers)
+            w->DataSetDestroyed(this);
+    }
     // Component name, as "DATASET.FIELD" names it.
     virtual QString Name() const = 0;
     virtual bool Active() const = 0;
@@ -62,6 +85,31 @@ public:
     virtual FieldRead* FindField(const QString& name) const = 0;
     // False when the dataset creates new field objects each time it opens.
     virtual bool HasPersistentFields() const { return true; }
+    // 1-based number of the current row, 0 when there is none.
+    virtual int RecNo() const = 0;
+
+    // Watching twice registers once; the watcher must stop watching before it dies.
+    void AddWatcher(DataSetWatcher* w)
+    {
+        if (std::find(watchers_.begin(), watchers_.end(), w) == watchers_.end())
+            watchers_.push_back(w);
+    }
+    void RemoveWatcher(DataSetWatcher* w) { std::erase(watchers_, w); }
+
+private:
+    std::vector<DataSetWatcher*> watchers_;
 };
+
+// Points `current` at `next`, moving `watcher` from the old data set to the new.
+inline void SwitchWatchedDataSet(DataSetWatcher* watcher, DataSetRead*& current, DataSetRead* next)
+{
+    if (next == current)
+        return;
+    if (current)
+        current->RemoveWatcher(watcher);
+    current = next;
+    if (next)
+        next->AddWatcher(watcher);
+}
 
 } // namespace qv

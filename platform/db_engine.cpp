@@ -18,14 +18,14 @@ EDBEngineError::EDBEngineError(int code, const QString& text, const QString& det
 {
 }
 
-namespace {
-
-QString Quote(const QString& ident)
+QString QuoteName(const QString& ident)
 {
     QString q = ident;
     q.replace(QChar('"'), QStringLiteral("\"\""));
     return QChar('"') + q + QChar('"');
 }
+
+namespace {
 
 QString PlainName(QString name)
 {
@@ -240,6 +240,37 @@ sqlite3_stmt* Database::Prepare(const QString& sql)
     return st;
 }
 
+QString AttachedTable::Qualified() const { return QuoteName(schema) + QChar('.') + QuoteName(table); }
+
+AttachedTable Database::AttachTable(const QString& name)
+{
+    const Attached& a = Attach(name, {});
+    return {a.schema, a.table};
+}
+
+QStringList Database::Columns(const AttachedTable& t)
+{
+    QStringList names;
+    Statement st(*this, QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteName(t.schema), QuoteName(t.table)));
+    while (st.Step(t.schema + QStringLiteral(".db")))
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
+    return names;
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.Exec(QStringLiteral("BEGIN")); }
+
+Transaction::~Transaction()
+{
+    if (open_)
+        sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit()
+{
+    db_.Exec(QStringLiteral("COMMIT"));
+    open_ = false;
+}
+
 Statement::~Statement() { sqlite3_finalize(st_); }
 
 bool Statement::Step(const QString& context)
@@ -265,7 +296,7 @@ void Database::Detach(const QString& key)
     auto it = attached_.find(key);
     if (it == attached_.end())
         return;
-    QString sql = QStringLiteral("DETACH DATABASE ") + Quote(it->second.schema);
+    QString sql = QStringLiteral("DETACH DATABASE ") + QuoteName(it->second.schema);
     attached_.erase(it);
     sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
@@ -318,7 +349,7 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
     if (ro)
         uri += QStringLiteral("?mode=ro");
     {
-        Statement st(*this, QStringLiteral("ATTACH DATABASE ?1 AS ") + Quote(a.schema));
+        Statement st(*this, QStringLiteral("ATTACH DATABASE ?1 AS ") + QuoteName(a.schema));
         QByteArray u = uri.toUtf8();
         sqlite3_bind_text(st.get(), 1, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
         st.Step(a.schema + QStringLiteral(".db"));
@@ -328,7 +359,7 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
         {
             Statement st(*this, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND "
                                                "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
-                                    .arg(Quote(a.schema)));
+                                    .arg(QuoteName(a.schema)));
             while (st.Step(a.schema + QStringLiteral(".db")))
                 tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
         }
@@ -345,12 +376,12 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
         if (a.table.compare(a.schema, Qt::CaseInsensitive) != 0 && !ro) {
             // The file was renamed: its table follows the file's name.
             QString sql = QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3")
-                              .arg(Quote(a.schema), Quote(a.table), Quote(a.schema));
+                              .arg(QuoteName(a.schema), QuoteName(a.table), QuoteName(a.schema));
             if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
                 a.table = a.schema;
         }
     } catch (...) {
-        QString sql = QStringLiteral("DETACH DATABASE ") + Quote(a.schema);
+        QString sql = QStringLiteral("DETACH DATABASE ") + QuoteName(a.schema);
         sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         throw;
     }
@@ -367,7 +398,7 @@ void Database::EnsureRefIndex(const Attached& a)
 {
     QStringList refCols;
     {
-        Statement st(*this, QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quote(a.schema), Quote(a.table)));
+        Statement st(*this, QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteName(a.schema), QuoteName(a.table)));
         while (st.Step(QString())) {
             QString c = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
             if (c.endsWith(QStringLiteral("_ID"), Qt::CaseInsensitive) && sqlite3_column_int(st.get(), 5) == 0)
@@ -378,12 +409,12 @@ void Database::EnsureRefIndex(const Attached& a)
         bool has = false;
         QStringList idx;
         {
-            Statement st(*this, QStringLiteral("PRAGMA %1.index_list(%2)").arg(Quote(a.schema), Quote(a.table)));
+            Statement st(*this, QStringLiteral("PRAGMA %1.index_list(%2)").arg(QuoteName(a.schema), QuoteName(a.table)));
             while (st.Step(QString()))
                 idx << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
         }
         for (const QString& i : idx) {
-            Statement st(*this, QStringLiteral("PRAGMA %1.index_info(%2)").arg(Quote(a.schema), Quote(i)));
+            Statement st(*this, QStringLiteral("PRAGMA %1.index_info(%2)").arg(QuoteName(a.schema), QuoteName(i)));
             if (st.Step(QString()) &&
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)))
                         .compare(col, Qt::CaseInsensitive) == 0)
@@ -391,7 +422,7 @@ void Database::EnsureRefIndex(const Attached& a)
         }
         if (!has) {
             QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3(%4)")
-                              .arg(Quote(a.schema), Quote(a.table + QStringLiteral("_") + col), Quote(a.table), Quote(col));
+                              .arg(QuoteName(a.schema), QuoteName(a.table + QStringLiteral("_") + col), QuoteName(a.table), QuoteName(col));
             sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         }
     }
@@ -412,18 +443,13 @@ void Database::CreateTable(const TableDef& def)
     try {
         QStringList cols;
         for (const ColumnDef& c : def.columns)
-            cols << Quote(c.name) + QChar(' ') + c.type;
-        Exec(QStringLiteral("BEGIN"));
-        try {
-            Exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(schema, Quote(def.name), cols.join(QStringLiteral(", "))));
-            for (const QString& c : def.indexed)
-                Exec(QStringLiteral("CREATE INDEX %1.%2 ON %3(%4)")
-                         .arg(schema, Quote(def.name + QStringLiteral("_") + c), Quote(def.name), Quote(c)));
-            Exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+            cols << QuoteName(c.name) + QChar(' ') + c.type;
+        Transaction t(*this);
+        Exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(schema, QuoteName(def.name), cols.join(QStringLiteral(", "))));
+        for (const QString& c : def.indexed)
+            Exec(QStringLiteral("CREATE INDEX %1.%2 ON %3(%4)")
+                     .arg(schema, QuoteName(def.name + QStringLiteral("_") + c), QuoteName(def.name), QuoteName(c)));
+        t.Commit();
     } catch (...) {
         sqlite3_exec(db_, "DETACH DATABASE qv_new", nullptr, nullptr, nullptr);
         QFile::remove(path);
@@ -500,14 +526,14 @@ TranslatedSql Database::Translate(const QString& localSql)
             const Attached& a = Attach(name, keep);
             keep << PlainName(name).toLower();
             Ref r{PlainName(name), QString(), a.table};
-            parts << Quote(a.schema) + QChar('.') + Quote(a.table);
+            parts << QuoteName(a.schema) + QChar('.') + QuoteName(a.table);
             int al = nextSig(i);
             if (al >= 0 && toks[al].kind == Tok::Ident && toks[al].text.compare(QStringLiteral("AS"), Qt::CaseInsensitive) == 0)
                 al = nextSig(al);
             if (al >= 0 && (toks[al].kind == Tok::Quoted || (toks[al].kind == Tok::Ident && !IsKeyword(toks[al].text.toUpper()))))
                 r.alias = Unquote(toks[al]);
             else if (a.table.compare(r.plain, Qt::CaseInsensitive) != 0 && out.kind == TranslatedSql::Select) {
-                parts << QStringLiteral(" AS ") + Quote(r.plain);
+                parts << QStringLiteral(" AS ") + QuoteName(r.plain);
                 r.alias = r.plain;
             }
             refs.push_back(r);
@@ -571,7 +597,7 @@ TranslatedSql Database::Translate(const QString& localSql)
     out.live = out.kind == TranslatedSql::Select && refs.size() == 1 && !complex && starOnly == 2;
     if (out.live) {
         const Ref& r = refs.front();
-        QString qual = r.alias.isEmpty() ? Quote(r.table) : Quote(r.alias);
+        QString qual = r.alias.isEmpty() ? QuoteName(r.table) : QuoteName(r.alias);
         parts.insert(selectPart, QStringLiteral(" ") + qual + QStringLiteral(".rowid AS qv_rowid,"));
     }
     out.sql = parts.join(QString());

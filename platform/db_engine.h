@@ -67,6 +67,17 @@ struct TranslatedSql {
     unsigned long long dev = 0, ino = 0; // identity of the live table's file
 };
 
+// An identifier in double quotes, as SQL of our own writes table and column names.
+QString QuoteName(const QString& ident);
+
+// A table file attached to the connection, as statements of our own name it.
+struct AttachedTable {
+    QString schema; // the file's name without ".db"
+    QString table;  // the table's name inside the file
+    // "schema"."table", quoted.
+    QString Qualified() const;
+};
+
 class Database {
 public:
     // One engine per data folder (the folder with or without trailing "/").
@@ -94,6 +105,13 @@ public:
     void CreateTable(const TableDef& def);
     // Lets go of every table file (before files are copied or replaced).
     void DetachAll();
+    // Attaches the table file of `name` (".db" optional) for statements of
+    // our own; raises dbeTableMissing when there is none.
+    AttachedTable AttachTable(const QString& name);
+    // Column names of an attached table, in their order.
+    QStringList Columns(const AttachedTable& t);
+    // Runs a statement that returns no rows; raises EDBEngineError.
+    void Exec(const QString& sql);
 
     // Prepares one statement; raises EDBEngineError on any failure.
     sqlite3_stmt* Prepare(const QString& sql);
@@ -112,12 +130,26 @@ private:
     const Attached& Attach(const QString& plain, const QStringList& keep);
     void Detach(const QString& key);
     void EnsureRefIndex(const Attached& a);
-    void Exec(const QString& sql);
 
     QString folder_;
     sqlite3* db_ = nullptr;
     std::map<QString, Attached> attached_; // key: lower-case plain name
     long long useCounter_ = 0;
+};
+
+// One transaction over every attached table file: rolled back when it ends
+// without Commit (an error on the way).
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
 };
 
 // Statement wrapper that finalizes on scope exit.

@@ -1,10 +1,16 @@
 #include "platform/mem_dataset.h"
 
 #include "platform/convert.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
 #include "platform/round.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
 
 namespace qv {
 
@@ -156,6 +162,174 @@ const QVariant& MemDataSet::Value(int field) const
         field >= static_cast<int>(rows_[cur_].size()))
         return kNull;
     return rows_[cur_][field];
+}
+
+// ---- typed CSV ----
+
+namespace {
+
+class CsvReader {
+public:
+    explicit CsvReader(const QString& path) : path_(path) {}
+    void Load(MemDataSet& ds);
+
+private:
+    struct Column {
+        QString name;
+        FieldKind kind;
+    };
+    [[noreturn]] void Fail(const QString& where, const QString& what) const
+    {
+        throw Exception(QStringLiteral("%1, %2: %3").arg(path_, where, what));
+    }
+    QString Line() const { return QStringLiteral("line %1").arg(lineNo_); }
+    QStringList Split(const QString& line) const;
+    FieldKind KindFromName(const QString& type, int column) const;
+    QVariant Cell(const QString& text, const Column& c) const;
+
+    QString path_;
+    int lineNo_ = 0;
+};
+
+QStringList CsvReader::Split(const QString& line) const
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false, wasQuoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        QChar c = line[i];
+        if (quoted) {
+            if (c == QChar('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QChar('"')) {
+                    cur += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cur += c;
+            }
+        } else if (c == QChar('"') && cur.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c == QChar(',')) {
+            out << cur;
+            cur.clear();
+            wasQuoted = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (quoted)
+        Fail(Line(), QStringLiteral("unterminated quoted field"));
+    out << cur;
+    return out;
+}
+
+FieldKind CsvReader::KindFromName(const QString& type, int column) const
+{
+    const QString k = type.trimmed().toLower();
+    if (k.isEmpty() || k == QLatin1String("string")) return FieldKind::String;
+    if (k == QLatin1String("integer")) return FieldKind::Integer;
+    if (k == QLatin1String("float")) return FieldKind::Float;
+    if (k == QLatin1String("boolean")) return FieldKind::Boolean;
+    if (k == QLatin1String("date")) return FieldKind::Date;
+    if (k == QLatin1String("time")) return FieldKind::Time;
+    if (k == QLatin1String("datetime")) return FieldKind::DateTime;
+    if (k == QLatin1String("picture")) return FieldKind::Graphic;
+    Fail(QStringLiteral("column %1").arg(column), QStringLiteral("unknown type \"%1\"").arg(type));
+}
+
+QVariant CsvReader::Cell(const QString& text, const Column& c) const
+{
+    if (text.isEmpty())
+        return QVariant();
+    auto bad = [&]() -> QVariant {
+        Fail(Line(), QStringLiteral("field %1: \"%2\" is not a valid value").arg(c.name, text));
+    };
+    switch (c.kind) {
+    case FieldKind::Integer: {
+        int32_t v;
+        return TryStrToInt(text, v) ? QVariant(v) : bad();
+    }
+    case FieldKind::Float: {
+        double v;
+        DecimalSeparatorScope dot(QChar('.'));
+        return TryStrToFloat(text, v) ? QVariant(v) : bad();
+    }
+    case FieldKind::Boolean: {
+        const QString t = text.trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("1")) return QVariant(true);
+        if (t == QLatin1String("false") || t == QLatin1String("0")) return QVariant(false);
+        return bad();
+    }
+    case FieldKind::Date: {
+        QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : bad();
+    }
+    case FieldKind::Time: {
+        QTime t = QTime::fromString(text.trimmed(), QStringLiteral("hh:mm:ss"));
+        return t.isValid() ? QVariant(t) : bad();
+    }
+    case FieldKind::DateTime: {
+        QString t = text.trimmed();
+        t.replace(QChar(' '), QChar('T'));
+        QDateTime d = QDateTime::fromString(t, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : bad();
+    }
+    case FieldKind::Graphic: {
+        QFile picture(QFileInfo(path_).dir().filePath(text));
+        if (!picture.open(QIODevice::ReadOnly))
+            Fail(Line(), QStringLiteral("field %1: cannot read \"%2\": %3").arg(c.name, text, picture.errorString()));
+        return QVariant(picture.readAll());
+    }
+    default:
+        return QVariant(text);
+    }
+}
+
+void CsvReader::Load(MemDataSet& ds)
+{
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Exception(QStringLiteral("cannot open %1: %2").arg(path_, f.errorString()));
+    QTextStream in(&f);
+    std::vector<Column> cols;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNo_;
+        if (cols.empty()) {
+            const QStringList head = Split(line);
+            for (int i = 0; i < head.size(); ++i) {
+                const int colon = head[i].indexOf(QChar(':'));
+                Column c{(colon < 0 ? head[i] : head[i].left(colon)).trimmed(),
+                         KindFromName(colon < 0 ? QString() : head[i].mid(colon + 1), i + 1)};
+                if (c.name.isEmpty())
+                    Fail(QStringLiteral("column %1").arg(i + 1), QStringLiteral("no name"));
+                cols.push_back(c);
+            }
+            for (const Column& c : cols)
+                ds.AddField(c.name, c.kind);
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        const QStringList cells = Split(line);
+        if (cells.size() != static_cast<int>(cols.size()))
+            Fail(Line(), QStringLiteral("%1 fields, expected %2").arg(cells.size()).arg(cols.size()));
+        std::vector<QVariant> row;
+        for (size_t i = 0; i < cols.size(); ++i)
+            row.push_back(Cell(cells[static_cast<int>(i)], cols[i]));
+        ds.AppendRow(row);
+    }
+    if (cols.empty())
+        throw Exception(QStringLiteral("%1 has no header line").arg(path_));
+}
+
+} // namespace
+
+void LoadTypedCsv(const QString& path, MemDataSet& ds)
+{
+    CsvReader(path).Load(ds);
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
-// A small in-memory dataset for tests and command-line tools.
+// A small in-memory dataset for tests and command-line tools, and the typed
+// CSV reader that fills one from a file.
 #include "platform/dataset_read.h"
 
 #include <QVariant>
@@ -33,7 +34,7 @@ public:
     FieldRead* FieldByIndex(int index) const override;
     FieldRead* FindField(const QString& name) const override;
 
-    int RecNo() const { return cur_; }
+    int RecNo() const override { return cur_ + 1; }
     const QVariant& Value(int field) const;
 
 private:
@@ -46,5 +47,15 @@ private:
     bool eof_ = true;
     bool bof_ = true;
 };
+
+// Reads a typed CSV file into `ds` (fields and rows; `ds` stays closed). The
+// first line names the fields as name:type, type one of string, integer,
+// float, boolean, date (yyyy-mm-dd), time (hh:mm:ss), datetime (yyyy-mm-dd
+// hh:mm:ss), picture (a file name, relative to the CSV file's folder, whose
+// bytes become a graphic blob); without a type a field is a string. Fields are separated by ",";
+// a field may be quoted with '"' ("" inside for a quote). An empty field is
+// null, an empty line is skipped. Raises qv::Exception naming the file and the
+// line (or column) of the first fault.
+void LoadTypedCsv(const QString& path, MemDataSet& ds);
 
 } // namespace qv

@@ -14,15 +14,19 @@ QString WithSlash(QString p)
 }
 } // namespace
 
+QString DefaultDataFolder()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Ordan/QV/");
+}
+
 QString DataFolder()
 {
     QString dir = qEnvironmentVariable("QUORVEL_DATA_DIR");
-    if (dir.isEmpty()) {
-        QString base = qEnvironmentVariable("XDG_DATA_HOME");
-        if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.local/share");
-        dir = base + QStringLiteral("/Ordan/QV/");
-    }
+    if (dir.isEmpty())
+        dir = DefaultDataFolder();
     dir = WithSlash(dir);
     QDir().mkpath(dir);
     return dir;

@@ -8,6 +8,8 @@ namespace qv {
 
 // The data folder with a trailing "/"; created when missing.
 QString DataFolder();
+// The data folder without QUORVEL_DATA_DIR, with a trailing "/"; not created.
+QString DefaultDataFolder();
 // The user's profile folder (home) with a trailing "/".
 QString ProfileFolder();
 // The folder of the running executable with a trailing "/".

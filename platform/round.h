@@ -22,8 +22,10 @@ inline int64_t Round(double v)
 
 inline double Frac(double v) { return v - std::trunc(v); }
 
-// a * b / c in 64 bits, rounded (halves to even); c == 0 gives -1.
-inline int32_t MulDiv(int32_t a, int32_t b, int32_t c)
+namespace detail {
+// a * b / c in 64 bits, rounded to the nearest; a half goes to the even
+// neighbour or away from zero. c == 0 gives -1.
+inline int32_t MulDivRounded(int32_t a, int32_t b, int32_t c, bool halvesToEven)
 {
     if (c == 0)
         return -1;
@@ -35,10 +37,20 @@ inline int32_t MulDiv(int32_t a, int32_t b, int32_t c)
         uint64_t twice = static_cast<uint64_t>(rem < 0 ? -rem : rem) * 2;
         uint64_t absc = static_cast<uint64_t>(c < 0 ? -static_cast<int64_t>(c) : c);
         bool neg = (num < 0) != (c < 0);
-        if (twice > absc || (twice == absc && (q % 2 != 0)))
+        bool half = twice == absc;
+        if (twice > absc || (half && (!halvesToEven || q % 2 != 0)))
             q += neg ? -1 : 1;
     }
     return static_cast<int32_t>(q);
 }
+} // namespace detail
+
+// a * b / c in 64 bits, rounded (halves to even); c == 0 gives -1.
+inline int32_t MulDiv(int32_t a, int32_t b, int32_t c) { return detail::MulDivRounded(a, b, c, true); }
+
+// The same with halves away from zero. The styled controls' gradient ramps
+// and bands are measured with this one (16 bands in 100 px start at 0, 6, 13,
+// 19, 25), the report engine with MulDiv.
+inline int32_t MulDivAway(int32_t a, int32_t b, int32_t c) { return detail::MulDivRounded(a, b, c, false); }
 
 } // namespace qv

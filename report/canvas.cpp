@@ -56,6 +56,16 @@ QFont MakeFont(const TBRFontSpec& spec)
     return f;
 }
 
+// Hatches use Qt's patterns in the brush colour; the background stays as it is.
+QBrush MakeBrush(const TBRBrushSpec& b)
+{
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern, Qt::VerPattern,
+                                            Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern,
+                                            Qt::DiagCrossPattern};
+    const auto s = static_cast<size_t>(b.style);
+    return QBrush(QColor::fromRgba(b.color), s < std::size(styles) ? styles[s] : Qt::SolidPattern);
+}
+
 // Little-endian payload writer and bounds-checked reader.
 class Out {
 public:
@@ -133,6 +143,15 @@ private:
     bool ok_ = true;
 };
 
+QByteArray EncodePng(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    return png;
+}
+
 uint32_t ReadU32(const char* p) { return qFromLittleEndian<uint32_t>(p); }
 int32_t ReadI32(const char* p) { return qFromLittleEndian<int32_t>(p); }
 uint16_t ReadU16(const char* p) { return qFromLittleEndian<uint16_t>(p); }
@@ -140,6 +159,22 @@ uint16_t ReadU16(const char* p) { return qFromLittleEndian<uint16_t>(p); }
 const char Magic[4] = {'B', 'R', 'P', 'G'};
 
 } // namespace
+
+const char* BRPenStyleName(TBRPenStyle s)
+{
+    static const char* const names[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
+                                        "psInsideFrame"};
+    const auto i = static_cast<size_t>(s);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+const char* BRBrushStyleName(TBRBrushStyle s)
+{
+    static const char* const names[] = {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                        "bsBDiagonal", "bsCross", "bsDiagCross"};
+    const auto i = static_cast<size_t>(s);
+    return i < std::size(names) ? names[i] : "?";
+}
 
 // ---- TBRCanvas ----
 
@@ -180,14 +215,14 @@ void TBRPainterCanvas::ApplyShapeTools()
                                               Qt::DashDotDotLine};
         QPen pen(QColor::fromRgba(p.color));
         pen.setWidth(std::max(0, p.width)); // 0 is Qt's cosmetic one-pixel pen
-        pen.setStyle(styles[static_cast<int>(p.style) % 5]);
+        const int s = static_cast<int>(p.style);
+        pen.setStyle(s < 5 ? styles[s] : Qt::SolidLine); // inside frame draws solid
         pen.setJoinStyle(Qt::MiterJoin);
+        // A thin line stops before its end point; a wide one ends in a round cap.
+        pen.setCapStyle(p.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
         painter_.setPen(pen);
     }
-    if (state_.brush.style == TBRBrushStyle::Clear)
-        painter_.setBrush(Qt::NoBrush);
-    else
-        painter_.setBrush(QColor::fromRgba(state_.brush.color));
+    painter_.setBrush(MakeBrush(state_.brush));
 }
 
 QRect TBRPainterCanvas::ShapeRect(int left, int top, int right, int bottom) const
@@ -280,7 +315,7 @@ void TBRPainterCanvas::FillRect(int left, int top, int right, int bottom)
     bottom = ClampCoord(bottom);
     QRect r(QPoint(std::min(left, right), std::min(top, bottom)),
             QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
-    painter_.fillRect(r, QColor::fromRgba(state_.brush.color));
+    painter_.fillRect(r, MakeBrush(state_.brush));
 }
 
 void TBRPainterCanvas::StretchDraw(const QRect& dest, const QImage& image)
@@ -403,20 +438,29 @@ int TBRMetafile::RecordCount() const
     return n;
 }
 
+bool TBRMetafile::RecordText(uint16_t type, const char* payload, int size, QString& text)
+{
+    In in(payload, size);
+    if (type == rtTextOut) {
+        in.i32(), in.i32();
+    } else if (type == rtTextRect) {
+        in.rect(), in.i32(), in.i32();
+    } else {
+        return false;
+    }
+    QString s = in.text();
+    if (!in.ok())
+        return false;
+    text = std::move(s);
+    return true;
+}
+
 QStringList TBRMetafile::Texts() const
 {
     QStringList out;
     ForEachRecord([&](uint16_t type, const char* p, int n) {
-        In in(p, n);
-        if (type == rtTextOut) {
-            in.i32(), in.i32();
-        } else if (type == rtTextRect) {
-            in.rect(), in.i32(), in.i32();
-        } else {
-            return;
-        }
-        QString s = in.text();
-        if (in.ok())
+        QString s;
+        if (RecordText(type, p, n, s))
             out << s;
     });
     return out;
@@ -443,7 +487,8 @@ void TBRMetafile::PlayOn(TBRCanvas& c) const
             pen.color = in.u32();
             pen.width = in.i32();
             uint8_t s = in.u8();
-            pen.style = s <= static_cast<uint8_t>(TBRPenStyle::Clear) ? static_cast<TBRPenStyle>(s) : TBRPenStyle::Solid;
+            pen.style = s <= static_cast<uint8_t>(TBRPenStyle::InsideFrame) ? static_cast<TBRPenStyle>(s)
+                                                                              : TBRPenStyle::Solid;
             if (in.ok())
                 c.SetPen(pen);
             break;
@@ -451,7 +496,9 @@ void TBRMetafile::PlayOn(TBRCanvas& c) const
         case rtBrush: {
             TBRBrushSpec b;
             b.color = in.u32();
-            b.style = in.u8() == 1 ? TBRBrushStyle::Clear : TBRBrushStyle::Solid;
+            uint8_t s = in.u8();
+            b.style = s <= static_cast<uint8_t>(TBRBrushStyle::DiagCross) ? static_cast<TBRBrushStyle>(s)
+                                                                            : TBRBrushStyle::Solid;
             if (in.ok())
                 c.SetBrush(b);
             break;
@@ -559,6 +606,17 @@ void TBRMetafile::Draw(QPainter& painter, const QRect& dest) const
     painter.restore();
 }
 
+QImage TBRMetafile::Picture(int dpi) const
+{
+    const int w = dpi > 0 ? static_cast<int>(std::lround(static_cast<double>(width_) * dpi / dpiX_)) : width_;
+    const int h = dpi > 0 ? static_cast<int>(std::lround(static_cast<double>(height_) * dpi / dpiY_)) : height_;
+    QImage img(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    Draw(p, img.rect());
+    return img;
+}
+
 // ---- TBRRecordCanvas ----
 
 void TBRRecordCanvas::Ints(uint16_t type, std::initializer_list<int32_t> v)
@@ -657,12 +715,39 @@ void TBRRecordCanvas::StretchDraw(const QRect& dest, const QImage& image)
 {
     if (image.isNull() || dest.isEmpty())
         return;
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    image.save(&buf, "PNG");
     Out o;
     o.i32(dest.left()).i32(dest.top()).i32(ClampCoord(int64_t(dest.right()) + 1));
-    o.i32(ClampCoord(int64_t(dest.bottom()) + 1)).bytes(png);
+    o.i32(ClampCoord(int64_t(dest.bottom()) + 1)).bytes(images_ ? images_->Png(image) : EncodePng(image));
     mf_.AppendRecord(rtStretchImage, o.data());
+}
+
+// ---- TBRImageCache ----
+
+QByteArray TBRImageCache::Png(const QImage& image)
+{
+    const qint64 key = image.cacheKey();
+    for (const auto& [k, png] : entries_)
+        if (k == key)
+            return png;
+    QByteArray png = EncodePng(image);
+    ++encodings_;
+    entries_.emplace_back(key, png);
+    bytes_ += png.size();
+    while (bytes_ > budget_ && entries_.size() > 1) {
+        bytes_ -= entries_.front().second.size();
+        entries_.erase(entries_.begin());
+    }
+    return png;
+}
+
+void TBRImageCache::Clear()
+{
+    entries_.clear();
+    bytes_ = 0;
+    encodings_ = 0;
+}
+
+QFont BRQFont(const TBRFontSpec& spec)
+{
+    return MakeFont(spec);
 }

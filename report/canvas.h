@@ -12,6 +12,8 @@
 //   u16 header size, i32 width, i32 height (device pixels), i32 dpi x, i32 dpi y;
 //   then records: u16 type, u16 zero, u32 record size (these 8 bytes included),
 //   payload. Readers skip record types they do not know.
+// Version 2 adds pen and brush styles (inside frame, hatches) to the same
+// records; version 1 pages hold only the styles up to Clear and read alike.
 #include "report/byte_stream.h"
 
 #include <QByteArray>
@@ -24,12 +26,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QFont;
 class QPainter;
 class QPaintDevice;
 
-enum class TBRPenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
-enum class TBRBrushStyle : uint8_t { Solid, Clear };
+// The values are stored in page records: new styles go at the end.
+enum class TBRPenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
+// Hatches are lines of the brush colour on a transparent background.
+enum class TBRBrushStyle : uint8_t { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
+// The class library's names of the styles ("psSolid", "bsHorizontal", ...),
+// as layouts and traces write them.
+const char* BRPenStyleName(TBRPenStyle s);
+const char* BRBrushStyleName(TBRBrushStyle s);
+
 enum TBRBkMode : uint8_t { bkTransparent = 1, bkOpaque = 2 };
 // Text alignment flags: one horizontal and one vertical value or'ed together.
 enum TBRTextAlign : uint16_t {
@@ -51,7 +63,7 @@ struct TBRFontSpec {
 struct TBRPenSpec {
     QRgb color = 0xFF000000;
     int width = 1;      // 0 = one device pixel at any scale
-    TBRPenStyle style = TBRPenStyle::Solid;
+    TBRPenStyle style = TBRPenStyle::Solid; // InsideFrame draws as Solid
     bool operator==(const TBRPenSpec&) const = default;
 };
 
@@ -69,6 +81,24 @@ struct TBRCanvasState {
     TBRBkMode bkMode = bkTransparent;
     QRgb bkColor = 0xFFFFFFFF;
     uint16_t textAlign = taLeft | taTop;
+};
+
+// PNG bytes of the pictures one job records, keyed by QImage::cacheKey, so a
+// picture drawn on many pages is encoded once. Holds at most `budget` bytes;
+// the oldest entries go first.
+class TBRImageCache {
+public:
+    explicit TBRImageCache(int64_t budget = int64_t(32) << 20) : budget_(budget) {}
+    QByteArray Png(const QImage& image);
+    void Clear();
+    // Pictures encoded since the cache was made or cleared.
+    int Encodings() const { return encodings_; }
+
+private:
+    int64_t budget_;
+    int64_t bytes_ = 0;
+    int encodings_ = 0;
+    std::vector<std::pair<qint64, QByteArray>> entries_; // oldest first
 };
 
 // Device resolution used for pages kept in the page store. Read from the
@@ -164,7 +194,7 @@ enum TBRRecordType : uint16_t {
 class TBRMetafile {
 public:
     static constexpr int HeaderSize = 28;
-    static constexpr uint16_t Version = 1;
+    static constexpr uint16_t Version = 2;
 
     TBRMetafile(int width, int height, int dpiX, int dpiY);
 
@@ -190,8 +220,13 @@ public:
     void PlayOn(TBRCanvas& canvas) const;
     // Draws the page stretched into `dest` (right and bottom exclusive).
     void Draw(QPainter& painter, const QRect& dest) const;
+    // The page on white paper at `dpi` pixels per inch (its own when 0).
+    QImage Picture(int dpi = 0) const;
     // The strings of the text records, in drawing order.
     QStringList Texts() const;
+    // The string of a text record (rtTextOut, rtTextRect); false for other
+    // records and for a record too short for its string.
+    static bool RecordText(uint16_t type, const char* payload, int size, QString& text);
     int RecordCount() const;
 
     // Used by the recording canvas.
@@ -202,10 +237,11 @@ private:
     int width_, height_, dpiX_, dpiY_;
 };
 
-// Records into a metafile that outlives it.
+// Records into a metafile that outlives it. Pictures are encoded through
+// `images` when given (a job's pages share one), else each time.
 class TBRRecordCanvas : public TBRCanvas {
 public:
-    explicit TBRRecordCanvas(TBRMetafile& target) : mf_(target) {}
+    explicit TBRRecordCanvas(TBRMetafile& target, TBRImageCache* images = nullptr) : mf_(target), images_(images) {}
 
     void SetFont(const TBRFontSpec& f) override;
     void SetPen(const TBRPenSpec& p) override;
@@ -233,4 +269,8 @@ public:
 private:
     void Ints(uint16_t type, std::initializer_list<int32_t> v);
     TBRMetafile& mf_;
+    TBRImageCache* images_;
 };
+
+// The QFont a canvas draws `spec` with (for measuring text the same way).
+QFont BRQFont(const TBRFontSpec& spec);

@@ -1,5 +1,6 @@
 #include "report/printer.h"
 
+#include "platform/application.h"
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "platform/round.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <cstring>
@@ -62,13 +62,6 @@ TBRProgressFormFactory& ProgressFormClass()
 // A factor that cannot be a real resolution (fewer than 25.4 pixels per inch).
 constexpr double FallbackFactor = 0.37795;
 
-void ProcessMessagesOnUiThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 std::atomic<bool> BRPreparedReportLoaded{false};
@@ -100,6 +93,7 @@ int BRBinCode(TBRBin b)
 
 void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f) { PreviewClass() = std::move(f); }
 void SetBRProgressFormClass(TBRProgressFormFactory f) { ProgressFormClass() = std::move(f); }
+TBRProgressFormFactory BRProgressFormClass() { return ProgressFormClass(); }
 
 // ---- TPrinterSettings ----
 
@@ -203,7 +197,9 @@ void TPrinterSettings::SetOutputBin(TBRBin b) { KeepIfSupported(qv::dmDefaultSou
 
 void TPrinterSettings::SetPaperSize(TBRPaperSize p)
 {
-    if (p == TBRPaperSize::Default || PaperSizeSupported[static_cast<int>(p)])
+    // Without a printer no driver lists papers: every size is kept, as every
+    // other value is, so a job without a printer runs on the report's paper.
+    if (!printer_ || p == TBRPaperSize::Default || PaperSizeSupported[static_cast<int>(p)])
         PaperSize = p;
 }
 
@@ -258,16 +254,30 @@ std::pair<double, double> TBRPrinter::PaperExtent() const
     return {width, length};
 }
 
+void TBRPrinter::SetPreviewControl(QObject* c)
+{
+    std::lock_guard lock(previewLock_);
+    previewControl_ = c;
+}
+
+QObject* TBRPrinter::PreviewControl() const
+{
+    std::lock_guard lock(previewLock_);
+    return previewControl_;
+}
+
 void TBRPrinter::Post(int msg, intptr_t w, void* l)
 {
+    std::lock_guard lock(previewLock_);
     if (previewControl_)
         QCoreApplication::postEvent(previewControl_, new TBRMessage(msg, w, l));
 }
 
 void TBRPrinter::SetProgress(int percent)
 {
-    progress_ = percent;
-    Post(BR_PROGRESS, percent);
+    // Told only of a change: the detail loop sets it for every record.
+    if (progress_.exchange(percent) != percent)
+        Post(BR_PROGRESS, percent);
 }
 
 void TBRPrinter::BeginDoc()
@@ -284,6 +294,7 @@ void TBRPrinter::BeginDoc()
     pageNumber_ = 0;
     pageCount_ = 0;
     state_ = psBusy;
+    imageCache_.Clear();
     if (Destination == qdPageStore) {
         auto s = std::make_unique<TBRStream>(settings_.MemoryLimit);
         pageStream_ = s.get();
@@ -355,7 +366,7 @@ void TBRPrinter::StartPage()
         const int dpi = screenDpi_;
         const auto [width, length] = PaperExtent();
         pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(width)), std::max(1, YSize(length)), dpi, dpi);
-        canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_);
+        canvas_ = std::make_unique<TBRRecordCanvas>(*pageMetafile_, &imageCache_);
         links_.clear();
         return;
     }
@@ -390,7 +401,7 @@ void TBRPrinter::EndDoc()
     // Sent for a job without pages too: a preview learns from it that the job ended.
     ++pagesDone_;
     Post(BR_PAGESDONE, pagesDone_);
-    ProcessMessagesOnUiThread();
+    qv::ProcessMessagesOnUiThread();
     if (Destination == qdPageStore && pageCount_ > 0)
         pageList_.WriteHeader();
     if (Destination == qdPrinter && AfterPrint)
@@ -408,9 +419,15 @@ void TBRPrinter::AbortDoc()
     }
     // The header must tell the pages that are really stored, or a saved file
     // would hide the pages after the first.
-    if (Destination == qdPageStore && state_ == psBusy && pageList_.PageCount() > 0)
+    const bool busy = state_ == psBusy;
+    if (Destination == qdPageStore && busy && pageList_.PageCount() > 0)
         pageList_.WriteHeader();
     state_ = psFinished;
+    // A preview waiting for pages learns that no more will come.
+    if (Destination == qdPageStore && busy) {
+        pagesDone_ = pageCount_.load();
+        Post(BR_PAGESDONE, pagesDone_);
+    }
 }
 
 void TBRPrinter::ResetPrinter()
@@ -424,6 +441,7 @@ void TBRPrinter::ResetPrinter()
     pageStream_ = nullptr;
     pageList_.SetStream(nullptr);
     pageList_.ClearCount();
+    imageCache_.Clear();
     state_ = psReady;
 }
 
@@ -462,10 +480,14 @@ std::unique_ptr<TBRMetafile> TBRPrinter::GetPage(int n)
 
 void TBRPrinter::Load(const QString& fileName)
 {
+    // The file is read and checked first: one that fails leaves the pages
+    // in hand as they were.
+    TBRPageList checked;
+    checked.OpenFile(fileName);
     if (state_ != psReady)
         ResetPrinter();
     loaded_ = false;
-    pageList_.OpenFile(fileName);
+    pageList_.TakeOver(checked);
     pageCount_ = pageList_.PageCount();
     xFactor_ = yFactor_ = ScreenFactor();
     if (pageCount_ > 0) {
@@ -506,6 +528,11 @@ void TBRPrinter::Print()
         QCoreApplication::postEvent(report_->ReportWindow(), new TBRMessage(BR_PRINTREQUEST, 0, this));
         return;
     }
+    PrintStoredPages();
+}
+
+void TBRPrinter::PrintStoredPages()
+{
     if (state_ != psFinished || !available_)
         return;
     const int first = std::max(1, FirstPage != 0 ? FirstPage : 1);
@@ -519,11 +546,11 @@ void TBRPrinter::Print()
     settings_.ApplySettings();
     platform_->BeginDoc();
 
-    QPointer<QObject> oldControl = previewControl_;
+    QPointer<QObject> oldControl = PreviewControl();
     std::unique_ptr<QObject> progressForm;
     if (ProgressFormClass()) {
         progressForm = ProgressFormClass()(*this);
-        previewControl_ = progressForm.get();
+        SetPreviewControl(progressForm.get());
     }
     // Without a report the stored pages are as large as the printer's paper.
     const auto [paperW, paperL] = PaperExtent();
@@ -536,7 +563,7 @@ void TBRPrinter::Print()
                               static_cast<int>(qv::Round((L - topOffset_) * py)) - 1));
     try {
         for (int p = first; p <= last; ++p) {
-            ProcessMessagesOnUiThread();
+            qv::ProcessMessagesOnUiThread();
             // Counted from the first printed page, so the last one is 100 %.
             SetProgress(static_cast<int>(qv::Round((p - first + 1) * 100.0 / (last - first + 1))));
             pageNumber_ = p;
@@ -552,10 +579,10 @@ void TBRPrinter::Print()
     } catch (...) {
         if (platform_->Printing())
             platform_->Abort();
-        previewControl_ = oldControl;
+        SetPreviewControl(oldControl);
         throw;
     }
-    previewControl_ = oldControl;
+    SetPreviewControl(oldControl);
     progressForm.reset();
     if (platform_->Printing())
         platform_->EndDoc();
@@ -567,7 +594,7 @@ void TBRPrinter::Preview()
         OnPreview(this);
         return;
     }
-    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : std::make_unique<TBRPreviewInterface>();
+    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : BRCreateStandardPreviewInterface();
     modelessPreview_ = pi->Show(*this);
 }
 
@@ -577,7 +604,7 @@ void TBRPrinter::PreviewModal()
         OnPreview(this);
         return;
     }
-    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : std::make_unique<TBRPreviewInterface>();
+    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : BRCreateStandardPreviewInterface();
     pi->ShowModal(*this);
 }
 

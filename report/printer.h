@@ -167,12 +167,16 @@ public:
     virtual void ShowModal(TBRPrinter&) {}
 };
 using TBRPreviewInterfaceFactory = std::function<std::unique_ptr<TBRPreviewInterface>()>;
+// Without a class set (or after setting none) the standard preview shows.
 void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f);
+// The standard preview's interface (standard_preview.cpp).
+std::unique_ptr<TBRPreviewInterface> BRCreateStandardPreviewInterface();
 
 // The form Print shows while it prints stored pages; it receives the progress
 // messages. Registered by the progress form's unit; none by default.
 using TBRProgressFormFactory = std::function<std::unique_ptr<QObject>(TBRPrinter&)>;
 void SetBRProgressFormClass(TBRProgressFormFactory f);
+TBRProgressFormFactory BRProgressFormClass();
 
 // Set by Load: a prepared report was loaded (read by the standard preview).
 extern std::atomic<bool> BRPreparedReportLoaded;
@@ -208,9 +212,15 @@ public:
     std::pair<double, double> PaperExtent() const;
 
     std::unique_ptr<TBRMetafile> GetPage(int n);
+    // Replaces the pages by those of a prepared-report file; a file that
+    // cannot be read raises EBRError naming it and changes nothing.
     void Load(const QString& fileName);
     void Save(const QString& fileName);
+    // The report's own printer asks its report to print again; any other
+    // prints the stored pages.
     void Print();
+    // The stored pages (FirstPage..LastPage) to the platform printer.
+    void PrintStoredPages();
     void Preview();
     void PreviewModal();
     void ExportToFilter(TBRExportFilter* filter);
@@ -228,6 +238,8 @@ public:
     TPrinterSettings& Settings() { return settings_; }
     const TPrinterSettings& Settings() const { return settings_; }
     TBRPageList& PageList() { return pageList_; }
+    // The report that made the printer, or nullptr.
+    TBRPrinterReport* Report() const { return report_; }
     qv::PlatformPrinter* Platform() { return platform_; }
 
     TBRCanvas* Canvas() { return canvas_.get(); }
@@ -242,13 +254,19 @@ public:
     TBRPrinterState State() const { return state_; }
     double XFactor() const { return xFactor_; }
     double YFactor() const { return yFactor_; }
+    // Screen pixels per inch, as the page store's factors use it; pictures
+    // keep their size on the screen through it.
+    int ScreenDpi() const { return screenDpi_; }
+    // The PNG bytes of the pictures this job's pages record.
+    TBRImageCache& ImageCache() { return imageCache_; }
     int PagesDone() const { return pagesDone_; }
     bool Loaded() const { return loaded_; }
     std::vector<TBRLinkArea>& Links() { return links_; }
 
-    // Receives progress (1024) and pages done (1025).
-    void SetPreviewControl(QObject* c) { previewControl_ = c; }
-    QObject* PreviewControl() const { return previewControl_; }
+    // Receives progress (1024) and pages done (1025). Generation may post from
+    // a worker, so a control that goes away sets nullptr here first.
+    void SetPreviewControl(QObject* c);
+    QObject* PreviewControl() const;
     void SetOutlineView(QTreeWidget* v) { pageList_.Outline().SetTreeView(v); }
     QWidget* ModelessPreview() const { return modelessPreview_; }
 
@@ -275,6 +293,7 @@ private:
     std::unique_ptr<TBRCanvas> canvas_;
     int leftOffset_ = 0, topOffset_ = 0;
     std::vector<TBRLinkArea> links_;
+    mutable std::mutex previewLock_; // the control is set on the UI thread and posted to from the worker
     QPointer<QObject> previewControl_;
     std::unique_ptr<TBRMetafile> pageMetafile_;
     std::atomic<int> pageCount_{0};
@@ -289,4 +308,5 @@ private:
     QPointer<QWidget> modelessPreview_;
     bool loaded_ = false;
     TPrinterSettings settings_;
+    TBRImageCache imageCache_;
 };

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${QV_FUZZ_BUILD_DIR:-build-fuzz}"
 SECONDS_PER_TARGET="${QV_FUZZ_SECONDS:-60}"
-TARGETS=(brexpr_fuzz)
+TARGETS=(brexpr_fuzz stylz_fuzz)
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_BUILD_FUZZERS=ON -DQV_BUILD_TESTS=OFF \

@@ -1,15 +1,43 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds and starts the program. Without a timing
-# device attached it starts on the built-in simulator and says so.
+# device attached it starts on the built-in simulator with a demonstration
+# data folder of its own (never the real one) and says so in one line.
+#
+#   bash scripts/run.sh                 install, build, start
+#   bash scripts/run.sh --prepare-only  with the build as it is: choose the
+#                                       device and prepare the data folder as
+#                                       a start would, print the program it
+#                                       would start, and stop there
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
 BUILD_DIR="${QV_BUILD_DIR:-build}"
+PREPARE_ONLY=0
+if [ "${1:-}" = "--prepare-only" ]; then PREPARE_ONLY=1; fi
+if [ "$PREPARE_ONLY" = 0 ]; then
+  bash scripts/install-deps.sh
+  bash scripts/build.sh
+fi
 if [ -z "${QUORVEL_DEVICE:-}" ] && [ -z "${QUORVEL_ADAPTERS:-}" ]; then
   if ! grep -qs Rozizarudev /sys/bus/usb/devices/*/product 2>/dev/null; then
-    echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim)."
     export QUORVEL_DEVICE=sim
+    if [ -n "${QUORVEL_DATA_DIR:-}" ]; then
+      echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim) with the data folder $QUORVEL_DATA_DIR."
+    else
+      # The stored default configuration never starts a run on the simulator;
+      # the demonstration folder has sockets 1 to 3 in use and one athlete.
+      DEMO_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Ordan/QV-Demo"
+      state="$("$BUILD_DIR/tools/qvdemo/qvdemo" "$DEMO_DIR")"
+      export QUORVEL_DATA_DIR="$DEMO_DIR"
+      if [ "$state" = created ]; then
+        echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim) with a new demonstration data folder, $DEMO_DIR: sockets 1 to 3 in use and the athlete Muster, Max; press Enter to measure."
+      else
+        echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim) with the demonstration data folder $DEMO_DIR."
+      fi
+    fi
   fi
+fi
+if [ "$PREPARE_ONLY" = 1 ]; then
+  echo "would start: $BUILD_DIR/app/quorvelstange"
+  exit 0
 fi
 exec "$BUILD_DIR/app/quorvelstange"

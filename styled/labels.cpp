@@ -1,154 +1,533 @@
+// The styled labels: switches, blinking, accelerator, painting and
+// auto-sizing, the effect label and the simple label with its link.
 #include "styled/labels.h"
 
-#include <QEvent>
-#include <QFontMetrics>
-#include <QPainter>
+#include "styled/effect_text.h"
 
-TStyLabel::TStyLabel(QWidget* parent) : QWidget(parent)
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcutEvent>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+int TextAngle(const TSty3DCaption* caption)
 {
-    resize(30, 30);
-    setAttribute(Qt::WA_TranslucentBackground, false);
+    const auto* fx = dynamic_cast<const TStyFxCaption*>(caption);
+    return fx ? fx->Angle() : 0;
 }
 
-void TStyLabel::SetCaption(const QString& c)
+// Clears a flag when the scope ends, whichever way it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+unsigned StyLabelOptionFlags(TStyLabelOptions options)
 {
-    if (c == caption_)
+    unsigned f = 0;
+    if (options & loPathEllipsis)
+        f |= DT_PATH_ELLIPSIS;
+    if (options & loEndEllipsis)
+        f |= DT_END_ELLIPSIS;
+    if (options & loEditControl)
+        f |= DT_EDITCONTROL;
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// TStyBaseLabel
+
+TStyBaseLabel::TStyBaseLabel(QWidget* parent) : TStyBaseGraphicControl(parent) {}
+
+TStyBaseLabel::~TStyBaseLabel()
+{
+    MarkDestroying();
+    twinkleTimer_.reset();
+}
+
+void TStyBaseLabel::SetCaption(const QString& caption)
+{
+    if (caption == caption_)
         return;
-    caption_ = c;
-    DoAutoSize();
-    update();
+    caption_ = caption;
+    UpdateShortcut();
+    RequestRepaint();
 }
 
-void TStyLabel::SetFontColor(const QColor& c)
+void TStyBaseLabel::SetFontColor(TColor c)
 {
     if (c == fontColor_)
         return;
     fontColor_ = c;
-    update();
+    FontChanged(this);
 }
 
-void TStyLabel::SetColor(const QColor& c)
+void TStyBaseLabel::SetLabelFont(const QFont& f)
 {
-    if (c == color_)
-        return;
-    color_ = c;
-    update();
+    fontEventSeen_ = false;
+    setFont(f);
+    if (!fontEventSeen_)
+        FontChanged(this);
 }
 
-void TStyLabel::SetAlignment(TStyAlignment a)
+void TStyBaseLabel::SetAlignment(TStyAlignment a)
 {
     if (a == alignment_)
         return;
     alignment_ = a;
-    update();
+    RequestRepaint();
 }
 
-void TStyLabel::SetAutoSize(bool on)
+void TStyBaseLabel::SetOptions(TStyLabelOptions o)
 {
-    if (on == autoSize_)
+    if (o == options_)
         return;
-    autoSize_ = on;
+    options_ = o;
+    RequestRepaint();
+}
+
+void TStyBaseLabel::SetTwinkleColor(TColor c)
+{
+    if (c == twinkleColor_)
+        return;
+    twinkleColor_ = c;
+    if (!textVisible_)
+        RepaintNow();
+}
+
+void TStyBaseLabel::SetFontSmoothing(bool on)
+{
+    if (on == fontSmoothing_)
+        return;
+    fontSmoothing_ = on;
+    FontChanged(this);
+}
+
+void TStyBaseLabel::SetFocusControl(QWidget* w)
+{
+    if (w == focusControl_)
+        return;
+    focusControl_ = w;
+    UpdateShortcut();
+}
+
+QFont TStyBaseLabel::PaintFont() const
+{
+    QFont f = font();
+    if (fontSmoothing_)
+        f.setStyleStrategy(
+            static_cast<QFont::StyleStrategy>((f.styleStrategy() & ~QFont::NoAntialias) | QFont::PreferAntialias));
+    return f;
+}
+
+unsigned TStyBaseLabel::BidiFlags() const { return layoutDirection() == Qt::RightToLeft ? static_cast<unsigned>(DT_RTLREADING) : 0u; }
+
+void TStyBaseLabel::FontChanged(QObject*)
+{
+    if (IsLoading())
+        return;
+    RequestRepaint();
+}
+
+void TStyBaseLabel::RequestRepaint()
+{
+    // A paint under way measures with the values that just changed.
+    if (painting_)
+        return;
+    DoAutoSize();
+    RepaintNow();
+}
+
+bool TStyBaseLabel::IsPaintEmpty() const { return Transparent() && GetLabelText().isEmpty(); }
+
+void TStyBaseLabel::Loaded()
+{
+    TStyBaseGraphicControl::Loaded();
     DoAutoSize();
 }
 
-void TStyLabel::SetTransparent(bool on)
+void TStyBaseLabel_SetFlag(TStyBaseLabel* label, int index, bool value)
 {
-    if (on == transparent_)
-        return;
-    transparent_ = on;
-    update();
+    switch (index) {
+    case 0:
+        if (label->autoSize_ == value)
+            return;
+        label->autoSize_ = value;
+        label->DoAutoSize();
+        break;
+    case 1:
+        if (label->multiLine_ == value)
+            return;
+        label->multiLine_ = value;
+        label->RequestRepaint();
+        break;
+    case 2:
+        if (label->showAccelChar_ == value)
+            return;
+        label->showAccelChar_ = value;
+        label->UpdateShortcut();
+        label->RepaintNow();
+        break;
+    case 3:
+        if (label->twinkle_ == value)
+            return;
+        label->twinkle_ = value;
+        label->twinkleTimer_.reset();
+        if (value) {
+            // A label that is hidden keeps its timer stopped until it is shown.
+            const auto ms = static_cast<TStyTimerInterval>(std::clamp(label->twinkleVisible_, 0, 0xFFFF));
+            label->twinkleTimer_ = std::make_unique<TStyTimer>(ms, label->useGlobalTimer_,
+                                                               label->isEnabled() && label->isVisible(),
+                                                               [label](QObject*) { label->TwinkleTick(); });
+        } else {
+            label->textVisible_ = true;
+            label->RepaintNow();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
-void TStyLabel::SetLowered(bool on)
+void TStyBaseLabel::TwinkleTick()
 {
-    if (on == lowered_)
+    if (!twinkleTimer_)
         return;
-    lowered_ = on;
-    DoAutoSize();
-    update();
+    textVisible_ = !textVisible_;
+    // Each phase lasts its own interval: shown TwinkleVisible, dark TwinkleInVisible.
+    const int ms = textVisible_ ? twinkleVisible_ : twinkleInVisible_;
+    twinkleTimer_->SetInterval(static_cast<TStyTimerInterval>(std::clamp(ms, 0, 0xFFFF)));
+    RepaintNow();
 }
 
-void TStyLabel::SetAngle(int degrees)
+void TStyBaseLabel::UpdateTwinkleTimer()
 {
-    if (degrees == angle_)
+    if (!twinkleTimer_)
         return;
-    angle_ = degrees;
-    DoAutoSize();
-    update();
+    const bool run = isEnabled() && isVisible();
+    twinkleTimer_->SetEnabled(run);
+    // A stopped label shows its text.
+    if (!run && !textVisible_) {
+        textVisible_ = true;
+        RepaintNow();
+    }
 }
 
-void TStyLabel::SetLabelFont(const QFont& f)
+void TStyBaseLabel::UpdateShortcut()
 {
+    if (shortcutId_ != 0) {
+        releaseShortcut(shortcutId_);
+        shortcutId_ = 0;
+    }
+    if (!showAccelChar_ || !focusControl_)
+        return;
+    const QKeySequence key = QKeySequence::mnemonic(GetLabelText());
+    if (!key.isEmpty())
+        shortcutId_ = grabShortcut(key);
+}
+
+bool TStyBaseLabel::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Shortcut: {
+        auto* s = static_cast<QShortcutEvent*>(e);
+        if (s->shortcutId() != shortcutId_ || shortcutId_ == 0)
+            break;
+        QWidget* target = focusControl_;
+        if (isEnabled() && target && target->isEnabled() && target->isVisible() && target->focusPolicy() != Qt::NoFocus)
+            target->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    case QEvent::Show:
+    case QEvent::Hide: {
+        const bool r = TStyBaseGraphicControl::event(e);
+        UpdateTwinkleTimer();
+        return r;
+    }
+    default:
+        break;
+    }
+    return TStyBaseGraphicControl::event(e);
+}
+
+void TStyBaseLabel::changeEvent(QEvent* e)
+{
+    TStyBaseGraphicControl::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        fontEventSeen_ = true;
+        FontChanged(this);
+    } else if (e->type() == QEvent::EnabledChange) {
+        UpdateTwinkleTimer();
+    }
+}
+
+void TStyBaseLabel::AutoSizeLabel(TSty3DCaption* caption, int margin, int extraWidth)
+{
+    if (!autoSize_ || IsLoading() || autoSizing_)
+        return;
+    // Measuring a rotated text sets the caption's start, which reports a
+    // change that would measure again.
+    FlagScope sizing(autoSizing_);
+    TRect r = ClientRect();
+    StyMeasureTextFx(GetLabelText(), caption, StyLabelOptionFlags(options_) | BidiFlags(), margin, showAccelChar_,
+                     multiLine_, PaintFont(), r);
+    SetBounds(x(), y(), r.Right + extraWidth, r.Bottom);
+}
+
+void TStyBaseLabel::PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel, int extraWidth)
+{
+    if (painting_ || IsLoading())
+        return;
+    TStyCanvas canvas(this);
+    if (IsPaintEmpty()) {
+        PaintDesignFrame(canvas);
+        return;
+    }
+    const QString text = GetLabelText();
+    FlagScope paintingNow(painting_);
+    const TColor color = Color();
+    canvas.Font = TStyFont{PaintFont(), fontColor_, 0};
+    canvas.Brush = TStyBrush{color, bsSolid, {}};
+    const TRect client = ClientRect();
+    if (!Transparent())
+        canvas.FillRect(client);
+    else
+        CopyBackground(canvas, client, BackgroundOffset(QPoint(0, 0)));
+
+    TRect r(client.Left, client.Top, client.Right + extraWidth, client.Bottom);
+    uint8_t state = isEnabled() ? tsEnabled : 1;
+    TRect clip;
+    if (bevel && bevel->TotalWidth() != 0) {
+        const bool noFill = bevel->BorderColor() == color ? true : Transparent();
+        r = bevel->Paint(canvas, r, noFill);
+        clip = r;
+        state |= tsClip;
+    }
+
+    unsigned flags = BidiFlags();
+    const int angle = TextAngle(caption);
+    if (!autoSize_) {
+        if (angle > 0 || !multiLine_)
+            flags |= DT_SINGLELINE;
+        if ((angle > 0 && alignment_ != agTopLeft) || (angle == 0 && multiLine_ && alignment_ >= agCenterLeft))
+            r = StyMeasureAlignedText(alignment_, text, caption, flags, showAccelChar_, multiLine_, canvas.Font.Font, r);
+    }
+    flags |= StyLabelOptionFlags(options_) | StyAlignmentDrawFlags(alignment_) | DT_WORDBREAK | DT_EXPANDTABS;
+    if (!showAccelChar_)
+        flags |= DT_NOPREFIX;
+
+    canvas.Brush.Color = color;
+    canvas.Font.Color = fontColor_;
+    const TRect* clipRect = (state & tsClip) ? &clip : nullptr;
+    if (textVisible_) {
+        StyDrawTextFx(canvas, text, caption, clipRect, state, flags, r);
+    } else if (twinkleColor_ != clNone) {
+        canvas.Font.Color = twinkleColor_;
+        StyDrawTextFx(canvas, text, caption, clipRect, state, flags, r);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TStyCustomLabel
+
+TStyCustomLabel::TStyCustomLabel(QWidget* parent)
+    : TStyBaseLabel(parent), bevel_(new TStyBevel(this)), fontFX_(new TStyFxCaption(this))
+{
+    bevel_->OnChange = [this](QObject*) { RequestRepaint(); };
+    fontFX_->OnChange = [this](QObject* sender) { FontChanged(sender); };
+}
+
+TStyCustomLabel::~TStyCustomLabel()
+{
+    MarkDestroying();
+    delete bevel_;
+    bevel_ = nullptr;
+    delete fontFX_;
+    fontFX_ = nullptr;
+}
+
+void TStyCustomLabel::FontChanged(QObject* sender)
+{
+    if (IsLoading() || !fontFX_)
+        return;
+    if (fontFX_->Angle() != 0 && !StyIsTrueTypeFont(PaintFont())) {
+        if (sender == this) {
+            fontFX_->SetAngle(0);
+        } else if (sender == fontFX_) {
+            // The font change comes back here as the label's own.
+            QFont f = font();
+            f.setFamily(QStringLiteral("Arial"));
+            setFont(f);
+            return;
+        }
+    }
+    TStyBaseLabel::FontChanged(sender);
+}
+
+int TStyCustomLabel::StatusBarWidth() const
+{
+    const auto* bar = qobject_cast<const TStyCustomStatusBar*>(parentWidget());
+    return bar ? bar->LabelExtraWidth() : 0;
+}
+
+void TStyCustomLabel::DoAutoSize()
+{
+    if (bevel_)
+        AutoSizeLabel(fontFX_, bevel_->TotalWidth(), StatusBarWidth());
+}
+
+bool TStyCustomLabel::IsPaintEmpty() const
+{
+    return TStyBaseLabel::IsPaintEmpty() && (!bevel_ || bevel_->TotalWidth() == 0);
+}
+
+void TStyCustomLabel::paintEvent(QPaintEvent*) { PaintLabel(fontFX_, bevel_, StatusBarWidth()); }
+
+// ---------------------------------------------------------------------------
+// Links
+
+namespace {
+TStyOpenLinkHook& OpenLinkHook()
+{
+    static TStyOpenLinkHook hook;
+    return hook;
+}
+} // namespace
+
+TStyOpenLinkHook StySetOpenLinkHook(TStyOpenLinkHook hook) { return std::exchange(OpenLinkHook(), std::move(hook)); }
+
+bool StyOpenLink(const QString& target)
+{
+    if (const TStyOpenLinkHook& hook = OpenLinkHook())
+        return hook(target);
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
+
+// ---------------------------------------------------------------------------
+// TStyCustomSimpleLabel
+
+TStyCustomSimpleLabel::TStyCustomSimpleLabel(QWidget* parent)
+    : TStyBaseLabel(parent), font3D_(new TSty3DCaption(this))
+{
+    font3D_->OnChange = [this](QObject* sender) { FontChanged(sender); };
+}
+
+TStyCustomSimpleLabel::~TStyCustomSimpleLabel()
+{
+    MarkDestroying();
+    delete font3D_;
+    font3D_ = nullptr;
+}
+
+void TStyCustomSimpleLabel::SetUnderline(bool on)
+{
+    QFont f = font();
+    if (f.underline() == on)
+        return;
+    f.setUnderline(on);
     setFont(f);
-    DoAutoSize();
-    update();
 }
 
-void TStyLabel::changeEvent(QEvent* e)
+void TStyCustomSimpleLabel::SetInActiveColor(TColor c)
 {
-    if (e->type() == QEvent::FontChange)
-        DoAutoSize();
-    QWidget::changeEvent(e);
+    inActiveColor_ = c;
+    if (useAsJump_)
+        SetFontColor(c);
 }
 
-QSize TStyLabel::sizeHint() const
+void TStyCustomSimpleLabel::SetJumpUnderline(bool on)
 {
-    QFontMetrics fm(font());
-    QSize s(fm.horizontalAdvance(caption_), fm.height());
-    if (angle_ % 180 != 0)
-        s.transpose();
-    int b = 2 * BevelWidth();
-    return s + QSize(b + 2, b);
+    jumpUnderline_ = on;
+    if (useAsJump_ && on)
+        SetUnderline(true);
 }
 
-void TStyLabel::DoAutoSize()
+void TStyCustomSimpleLabel::SetJumpMode(TStyJumpMode m)
 {
-    if (autoSize_)
-        resize(sizeHint());
-    updateGeometry();
-}
-
-void TStyLabel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    QRect r = rect();
-    // nothing at all for a transparent label without text or bevel
-    if (transparent_ && caption_.isEmpty() && BevelWidth() == 0)
+    if (m == jumpMode_)
         return;
-    if (!transparent_)
-        p.fillRect(r, color_);
-    if (lowered_) {
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-        r.adjust(BevelWidth(), BevelWidth(), -BevelWidth(), -BevelWidth());
-        p.setClipRect(r);
+    jumpMode_ = m;
+    if (m == jmNone) {
+        if (IsLoading())
+            return;
+        if (!Designing())
+            unsetCursor();
+        SetFontColor(clBlack);
+        if (jumpUnderline_)
+            SetUnderline(false);
+        return;
     }
-    static const Qt::Alignment flags[] = {
-        Qt::AlignTop | Qt::AlignLeft, Qt::AlignTop | Qt::AlignHCenter, Qt::AlignTop | Qt::AlignRight,
-        Qt::AlignVCenter | Qt::AlignLeft, Qt::AlignCenter, Qt::AlignVCenter | Qt::AlignRight,
-        Qt::AlignBottom | Qt::AlignLeft, Qt::AlignBottom | Qt::AlignHCenter, Qt::AlignBottom | Qt::AlignRight};
-    p.setFont(font());
-    p.setPen(isEnabled() ? fontColor_ : palette().color(QPalette::Disabled, QPalette::WindowText));
-    p.setRenderHint(QPainter::TextAntialiasing);
-    if (angle_ == 0) {
-        p.drawText(r, static_cast<int>(flags[alignment_]) | Qt::TextSingleLine, caption_);
-    } else {
-        // rotate about the rectangle so the text runs along the turned axis
-        p.translate(r.center());
-        p.rotate(-angle_);
-        QRect t(-r.height() / 2, -r.width() / 2, r.height(), r.width());
-        if (angle_ % 180 == 0)
-            t = QRect(-r.width() / 2, -r.height() / 2, r.width(), r.height());
-        p.drawText(t, static_cast<int>(flags[alignment_]) | Qt::TextSingleLine, caption_);
+    clicks_ = 0;
+    SetFontColor(inActiveColor_);
+    if (jumpUnderline_)
+        SetUnderline(true);
+    if (!Designing())
+        setCursor(Qt::PointingHandCursor);
+}
+
+void TStyCustomSimpleLabel::Loaded()
+{
+    TStyBaseLabel::Loaded();
+    if (useAsJump_)
+        jumpMode_ = jmInternet;
+}
+
+void TStyCustomSimpleLabel::Click()
+{
+    switch (jumpMode_) {
+    case jmInternet: {
+        QString target = jump_.isEmpty() ? GetLabelText() : jump_;
+        // An address with "@" and no scheme of its own is an e-mail address.
+        if (target.contains(u'@') && !target.contains(QStringLiteral("://"))
+            && !target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            target.prepend(QStringLiteral("mailto:"));
+        if (!StyOpenLink(target)) {
+            // A link that cannot open is switched off, silently.
+            jumpMode_ = jmNone;
+            setEnabled(false);
+        }
+        break;
+    }
+    case jmApplication:
+        StyOpenLink(jump_.isEmpty() ? GetLabelText() : jump_);
+        break;
+    default:
+        TStyBaseLabel::Click();
+        break;
     }
 }
 
-void TStyBaseLabel_SetFlag(TStyLabel* label, int index, bool value)
+void TStyCustomSimpleLabel::mousePressEvent(QMouseEvent* e)
 {
-    if (index == 0)
-        label->SetAutoSize(value);
+    if (e->button() == Qt::LeftButton && jumpMode_ != jmNone) {
+        ++clicks_;
+        SetFontColor(activeColor_);
+    }
+    TStyBaseLabel::mousePressEvent(e);
 }
+
+void TStyCustomSimpleLabel::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && useAsJump_)
+        SetFontColor(inActiveColor_);
+    TStyBaseLabel::mouseReleaseEvent(e);
+}
+
+void TStyCustomSimpleLabel::DoAutoSize()
+{
+    if (font3D_)
+        AutoSizeLabel(font3D_, 0, 0);
+}
+
+void TStyCustomSimpleLabel::paintEvent(QPaintEvent*) { PaintLabel(font3D_, nullptr, 0); }

@@ -1,6 +1,7 @@
 // Evaluates a prepared expression with three fields and two functions over
-// 1,000,000 rows and compares it with the same arithmetic in plain C++ over
-// the same rows (read through the same field interface).
+// 1,000,000 rows and compares it with the same arithmetic in plain C++: once
+// reading the rows through the same field interface as the evaluator, once
+// over plain arrays of the same values.
 //
 //   bench_brexpr [rows]
 #include "platform/mem_dataset.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -29,8 +31,14 @@ int main(int argc, char** argv)
     ds.AddField("A", qv::FieldKind::Integer);
     ds.AddField("B", qv::FieldKind::Float);
     ds.AddField("C", qv::FieldKind::Integer);
-    for (int i = 0; i < rows; ++i)
+    std::vector<int32_t> arrayA, arrayC;
+    std::vector<double> arrayB;
+    for (int i = 0; i < rows; ++i) {
         ds.AppendRow({i % 1000, 0.5 + (i % 7) * 0.25, i % 9973});
+        arrayA.push_back(i % 1000);
+        arrayB.push_back(0.5 + (i % 7) * 0.25);
+        arrayC.push_back(i % 9973);
+    }
     ds.Open();
 
     const QString expr = QStringLiteral("INT([A]*[B]) + DIV([C], 3)");
@@ -49,7 +57,7 @@ int main(int argc, char** argv)
     }
     auto t1 = Clock::now();
 
-    // The same in plain C++.
+    // The same in plain C++, through the field interface.
     qv::FieldRead* a = ds.FindField("A");
     qv::FieldRead* b = ds.FindField("B");
     qv::FieldRead* c = ds.FindField("C");
@@ -61,16 +69,28 @@ int main(int argc, char** argv)
     }
     auto t3 = Clock::now();
 
-    const double es = Seconds(t0, t1), ps = Seconds(t2, t3);
-    std::printf("rows:        %d\n", rows);
-    std::printf("expression:  %s\n", expr.toUtf8().constData());
-    std::printf("evaluator:   %12.0f evaluations/s  (%.3f s)\n", rows / es, es);
-    std::printf("plain C++:   %12.0f rows/s         (%.3f s)\n", rows / ps, ps);
-    std::printf("ratio:       the evaluator takes %.1f times as long as plain C++\n", es / ps);
-    if (evalSum != plainSum) {
-        std::printf("MISMATCH: evaluator sum %lld, plain sum %lld\n", evalSum, plainSum);
+    // The same over plain arrays.
+    long long arraySum = 0;
+    auto t4 = Clock::now();
+    for (size_t i = 0; i < arrayA.size(); ++i) {
+        const double prod = static_cast<double>(arrayA[i]) * arrayB[i];
+        arraySum += static_cast<int32_t>(std::trunc(prod)) + arrayC[i] / 3;
+    }
+    auto t5 = Clock::now();
+
+    const double es = Seconds(t0, t1), ps = Seconds(t2, t3), as = Seconds(t4, t5);
+    std::printf("rows:            %d\n", rows);
+    std::printf("expression:      %s\n", expr.toUtf8().constData());
+    std::printf("evaluator:       %12.0f evaluations/s  (%.3f s)\n", rows / es, es);
+    std::printf("C++, fields:     %12.0f rows/s         (%.3f s)  the same field reads as the evaluator\n", rows / ps, ps);
+    std::printf("C++, arrays:     %12.0f rows/s         (%.3f s)  plain arrays of the same values\n", rows / as, as);
+    std::printf("ratio:           the evaluator takes %.1f times as long as C++ through the fields, %.1f times as long "
+                "as C++ over arrays\n",
+                es / ps, es / as);
+    if (evalSum != plainSum || evalSum != arraySum) {
+        std::printf("MISMATCH: evaluator sum %lld, fields sum %lld, arrays sum %lld\n", evalSum, plainSum, arraySum);
         return 1;
     }
-    std::printf("check:       both sums %lld\n", evalSum);
+    std::printf("check:           all three sums %lld\n", evalSum);
     return 0;
 }

@@ -1,6 +1,11 @@
 // dbbench [folder]: builds a data folder with 10,000 athletes and 200,000 runs
 // (20 each, with event blobs), then times the data module's paths and the same
-// work done with plain sqlite3 calls, and prints both with their ratio.
+// work done with plain sqlite3 calls, and prints both with their ratio. The
+// grids are set against plain table views over item models filled from raw
+// sqlite3, showing the same rows and columns. Moves are timed in turns with
+// the other side and with a fixed computation of about the same length, which
+// shows how far the machine alone stretches a step; the first moves (first
+// reads, first paints) are reported apart.
 #include "app/data_module.h"
 
 #include "platform/db_grid_model.h"
@@ -10,10 +15,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <ctime>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -182,9 +192,9 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void Report(const char* what, double ours, double raw)
+void Report(const char* what, double ours, double raw, const char* other = "raw sqlite3")
 {
-    std::printf("%-44s %10.3f ms   raw sqlite3 %10.3f ms   ratio %6.2f\n", what, ours, raw, raw > 0 ? ours / raw : 0.0);
+    std::printf("%-44s %10.3f ms   %-14s %10.3f ms   ratio %6.2f\n", what, ours, other, raw, raw > 0 ? ours / raw : 0.0);
 }
 
 // The grid shows the speed columns of every run of the athlete.
@@ -198,18 +208,194 @@ void ShowAllRows(TDataModule& dm)
             f->TextOf(dm.Runs->ValueAt(r, f));
 }
 
-// The run lists of athletes 2, 3, ... read raw, one timing per athlete.
-std::vector<double> RawMoves(const QString& folder, int moves)
+// One move: wall-clock and CPU time of the UI thread, in ms.
+struct Sample {
+    double wall, cpu;
+};
+
+double ThreadCpuMs()
 {
-    Raw r(folder);
-    std::vector<double> per;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+Sample Timed(const std::function<void()>& move)
+{
+    const double cpu = ThreadCpuMs();
     QElapsedTimer t;
+    t.start();
+    move();
+    return {t.nsecsElapsed() / 1e6, ThreadCpuMs() - cpu};
+}
+
+// A fixed computation over a few megabytes: whatever its times vary by is
+// the machine's doing (other processes, a busy host), not the code measured.
+void FixedWork(int reps)
+{
+    static std::vector<double> data(1 << 17, 1.0);
+    double sum = 0;
+    for (int r = 0; r < reps; ++r)
+        for (size_t i = 0; i < data.size(); ++i)
+            sum += data[i] * static_cast<double>((i + r) & 7);
+    g_sink += static_cast<size_t>(sum) & 1;
+}
+
+struct Turns {
+    std::vector<Sample> ours, other, fixed;
+};
+
+// Our move, the other side's and the fixed computation, `moves` times each,
+// taken in turns: all three meet the same machine, whatever else runs on it.
+// The fixed computation is sized to last about as long as our typical move,
+// so a stall of the machine is as likely to hit it.
+Turns InTurns(int moves, const std::function<void()>& ours, const std::function<void()>& other)
+{
+    std::vector<double> unit;
+    for (int i = 0; i < 31; ++i)
+        unit.push_back(Timed([] { FixedWork(1); }).wall);
+    const double unitMs = std::max(1e-3, Median(unit));
+    Turns out;
+    std::vector<double> typical;
     for (int i = 0; i < moves; ++i) {
-        t.restart();
-        r.Runs(2 + i);
-        per.push_back(t.nsecsElapsed() / 1e6);
+        out.ours.push_back(Timed(ours));
+        out.other.push_back(Timed(other));
+        typical.push_back(out.ours.back().wall);
+        const int reps = std::max(1, static_cast<int>(Median(typical) / unitMs + 0.5));
+        out.fixed.push_back(Timed([reps] { FixedWork(reps); }));
     }
-    return per;
+    return out;
+}
+
+// An athlete view and a run view, shown, the athlete view on its first row.
+void ShowViews(QTableView* athletes, QTableView* runs)
+{
+    athletes->resize(600, 400);
+    runs->resize(900, 400);
+    athletes->show();
+    runs->show();
+    athletes->setCurrentIndex(athletes->model()->index(0, 0));
+}
+
+// The down arrow in the athlete view, then both views painted.
+void KeyDown(QTableView* athletes, QTableView* runs)
+{
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(athletes, &down);
+    athletes->repaint();
+    runs->repaint();
+}
+
+// The plain Qt way to the same picture: all athletes in an item model read
+// once, and on every move the athlete's runs read with raw sqlite3 into a
+// second one, every column as text as the grid shows it, speeds included.
+struct RawGrids {
+    explicit RawGrids(Raw& raw) : raw_(raw)
+    {
+        Fill(athletes, QStringLiteral("select s.*, g.Bezeichnung from sportler.sportler s left join BGruppen.BGruppen g "
+                                      "on g.\"Index\" = s.Gruppe"),
+             false);
+        athleteView.setModel(&athletes);
+        runView.setModel(&runs);
+        for (QTableView* v : {&athleteView, &runView}) {
+            v->setSelectionBehavior(QAbstractItemView::SelectRows);
+            v->setSelectionMode(QAbstractItemView::SingleSelection);
+            v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            v->verticalHeader()->setVisible(false);
+        }
+        QObject::connect(athleteView.selectionModel(), &QItemSelectionModel::currentRowChanged, [this](const QModelIndex& cur) {
+            const int id = athletes.item(cur.row(), 0)->text().toInt();
+            Fill(runs, QStringLiteral("select * from units.units where REF_ID = %1").arg(id), true);
+        });
+    }
+
+    void Fill(QStandardItemModel& model, const QString& sql, bool speeds)
+    {
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(raw_.db, sql.toUtf8().constData(), -1, &st, nullptr), raw_.db, "prepare");
+        const int cols = sqlite3_column_count(st);
+        model.clear();
+        model.setColumnCount(cols + (speeds ? 5 : 0));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QList<QStandardItem*> row;
+            for (int c = 0; c < cols; ++c)
+                row << new QStandardItem(Text(st, c));
+            if (speeds) {
+                double prev = 0;
+                for (int k = 0; k < 5; ++k) {
+                    const double t = sqlite3_column_double(st, 13 + k);
+                    const double d = sqlite3_column_int(st, k < 2 ? 6 + k : 16 + k);
+                    QString text;
+                    if (k == 0 || (prev != 0 && t != 0))
+                        text = QString::asprintf("%1.1f", t == prev ? 0.0 : d / (t - prev) * 3.6);
+                    row << new QStandardItem(text);
+                    prev = t;
+                }
+            }
+            model.appendRow(row);
+        }
+        sqlite3_finalize(st);
+    }
+
+    // A cell as the grid writes it: dates in the German form, blobs as "(BLOB)".
+    static QString Text(sqlite3_stmt* st, int c)
+    {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: return QString();
+        case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, c));
+        case SQLITE_FLOAT: return QString::number(sqlite3_column_double(st, c), 'g', 15);
+        case SQLITE_BLOB: return QStringLiteral("(BLOB)");
+        default: break;
+        }
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        const char* decl = sqlite3_column_decltype(st, c);
+        if (decl && (qstrcmp(decl, "DATE") == 0 || qstrcmp(decl, "TIMESTAMP") == 0)) {
+            const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (dt.isValid())
+                return dt.toString(qstrcmp(decl, "DATE") == 0 ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        }
+        return text;
+    }
+
+    Raw& raw_;
+    QStandardItemModel athletes, runs;
+    QTableView athleteView, runView;
+};
+
+double Percentile(std::vector<double> v, int p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+// The first moves are reported apart: they read pages no move read before
+// and paint a view for the first time (fonts, glyphs, styles). Of the rest
+// the worst is given by the clock and by the UI thread's own CPU time. The
+// fixed computation, timed in the same turns, shows how far the machine
+// itself stretches a step that never changes: a worst in that range is the
+// machine's, not the code's.
+void ReportMoves(const char* what, const Turns& turns, const char* other)
+{
+    const size_t warm = 10;
+    auto part = [](const std::vector<Sample>& v, size_t from, size_t to, double Sample::*m) {
+        std::vector<double> out;
+        for (size_t i = from; i < std::min(to, v.size()); ++i)
+            out.push_back(v[i].*m);
+        return out;
+    };
+    const size_t all = turns.ours.size();
+    auto line = [&](double Sample::*m, size_t from, size_t to, int p, const char* which) {
+        std::printf("%-44s %10.3f ms   %-14s %10.3f ms   fixed work %8.3f ms   (%s)\n", "",
+                    Percentile(part(turns.ours, from, to, m), p), other, Percentile(part(turns.other, from, to, m), p),
+                    Percentile(part(turns.fixed, from, to, m), p), which);
+    };
+    Report(what, Median(part(turns.ours, warm, all, &Sample::wall)), Median(part(turns.other, warm, all, &Sample::wall)),
+           other);
+    line(&Sample::wall, warm, all, 50, "median; the fixed work lasts about as long as our move");
+    line(&Sample::wall, warm, all, 95, "95th percentile");
+    line(&Sample::wall, warm, all, 100, "worst by the clock");
+    line(&Sample::cpu, warm, all, 100, "worst in CPU time of the UI thread");
+    line(&Sample::wall, 0, warm, 100, "worst of the first 10 moves, apart");
 }
 
 } // namespace
@@ -259,30 +445,28 @@ int main(int argc, char** argv)
     }
     Report("open the data module (10,000 athletes)", Median(ours), Median(raw));
 
-    // 2. Moving to the next athlete: run list reloaded, calculated fields.
+    // 2. Moving to the next athlete: run list reloaded, calculated fields;
+    // beside it the next athlete's runs read raw with their speed texts.
     {
         TDataModule dm;
         dm.SetDataFolder(folder);
         dm.Groups->Open();
         dm.Athletes->Open();
-        const int moves = 2000;
-        std::vector<double> per;
-        QElapsedTimer t;
-        double worst = 0;
-        for (int i = 0; i < moves; ++i) {
-            t.restart();
-            dm.Athletes->Next();
-            ShowAllRows(dm);
-            double ms = t.nsecsElapsed() / 1e6;
-            per.push_back(ms);
-            worst = std::max(worst, ms);
-        }
-        std::vector<double> rawPer = RawMoves(folder, moves);
-        Report("move to an athlete + runs + calc (median)", Median(per), Median(rawPer));
-        std::printf("%-44s %10.3f ms   (worst of %d moves)\n", "", worst, moves);
+        Raw r(folder);
+        int next = 2;
+        const auto sides = InTurns(
+            2000,
+            [&] {
+                dm.Athletes->Next();
+                ShowAllRows(dm);
+            },
+            [&] { r.Runs(next++); });
+        ReportMoves("move to an athlete + runs + calc (median)", sides, "raw sqlite3");
     }
 
-    // 2b. The same through the grids: an arrow key in the athlete grid, both grids painted.
+    // 2b. The same through the grids: an arrow key in the athlete grid, both
+    // grids painted; beside it the same rows shown by plain table views over
+    // item models filled from raw sqlite3.
     {
         TDataModule dm;
         dm.SetDataFolder(folder);
@@ -291,31 +475,20 @@ int main(int argc, char** argv)
         qv::TDBGrid athleteGrid, runGrid;
         athleteGrid.SetDataSource(dm.AthleteSource);
         runGrid.SetDataSource(dm.RunSource);
-        athleteGrid.resize(600, 400);
-        runGrid.resize(900, 400);
-        athleteGrid.show();
-        runGrid.show();
-        athleteGrid.setFocus();
+        Raw r(folder);
+        RawGrids plain(r);
+        ShowViews(&athleteGrid, &runGrid);
+        ShowViews(&plain.athleteView, &plain.runView);
         QApplication::processEvents();
         const int moves = 500;
-        std::vector<double> per, keyOnly;
-        QElapsedTimer t;
-        for (int i = 0; i < moves; ++i) {
-            t.restart();
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(&athleteGrid, &down);
-            keyOnly.push_back(t.nsecsElapsed() / 1e6);
-            athleteGrid.repaint();
-            runGrid.repaint();
-            per.push_back(t.nsecsElapsed() / 1e6);
-        }
-        std::vector<double> rawPer = RawMoves(folder, moves);
+        const auto sides = InTurns(
+            moves, [&] { KeyDown(&athleteGrid, &runGrid); }, [&] { KeyDown(&plain.athleteView, &plain.runView); });
         if (dm.Athletes->RecNo() != moves + 1)
             std::printf("warning: the grid moved the athletes to %d, not %d\n", dm.Athletes->RecNo(), moves + 1);
-        std::sort(per.begin(), per.end());
-        Report("arrow key in the athlete grid, grids painted", Median(per), Median(rawPer));
-        std::printf("%-44s %10.3f ms   (95th percentile), %.3f ms worst\n", "", per[per.size() * 95 / 100], per.back());
-        std::printf("%-44s %10.3f ms   (median before painting)\n", "", Median(keyOnly));
+        if (plain.runs.columnCount() != runGrid.model()->columnCount() ||
+            plain.athletes.columnCount() != athleteGrid.model()->columnCount())
+            std::printf("warning: the plain views show other columns than the grids\n");
+        ReportMoves("arrow key in the athlete grid, grids painted", sides, "plain views");
     }
 
     // 3. The group filter over all athletes.

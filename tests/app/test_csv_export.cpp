@@ -107,9 +107,9 @@ TEST_F(CsvExportTest, AthleteExportWithoutSelectedAthleteWritesNoStrangersRuns)
     AddAthlete(QStringLiteral("Abel"), QStringLiteral("1"));
     AddRun(1, QStringLiteral("130, 10, 0, 0, 0, 0, 2, 0, 0, 0, 0"));
     OpenAll();
-    // a group with nobody in it: the run list still holds Abel's runs
+    // a group with nobody in it: Abel's runs are no longer listed
     Filter(QStringLiteral("where Gruppe = 2"));
-    ASSERT_EQ(dm.Runs->RecordCount(), 1);
+    EXPECT_FALSE(dm.Runs->Active());
     ExportAthleteCsv(dm, Answer(target));
     EXPECT_EQ(qvtest::ReadFile(target), Lines({" ;Zeit1;Zeit2;Zeit3;Zeit4;Zeit5;Strecke1;Strecke2;Strecke3;Strecke4;Strecke5", ""}));
 }

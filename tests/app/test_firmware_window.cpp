@@ -59,6 +59,7 @@ protected:
         form.reset();
         qv::SetAdapterBackend(nullptr);
         PortStatus = 1;
+        DeviceInLoader = false;  // the next test's device runs its program
     }
     QString File(const QByteArray& data, const QString& name = QStringLiteral("fw.bin"))
     {
@@ -435,7 +436,7 @@ TEST_F(Firmware, ALoaderFailureAfterTheReopenLeavesNoLinkOpen)
         {
             qvtest::MessageRecorder rec;
             form->WriteClick();
-            EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
+            EXPECT_EQ(rec.texts(), QStringList{SwitchOffAndOnHint()});
         }
         EXPECT_EQ(Memo().back(), "Ende erreicht");
         for (int p = 0; p < 3; ++p)
@@ -460,9 +461,56 @@ TEST_F(Firmware, ADeviceLeftInItsLoaderIsReachedAgain)
     Load(img);
     qvtest::MessageRecorder rec;
     form->WriteClick();
-    EXPECT_TRUE(rec.messages().empty());
+    EXPECT_EQ(rec.texts(), QStringList{SwitchOffAndOnHint()});
     EXPECT_EQ(Memo().back(), "Ende erreicht");
     EXPECT_EQ(dev->Page(2), ImagePage(img, 2));
+}
+
+// The loader has no way back to the timing program: the user is told to
+// switch the device off and on when Write or Verify ends, however it ends,
+// and again when a run is started before that.
+TEST_F(Firmware, AfterALoaderSessionTheDeviceMustBeSwitchedOffAndOn)
+{
+    Load(MakeImage(3));
+    form->ReplyTimeoutMs = 100;
+    {
+        qvtest::MessageRecorder rec;
+        form->WriteClick();
+        form->VerifyClick();
+        devsim::ReplyFault silent;
+        silent.silent = true;
+        dev->SetFault('P', silent);
+        EXPECT_THROW(form->WriteClick(), qv::EAbort);
+        EXPECT_EQ(rec.texts(), (QStringList{SwitchOffAndOnHint(), SwitchOffAndOnHint(), SwitchOffAndOnHint()}));
+        EXPECT_TRUE(rec.texts().front().contains(QStringLiteral("aus und wieder ein")));
+    }
+    dev->ClearFaults();
+    form->reject();
+
+    TMainWindow main;
+    const QString notFound = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
+    {
+        qvtest::MessageRecorder rec;
+        main.StartOrStopRun();
+        EXPECT_FALSE(main.Running());
+        EXPECT_EQ(rec.texts(), QStringList{notFound + QStringLiteral("\n\n") + SwitchOffAndOnHint()});
+    }
+    dev->PowerCycle();
+    {
+        qvtest::MessageRecorder rec;
+        main.StartOrStopRun();
+        EXPECT_TRUE(main.Running());
+        EXPECT_TRUE(rec.messages().empty());
+        main.HaltDevice();
+    }
+    // once the device answered, a later failure is a plain one
+    devsim::ReplyFault silent;
+    silent.silent = true;
+    dev->SetFault('*', silent);
+    PortStatus = 1;
+    qvtest::MessageRecorder rec;
+    main.ShowDeviceIdentity();
+    EXPECT_EQ(rec.texts(), QStringList{notFound});
 }
 
 TEST_F(Firmware, ClosingMarksThePortNotOpenAndClosesTheLink)
@@ -521,7 +569,7 @@ TEST(FirmwareSerial, QvsimLoaderOverAPseudoTerminal)
         qvtest::MessageRecorder rec;
         form.WriteClick();
         form.VerifyClick();
-        EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.texts(), (QStringList{SwitchOffAndOnHint(), SwitchOffAndOnHint()}));
         EXPECT_EQ(form.Log->toPlainText().split('\n').back(), "GooD");
         form.reject();
     }

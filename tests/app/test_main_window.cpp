@@ -4,6 +4,8 @@
 #include "app/no_run_frame.h"
 #include "app/about_form.h"
 #include "styled/about_dialog.h"
+#include "styled/labels.h"
+#include "styled/system_info.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/athlete_editor.h"
@@ -13,7 +15,7 @@
 #include "platform/format.h"
 #include "tests/app/table_rows.h"
 #include "tests/common/testenv.h"
-#include "tests/app/sim_device_fixture.h"
+#include "tests/app/main_window_fixture.h"
 #include "platform/simulated_device.h"
 
 #include <QAction>
@@ -33,56 +35,6 @@
 namespace {
 
 using qv::TQuery;
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        folder = data.path();
-        DataModule = new TDataModule();
-        DataModule->SetDataFolder(folder);
-        DataModule->CreateMissingTables();
-        form = new TMainWindow();
-        MainWindow = form;
-        AthleteEditor = new TAthleteEditor(form);
-        ::SettingsDialog = new TSettingsDialog(form);
-    }
-    void TearDown() override
-    {
-        delete form;
-        MainWindow = nullptr;
-        AthleteEditor = nullptr;
-        ::SettingsDialog = nullptr;
-        delete DataModule;
-        DataModule = nullptr;
-        qv::Database::ForFolder(folder).DetachAll();
-        QLocale::setDefault(QLocale::c());
-    }
-    void Show()
-    {
-        form->show();
-        QCoreApplication::processEvents();
-    }
-    void Exec(const QString& sql) { qvtest::ExecSql(folder, sql); }
-    // Opens the editor with `sender` and lets `inside` work on it while it is shown.
-    void WithEditor(QAction* sender, std::function<void()> inside)
-    {
-        QTimer::singleShot(0, [inside] {
-            inside();
-            if (AthleteEditor->isVisible())
-                AthleteEditor->done(3);
-        });
-        form->EditAthlete(sender == form->ChangeAthleteAction);
-    }
-    TQuery* Athletes() const { return DataModule->Athletes; }
-    TQuery* Runs() const { return DataModule->Runs; }
-
-    qvtest::ScopedDataDir data;
-    QString folder;
-    qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
-    TMainWindow* form = nullptr;
-};
 
 TEST_F(MainWindowTest, StartUpOnAnEmptyDataFolder)
 {
@@ -419,13 +371,20 @@ namespace {
 
 TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 {
+    RegisterVersionRecord();
     TAboutForm about;
     AboutForm = &about;
     TMainWindow form;
-    QString name, version, caption;
+    QString name, version, caption, description, copyright, email;
     about.Dialog->OnCustomize = [&](QDialog* dlg) {
-        name = dlg->findChild<QLabel*>(QStringLiteral("NameLabel"))->text();
-        version = dlg->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text();
+        auto text = [dlg](const char* label) {
+            return dlg->findChild<TStyBaseLabel*>(QLatin1String(label))->Caption();
+        };
+        name = text("NameLabel");
+        version = text("VersionLabel");
+        description = text("DescriptionLabel");
+        copyright = text("CopyrightLabel");
+        email = text("EMailLabel");
         caption = dlg->windowTitle();
         if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
             dlg->grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + "/about.png");
@@ -439,6 +398,15 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
     ASSERT_TRUE(TMainWindow::GetBuildInfo(QString(), a, b, c, d));
     EXPECT_EQ(version, TMainWindow::VersionText(a, b, c, d));
     EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
+    // The rest from the version record and the about form's settings.
+    EXPECT_EQ(description, QStringLiteral("Zeitmessung für Läufe von Sportlern"));
+    EXPECT_EQ(copyright, QStringLiteral("\nCopyright © Ordan"));
+    EXPECT_EQ(email, about.Dialog->EMail);
+    EXPECT_EQ(about.Dialog->Effect, deExplode);
+    EXPECT_EQ(about.Dialog->RelatePos, brActiveWindow);
+    EXPECT_TRUE(about.Dialog->UseDefault && about.Dialog->UseResInfo);
+    EXPECT_EQ(about.Dialog->UseResVersionInfoStyle, vsFileBuild);
+    StyUnregisterVersionInfo();
 }
 
 } // namespace

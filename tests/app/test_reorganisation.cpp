@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -407,6 +408,62 @@ TEST_F(ReorganisationTest, TwoAthletesWithThreeAndNoRunsAreConverted)
     // one-shot: the next start finds the new layout
     EXPECT_FALSE(Start(f));
     EXPECT_EQ(shows.shown, 1);
+}
+
+// Hundreds of athletes with scattered keys and interleaved runs: every run
+// follows its athlete to the new key, in its old order, and the progress
+// window moves in many steps up to the last athlete.
+TEST_F(ReorganisationTest, ManyAthletesKeepTheirRunsAndTheProgressMoves)
+{
+    OldFolder f;
+    const int extra = 250;
+    QStringList athleteRows, runRows;
+    for (int i = 1; i <= extra; ++i)
+        athleteRows << QStringLiteral("(%1, 'A%2', 'V%2')").arg(1000 + 7 * i).arg(i);
+    // run k of athlete i for k < i % 4, the runs of all athletes interleaved
+    for (int k = 0; k < 3; ++k)
+        for (int i = 1; i <= extra; ++i)
+            if (k < i % 4)
+                runRows << QStringLiteral("(%1, 7, 'A%2-%3')").arg(1000 + 7 * i).arg(i).arg(k);
+    f.Exec(QStringLiteral("insert into sportler (ID, Name, Vorname) values ") + athleteRows.join(QChar(',')));
+    f.Exec(QStringLiteral("insert into units (Ref_ID, Nummer, Bem) values ") + runRows.join(QChar(',')));
+    std::vector<int> values;
+    bool visibleWhileMoving = true;
+    QObject::connect(form.Progress, &QProgressBar::valueChanged, [&](int v) {
+        values.push_back(v);
+        visibleWhileMoving = visibleWhileMoving && form.isVisible();
+    });
+
+    EXPECT_TRUE(Start(f));
+
+    const int total = extra + 2;
+    EXPECT_GE(values.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), total);
+    EXPECT_EQ(form.Progress->maximum(), total);
+    EXPECT_TRUE(visibleWhileMoving);
+    EXPECT_EQ(form.AthleteLabel->text(), QStringLiteral("A%1,V%1").arg(extra));
+    EXPECT_EQ(form.CountLabel->text(), QStringLiteral("%1/%2").arg(total - 1).arg(total));
+
+    // the new keys count up in the old order; each run names its athlete
+    const QStringList athletes = f.Rows(QStringLiteral("sportler"), QStringLiteral("ID, Name"));
+    ASSERT_EQ(athletes.size(), total);
+    std::map<QString, QString> nameOfKey;
+    for (int i = 0; i < total; ++i) {
+        EXPECT_TRUE(athletes[i].startsWith(QStringLiteral("%1|").arg(i + 1))) << athletes[i].toStdString();
+        nameOfKey[athletes[i].section(QChar('|'), 0, 0)] = athletes[i].section(QChar('|'), 1);
+    }
+    std::map<QString, QStringList> runsOf;
+    for (const QString& run : f.Rows(QStringLiteral("units"), QStringLiteral("Ref_ID, Bem")))
+        runsOf[nameOfKey[run.section(QChar('|'), 0, 0)]] << run.section(QChar('|'), 1);
+    EXPECT_EQ(runsOf[QStringLiteral("Abel")], (QStringList{"Bem 130", "Bem 1", "Bem 13"}));
+    for (int i = 1; i <= extra; ++i) {
+        QStringList expected;
+        for (int k = 0; k < i % 4; ++k)
+            expected << QStringLiteral("A%1-%2").arg(i).arg(k);
+        EXPECT_EQ(runsOf[QStringLiteral("A%1").arg(i)], expected) << i;
+    }
 }
 
 TEST_F(ReorganisationTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged)

@@ -6,8 +6,10 @@
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
 #include "platform/adapter_driver.h"
+#include "platform/fonts.h"
 #include "platform/shape.h"
 #include "styled/labels.h"
+#include "tests/app/screens.h"
 #include "tests/app/sim_run.h"
 #include "tests/common/testenv.h"
 #include "platform/simulated_device.h"
@@ -288,6 +290,55 @@ TEST_F(RunControl, ALanePassedBeforeTheStartIsTimedAtItsPassAfterIt)
     PassAt(6.5, 8);
     EXPECT_DOUBLE_EQ(GateTime5, 5.5);
     EXPECT_FALSE(form->Running());
+}
+
+TEST_F(RunControl, TimeDisplaysShowDigitsInsideTheirBevel)
+{
+    // the display font as the program registers it beside the executable
+    const QString digital = QStringLiteral(QV_SOURCE_DIR "/res/DIGIRT__.TTF");
+    qv::AddFontResource(digital);
+    form->resize(692, 636);
+    form->show();
+    QCoreApplication::processEvents();
+    Start(13);
+    PassAt(1.0, 1);
+    PassAt(5.25, 4);
+    PassAt(6.5, 8);
+    QCoreApplication::processEvents();
+
+    TStyLabel* watch = form->StopwatchDisplay;
+    TStyLabel* lane = form->CompetitionFrame->Lane1Time;
+    const QImage w = watch->grab().toImage();
+    const QImage l = lane->grab().toImage();
+    if (const QString path = qvtest::ScreenshotPath(QStringLiteral("stopwatch.png")); !path.isEmpty()) {
+        w.save(path);
+        l.save(qvtest::ScreenshotPath(QStringLiteral("lane-time.png")));
+        form->grab().save(qvtest::ScreenshotPath(QStringLiteral("main-window-competition.png")));
+    }
+    qv::RemoveFontResource(digital);
+
+    const auto count = [](const QImage& img, QRgb c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) == c;
+        return n;
+    };
+    const QRgb green = qRgb(0, 0x80, 0), shadow = watch->palette().color(QPalette::Dark).rgb();
+    // the stopwatch: opaque black inside a lowered ring, green digits
+    EXPECT_EQ(w.pixel(0, 0), shadow) << "lowered: the shadow at the top left";
+    EXPECT_EQ(w.pixel(3, w.height() - 3), qRgb(0, 0, 0));
+    EXPECT_GT(count(w, green), 50);
+    // the lane time: transparent over the frame, green digits, the same ring
+    EXPECT_EQ(l.pixel(0, 0), shadow);
+    EXPECT_EQ(l.pixel(3, l.height() - 3), lane->parentWidget()->palette().color(QPalette::Window).rgb());
+    EXPECT_GT(count(l, green), 50);
+    EXPECT_EQ(lane->Caption(), TimeText(4.25));
+    // the two lanes lie apart inside their frame
+    TCompetitionFrame* frame = form->CompetitionFrame;
+    for (TStyLabel* t : {frame->Lane1Time, frame->Lane2Time})
+        EXPECT_TRUE(frame->rect().contains(t->geometry())) << t->objectName().toStdString();
+    EXPECT_FALSE(frame->Lane1Time->geometry().intersects(frame->Lane2Time->geometry()));
 }
 
 TEST_F(RunControl, HotKeys)

@@ -125,3 +125,28 @@ TEST(Convert, CheckedArithmeticRaisesOnOverflow)
     EXPECT_THROW(qv::CheckedMul(mn, -1), qv::EIntOverflow);
     EXPECT_THROW(qv::CheckedMul(65536, 65536), qv::EIntOverflow);
 }
+
+TEST(Convert, FormatDateTimeMasks)
+{
+    const qv::TDateTime sunday = qv::ToTDateTime(QDateTime(QDate(2026, 3, 1), QTime(0, 5, 9, 42)));
+    const qv::TDateTime afternoon = qv::ToTDateTime(QDateTime(QDate(2026, 12, 24), QTime(15, 4, 0)));
+    struct Case {
+        const char* mask;
+        qv::TDateTime value;
+        const char* text;
+    } cases[] = {
+        {"d.m.yy", sunday, "1.3.26"},
+        {"dd/mm/yyyy", sunday, "01.03.2026"},
+        {"ddd, dddd", sunday, "So, Sonntag"},
+        {"mmm mmmm", afternoon, "Dez Dezember"},
+        {"hh:mm:ss.zzz", sunday, "00:05:09.042"},   // m after an hour is minutes
+        {"h:nn am/pm", afternoon, "3:04 pm"},
+        {"h a/p", sunday, "12 a"},                  // midnight on the 12-hour clock
+        {"HH:MM 'Uhr' \"am\" d.", afternoon, "15:04 Uhr am 24."},
+        {"c", afternoon, "24.12.2026 15:04:00"},
+        {"c", qv::ToTDateTime(QDateTime(QDate(2026, 12, 24), QTime(0, 0))), "24.12.2026"},
+        {"yyyy-mm-dd#", afternoon, "2026-12-24#"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::FormatDateTime(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.text)) << c.mask;
+}

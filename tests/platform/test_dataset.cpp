@@ -494,8 +494,8 @@ QStringList Walk(DataSetRead& ds)
     QStringList out;
     ds.Open();
     for (ds.First(); !ds.Eof(); ds.Next())
-        out << ds.FindField(QStringLiteral("NAME"))->AsString();
-    out << QString::number(ds.RecordCount());
+        out << ds.FindField(QStringLiteral("NAME"))->AsString() + QLatin1Char('@') + QString::number(ds.RecNo());
+    out << QString::number(ds.RecordCount()) << QString::number(ds.RecNo());
     return out;
 }
 
@@ -630,6 +630,106 @@ TEST_F(DataSetTest, ARowCutOffByACrashIsRolledBack)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
     sqlite3_close(raw);
+}
+
+// Remembers the datasets it was told of.
+struct Watcher : DataSetWatcher {
+    void DataSetDestroyed(DataSetRead* ds) override { gone.push_back(ds); }
+    std::vector<DataSetRead*> gone;
+};
+
+TEST_F(DataSetTest, WatchersLearnThatADataSetGoes)
+{
+    Watcher a, b;
+    auto q = Query({"select * from sportler"}, false);
+    DataSetRead* query = q.get();
+    q->AddWatcher(&a);
+    q->AddWatcher(&a);
+    q.reset();
+    EXPECT_EQ(a.gone, std::vector<DataSetRead*>{query});
+    {
+        MemDataSet mem;
+        mem.AddWatcher(&a);
+        mem.AddWatcher(&b);
+        mem.RemoveWatcher(&a);
+    }
+    EXPECT_EQ(a.gone.size(), 1u);
+    EXPECT_EQ(b.gone.size(), 1u);
+}
+
+TEST(TypedCsv, APictureColumnReadsTheNamedFilesBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pics"));
+    const QByteArray logo("\x89PNG not really\0\x01", 18);
+    ASSERT_TRUE(qvtest::WriteFile(dir.path() + "/pics/logo.png", logo));
+    const QString path = dir.path() + "/people.csv";
+    ASSERT_TRUE(qvtest::WriteFile(path, "NAME,PHOTO:picture\nAnna,pics/logo.png\nBen,\n"));
+    MemDataSet ds;
+    LoadTypedCsv(path, ds);
+    ds.Open();
+    FieldRead* photo = ds.FindField("PHOTO");
+    EXPECT_EQ(photo->Kind(), FieldKind::Graphic);
+    EXPECT_TRUE(photo->IsBlobKind());
+    EXPECT_EQ(photo->AsBytes(), logo);
+    ds.Next();
+    EXPECT_TRUE(photo->IsNull());
+
+    ASSERT_TRUE(qvtest::WriteFile(path, "P:picture\nmissing.png\n"));
+    MemDataSet bad;
+    try {
+        LoadTypedCsv(path, bad);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        // Then the system's reason, in its language.
+        EXPECT_TRUE(e.Message().startsWith(path + ", line 2: field P: cannot read \"missing.png\": ")) << e.Message().toStdString();
+    }
+}
+
+TEST(TypedCsv, FieldsRowsAndFaults)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/runs.csv";
+    ASSERT_TRUE(qvtest::WriteFile(path, "NAME,AGE:integer,T:float,OK:boolean,D:date,W:datetime\n"
+                                        "\"Ben, \"\"Jr.\"\"\",27,11.5,true,2024-02-29,2024-01-02 03:04:05\n"
+                                        "\n"
+                                        ",,,0,,\n"));
+    MemDataSet ds;
+    LoadTypedCsv(path, ds);
+    EXPECT_FALSE(ds.Active());
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByIndex(0)->Kind(), FieldKind::String);
+    EXPECT_EQ(ds.FindField("NAME")->AsString(), "Ben, \"Jr.\"");
+    EXPECT_EQ(ds.FindField("AGE")->AsInteger(), 27);
+    EXPECT_DOUBLE_EQ(ds.FindField("T")->AsFloat(), 11.5);
+    EXPECT_TRUE(ds.FindField("OK")->AsBoolean());
+    EXPECT_EQ(ds.FindField("W")->Kind(), FieldKind::DateTime);
+    ds.Next();
+    EXPECT_TRUE(ds.FindField("NAME")->IsNull());
+    EXPECT_FALSE(ds.FindField("OK")->AsBoolean());
+
+    struct Case {
+        QByteArray text;
+        const char* message;
+    } cases[] = {
+        {"A:integer\n1\n2.5\n", ", line 3: field A: \"2.5\" is not a valid value"},
+        {"A,B\n1\n", ", line 2: 1 fields, expected 2"},
+        {"A:money\n", ", column 1: unknown type \"money\""},
+        {"A,\n", ", column 2: no name"},
+        {"A\n\"open\n", ", line 2: unterminated quoted field"},
+        {"", " has no header line"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(qvtest::WriteFile(path, c.text));
+        MemDataSet bad;
+        try {
+            LoadTypedCsv(path, bad);
+            ADD_FAILURE() << c.message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), path + c.message);
+        }
+    }
 }
 
 } // namespace

@@ -65,6 +65,23 @@ void Scene(TBRCanvas& c)
     pen.style = TBRPenStyle::Clear;
     c.SetPen(pen);
     c.Rectangle(130, 240, 190, 280);
+    // Every hatch, filled and outlined, and a picture cut by a clip.
+    pen.style = TBRPenStyle::InsideFrame;
+    pen.width = 2;
+    c.SetPen(pen);
+    int x = 5;
+    for (TBRBrushStyle s : {TBRBrushStyle::Horizontal, TBRBrushStyle::Vertical, TBRBrushStyle::FDiagonal,
+                            TBRBrushStyle::BDiagonal, TBRBrushStyle::Cross, TBRBrushStyle::DiagCross}) {
+        br.style = s;
+        br.color = 0xFF2040C0;
+        c.SetBrush(br);
+        c.Ellipse(x, 285, x + 30, 298);
+        c.FillRect(x + 32, 285, x + 46, 298);
+        x += 48;
+    }
+    c.IntersectClipRect(200, 180, 230, 200);
+    c.StretchDraw(QRect(190, 170, 64, 48), img);
+    c.ResetClip();
 }
 
 } // namespace
@@ -92,6 +109,204 @@ TEST(BRCanvas, RecordAndReplayIsPixelIdenticalToDirectDrawing)
     EXPECT_TRUE(replayed == direct);
     EXPECT_EQ(back->Texts(), (QStringList{QStringLiteral("Top left Äß"), QStringLiteral("right on the baseline"),
                                           QStringLiteral("centred, opaque"), QStringLiteral("clipped text")}));
+}
+
+TEST(BRCanvas, VersionOnePagesStillReplay)
+{
+    // A page as the first version wrote it: a clear brush (style 1), a solid
+    // pen (style 0) and a rectangle.
+    QByteArray page;
+    auto u16 = [&](uint16_t v) { char b[2]; qToLittleEndian(v, b); page.append(b, 2); };
+    auto u32 = [&](uint32_t v) { char b[4]; qToLittleEndian(v, b); page.append(b, 4); };
+    page.append("BRPG", 4);
+    u32(0); // length, set below
+    u16(1);
+    u16(TBRMetafile::HeaderSize);
+    for (int v : {40, 40, 96, 96})
+        u32(static_cast<uint32_t>(v));
+    u16(rtBrush), u16(0), u32(8 + 5), u32(0xFFFF0000), page.append('\1');
+    u16(rtPen), u16(0), u32(8 + 9), u32(0xFF0000FF), u32(1), page.append('\0');
+    u16(rtRectangle), u16(0), u32(8 + 16);
+    for (int v : {5, 5, 30, 30})
+        u32(static_cast<uint32_t>(v));
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(page.size()), page.data() + 4);
+
+    std::unique_ptr<TBRMetafile> mf = TBRMetafile::FromBytes(page);
+    QImage img = Blank(40, 40);
+    {
+        QPainter p(&img);
+        mf->Draw(p, QRect(0, 0, 40, 40));
+    }
+    EXPECT_EQ(img.pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(img.pixel(29, 29), qRgb(0, 0, 255));
+    EXPECT_EQ(img.pixel(15, 15), qRgb(255, 255, 255)); // the clear brush fills nothing
+}
+
+TEST(BRCanvas, StylesOutsideTheKnownRangeDrawSolid)
+{
+    TBRMetafile mf(30, 30, 96, 96);
+    QByteArray brush, pen;
+    auto u32 = [](QByteArray& a, uint32_t v) { char b[4]; qToLittleEndian(v, b); a.append(b, 4); };
+    u32(brush, 0xFF00FF00), brush.append('\x63');
+    u32(pen, 0xFF000000), u32(pen, 1), pen.append('\x63');
+    mf.AppendRecord(rtBrush, brush);
+    mf.AppendRecord(rtPen, pen);
+    TBRRecordCanvas(mf).Rectangle(5, 5, 25, 25);
+    QImage img = Blank(30, 30);
+    {
+        QPainter p(&img);
+        mf.Draw(p, QRect(0, 0, 30, 30));
+    }
+    EXPECT_EQ(img.pixel(15, 15), qRgb(0, 255, 0));
+    EXPECT_EQ(img.pixel(5, 15), qRgb(0, 0, 0));
+}
+
+TEST(BRCanvas, HatchesDrawLinesOfTheBrushColourOverTheBackground)
+{
+    struct Case {
+        TBRBrushStyle style;
+        bool rows, columns, diagonals; // ink along a row, a column, a diagonal
+    };
+    const Case cases[] = {
+        {TBRBrushStyle::Horizontal, true, false, false}, {TBRBrushStyle::Vertical, false, true, false},
+        {TBRBrushStyle::FDiagonal, false, false, true},  {TBRBrushStyle::BDiagonal, false, false, true},
+        {TBRBrushStyle::Cross, true, true, false},       {TBRBrushStyle::DiagCross, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        QImage img = Blank(64, 64);
+        {
+            QPainter p(&img);
+            TBRPainterCanvas canvas(p);
+            canvas.SetBrush({0xFFFF0000, c.style});
+            canvas.FillRect(0, 0, 64, 64);
+        }
+        int red = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const QRgb px = img.pixel(x, y);
+                ASSERT_TRUE(px == qRgb(255, 0, 0) || px == qRgb(255, 255, 255)) << x << "," << y;
+                red += px == qRgb(255, 0, 0);
+            }
+        // Lines, not a fill: most of the area keeps its background.
+        EXPECT_GT(red, 0);
+        EXPECT_LT(red, 64 * 64 / 2);
+        // Some row (or column) red from end to end.
+        auto fullLine = [&](bool rows) {
+            for (int i = 0; i < 64; ++i) {
+                bool all = true;
+                for (int k = 0; k < 64; ++k)
+                    all = all && img.pixel(rows ? k : i, rows ? i : k) == qRgb(255, 0, 0);
+                if (all)
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_EQ(fullLine(true), c.rows);
+        EXPECT_EQ(fullLine(false), c.columns);
+        if (c.diagonals) {
+            // Some diagonal run of at least 8 red pixels.
+            bool run = false;
+            for (int y = 0; y + 8 < 64 && !run; ++y)
+                for (int x = 8; x + 8 < 64 && !run; ++x) {
+                    bool down = true, up = true;
+                    for (int k = 0; k < 8; ++k) {
+                        down = down && img.pixel(x + k, y + k) == qRgb(255, 0, 0);
+                        up = up && img.pixel(x - k, y + k) == qRgb(255, 0, 0);
+                    }
+                    run = down || up;
+                }
+            EXPECT_TRUE(run);
+        }
+    }
+}
+
+TEST(BRCanvas, ThinLinesStopBeforeTheirEndPoint)
+{
+    for (int width : {0, 1}) {
+        SCOPED_TRACE(width);
+        QImage img = Blank(40, 40);
+        {
+            QPainter p(&img);
+            TBRPainterCanvas c(p);
+            c.SetPen({0xFF000000, width, TBRPenStyle::Solid});
+            c.MoveTo(10, 10);
+            c.LineTo(20, 10);
+            c.MoveTo(5, 15);
+            c.LineTo(5, 25);
+            c.MoveTo(25, 25);
+            c.LineTo(35, 35);
+        }
+        auto ink = [&](int x, int y) { return img.pixel(x, y) != qRgb(255, 255, 255); };
+        EXPECT_TRUE(ink(10, 10));
+        EXPECT_TRUE(ink(19, 10));
+        EXPECT_FALSE(ink(20, 10));
+        EXPECT_FALSE(ink(15, 9));
+        EXPECT_FALSE(ink(15, 11));
+        EXPECT_TRUE(ink(5, 15));
+        EXPECT_TRUE(ink(5, 24));
+        EXPECT_FALSE(ink(5, 25));
+        EXPECT_TRUE(ink(34, 34));
+        EXPECT_FALSE(ink(35, 35));
+    }
+}
+
+TEST(BRCanvas, AJobEncodesEachPictureOnce)
+{
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(qRgb(10, 200, 30));
+    TBRImageCache cache;
+    std::vector<std::unique_ptr<TBRMetafile>> pages;
+    for (int i = 0; i < 50; ++i) {
+        pages.push_back(std::make_unique<TBRMetafile>(100, 100, 96, 96));
+        TBRRecordCanvas c(*pages.back(), &cache);
+        c.StretchDraw(QRect(10, 10, 32, 16), logo);
+        c.StretchDraw(QRect(50, 10, 16, 8), QImage(logo)); // a copy shares the key
+    }
+    EXPECT_EQ(cache.Encodings(), 1);
+    // Every page still holds the picture itself.
+    QImage img = Blank(100, 100);
+    {
+        QPainter p(&img);
+        TBRMetafile::FromBytes(pages.back()->Bytes())->Draw(p, QRect(0, 0, 100, 100));
+    }
+    EXPECT_EQ(img.pixel(41, 25), qRgb(10, 200, 30));
+    EXPECT_EQ(img.pixel(42, 25), qRgb(255, 255, 255));
+    // A changed picture is a new one.
+    logo.setPixel(0, 0, qRgb(0, 0, 0));
+    TBRMetafile extra(100, 100, 96, 96);
+    TBRRecordCanvas(extra, &cache).StretchDraw(QRect(0, 0, 16, 8), logo);
+    EXPECT_EQ(cache.Encodings(), 2);
+
+    // Past its budget the cache forgets the oldest pictures, never the newest.
+    TBRImageCache small(1);
+    QImage other(4, 4, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    EXPECT_FALSE(small.Png(logo).isEmpty());
+    EXPECT_FALSE(small.Png(other).isEmpty());
+    EXPECT_FALSE(small.Png(other).isEmpty());
+    EXPECT_EQ(small.Encodings(), 2);
+    small.Png(logo);
+    EXPECT_EQ(small.Encodings(), 3);
+}
+
+TEST(BRCanvas, APagePictureAtAnyResolution)
+{
+    TBRMetafile mf(200, 100, 120, 120);
+    {
+        TBRRecordCanvas c(mf);
+        c.SetBrush({0xFF0000FF, TBRBrushStyle::Solid});
+        c.FillRect(100, 50, 200, 100);
+    }
+    const QImage own = mf.Picture();
+    EXPECT_EQ(own.size(), QSize(200, 100));
+    EXPECT_EQ(own.pixel(99, 49), qRgb(255, 255, 255));
+    EXPECT_EQ(own.pixel(100, 50), qRgb(0, 0, 255));
+    // At 96 dpi: four fifths of the size.
+    const QImage small = mf.Picture(96);
+    EXPECT_EQ(small.size(), QSize(160, 80));
+    EXPECT_EQ(small.pixel(81, 41), qRgb(0, 0, 255));
+    EXPECT_EQ(small.pixel(78, 38), qRgb(255, 255, 255));
 }
 
 TEST(BRCanvas, EdgesAreExclusiveAndTopTextHangsBelowY)

@@ -14,85 +14,11 @@
 
 namespace {
 
-// A platform printer that draws on images and records the job's calls.
-class FakePrinter : public qv::PlatformPrinter {
-public:
-    explicit FakePrinter(int dpi = 300, std::vector<int> papers = {9}) : dpi_(dpi), papers_(std::move(papers))
-    {
-        dm_.fields = qv::dmOrientation | qv::dmPaperSize | qv::dmCopies;
-    }
-    QStringList Printers() const override { return {QStringLiteral("fake")}; }
-    bool Available() const override { return true; }
-    int PrinterIndex() const override { return 0; }
-    void SetPrinterIndex(int) override {}
-    QString Device() const override { return QStringLiteral("fake"); }
-    QString Driver() const override { return {}; }
-    QString Port() const override { return {}; }
-    qv::DeviceMode GetDeviceMode() const override { return dm_; }
-    void SetDeviceMode(const qv::DeviceMode&) override {}
-    int DeviceCaps(qv::DeviceCap cap) const override
-    {
-        switch (cap) {
-        case qv::capLogPixelsX:
-        case qv::capLogPixelsY: return dpi_;
-        case qv::capPhysicalWidth: return dpi_ * 210 / 25;
-        case qv::capPhysicalHeight: return dpi_ * 297 / 25;
-        default: return 0;
-        }
-    }
-    std::vector<int> PaperCodes() const override { return papers_; }
-    void SetPdfFileName(const QString&) override {}
-    QString PdfFileName() const override { return {}; }
-    void SetTitle(const QString& t) override { title_ = t; }
-    QString Title() const override { return title_; }
-    void BeginDoc() override
-    {
-        log << QStringLiteral("begin");
-        Start();
-    }
-    void NewPage() override
-    {
-        log << QStringLiteral("new");
-        painter_.end();
-        Start();
-    }
-    void EndDoc() override
-    {
-        log << QStringLiteral("end");
-        painter_.end();
-    }
-    void Abort() override
-    {
-        log << QStringLiteral("abort");
-        painter_.end();
-    }
-    bool Printing() const override { return painter_.isActive(); }
-    QPainter* Canvas() override { return Printing() ? &painter_ : nullptr; }
-    int PageNumber() const override { return static_cast<int>(pages.size()); }
-
-    QStringList log;
-    std::vector<QImage> pages;
-
-private:
-    void Start()
-    {
-        pages.emplace_back(40, 40, QImage::Format_RGB32);
-        pages.back().fill(Qt::white);
-        painter_.begin(&pages.back());
-    }
-    int dpi_;
-    std::vector<int> papers_;
-    qv::DeviceMode dm_;
-    QString title_;
-    QPainter painter_;
-};
-
-// Uses printers made by `make` while it lives.
-class ScopedFactory {
-public:
-    explicit ScopedFactory(qv::PrinterFactory make) { qv::SetPrinterFactory(std::move(make)); }
-    ~ScopedFactory() { qv::SetPrinterFactory(nullptr); }
-};
+using brtest::FakePrinter;
+using brtest::PdfPages;
+using brtest::ScopedFactory;
+using brtest::ScopedNoProgressForm;
+using brtest::StorePages;
 
 class Collector : public QObject {
 public:
@@ -108,28 +34,6 @@ public:
     }
     std::vector<int> progress, done;
 };
-
-void WritePages(TBRPrinter& p, int pages)
-{
-    p.BeginDoc();
-    for (int i = 1; i <= pages; ++i) {
-        p.NewPage();
-        p.Canvas()->TextOut(p.XPos(100), p.YPos(100), QStringLiteral("Seite %1").arg(i));
-    }
-    p.EndDoc();
-}
-
-int PdfPages(const QString& file)
-{
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
-    if (!proc.waitForFinished(10000))
-        return -1;
-    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 } // namespace
 
@@ -178,6 +82,49 @@ TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
     EXPECT_EQ(p.GetPage(1), nullptr);
 }
 
+TEST(BRPrinter, AFileThatFailsToLoadKeepsThePagesShown)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.brp"));
+    ASSERT_TRUE(qvtest::WriteFile(junk, QByteArray(4000, '\x01')));
+    // A file of ours whose last page is cut off.
+    const QString cut = dir.filePath(QStringLiteral("cut.brp"));
+    {
+        TBRPrinter src;
+        StorePages(src, 3);
+        src.Save(cut);
+    }
+    QByteArray bytes = qvtest::ReadFile(cut);
+    bytes.chop(40);
+    ASSERT_TRUE(qvtest::WriteFile(cut, bytes));
+
+    TBRPrinter p;
+    StorePages(p, 5);
+    for (const QString& bad : {junk, cut, dir.filePath(QStringLiteral("missing.brp"))}) {
+        try {
+            p.Load(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const EBRError& e) {
+            EXPECT_TRUE(e.Message().contains(bad)) << e.what();
+        }
+        EXPECT_EQ(p.State(), psFinished);
+        EXPECT_FALSE(p.Loaded());
+        ASSERT_EQ(p.PageCount(), 5);
+        std::unique_ptr<TBRMetafile> page = p.GetPage(4);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Texts(), QStringList{QStringLiteral("Seite 4")});
+    }
+    // A good file then replaces them.
+    const QString good = dir.filePath(QStringLiteral("good.brp"));
+    p.Save(good);
+    TBRPrinter q;
+    StorePages(q, 2);
+    q.Load(good);
+    EXPECT_EQ(q.PageCount(), 5);
+    EXPECT_TRUE(q.Loaded());
+}
+
 TEST(BRPrinter, StoresPagesAndAnnouncesThem)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
@@ -200,7 +147,7 @@ TEST(BRPrinter, StoresPagesAndAnnouncesThem)
     EXPECT_EQ(q.PageCount(), 0);
     EXPECT_EQ(q.State(), psFinished);
     p.ResetPrinter();
-    WritePages(p, 4);
+    StorePages(p, 4);
     QCoreApplication::processEvents();
     EXPECT_EQ(c.done, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(p.PageCount(), 4);
@@ -244,7 +191,7 @@ TEST(BRPrinter, RangeStraightToThePrinter)
     p.Destination = qdPrinter;
     p.FirstPage = 3;
     p.LastPage = 5;
-    WritePages(p, 10);
+    StorePages(p, 10);
     // Pages 1, 2 and 6..10 go to scratch; no new sheet follows page 5.
     EXPECT_EQ(fake->log, (QStringList{QStringLiteral("begin"), QStringLiteral("new"), QStringLiteral("new"),
                                       QStringLiteral("end")}));
@@ -294,7 +241,7 @@ TEST(BRPrinter, LoadMatchesThePaperOfPageOne)
             ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
             TBRPrinter w;
             w.Settings().Orientation = c.orientation;
-            WritePages(w, 2);
+            StorePages(w, 2);
             w.Save(file);
         }
         ScopedFactory f([&] { return std::make_unique<FakePrinter>(300, c.listed); });
@@ -314,12 +261,13 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
     if (!QFile::exists(QStringLiteral("/usr/bin/pdfinfo")))
         GTEST_SKIP() << "pdfinfo is not installed";
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    ScopedNoProgressForm noForm;
     QTemporaryDir dir;
     QString brp = dir.filePath(QStringLiteral("ten.brp"));
     {
         TBRPrinter w;
         w.PageList().SetCompression(true);
-        WritePages(w, 10);
+        StorePages(w, 10);
         w.Save(brp);
     }
     // Loaded from a file, without a report: the pages take the printer's paper.
@@ -353,11 +301,12 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
 TEST(BRPrinter, CancelledPrintLeavesNoPdf)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    ScopedNoProgressForm noForm;
     QTemporaryDir dir;
     QString brp = dir.filePath(QStringLiteral("five.brp"));
     {
         TBRPrinter w;
-        WritePages(w, 5);
+        StorePages(w, 5);
         w.Save(brp);
     }
     TBRPrinter p;

@@ -1,4 +1,5 @@
 // brtool from a shell's point of view: bytes in, bytes out, exit codes.
+#include "tests/common/mini_pdf.h"
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
@@ -93,4 +94,96 @@ TEST(Brtool, PrintRefusesARangeWithoutPages)
     QString pdf = dir.filePath(QStringLiteral("tail.pdf"));
     EXPECT_EQ(Brt({"print", brp, pdf, "9", "40"}).code, 0);
     EXPECT_TRUE(QFile::exists(pdf));
+}
+
+TEST(Brtool, SearchListsThePagesWithTheText)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("twelve.brp"));
+    ASSERT_EQ(Brt({"store", brp, "12", "--compress"}).code, 0);
+    // "Sportler 7000" and up stand on page 7 only.
+    ToolRun r = Brt({"search", brp, "sportler 7001"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Page 7\n");
+    EXPECT_EQ(Brt({"search", brp, "sportler 7001", "--case"}).out, "No matching text\n");
+    EXPECT_EQ(Brt({"search", brp, "Seite 1"}).out, "Page 1\nPage 10\nPage 11\nPage 12\n");
+    EXPECT_EQ(Brt({"search", brp}).code, 2);
+    EXPECT_EQ(Brt({"search", brp, "x", "--nocase"}).code, 2);
+    ToolRun missing = Brt({"search", dir.filePath(QStringLiteral("none.brp")), "x"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("none.brp")) << missing.err.constData();
+}
+
+TEST(Brtool, PreviewRunsActionsOnTheStandardPreview)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    const QString brp = dir.filePath(QStringLiteral("twelve.brp"));
+    ASSERT_EQ(Brt({"store", brp, "12"}).code, 0);
+    const QString saved = dir.filePath(QStringLiteral("saved.brp"));
+    const QString shot = dir.filePath(QStringLiteral("preview.png"));
+    ToolRun r = Brt({"preview", brp, "--goto", "7", "--goto", "13", "--key", "Ctrl+PgDn", "--key", "PgDn", "--key", "PgUp",
+                     "--find", "sportler 7001", "--find", "Sportler 7001", "--case", "--save", saved, "--load",
+                     dir.filePath(QStringLiteral("none.brp")), "--shot", shot});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, "Page 7 of 12\n"
+                     "Page 1 of 12\n"
+                     "Page 12 of 12\n"
+                     "Page 12 of 12\n"
+                     "Page 11 of 12\n"
+                     "  Page 7\n"
+                     "Page 11 of 12\n"
+                     "  Page 7\n"
+                     "Page 11 of 12\n"
+                     "Page 11 of 12\n"
+                     "message: File does not exist\n"
+                     "Page 11 of 12\n"
+                     "Page 11 of 12\n");
+    EXPECT_TRUE(QFile::exists(shot));
+    EXPECT_EQ(Brt({"search", saved, "Seite 12"}).out, "Page 12\n");
+    // Loading the saved copy shows its first page; Escape closes, and nothing runs after.
+    ToolRun closed = Brt({"preview", brp, "--load", saved, "--key", "Escape", "--goto", "2"});
+    EXPECT_EQ(closed.code, 1);
+    EXPECT_EQ(closed.out, "Page 1 of 12\n");
+    EXPECT_TRUE(closed.err.contains("closed"));
+    EXPECT_EQ(Brt({"preview", brp, "--key", "Nonsense+Key"}).code, 2);
+    EXPECT_EQ(Brt({"preview", brp, "--bogus"}).code, 2);
+}
+
+TEST(Brtool, PdfEncodersFromTheShell)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    EXPECT_EQ(Brt({"lzw", "encode"}).out, QByteArray::fromHex("804040"));
+    EXPECT_EQ(Brt({"a85", "encode"}, "Man is").out, QByteArray("9jqo^Bla~>"));
+    for (const QStringList& bad : {QStringList{"lzw"}, QStringList{"a85", "decode"}, QStringList{"lzw", "encode", "x"}})
+        EXPECT_EQ(Brt(bad).code, 2) << bad.join(' ').toStdString();
+
+    // A PDF tool reads back what the two produce: noise long enough for every
+    // code width and several Clears, then text with long matches.
+    QByteArray data(40000, Qt::Uninitialized);
+    QRandomGenerator rng(9);
+    for (char& c : data)
+        c = static_cast<char>(rng.bounded(256));
+    for (int i = 0; i < 2000; ++i)
+        data += "M\xfcller " + QByteArray::number(i) + " (12,5 s)\r\n";
+    const ToolRun lzw = Brt({"lzw", "encode"}, data);
+    ASSERT_EQ(lzw.code, 0);
+    const ToolRun a85 = Brt({"a85", "encode"}, lzw.out);
+    ASSERT_EQ(a85.code, 0);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("streams.pdf"));
+    qvtest::MiniPdf doc;
+    const int root = doc.AddOnePageDocument("<< >>", {});
+    const int both = doc.Add(qvtest::MiniPdf::Stream("/Filter [/ASCII85Decode /LZWDecode]", a85.out));
+    const int lzwOnly = doc.Add(qvtest::MiniPdf::Stream("/Filter [/LZWDecode]", lzw.out));
+    ASSERT_TRUE(qvtest::WriteFile(pdf, doc.Build(root)));
+    const QString qpdf = QStringLiteral("/usr/bin/qpdf");
+    ASSERT_TRUE(QFile::exists(qpdf)) << "qpdf is installed by scripts/install-deps.sh";
+    for (int obj : {both, lzwOnly}) {
+        const ToolRun shown =
+            qvtest::RunTool(qpdf, {QStringLiteral("--show-object=%1").arg(obj), "--filtered-stream-data", pdf});
+        EXPECT_EQ(shown.code, 0) << shown.err.constData();
+        EXPECT_TRUE(shown.out == data) << "object " << obj << ": " << shown.out.size() << " bytes";
+    }
 }

@@ -1,0 +1,289 @@
+// Standard and TrueType fonts for the PDF export, measured through the
+// platform's font files and code pages.
+#include "report/pdf_fonts.h"
+
+#include "platform/code_pages.h"
+#include "platform/font_files.h"
+#include "platform/round.h"
+#include "report/error.h"
+#include "report/pdf_glyph_names.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+QString WithoutBlanks(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (!c.isSpace())
+            out.append(c);
+    return out;
+}
+
+// The font's name with its style, as custom tables and messages know it.
+QString StyledName(const QString& name, bool bold, bool italic)
+{
+    QString full = WithoutBlanks(name);
+    if (bold || italic)
+        full += QLatin1Char(',') + (bold ? QStringLiteral("Bold") : QString()) +
+                (italic ? QStringLiteral("Italic") : QString());
+    return full;
+}
+
+QByteArray Num(int64_t v) { return QByteArray::number(static_cast<qlonglong>(v)); }
+
+// Up to two decimals, no trailing zeros: "-12", "-11.5".
+QByteArray Real(double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    QByteArray s(buf, r.ptr - buf);
+    while (s.endsWith('0'))
+        s.chop(1);
+    if (s.endsWith('.'))
+        s.chop(1);
+    return s == "-0" ? QByteArray("0") : s;
+}
+
+QByteArray ResourceName(int fontIndex)
+{
+    return "/Name /F" + Num(fontIndex).rightJustified(2, '0');
+}
+
+// Font units to 1/1000 em.
+int PerMille(int units, int unitsPerEm)
+{
+    return static_cast<int>(qv::Round(static_cast<double>(units) * 1000.0 / unitsPerEm));
+}
+
+std::optional<std::vector<int>> CustomWidths(const TDictionary* d, const QString& key)
+{
+    if (!d || !d->Contains(key))
+        return std::nullopt;
+    std::vector<int> widths;
+    // The widths end at the first word that is no whole number.
+    for (const QString& word : d->Lookup(key).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int w = word.toInt(&ok);
+        if (!ok)
+            break;
+        widths.push_back(w);
+    }
+    if (widths.size() < 256)
+        throw EBRError(QStringLiteral("Not enough Custom widths (%1 < 256) for font \"%2\"  ")
+                           .arg(widths.size())
+                           .arg(key));
+    return widths;
+}
+
+} // namespace
+
+QStringList PdfDefaultFontMap()
+{
+    return {QStringLiteral("Arial:Helvetica"), QStringLiteral("Times New Roman:Times"),
+            QStringLiteral("Courier New:Courier")};
+}
+
+QString PdfStandardFontName(const QString& name, bool bold, bool italic, const QStringList& fontMap)
+{
+    static const char* const kFamilies[] = {"Courier", "Helvetica", "Times", "Symbol", "ZapfDingbats"};
+    // Compared without blanks: "TimesNewRoman" is how the name reaches the file.
+    const QString plain = WithoutBlanks(name).toUpper();
+    QString family = QStringLiteral("Courier");
+    for (const QString& entry : fontMap) {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString left = WithoutBlanks(entry.left(colon)).toUpper();
+        if (left.isEmpty() || !plain.startsWith(left))
+            continue;
+        const QString right = entry.mid(colon + 1).trimmed();
+        for (const char* f : kFamilies)
+            if (right.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+                family = QLatin1String(f);
+        break;
+    }
+    // Symbol and ZapfDingbats come in one style only.
+    if (family == QLatin1String("Symbol") || family == QLatin1String("ZapfDingbats"))
+        return family;
+    if (!bold && !italic)
+        return family == QLatin1String("Times") ? QStringLiteral("Times-Roman") : family;
+    const bool oblique = family == QLatin1String("Helvetica") || family == QLatin1String("Courier");
+    return family + QLatin1Char('-') + (bold ? QStringLiteral("Bold") : QString()) +
+           (italic ? (oblique ? QStringLiteral("Oblique") : QStringLiteral("Italic")) : QString());
+}
+
+QByteArray PdfFontName(const QString& name, bool bold, bool italic)
+{
+    QByteArray out;
+    for (char ch : StyledName(name, bold, italic).toUtf8()) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c < '!' || c > '~' || std::strchr("()<>[]{}/%#", ch))
+            out += '#' + QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QByteArray PdfGlyphName(char32_t ch)
+{
+    const TBRGlyphName* end = kGlyphNames + kGlyphNameCount;
+    const TBRGlyphName* it = std::lower_bound(kGlyphNames, end, ch,
+                                              [](const TBRGlyphName& g, char32_t c) { return g.unicode < c; });
+    if (it != end && it->unicode == ch)
+        return QByteArray(it->name);
+    const QByteArray hex = QByteArray::number(static_cast<uint32_t>(ch), 16).toUpper();
+    return ch <= 0xFFFF ? "uni" + hex.rightJustified(4, '0') : "u" + hex.rightJustified(5, '0');
+}
+
+QByteArray PdfDifferences(int codePage, int firstChar, int lastChar)
+{
+    if (!qv::CodePageAvailable(codePage))
+        return QByteArrayLiteral("/WinAnsiEncoding");
+    const qv::CodePageTable& chars = qv::CodePageChars(codePage);
+    QByteArray out = " <</Type/Encoding /Differences [ ";
+    bool inRun = false;
+    for (int code = std::max(firstChar, 0); code <= std::min(lastChar, 255); ++code) {
+        if (chars[code] == 0) {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            out += Num(code) + ' ';
+        inRun = true;
+        out += '/' + PdfGlyphName(chars[code]) + ' ';
+    }
+    out += "]/BaseEncoding /WinAnsiEncoding>>";
+    return out;
+}
+
+int PdfFontFlags(int familyClass, bool symbolEncoded)
+{
+    switch ((familyClass >> 8) & 0xFF) {
+    case 0: return symbolEncoded ? 4 : 32; // no class given: most such fonts are text fonts
+    case 8: return 32;
+    case 10: return 40;
+    case 12: return 4;
+    default: return 34;
+    }
+}
+
+TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandling handling,
+                                   const TDictionary* customWidths, const TDictionary* customEncodings)
+{
+    TBRPdfTrueTypeFont f;
+    f.name = PdfFontName(spec.name, spec.bold, spec.italic);
+    const QString key = StyledName(spec.name, spec.bold, spec.italic);
+    const qv::FontFileMatch match = qv::FindFontFile(spec.name, spec.bold, spec.italic);
+    if (match.path.isEmpty())
+        throw EBRError(QStringLiteral("Font widths for \"%1\" not obtainable (%2)")
+                           .arg(key, QStringLiteral("no font installed")));
+    std::unique_ptr<qv::FontFile> file;
+    try {
+        file = std::make_unique<qv::FontFile>(match);
+    } catch (const qv::Exception& e) {
+        throw EBRError(QStringLiteral("Font widths for \"%1\" not obtainable (%2)").arg(key, e.Message()));
+    }
+    f.file = match.path;
+    const int upem = std::max(file->UnitsPerEm(), 1);
+
+    f.codePage = qv::CodePageOfCharset(spec.charset);
+    if (customEncodings && customEncodings->Contains(key)) {
+        f.encoding = " <</Type/Encoding /Differences [ " + customEncodings->Lookup(key).toUtf8() + " ]>>";
+    } else {
+        f.encoding = PdfDifferences(f.codePage, f.firstChar, f.lastChar);
+        // Without the page the texts go out as the base encoding has them.
+        if (!qv::CodePageAvailable(f.codePage))
+            f.codePage = 1252;
+    }
+
+    if (auto custom = CustomWidths(customWidths, key)) {
+        custom->resize(static_cast<size_t>(f.lastChar - f.firstChar + 1));
+        f.widths = std::move(*custom);
+    } else {
+        const qv::CodePageTable& chars = qv::CodePageChars(f.codePage);
+        for (int code = f.firstChar; code <= f.lastChar; ++code) {
+            // A symbol font is measured by its codes, any other by the page's characters.
+            const char32_t ch = file->SymbolEncoded() ? static_cast<char32_t>(code) : chars[code];
+            f.widths.push_back(PerMille(file->Advance(ch), upem));
+        }
+    }
+
+    f.ascent = PerMille(file->Ascender(), upem);
+    f.descent = PerMille(file->Descender(), upem);
+    const qv::FontBox box = file->BBox();
+    f.bbox = {PerMille(box.xMin, upem), PerMille(box.yMin, upem), PerMille(box.xMax, upem), PerMille(box.yMax, upem)};
+    f.italicAngle = file->ItalicAngle();
+    f.flags = PdfFontFlags(file->FamilyClass(), file->SymbolEncoded());
+
+    // A collection or compact outlines cannot be embedded as a TrueType file;
+    // such a font is named only.
+    if (handling == pfhEmbedTrueType && file->IsSingleTrueType()) {
+        try {
+            f.fontFile = file->Bytes();
+        } catch (const qv::Exception&) {
+            throw EBRError(QStringLiteral("GetFontData error"));
+        }
+    }
+    return f;
+}
+
+QByteArray PdfType1FontObject(int fontIndex, const QString& baseFont)
+{
+    return "<<\r\n/Type /Font\r\n/Subtype /Type1\r\n" + ResourceName(fontIndex) + "\r\n/BaseFont /" +
+           baseFont.toLatin1() + "\r\n/Encoding /WinAnsiEncoding\r\n>>\r\n";
+}
+
+std::vector<QByteArray> PdfTrueTypeFontObjects(const TBRPdfTrueTypeFont& font, int fontIndex, int firstObject)
+{
+    QByteArray widths = "/Widths [ ";
+    for (int w : font.widths)
+        widths += Num(w) + ' ';
+    widths += " ]";
+    std::vector<QByteArray> objects;
+    objects.push_back("<<\r\n/Type /Font\r\n/Subtype /TrueType\r\n" + ResourceName(fontIndex) + "\r\n/BaseFont /" +
+                      font.name + "\r\n/FirstChar " + Num(font.firstChar) + "\r\n/LastChar " + Num(font.lastChar) +
+                      "\r\n" + widths + "\r\n/Encoding " + font.encoding + "\r\n/FontDescriptor " +
+                      Num(firstObject + 1) + " 0 R\r\n>>\r\n");
+    QByteArray descriptor = "<<\r\n/Type /FontDescriptor\r\n/Ascent " + Num(font.ascent) + "\r\n/Descent " +
+                            Num(font.descent) + "\r\n/Flags " + Num(font.flags) + "\r\n/FontBBox [ " +
+                            Num(font.bbox[0]) + ' ' + Num(font.bbox[1]) + ' ' + Num(font.bbox[2]) + ' ' +
+                            Num(font.bbox[3]) + " ]\r\n/FontName /" + font.name + "\r\n/ItalicAngle " +
+                            Real(font.italicAngle) + "\r\n";
+    if (font.Embedded())
+        descriptor += "/FontFile2 " + Num(firstObject + 2) + " 0 R\r\n";
+    descriptor += ">>\r\n";
+    objects.push_back(descriptor);
+    if (font.Embedded()) {
+        const QByteArray length = Num(font.fontFile.size());
+        objects.push_back("<<\r\n/Length " + Num(firstObject + 3) + " 0 R /Length1 " + length + "\r\n>>\r\nstream\r\n" +
+                          font.fontFile + "\r\nendstream\r\n");
+        objects.push_back(length + "\r\n");
+    }
+    return objects;
+}
+
+std::vector<QByteArray> TBRPdfFont::Objects(int fontIndex, int firstObject) const
+{
+    if (Standard())
+        return {PdfType1FontObject(fontIndex, standardName)};
+    return PdfTrueTypeFontObjects(trueType, fontIndex, firstObject);
+}
+
+TBRPdfFont PdfFont(const TBRPdfFontSpec& spec, TBRPdfFontHandling handling, const TDictionary* customWidths,
+                   const TDictionary* customEncodings, const QStringList& fontMap)
+{
+    TBRPdfFont f;
+    if (handling == pfhStandard)
+        f.standardName = PdfStandardFontName(spec.name, spec.bold, spec.italic, fontMap);
+    else
+        f.trueType = PdfTrueTypeFont(spec, handling, customWidths, customEncodings);
+    return f;
+}

@@ -1,0 +1,752 @@
+// The PDF document filter: items to content operators, and the document.
+#include "report/pdf_writer.h"
+
+#include "platform/code_pages.h"
+#include "platform/round.h"
+#include "report/canvas.h"
+#include "report/resource_strings.h"
+#include "report/graphic_printables.h"
+#include "report/shapes.h"
+
+#include <QFontMetrics>
+#include <QTimeZone>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// Bézier control distance for a quarter ellipse, as a fraction of the radius.
+constexpr double Kappa = 0.55229;
+// Points per 0.1 mm.
+constexpr double PointsPerTenthMm = 0.1 * 72 / 25.4;
+// A written document goes to the output in pieces of about this size.
+constexpr qsizetype FlushSize = 1 << 20;
+
+// ---- numbers, never through a locale ----
+
+void Int(QByteArray& out, int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+int64_t RoundInt(double v)
+{
+    return static_cast<int64_t>(qv::Round(v));
+}
+
+// printf's "%W.Pf": right-aligned in `width` characters; no "-0".
+void Fixed(QByteArray& out, double v, int decimals, int width = 0)
+{
+    char buf[64];
+    if (!std::isfinite(v))
+        v = 0;
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    const char* begin = buf;
+    if (buf[0] == '-' && std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+        ++begin;
+    const qsizetype n = r.ptr - begin;
+    if (n < width)
+        out.append(width - n, ' ');
+    out.append(begin, n);
+}
+
+// Up to two decimals without trailing zeros: "10", "9.75".
+void Short(QByteArray& out, double v)
+{
+    QByteArray s;
+    Fixed(s, v, 2);
+    while (s.contains('.') && (s.endsWith('0') || s.endsWith('.')))
+        s.chop(1);
+    out += s;
+}
+
+void Colour(QByteArray& out, QRgb c, const char* op)
+{
+    Fixed(out, qRed(c) / 255.0, 2, 4);
+    out += ' ';
+    Fixed(out, qGreen(c) / 255.0, 2, 4);
+    out += ' ';
+    Fixed(out, qBlue(c) / 255.0, 2, 4);
+    out += op;
+    out += "\r\n";
+}
+
+// "/F00": the font's resource name, at least two digits.
+void FontName(QByteArray& out, int index)
+{
+    out += "/F";
+    if (index < 10)
+        out += '0';
+    Int(out, index);
+}
+
+// A literal string's bytes: backslash and both parentheses escaped, line
+// ends written as escapes so a content line never breaks inside a string.
+void Escaped(QByteArray& out, const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '(': out += "\\("; break;
+        case ')': out += "\\)"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
+    }
+}
+
+// An information string: Latin-1 where the text allows, else UTF-16 with its
+// byte order mark; escaped like a text.
+QByteArray InfoString(const QString& text)
+{
+    const bool latin = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF && u != 0xAD);
+    });
+    QByteArray bytes;
+    if (latin) {
+        bytes = text.toLatin1();
+    } else {
+        bytes = "\xFE\xFF";
+        for (QChar c : text) {
+            bytes += static_cast<char>(c.unicode() >> 8);
+            bytes += static_cast<char>(c.unicode() & 0xFF);
+        }
+    }
+    QByteArray out;
+    Escaped(out, bytes);
+    return out;
+}
+
+// "D:YYYYMMDDHHmmSS+HH'mm'".
+QByteArray PdfDate(const QDateTime& t)
+{
+    QByteArray out = "D:";
+    auto two = [&out](int v) {
+        if (v < 10)
+            out += '0';
+        Int(out, v);
+    };
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    Int(out, d.year());
+    two(d.month());
+    two(d.day());
+    two(tm.hour());
+    two(tm.minute());
+    two(tm.second());
+    const int offset = t.offsetFromUtc() / 60;
+    if (offset == 0) {
+        out += 'Z';
+        return out;
+    }
+    out += offset < 0 ? '-' : '+';
+    two(std::abs(offset) / 60);
+    out += '\'';
+    two(std::abs(offset) % 60);
+    out += '\'';
+    return out;
+}
+
+// Points of a path: "x y " with one decimal, six characters each.
+void Point(QByteArray& out, double x, double y)
+{
+    Fixed(out, x, 1, 6);
+    out += ' ';
+    Fixed(out, y, 1, 6);
+}
+
+void Move(QByteArray& out, double x, double y)
+{
+    Point(out, x, y);
+    out += " m";
+}
+
+void Curve(QByteArray& out, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    for (double v : {x1, y1, x2, y2, x3, y3}) {
+        out += ' ';
+        Fixed(out, v, 1, 6);
+    }
+    out += " c";
+}
+
+// Whole numbers, blank-separated.
+void Ints(QByteArray& out, std::initializer_list<double> values)
+{
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            out += ' ';
+        first = false;
+        Int(out, RoundInt(v));
+    }
+}
+
+void Line(QByteArray& out, double x1, double y1, double x2, double y2)
+{
+    Ints(out, {x1, y1});
+    out += " m ";
+    Ints(out, {x2, y2});
+    out += " l";
+}
+
+void RectPath(QByteArray& out, double x, double y, double w, double h)
+{
+    Ints(out, {x, y, w, h});
+    out += " re";
+}
+
+// A rounded rectangle from its lower-left corner; rx, ry the corner radii.
+void RoundRectPath(QByteArray& out, double x, double y, double w, double h, double rx, double ry)
+{
+    const double kx = rx * Kappa, ky = ry * Kappa;
+    const double r = x + w, t = y + h;
+    Move(out, x + rx, y);
+    out += ' ';
+    Point(out, r - rx, y);
+    out += " l";
+    Curve(out, r - rx + kx, y, r, y + ry - ky, r, y + ry);
+    out += ' ';
+    Point(out, r, t - ry);
+    out += " l";
+    Curve(out, r, t - ry + ky, r - rx + kx, t, r - rx, t);
+    out += ' ';
+    Point(out, x + rx, t);
+    out += " l";
+    Curve(out, x + rx - kx, t, x, t - ry + ky, x, t - ry);
+    out += ' ';
+    Point(out, x, y + ry);
+    out += " l";
+    Curve(out, x, y + ry - ky, x + rx - kx, y, x + rx, y);
+}
+
+void LineWidth(QByteArray& out, double w, int decimals, int width = 0)
+{
+    Fixed(out, w, decimals, width);
+    out += " w\r\n";
+}
+
+// Hatch lines over a box (lower-left x, y), 8 device pixels at 96 per inch
+// apart, as the page draws a hatched brush; the caller clips them.
+void Hatch(QByteArray& out, TBRBrushStyle style, QRgb colour, double x, double y, double w, double h)
+{
+    constexpr double Step = 6; // points
+    LineWidth(out, 0.75, 2);
+    Colour(out, colour, " RG");
+    const bool horizontal = style == TBRBrushStyle::Horizontal || style == TBRBrushStyle::Cross;
+    const bool vertical = style == TBRBrushStyle::Vertical || style == TBRBrushStyle::Cross;
+    const bool forward = style == TBRBrushStyle::FDiagonal || style == TBRBrushStyle::DiagCross;
+    const bool backward = style == TBRBrushStyle::BDiagonal || style == TBRBrushStyle::DiagCross;
+    auto segment = [&out](double x1, double y1, double x2, double y2) {
+        Point(out, x1, y1);
+        out += " m ";
+        Point(out, x2, y2);
+        out += " l\r\n";
+    };
+    if (horizontal)
+        for (double v = std::floor(y / Step) * Step; v <= y + h; v += Step)
+            segment(x, v, x + w, v);
+    if (vertical)
+        for (double v = std::floor(x / Step) * Step; v <= x + w; v += Step)
+            segment(v, y, v, y + h);
+    // Diagonals at 45 degrees over the box: forward ones fall to the right
+    // on the page ("\\"), backward ones rise ("/"); y grows upwards here.
+    if (forward)
+        for (double v = std::floor(x / Step) * Step; v <= x + w + h; v += Step)
+            segment(v, y, v - h, y + h);
+    if (backward)
+        for (double v = std::floor((x - h) / Step) * Step; v <= x + w; v += Step)
+            segment(v, y, v + h, y + h);
+    out += "S\r\n";
+}
+
+TBRPdfShapeKind KindOf(TBRShapeType t)
+{
+    switch (t) {
+    case brsRectangle: return pskRectangle;
+    case brsCircle: return pskEllipse;
+    case brsVertLine: return pskVertLine;
+    case brsHorLine: return pskHorLine;
+    case brsTopAndBottom: return pskTopAndBottom;
+    case brsRightAndLeft: return pskLeftAndRight;
+    case brsRoundRect: return pskRoundRect;
+    }
+    return pskRectangle;
+}
+
+} // namespace
+
+TBRPDFDocumentFilter::TBRPDFDocumentFilter(const QString& fileName) : TBRPAbstractExportFilter(fileName) {}
+
+TBRPDFDocumentFilter::~TBRPDFDocumentFilter() = default;
+
+QString TBRPDFDocumentFilter::Description() const { return QString::fromUtf8(SBRPdfFilterDescription); }
+QString TBRPDFDocumentFilter::FilterName() const { return QString::fromUtf8(SBRPdfFilterName); }
+
+void TBRPDFDocumentFilter::SetDocumentInfo(const QString& creator, const QString& author, const QString& title,
+                                           const QString& subject)
+{
+    Creator = creator;
+    Author = author;
+    Title = title;
+    Subject = subject;
+}
+
+void TBRPDFDocumentFilter::Start(int pageWidth, int pageLength, const TBRFont& font)
+{
+    pages_.clear();
+    pageOpen_ = false;
+    firstPage_ = true;
+    fonts_.clear();
+    fontIndex_.clear();
+    if (pageWidth > 0 && pageLength > 0) {
+        paperWidth_ = pageWidth * PointsPerTenthMm;
+        paperHeight_ = pageLength * PointsPerTenthMm;
+    }
+    if (!font.Name.trimmed().isEmpty())
+        defaultFontName_ = font.Name.trimmed();
+    OpenOutput(FileName());
+    TBRPAbstractExportFilter::Start(pageWidth, pageLength, font);
+}
+
+void TBRPDFDocumentFilter::OpenPage()
+{
+    // Device units of the job's printer; without one, the page store's.
+    const double screen = ScreenPixelsPerInch() / 254.0;
+    devPerTenthMmX_ = Printer() && Printer()->XFactor() > 0 ? Printer()->XFactor() : screen;
+    devPerTenthMmY_ = Printer() && Printer()->YFactor() > 0 ? Printer()->YFactor() : screen;
+    ptPerDevX_ = 1.0 / (devPerTenthMmX_ * 10) * 72 / 25.4;
+    ptPerDevY_ = 1.0 / (devPerTenthMmY_ * 10) * 72 / 25.4;
+    // Whole points, as the media box has them: the y axis turns at its top.
+    Page p;
+    p.width = static_cast<double>(RoundInt(paperWidth_));
+    p.height = static_cast<double>(RoundInt(paperHeight_));
+    pages_.push_back(std::move(p));
+    pageOpen_ = true;
+}
+
+void TBRPDFDocumentFilter::ClosePage()
+{
+    if (!pageOpen_)
+        return;
+    pages_.back().text += "ET\r\n";
+    pageOpen_ = false;
+}
+
+TBRPDFDocumentFilter::Page& TBRPDFDocumentFilter::PageInHand()
+{
+    if (!pageOpen_)
+        OpenPage();
+    return pages_.back();
+}
+
+void TBRPDFDocumentFilter::NewPage()
+{
+    if (firstPage_) {
+        firstPage_ = false;
+        if (!pageOpen_)
+            OpenPage();
+        return;
+    }
+    ClosePage();
+    OpenPage();
+}
+
+const QFontMetrics& TBRPDFDocumentFilter::Metrics(const TBRFontSpec& spec)
+{
+    const QString key = spec.name + QLatin1Char('\t') + QString::number(spec.height) + QLatin1Char('\t') +
+                        QString::number(spec.style);
+    auto it = metrics_.find(key);
+    if (it == metrics_.end())
+        it = metrics_.insert(key, std::make_shared<QFontMetrics>(BRQFont(spec)));
+    return **it;
+}
+
+const TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
+{
+    TBRPdfFontSpec spec;
+    // A font without a name would give "/BaseFont /": the report's font stands in.
+    spec.name = font.Name.trimmed().isEmpty() ? defaultFontName_ : font.Name.trimmed();
+    spec.bold = font.Style & fsBold;
+    spec.italic = font.Style & fsItalic;
+    const QString key = spec.name + QLatin1Char('\t') + (spec.bold ? QLatin1Char('B') : QLatin1Char('-')) +
+                        (spec.italic ? QLatin1Char('I') : QLatin1Char('-'));
+    if (UsedFont* f = fontIndex_.value(key))
+        return *f;
+    auto used = std::make_unique<UsedFont>();
+    used->font = PdfFont(spec, FontHandling, &customWidths_, &customEncodings_);
+    used->index = static_cast<int>(fonts_.size());
+    fontIndex_.insert(key, used.get());
+    fonts_.push_back(std::move(used));
+    return *fonts_.back();
+}
+
+void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRColor, TAlignment alignment,
+                                   const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    Page& page = PageInHand();
+    const UsedFont& used = FontFor(font);
+    const int dpi = static_cast<int>(qv::Round(devPerTenthMmY_ * 254));
+    const QFontMetrics& fm = Metrics(font.Spec(dpi));
+    TBRPrinter* printer = Printer();
+    int devX = printer ? printer->XPos(x) : static_cast<int>(RoundInt(x * devPerTenthMmX_));
+    const int devY = printer ? printer->YPos(y) : static_cast<int>(RoundInt(y * devPerTenthMmY_));
+    // As the canvas places aligned text.
+    if (alignment == TAlignment::taRightJustify)
+        devX -= fm.horizontalAdvance(text);
+    else if (alignment == TAlignment::taCenter)
+        devX -= fm.horizontalAdvance(text) / 2;
+    const double px = devX * Across() + XOffset;
+    const double baseline = (devY + fm.ascent()) * Down() + YOffset;
+    const double py = page.height - baseline + VerticalShift;
+    const double size = std::abs(font.Height()) * 72.0 / std::max(1, font.PixelsPerInch());
+
+    QByteArray& t = page.text;
+    Colour(t, font.Color, " rg");
+    FontName(t, used.index);
+    t += ' ';
+    Short(t, size);
+    t += " Tf\r\n 1 0 0 1 ";
+    Int(t, RoundInt(px));
+    t += ' ';
+    Int(t, RoundInt(py));
+    t += " Tm (";
+    Escaped(t, qv::ToCodePage(text, used.font.CodePage()));
+    t += ") Tj\r\n";
+}
+
+void TBRPDFDocumentFilter::GraphicItem(double x, double y, TBRPrintable* control)
+{
+    if (auto* picture = dynamic_cast<TBRCustomDBImage*>(control)) {
+        PictureItem(*picture);
+        return;
+    }
+    auto* graphic = dynamic_cast<TBRGraphicPrintable*>(control);
+    if (!graphic)
+        return;
+    TBRPdfShapeItem item;
+    const TBRShapeType figure = graphic->Figure();
+    // A figure's round rectangle is not drawn on the page either.
+    if (figure == brsRoundRect && !dynamic_cast<TBRShape*>(graphic))
+        return;
+    item.kind = KindOf(figure);
+    item.x = x;
+    item.y = y;
+    PageInHand();
+    // A placed control measures in 0.1 mm; the report's stand-ins (frame
+    // lines, backgrounds) are set up in device units.
+    if (graphic->ParentReport()) {
+        const double w = graphic->Size().Width() * devPerTenthMmX_;
+        item.width = static_cast<double>(RoundInt(w));
+        item.height = static_cast<double>(RoundInt(graphic->Size().Height() * devPerTenthMmY_));
+        if (auto* shape = dynamic_cast<TBRShape*>(graphic))
+            item.corner = std::trunc(item.width * static_cast<double>(shape->RoundFactor));
+    } else {
+        item.width = graphic->Width();
+        item.height = graphic->Height();
+    }
+    item.lineWidth = graphic->Pen.width;
+    item.pen = graphic->Pen.color;
+    item.brush = graphic->Brush.color;
+    item.hatch = graphic->Brush.style;
+    if (graphic->Brush.style != TBRBrushStyle::Clear) {
+        item.filled = true;
+        ShapeItem(item);
+    }
+    if (graphic->Pen.style != TBRPenStyle::Clear) {
+        item.filled = false;
+        ShapeItem(item);
+    }
+}
+
+void TBRPDFDocumentFilter::PictureItem(TBRCustomDBImage& control)
+{
+    // Without a blob field nothing is drawn, as on the page.
+    if (!control.HasBlobField())
+        return;
+    const QImage picture = control.CurrentPicture();
+    const TBRPicturePlacement p = control.Placement(picture.size());
+    if (p.action == TBRPicturePlacement::Fill) {
+        TBRPdfShapeItem fill;
+        fill.x = p.rect.x();
+        fill.y = p.rect.y();
+        fill.width = p.rect.width();
+        fill.height = p.rect.height();
+        fill.brush = control.Color();
+        fill.filled = true;
+        ShapeItem(fill);
+    } else if (p.action == TBRPicturePlacement::Draw) {
+        const QRectF clip = p.clipped ? QRectF(p.clip) : QRectF();
+        ImageItem(p.sourceDest.x(), p.sourceDest.y(), p.sourceDest.width(), p.sourceDest.height(),
+                  VisiblePicture(picture, p), clip);
+    }
+}
+
+void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
+{
+    Page& page = PageInHand();
+    const bool line = item.kind != pskRectangle && item.kind != pskEllipse && item.kind != pskRoundRect;
+    if (line && item.filled)
+        return;
+    const double x = item.x * Across() + XOffset;
+    const double y = page.height - (item.y * Down() + YOffset) + VerticalShift; // top edge
+    const double w = item.width * Across();
+    const double h = item.height * Down();
+    QByteArray& g = page.graphics;
+    auto stroke = [&](int decimals, int width) {
+        LineWidth(g, item.lineWidth, decimals, width);
+        Colour(g, item.pen, " RG");
+    };
+    auto lines = [&](std::initializer_list<std::array<double, 4>> segments) {
+        stroke(0, 2);
+        bool first = true;
+        for (const auto& s : segments) {
+            if (!first)
+                g += ' ';
+            first = false;
+            Line(g, s[0], s[1], s[2], s[3]);
+        }
+        g += " s\r\n";
+    };
+    switch (item.kind) {
+    case pskRectangle:
+    case pskRoundRect:
+    case pskEllipse: {
+        const bool hatched = item.filled && item.hatch != TBRBrushStyle::Solid;
+        if (item.kind == pskEllipse && !item.filled)
+            stroke(0, 2);
+        else if (item.kind != pskEllipse)
+            LineWidth(g, item.lineWidth, 6);
+        if (hatched)
+            g += "q\r\n";
+        else if (item.filled)
+            Colour(g, item.brush, " rg");
+        else if (item.kind != pskEllipse)
+            Colour(g, item.pen, " RG");
+        if (item.kind == pskEllipse) {
+            const double cx = x + w / 2, cy = y - h / 2, kx = w / 2 * Kappa, ky = h / 2 * Kappa;
+            Move(g, cx, y);
+            Curve(g, cx + kx, y, x + w, cy + ky, x + w, cy);
+            Curve(g, x + w, cy - ky, cx + kx, y - h, cx, y - h);
+            Curve(g, cx - kx, y - h, x, cy - ky, x, cy);
+            Curve(g, x, cy + ky, cx - kx, y, cx, y);
+        } else {
+            const double rx = std::min(item.corner / 2 * Across(), w / 2);
+            const double ry = std::min(item.corner / 2 * Down(), h / 2);
+            if (item.kind == pskRoundRect && rx > 0 && ry > 0)
+                RoundRectPath(g, x, y - h, w, h, rx, ry);
+            else
+                RectPath(g, x, y - h, w, h);
+        }
+        if (hatched) {
+            // The figure clips lines of the brush's colour, as the page's hatch.
+            g += " W n\r\n";
+            Hatch(g, item.hatch, item.brush, x, y - h, w, h);
+            g += "Q\r\n";
+        } else {
+            g += item.filled ? " f\r\n" : " s\r\n";
+        }
+        break;
+    }
+    case pskHorLine: lines({{x, y - h / 2, x + w, y - h / 2}}); break;
+    case pskVertLine: lines({{x + w / 2, y - h, x + w / 2, y}}); break;
+    case pskDiagonal:
+        LineWidth(g, item.lineWidth, 6);
+        Colour(g, item.pen, " RG");
+        Line(g, x, y, x + w, y - h);
+        g += " s\r\n";
+        break;
+    case pskTopAndBottom: lines({{x, y, x + w, y}, {x, y - h, x + w, y - h}}); break;
+    case pskLeftAndRight: lines({{x, y - h, x, y}, {x + w, y - h, x + w, y}}); break;
+    }
+}
+
+void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double height, const QImage& picture,
+                                     const QRectF& clip)
+{
+    // A picture without pixels would give "/Width 0", which no reader takes.
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return;
+    Page& page = PageInHand();
+    const TBRPdfImageData data = PdfImageData(picture, ImageCompression);
+    const double px = x * Across() + XOffset;
+    const double top = page.height - (y * Down() + YOffset) + VerticalShift;
+    const double w = width * Across(), h = height * Down();
+    QByteArray& g = page.graphics;
+    if (!clip.isEmpty()) {
+        g += "q ";
+        RectPath(g, clip.x() * Across() + XOffset, top + (y - clip.y() - clip.height()) * Down(), clip.width() * Across(),
+                 clip.height() * Down());
+        g += " W n\r\n";
+    }
+    // The matrix starts at the picture's lower-left corner.
+    g += "q ";
+    Ints(g, {w});
+    g += " 0 0 ";
+    Ints(g, {h, px, top - h});
+    g += " cm\r\nBI\r\n/Width ";
+    Int(g, data.width);
+    g += "\r\n/Height ";
+    Int(g, data.height);
+    g += "\r\n/BitsPerComponent 8\r\n/ColorSpace /DeviceRGB\r\n/Filter [" + data.filters + "]\r\nID\r\n";
+    g += data.data;
+    g += "\r\nEI\r\nQ\r\n";
+    if (!clip.isEmpty())
+        g += "Q\r\n";
+}
+
+void TBRPDFDocumentFilter::Finish()
+{
+    if (Suppress) {
+        TBRPAbstractExportFilter::Abort();
+        return;
+    }
+    try {
+        if (!Output())
+            OpenOutput(FileName());
+        if (pages_.empty())
+            OpenPage();
+        ClosePage();
+        WriteDocument();
+        CloseOutput();
+    } catch (...) {
+        // Nothing is left under the user's name.
+        TBRPAbstractExportFilter::Abort();
+        throw;
+    }
+    MarkFinished();
+    TBRPAbstractExportFilter::Finish();
+}
+
+void TBRPDFDocumentFilter::Abort()
+{
+    pages_.clear();
+    pageOpen_ = false;
+    TBRPAbstractExportFilter::Abort();
+}
+
+void TBRPDFDocumentFilter::WriteDocument()
+{
+    QByteArray out;
+    int64_t offset = 0;
+    std::vector<int64_t> xref;
+    auto flush = [&] {
+        Write(out);
+        offset += out.size();
+        out.clear();
+    };
+    auto position = [&] { return offset + out.size(); };
+    auto object = [&](const QByteArray& body) {
+        xref.push_back(position());
+        Int(out, static_cast<int64_t>(xref.size()));
+        out += " 0 obj\r\n";
+        out += body;
+        out += "endobj\r\n";
+        if (out.size() >= FlushSize)
+            flush();
+    };
+    auto size = [](double v) {
+        QByteArray s;
+        Int(s, RoundInt(v));
+        return s;
+    };
+
+    const int pageCount = static_cast<int>(pages_.size());
+    out += "%PDF-1.3%\xC5\xAD\x6F\x81\r\n";
+    object("<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n/Outlines 2 0 R\r\n"
+           "/ViewerPreferences << /HideToolbar false /FitWindow true >>\r\n>>\r\n");
+    object("<<\r\n/Type /Outlines\r\n/Count 0\r\n>>\r\n");
+
+    // The page tree, with the fonts every page uses.
+    int fontObjects = 0;
+    QByteArray resources = "/Resources << \r\n/Font << \r\n";
+    for (const auto& f : fonts_) {
+        resources += "  ";
+        FontName(resources, f->index);
+        resources += ' ';
+        Int(resources, 2 * pageCount + 4 + fontObjects);
+        resources += " 0 R \r\n";
+        fontObjects += f->font.ObjectCount();
+    }
+    resources += "  >>\r\n/ProcSet ";
+    Int(resources, 2 * pageCount + 5 + fontObjects);
+    resources += " 0 R\r\n>>\r\n";
+    QByteArray tree = "<<\r\n/Type /Pages\r\n/Count ";
+    Int(tree, pageCount);
+    tree += "\r\n/Kids [";
+    for (int i = 0; i < pageCount; ++i) {
+        if (i > 0)
+            tree += ' ';
+        Int(tree, 2 * i + 4);
+        tree += " 0 R";
+    }
+    tree += "]\r\n/MediaBox [0 0 " + size(pages_.front().width) + ' ' + size(pages_.front().height) + "]\r\n";
+    tree += resources + ">>\r\n";
+    object(tree);
+
+    for (int i = 0; i < pageCount; ++i) {
+        Page& page = pages_[static_cast<size_t>(i)];
+        QByteArray dict = "<<\r\n/Type /Page\r\n/Parent 3 0 R\r\n/Contents ";
+        Int(dict, 2 * i + 5);
+        dict += " 0 R\r\n/MediaBox [0 0 " + size(page.width) + ' ' + size(page.height) + "]\r\n>>\r\n";
+        object(dict);
+        const QByteArray& first = TextFirst ? page.text : page.graphics;
+        const QByteArray& second = TextFirst ? page.graphics : page.text;
+        QByteArray stream = "<< /Length ";
+        Int(stream, page.text.size() + page.graphics.size() + 4);
+        stream += " >>\r\nstream\r\n";
+        if (TextFirst)
+            stream += "BT\r\n";
+        stream += first;
+        if (!TextFirst)
+            stream += "BT\r\n";
+        stream += second;
+        stream += "endstream\r\n";
+        object(stream);
+        // The page is written: its buffers go.
+        page.text = QByteArray();
+        page.graphics = QByteArray();
+    }
+
+    int number = 2 * pageCount + 4;
+    for (const auto& f : fonts_)
+        for (const QByteArray& body : f->font.Objects(f->index, number)) {
+            object(body);
+            ++number;
+        }
+
+    QByteArray info = "<<\r\n/CreationDate (";
+    info += PdfDate(CreationDate.isValid() ? CreationDate : QDateTime::currentDateTime());
+    info += ")\r\n/Producer (BandReport PDF Export)\r\n/Subject (" + InfoString(Subject) + " )\r\n/Creator (" +
+            InfoString(Creator) + ")\r\n/Title (" + InfoString(Title) + ")\r\n/Author (" + InfoString(Author) +
+            ")\r\n>>\r\n";
+    object(info);
+    object("[/PDF /Text]\r\n");
+
+    const int64_t xrefAt = position();
+    const int objects = static_cast<int>(xref.size());
+    out += "xref\r\n0 ";
+    Int(out, objects + 1);
+    out += "\r\n0000000000 65535 f\r\n";
+    for (int64_t at : xref) {
+        QByteArray digits;
+        Int(digits, at);
+        out += digits.rightJustified(10, '0') + " 00000 n\r\n";
+    }
+    out += "trailer\r\n<<\r\n/Size ";
+    Int(out, objects + 1);
+    out += "\r\n/Root 1 0 R\r\n/Info ";
+    Int(out, objects - 1);
+    out += " 0 R\r\n>>\r\nstartxref\r\n";
+    Int(out, xrefAt);
+    out += "\r\n%%EOF\r\n";
+    flush();
+}

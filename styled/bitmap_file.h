@@ -1,0 +1,31 @@
+#pragma once
+// The bitmap file image the lists store: a 14-byte file header, a 40-byte
+// info header, the colour table and the rows bottom-up, each padded to four
+// bytes. Written byte for byte here; read through Qt's reader once the
+// headers are known to fit the data.
+#include <QByteArray>
+#include <QImage>
+#include <QIODevice>
+
+// Bits per pixel of a stored bitmap: a monochrome bitmap always 1; else
+// colour count 2 gives 1, 16 gives 4, 256 gives 8, and anything else
+// (0 included: the display's depth) 24.
+int StyDIBBits(const QImage& bitmap, int colorCount);
+// The colour count that keeps a bitmap's own depth: 2 for monochrome, 16 or
+// 256 for a palette of up to 16 or 256 colours, 0 (24 bits) for the rest.
+int StyOwnColorCount(const QImage& bitmap);
+
+// The file image with the bits of StyDIBBits. Colours a smaller depth cannot
+// hold go to the nearest colour of the table: black and white for 1 bit, the
+// 16 standard colours for 4 bits, the bitmap's own table (or one made from
+// its colours) for 8 bits. A null bitmap raises EInvalidGraphic
+// ("Bitmap ist ungültig").
+QByteArray StyDIBImage(const QImage& bitmap, int colorCount);
+void StyWriteDIB(QIODevice& s, const QImage& bitmap, int colorCount);
+
+// A bitmap from its file image: 1 bit as Format_Mono, 4 and 8 bits as
+// Format_Indexed8, 24 bits as Format_RGB888, 16 and 32 bits as Qt reads
+// them. Headers that do not fit the data, an uncommon layout (compressed
+// rows, no plane, a depth other than 1, 4, 8, 16, 24 or 32) and anything Qt
+// cannot read raise EInvalidGraphic before any pixel memory is taken.
+QImage StyReadDIB(const QByteArray& image);

@@ -1,0 +1,279 @@
+// The block compressor and decompressor and the block stream around them.
+#include "styled/compression.h"
+
+#include "platform/format.h"
+#include "styled/errors.h"
+#include "styled/resource_strings.h"
+#include "styled/streams.h"
+
+#include <QBuffer>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t CompressedBlock = 0x40;
+constexpr uint8_t StoredBlock = 0x80;
+constexpr int MinRun = 16;
+constexpr int MaxRun = 4095;
+constexpr int MinCopy = 3;
+constexpr int MaxCopy = 18;
+constexpr int Window = 4096;
+constexpr uint16_t NoPosition = 0xFFFF;
+
+[[noreturn]] void Damaged(const QString& detail)
+{
+    throw EStyDamagedData(qv::Format(QString::fromUtf8(SStyDamagedCompressed), {detail}));
+}
+
+QString Text(const char* fmt, std::initializer_list<qv::FormatArg> args)
+{
+    return qv::Format(QString::fromUtf8(fmt), args);
+}
+
+// The stored bytes depend on this exact hash, product overflow included.
+inline unsigned Hash(const uint8_t* p)
+{
+    const uint32_t key = ((((static_cast<uint32_t>(p[0]) << 4) ^ p[1]) << 4) ^ p[2]);
+    return ((key * 40543u) >> 4) & 0xFFF;
+}
+
+inline void PutWord(uint8_t* p, unsigned w)
+{
+    p[0] = static_cast<uint8_t>(w >> 8);
+    p[1] = static_cast<uint8_t>(w);
+}
+
+} // namespace
+
+int StyCompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
+{
+    const int size = static_cast<int>(source.size());
+    if (source.size() > static_cast<size_t>(StyMaxBlockInput))
+        throw qv::Exception(Text(SStyBlockTooLarge, {size, StyMaxBlockInput}));
+    if (dest.size() < source.size() + StyCompressSlack)
+        throw qv::Exception(Text(SStyBlockBufferTooSmall, {static_cast<qint64>(dest.size()), size + StyCompressSlack}));
+    const uint8_t* src = source.data();
+    uint8_t* out = dest.data();
+
+    std::array<uint16_t, 4096> table;
+    table.fill(NoPosition);
+    out[0] = CompressedBlock;
+    int controlAt = 1;
+    int op = 3;
+    unsigned control = 0;
+    int items = 0;
+    int i = 0;
+    while (i < size && op <= size) {
+        if (items == 16) {
+            PutWord(out + controlAt, control);
+            controlAt = op;
+            op += 2;
+            items = 0;
+        }
+        const uint8_t b = src[i];
+        int n = 1;
+        while (n < MaxRun && i + n < size && src[i + n] == b)
+            ++n;
+        if (n >= MinRun) {
+            out[op++] = 0;
+            out[op++] = static_cast<uint8_t>((n - MinRun) >> 8);
+            out[op++] = static_cast<uint8_t>(n - MinRun);
+            out[op++] = b;
+            i += n;
+            control = (control << 1) | 1;
+            ++items;
+            continue;
+        }
+        // The hash needs three bytes; the last two positions can only be
+        // literals anyway, since a copy needs three.
+        if (i + 2 < size) {
+            const unsigned h = Hash(src + i);
+            const uint16_t c = table[h];
+            table[h] = static_cast<uint16_t>(i);
+            if (c != NoPosition && i - c < Window) {
+                int count = 0;
+                while (count < MaxCopy && i + count < size && src[i + count] == src[c + count])
+                    ++count;
+                if (count >= MinCopy) {
+                    PutWord(out + op, static_cast<unsigned>((i - c) * 16 + (count - MinCopy)));
+                    op += 2;
+                    i += count;
+                    control = (control << 1) | 1;
+                    ++items;
+                    continue;
+                }
+            }
+        }
+        out[op++] = b;
+        ++i;
+        control <<= 1;
+        ++items;
+    }
+    PutWord(out + controlAt, control << (16 - items));
+    if (op > size) {
+        out[0] = StoredBlock;
+        std::copy(src, src + size, out + 1);
+        return size + 1;
+    }
+    return op;
+}
+
+int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
+{
+    const size_t size = source.size();
+    if (size == 0)
+        return 0;
+    const uint8_t* src = source.data();
+    const size_t cap = dest.size();
+    if (src[0] == StoredBlock) {
+        if (size - 1 > cap)
+            Damaged(Text(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
+        std::copy(src + 1, src + size, dest.data());
+        return static_cast<int>(size - 1);
+    }
+    if (src[0] != CompressedBlock)
+        Damaged(Text(SStyBadBlockKind, {static_cast<int>(src[0])}));
+    if (size < 4)
+        return 0;
+    uint8_t* out = dest.data();
+    size_t op = 0;
+    unsigned control = (static_cast<unsigned>(src[1]) << 8) | src[2];
+    int bitsLeft = 16;
+    size_t p = 3;
+    auto need = [&](size_t n) {
+        if (size - p < n)
+            Damaged(QString::fromUtf8(SStyItemBeyondBlock));
+    };
+    auto room = [&](size_t n) {
+        if (cap - op < n)
+            Damaged(Text(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
+    };
+    while (p < size) {
+        if (bitsLeft == 0) {
+            need(2);
+            control = (static_cast<unsigned>(src[p]) << 8) | src[p + 1];
+            p += 2;
+            bitsLeft = 16;
+            continue;
+        }
+        if (control & 0x8000) {
+            need(2);
+            const size_t offset = (static_cast<size_t>(src[p]) << 4) | (src[p + 1] >> 4);
+            if (offset != 0) {
+                const size_t len = (src[p + 1] & 15) + MinCopy;
+                if (offset > op)
+                    Damaged(Text(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(op)}));
+                room(len);
+                // Byte by byte: a copy may overlap what it writes.
+                for (size_t k = 0; k < len; ++k, ++op)
+                    out[op] = out[op - offset];
+                p += 2;
+            } else {
+                need(4);
+                const size_t len = ((static_cast<size_t>(src[p + 1]) << 8) | src[p + 2]) + MinRun;
+                room(len);
+                std::fill(out + op, out + op + len, src[p + 3]);
+                op += len;
+                p += 4;
+            }
+        } else {
+            room(1);
+            out[op++] = src[p++];
+        }
+        control = (control << 1) & 0xFFFF;
+        --bitsLeft;
+    }
+    return static_cast<int>(op);
+}
+
+QByteArray StyCompress(const QByteArray& source)
+{
+    QByteArray out(source.size() + StyCompressSlack, Qt::Uninitialized);
+    const int n = StyCompress(std::span(reinterpret_cast<const uint8_t*>(source.constData()), source.size()),
+                              std::span(reinterpret_cast<uint8_t*>(out.data()), out.size()));
+    out.truncate(n);
+    return out;
+}
+
+QByteArray StyDecompress(const QByteArray& block, int maxOutput)
+{
+    QByteArray out(maxOutput, Qt::Uninitialized);
+    const int n = StyDecompress(std::span(reinterpret_cast<const uint8_t*>(block.constData()), block.size()),
+                                std::span(reinterpret_cast<uint8_t*>(out.data()), out.size()));
+    out.truncate(n);
+    return out;
+}
+
+void StyCompressStream(QIODevice& source, QIODevice& dest, qint64 count)
+{
+    const qint64 start = dest.pos();
+    StyWriteInt32(dest, 0);
+    std::vector<uint8_t> in(StyStreamBlockInput);
+    std::vector<uint8_t> out(StyStreamBlockInput + StyCompressSlack);
+    qint64 total = 0;
+    while (count > 0) {
+        const int n = static_cast<int>(std::min<qint64>(count, StyStreamBlockInput));
+        StyReadBuffer(source, in.data(), n);
+        const int len = StyCompress(std::span(in.data(), n), out);
+        StyWriteInt32(dest, len);
+        StyWriteBuffer(dest, out.data(), len);
+        total += 4 + len;
+        count -= n;
+    }
+    const qint64 end = dest.pos();
+    StySeek(dest, start);
+    StyWriteInt32(dest, static_cast<int32_t>(total));
+    StySeek(dest, end);
+}
+
+void StyDecompressStream(QIODevice& source, QIODevice& dest)
+{
+    const int32_t declared = StyReadInt32(source);
+    if (declared < 0)
+        Damaged(Text(SStyBadStreamTotal, {declared}));
+    std::vector<uint8_t> in(StyStreamBlockMax);
+    std::vector<uint8_t> out(StyStreamBlockInput);
+    // A total of 0 is the stream of no bytes: it has no block to read.
+    int64_t total = declared;
+    while (total > 0) {
+        const int32_t len = StyReadInt32(source);
+        if (len < 0 || len > StyStreamBlockMax)
+            Damaged(Text(SStyBadBlockLength, {len, StyStreamBlockMax}));
+        if (4 + static_cast<int64_t>(len) > total)
+            Damaged(Text(SStyBadStreamTotal, {declared}));
+        StyReadBuffer(source, in.data(), len);
+        const int n = StyDecompress(std::span(in.data(), static_cast<size_t>(len)), out);
+        StyWriteBuffer(dest, out.data(), n);
+        total -= 4 + static_cast<int64_t>(len);
+    }
+}
+
+QByteArray StyCompressStream(const QByteArray& data)
+{
+    QBuffer in;
+    in.setData(data);
+    in.open(QIODevice::ReadOnly);
+    QByteArray stream;
+    QBuffer out(&stream);
+    out.open(QIODevice::ReadWrite);
+    StyCompressStream(in, out, data.size());
+    out.close();
+    return stream;
+}
+
+QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed)
+{
+    QBuffer in;
+    in.setData(stream);
+    in.open(QIODevice::ReadOnly);
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    StyDecompressStream(in, out);
+    out.close();
+    if (consumed)
+        *consumed = in.pos();
+    return data;
+}

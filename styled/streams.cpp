@@ -1,0 +1,144 @@
+// Exact reads and writes, little-endian integers, short strings, files and
+// the object format of the lists' stored items.
+#include "styled/streams.h"
+
+#include "platform/code_pages.h"
+#include "platform/format.h"
+#include "styled/compression.h"
+#include "styled/errors.h"
+#include "styled/resource_strings.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QtEndian>
+
+void StyReadBuffer(QIODevice& s, void* buffer, qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (s.read(static_cast<char*>(buffer), count) != count)
+        throw EReadError(QString::fromUtf8(SStyReadError));
+}
+
+QByteArray StyReadBytes(QIODevice& s, qint64 count)
+{
+    // Never allocate more than the data can hold.
+    if (count < 0 || (!s.isSequential() && count > StyRemaining(s)))
+        throw EReadError(QString::fromUtf8(SStyReadError));
+    QByteArray b(count, Qt::Uninitialized);
+    StyReadBuffer(s, b.data(), count);
+    return b;
+}
+
+void StyWriteBuffer(QIODevice& s, const void* buffer, qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (s.write(static_cast<const char*>(buffer), count) != count)
+        throw EWriteError(QString::fromUtf8(SStyWriteError));
+}
+
+uint8_t StyReadByte(QIODevice& s)
+{
+    uint8_t b;
+    StyReadBuffer(s, &b, 1);
+    return b;
+}
+
+void StyWriteByte(QIODevice& s, uint8_t v) { StyWriteBuffer(s, &v, 1); }
+
+int32_t StyReadInt32(QIODevice& s)
+{
+    uint8_t b[4];
+    StyReadBuffer(s, b, 4);
+    return qFromLittleEndian<int32_t>(b);
+}
+
+void StyWriteInt32(QIODevice& s, int32_t v)
+{
+    uint8_t b[4];
+    qToLittleEndian(v, b);
+    StyWriteBuffer(s, b, 4);
+}
+
+QByteArray StyToAnsi(const QString& text) { return qv::ToCodePage(text, 1252); }
+
+QString StyFromAnsi(const QByteArray& bytes)
+{
+    const qv::CodePageTable& page = qv::CodePageChars(1252);
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        const char32_t u = page[b] ? page[b] : b;
+        s.append(QChar(static_cast<char16_t>(u)));
+    }
+    return s;
+}
+
+QString StyReadShortString(QIODevice& s)
+{
+    const uint8_t len = StyReadByte(s);
+    return StyFromAnsi(StyReadBytes(s, len));
+}
+
+void StyWriteShortString(QIODevice& s, const QString& text)
+{
+    const QByteArray b = StyToAnsi(text).left(255);
+    StyWriteByte(s, static_cast<uint8_t>(b.size()));
+    StyWriteBytes(s, b);
+}
+
+qint64 StyRemaining(const QIODevice& s)
+{
+    if (s.isSequential())
+        return 0;
+    return std::max<qint64>(0, s.size() - s.pos());
+}
+
+void StySeek(QIODevice& s, qint64 pos)
+{
+    if (!s.seek(pos))
+        throw EReadError(QString::fromUtf8(SStyReadError));
+}
+
+std::unique_ptr<QFile> StyOpenFileRead(const QString& fileName)
+{
+    auto f = std::make_unique<QFile>(fileName);
+    if (!f->open(QIODevice::ReadOnly))
+        throw EFOpenError(qv::Format(QString::fromUtf8(SStyFOpenError), {fileName}));
+    return f;
+}
+
+std::unique_ptr<QFile> StyCreateFile(const QString& fileName)
+{
+    auto f = std::make_unique<QFile>(fileName);
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFCreateError(qv::Format(QString::fromUtf8(SStyFCreateError), {fileName}));
+    return f;
+}
+
+void StyWriteObject(QIODevice& s, const QByteArray& object, bool compressed)
+{
+    if (!compressed) {
+        StyWriteInt32(s, static_cast<int32_t>(object.size()));
+        StyWriteBytes(s, object);
+        return;
+    }
+    StyWriteBytes(s, StyCompressStream(object));
+}
+
+QByteArray StyReadObject(QIODevice& s, bool compressed)
+{
+    if (!compressed) {
+        const int32_t size = StyReadInt32(s);
+        if (size < 0 || (!s.isSequential() && size > StyRemaining(s)))
+            throw EStyDamagedData(qv::Format(QString::fromUtf8(SStyDamagedItem),
+                                             {qv::Format(QString::fromUtf8(SStyBadObjectSize), {size})}));
+        return StyReadBytes(s, size);
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    StyDecompressStream(s, out);
+    return out.data();
+}

@@ -1,0 +1,99 @@
+// The in-memory wave with its header check.
+#include "styled/wave.h"
+
+#include "platform/format.h"
+#include "styled/errors.h"
+#include "styled/resource_strings.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+// "RIFF", size, "WAVE", "fmt ", chunk size, then format tag, channels,
+// sample rate, bytes per second and block alignment.
+constexpr int HeaderBytes = 34;
+constexpr int FmtBytesRead = 14;
+} // namespace
+
+bool StyCheckWaveHeader(const QByteArray& data, TStyWaveInfo* info)
+{
+    if (data.size() < HeaderBytes)
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    if (std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0 || std::memcmp(p + 12, "fmt ", 4) != 0)
+        return false;
+    const uint32_t fmtSize = qFromLittleEndian<uint32_t>(p + 16);
+    if (fmtSize < FmtBytesRead || fmtSize > static_cast<uint32_t>(data.size() - 20))
+        return false;
+    if (info) {
+        info->RiffSize = qFromLittleEndian<uint32_t>(p + 4);
+        info->PCM = qFromLittleEndian<uint16_t>(p + 20) == 1;
+        const uint16_t channels = qFromLittleEndian<uint16_t>(p + 22);
+        info->Channels = channels == 1 || channels == 2 ? channels : 0;
+        info->SampleRate = qFromLittleEndian<uint32_t>(p + 24);
+        info->BlockAlign = qFromLittleEndian<uint16_t>(p + 32);
+    }
+    return true;
+}
+
+void TStyWave::SetData(const QByteArray& data)
+{
+    data_ = data;
+    DoChange();
+}
+
+void TStyWave::ReadNamed(qint64 count, QIODevice& s, const QString& fileName)
+{
+    if (!s.isSequential() && s.size() == 0) {
+        Clear();
+        return;
+    }
+    const QByteArray bytes = count > 0 ? StyReadBytes(s, count) : QByteArray();
+    if (!StyCheckWaveHeader(bytes)) {
+        const QString name = fileName.isEmpty() ? QString::fromUtf8(SStyStreamName) : fileName;
+        throw EInvalidWave(QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
+                           + qv::Format(QString::fromUtf8(SStyFOpenError), {name}));
+    }
+    SetData(bytes);
+}
+
+void TStyWave::LoadFromFile(const QString& fileName)
+{
+    auto f = StyOpenFileRead(fileName);
+    ReadNamed(f->size(), *f, fileName);
+}
+
+void TStyWave::SaveToFile(const QString& fileName) const
+{
+    auto f = StyCreateFile(fileName);
+    SaveToStream(*f);
+}
+
+void TStyWave::SaveToStream(QIODevice& s) const { StyWriteBytes(s, data_); }
+
+void TStyWave::WriteSized(QIODevice& s) const
+{
+    StyWriteInt32(s, static_cast<int32_t>(data_.size()));
+    SaveToStream(s);
+}
+
+void TStyWave::ReadSized(QIODevice& s)
+{
+    const int32_t size = StyReadInt32(s);
+    ReadData(size, s);
+}
+
+void TStyWave::Assign(const TStyObject* source)
+{
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (const auto* w = qobject_cast<const TStyWave*>(source)) {
+        if (w != this)
+            SetData(w->data_);
+        return;
+    }
+    TStyObject::Assign(source);
+}

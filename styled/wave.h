@@ -1,0 +1,62 @@
+#pragma once
+// TStyWave: the bytes of a RIFF WAVE sound kept in memory, checked when they
+// are read. Nothing in this program plays sounds, so there is never a sound
+// to stop before the data changes.
+#include "styled/setting_objects.h"
+#include "styled/streams.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+// What the header of a wave says.
+struct TStyWaveInfo {
+    uint32_t RiffSize = 0;
+    bool PCM = false;     // format tag 1
+    int Channels = 0;     // 1 mono, 2 stereo, 0 anything else
+    uint32_t SampleRate = 0;
+    uint16_t BlockAlign = 0;
+};
+
+// Checks the header of `data`: "RIFF", a size, "WAVE", "fmt " and a chunk
+// that holds at least the 14 bytes read from it. False for anything else.
+bool StyCheckWaveHeader(const QByteArray& data, TStyWaveInfo* info = nullptr);
+
+class TStyWave : public TStyObject {
+    Q_OBJECT
+public:
+    explicit TStyWave(QObject* parent = nullptr) : TStyObject(parent) {}
+
+    // No data, or data of size 0.
+    bool Empty() const { return data_.isEmpty(); }
+    qint64 Size() const { return data_.size(); }
+    const QByteArray& Data() const { return data_; }
+
+    // Takes `data` as it is (empty: none) and reports the change.
+    void SetData(const QByteArray& data);
+    void Clear() { SetData(QByteArray()); }
+
+    // Reads `count` bytes of `s` as the new data: a device of size 0 clears;
+    // bytes that are no wave raise EInvalidWave and keep the old data.
+    void ReadData(qint64 count, QIODevice& s) { ReadNamed(count, s, QString()); }
+
+    // EFOpenError when the file cannot be read; EInvalidWave names the file.
+    void LoadFromFile(const QString& fileName);
+    // The rest of the device.
+    void LoadFromStream(QIODevice& s) { ReadData(::StyRemaining(s), s); }
+    void SaveToFile(const QString& fileName) const;
+    // The data bytes only.
+    void SaveToStream(QIODevice& s) const;
+
+    // The stored form of the data: Int32 size, then the bytes.
+    void WriteSized(QIODevice& s) const;
+    void ReadSized(QIODevice& s);
+
+    // From another wave (or none: cleared); other classes raise.
+    void Assign(const TStyObject* source) override;
+
+private:
+    void ReadNamed(qint64 count, QIODevice& s, const QString& fileName);
+
+    QByteArray data_;
+};

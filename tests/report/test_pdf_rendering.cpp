@@ -1,0 +1,204 @@
+// A generated report two ways: exported through the PDF document filter and
+// drawn by pdftoppm, and shown by the preview at 100 %. Both must show the
+// same page: dark pixels near each other, fills in the same colours.
+#include "report/pdf_writer.h"
+#include "report/preview.h"
+
+#include "tests/common/testenv.h"
+#include "tests/report/pdf_test_util.h"
+#include "tests/report/printer_test_util.h"
+#include "tools/brdemo/layout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Texts in three alignments and three families, frames round labels and
+// bands, coloured backgrounds; 30 runners fill two pages.
+const QByteArray Results = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 30},
+     "Frame": {"DrawBottom": true, "Width": 2}},
+    {"Class": "Label", "Name": "Heading", "Parent": "Title", "Caption": "Auswertung", "Alignment": "taCenter",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 4, "Width": 180, "Height": 12},
+     "Font": {"Name": "Times New Roman", "Size": 20, "Style": ["fsBold"]}},
+    {"Class": "Label", "Name": "Group", "Parent": "Title", "Caption": "Gruppe: Läufer (alle) \\ 2024",
+     "Size": {"Left": 2, "Top": 20, "Width": 90, "Height": 6}, "Font": {"Name": "Arial", "Size": 10}},
+    {"Class": "Label", "Name": "Stamp", "Parent": "Title", "Caption": "Seite rechts", "Alignment": "taRightJustify",
+     "AutoSize": false, "Size": {"Left": 120, "Top": 20, "Width": 58, "Height": 6},
+     "Font": {"Name": "Courier New", "Size": 10, "Style": ["fsItalic"]}},
+    {"Class": "Band", "Name": "Detail", "BandType": "rbDetail", "Size": {"Height": 8}},
+    {"Class": "DBText", "Name": "Who", "Parent": "Detail", "DataSet": "runs", "DataField": "NAME",
+     "Size": {"Left": 2, "Top": 1, "Width": 60, "Height": 6}, "Font": {"Name": "Arial", "Size": 11}},
+    {"Class": "DBText", "Name": "Time", "Parent": "Detail", "DataSet": "runs", "DataField": "TIME",
+     "Alignment": "taCenter", "AutoSize": false, "Size": {"Left": 70, "Top": 1, "Width": 40, "Height": 6},
+     "Font": {"Name": "Arial", "Size": 11, "Style": ["fsBold"]},
+     "Frame": {"DrawTop": true, "DrawBottom": true, "DrawLeft": true, "DrawRight": true, "Width": 1}},
+    {"Class": "DBText", "Name": "Club", "Parent": "Detail", "DataSet": "runs", "DataField": "CLUB",
+     "Alignment": "taRightJustify", "AutoSize": false, "Transparent": false, "Color": "#FFD890",
+     "Size": {"Left": 120, "Top": 1, "Width": 58, "Height": 6}, "Font": {"Name": "Times New Roman", "Size": 11}},
+    {"Class": "Label", "Name": "Mark", "Parent": "Detail", "Caption": "", "Transparent": false, "Color": "#3050C0",
+     "AutoSize": false, "Size": {"Left": 112, "Top": 2, "Width": 5, "Height": 4},
+     "Frame": {"DrawLeft": true, "DrawRight": true, "Width": 1, "Color": "clRed"}}
+  ]})j";
+
+QString RunnersCsv(const QString& dir)
+{
+    QByteArray csv = "NAME:string,TIME:string,CLUB:string\n";
+    for (int i = 1; i <= 30; ++i)
+        csv += (i % 3 == 0 ? "Müller " : i % 3 == 1 ? "Öztürk " : "Weiß ") + QByteArray::number(i) + "," +
+               "\"" + QByteArray::number(10 + i % 7) + "," + QByteArray::number(i % 10) + " s\",LG Nord (" +
+               QByteArray::number(i % 4) + ")\n";
+    const QString file = dir + QStringLiteral("/runs.csv");
+    EXPECT_TRUE(qvtest::WriteFile(file, csv));
+    return file;
+}
+
+// The page shown by the preview, without its frame and shadow.
+QImage PreviewPage(TBRPreview& preview, int page)
+{
+    preview.SetPageNumber(page);
+    const QImage shot = preview.Image()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int border = TBRPreviewImage::Border;
+    return shot.copy(TBRPreviewImage::FrameWidth, TBRPreviewImage::FrameWidth, shot.width() - border, shot.height() - border);
+}
+
+// Every figure filled and outlined, a rule, PDF figures, pictures cut,
+// stretched and fitted; measures in 0.1 mm.
+const QByteArray Graphics = R"j({
+  "Units": "Native",
+  "Page": {"PaperSize": "A4", "TopMargin": 100, "BottomMargin": 100, "LeftMargin": 100, "RightMargin": 100},
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 1300}},
+    {"Class": "Shape", "Name": "S0", "Parent": "D", "Shape": "brsRectangle", "Size": {"Left": 0, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S1", "Parent": "D", "Shape": "brsCircle", "Size": {"Left": 250, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S2", "Parent": "D", "Shape": "brsVertLine", "Size": {"Left": 500, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S3", "Parent": "D", "Shape": "brsHorLine", "Size": {"Left": 750, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S4", "Parent": "D", "Shape": "brsTopAndBottom", "Size": {"Left": 1000, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S5", "Parent": "D", "Shape": "brsRightAndLeft", "Size": {"Left": 1250, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "S6", "Parent": "D", "Shape": "brsRoundRect", "RoundFactor": 0.3, "Size": {"Left": 1500, "Top": 50, "Width": 200, "Height": 200}, "Brush": {"Color": "#80A0FF"}},
+    {"Class": "Shape", "Name": "O0", "Parent": "D", "Shape": "brsRectangle", "Size": {"Left": 0, "Top": 300, "Width": 200, "Height": 150}, "Brush": {"Style": "bsClear"}, "Pen": {"Color": "clGreen", "Width": 2}},
+    {"Class": "Shape", "Name": "O1", "Parent": "D", "Shape": "brsCircle", "Size": {"Left": 250, "Top": 300, "Width": 300, "Height": 150}, "Brush": {"Style": "bsClear"}},
+    {"Class": "Shape", "Name": "O6", "Parent": "D", "Shape": "brsRoundRect", "Size": {"Left": 600, "Top": 300, "Width": 300, "Height": 150}, "Brush": {"Color": "clYellow"}, "Pen": {"Style": "psClear"}},
+    {"Class": "HRule", "Name": "Rule", "Parent": "D", "Size": {"Left": 0, "Top": 500, "Width": 1800, "Height": 20}},
+    {"Class": "PDFShape", "Name": "P0", "Parent": "D", "ShapeType": "brsRectangle", "Size": {"Left": 0, "Top": 560, "Width": 300, "Height": 150}, "Brush": {"Color": "#FFC080"}},
+    {"Class": "PDFShape", "Name": "P1", "Parent": "D", "ShapeType": "brsCircle", "Size": {"Left": 350, "Top": 560, "Width": 300, "Height": 150}, "Brush": {"Color": "#FFC080"}},
+    {"Class": "PDFShape", "Name": "P6", "Parent": "D", "ShapeType": "brsRoundRect", "Size": {"Left": 700, "Top": 560, "Width": 300, "Height": 150}, "Brush": {"Color": "#FFC080"}},
+    {"Class": "DBImage", "Name": "Cut", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "Size": {"Left": 0, "Top": 800, "Width": 300, "Height": 250}},
+    {"Class": "DBImage", "Name": "Stretched", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "Stretch": true, "Size": {"Left": 400, "Top": 800, "Width": 300, "Height": 250}, "Color": "#C0FFC0"},
+    {"Class": "GrDBImage", "Name": "Fitted", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "Size": {"Left": 800, "Top": 800, "Width": 400, "Height": 250}},
+    {"Class": "GrDBImage", "Name": "Clipped", "Parent": "D", "DataSet": "pics", "DataField": "PHOTO", "FitMode": "fmKeepWidth", "ClipImage": true, "Size": {"Left": 1300, "Top": 800, "Width": 400, "Height": 150}}
+  ]})j";
+
+// A picture whose edges have their own colours round a blue middle.
+QImage EdgedPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(qRgb(40, 60, 220));
+    for (int x = 0; x < w; ++x) {
+        img.setPixel(x, 0, qRgb(255, 0, 0));
+        img.setPixel(x, h - 1, qRgb(0, 160, 0));
+    }
+    for (int y = 0; y < h; ++y) {
+        img.setPixel(0, y, qRgb(200, 0, 200));
+        img.setPixel(w - 1, y, qRgb(0, 0, 0));
+    }
+    return img;
+}
+
+// The report generated on the preview's worker and shown at 100 %.
+std::unique_ptr<TBRPreview> Previewed(TBandRep& report)
+{
+    auto preview = std::make_unique<TBRPreview>();
+    report.OnPreview = [p = preview.get()](TBRPrinter* printer) { p->AttachPrinter(printer); };
+    report.Preview();
+    report.WaitForJob();
+    QCoreApplication::processEvents();
+    preview->SetZoom(100);
+    return preview;
+}
+
+// Every page of the document drawn by pdftoppm against the preview's; page 1
+// of both saved as shots/NAME_pdf.png and shots/NAME_preview.png.
+void ExpectSamePages(TBRPreview& preview, const QByteArray& pdf, const std::string& name)
+{
+    ASSERT_NE(preview.Printer(), nullptr) << name;
+    brtest::ExpectQpdfClean(pdf, name.c_str());
+    for (int page = 1; page <= preview.Printer()->PageCount(); ++page) {
+        const QImage shown = PreviewPage(preview, page);
+        const QImage drawn = brtest::RenderPdf(pdf, 96, page);
+        ASSERT_EQ(drawn.size(), shown.size()) << name << ", page " << page;
+        EXPECT_GE(brtest::NearShare(drawn, shown), 0.99) << name << ", page " << page;
+        EXPECT_GE(brtest::NearShare(shown, drawn), 0.99) << name << ", page " << page;
+        if (page == 1) {
+            const QString shots = QStringLiteral(QV_BINARY_DIR "/shots/");
+            QDir().mkpath(shots);
+            shown.save(shots + QString::fromStdString(name) + QStringLiteral("_preview.png"));
+            drawn.save(shots + QString::fromStdString(name) + QStringLiteral("_pdf.png"));
+        }
+    }
+}
+
+} // namespace
+
+TEST(BRPdfRendering, ShapesAndPicturesLookAsOnThePage)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(EdgedPicture(160, 120).save(dir.filePath(QStringLiteral("photo.png"))));
+    const QString csv = dir.filePath(QStringLiteral("pics.csv"));
+    // A picture, then an empty field (a stretched control fills its colour).
+    ASSERT_TRUE(qvtest::WriteFile(csv, "NAME:string,PHOTO:picture\nA,photo.png\nB,\n"));
+    brdemo::DataFiles data;
+    data.Add(QStringLiteral("pics=") + csv);
+    brdemo::Layout layout = brdemo::ParseLayout(Graphics, QStringLiteral("graphics"), data);
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    TBRPDFDocumentFilter filter;
+    ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+    ASSERT_EQ(filter.PageCount(), 1);
+    ExpectSamePages(*preview, filter.Buffer(), "graphics");
+}
+
+TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    brdemo::DataFiles data;
+    data.Add(QStringLiteral("runs=") + RunnersCsv(dir.path()));
+    brdemo::Layout layout = brdemo::ParseLayout(Results, QStringLiteral("results"), data);
+    TBandRep& report = *layout.Report;
+
+    const std::unique_ptr<TBRPreview> previewed = Previewed(report);
+    TBRPreview& preview = *previewed;
+    ASSERT_NE(preview.Printer(), nullptr);
+    ASSERT_EQ(preview.Printer()->PageCount(), 2);
+    for (TBRPdfFontHandling handling : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(report.ExportToFilter(&filter));
+        const QByteArray pdf = filter.Buffer();
+        const std::string what = "results-" + std::to_string(handling);
+        ASSERT_EQ(filter.PageCount(), 2) << what;
+        ExpectSamePages(preview, pdf, what);
+        // The coloured backgrounds: the club's at the right of row 1, the blue mark.
+        const QImage shown = PreviewPage(preview, 1);
+        const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
+        const int rowTop = qRound((15 + 30 + 1) * 96 / 25.4);
+        for (const QPoint p : {QPoint(qRound((15 + 121) * 96 / 25.4), rowTop + 3), QPoint(qRound((15 + 114.5) * 96 / 25.4), rowTop + 8)}) {
+            const QRgb a = shown.pixel(p), b = drawn.pixel(p);
+            EXPECT_NEAR(qRed(a), qRed(b), 4) << what << " at " << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(a), qGreen(b), 4) << what;
+            EXPECT_NEAR(qBlue(a), qBlue(b), 4) << what;
+            EXPECT_NE(a, qRgb(255, 255, 255)) << what << ": a background, not paper";
+        }
+    }
+    preview.AttachPrinter(nullptr);
+}

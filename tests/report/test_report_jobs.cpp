@@ -1,0 +1,173 @@
+// Print and ExportToFilter on the calling thread: the printed pages against
+// the trace, the export's one-page printer, cancelling from the progress
+// form, a failing job, and a report that answers BeforePrint with false.
+#include "tests/report/report_test_util.h"
+
+#include "report/progress_form.h"
+#include "report/text_printables.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using brtest::Data;
+using brtest::FakePrinter;
+using brtest::Only;
+using brtest::People;
+using brtest::ScopedFactory;
+
+class ReportJobs : public brtest::MetricTest {
+protected:
+    QString File(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+using brtest::Results;
+
+TEST_F(ReportJobs, PrintToPdfGivesTheTracesPagesAndTexts)
+{
+    Data data({{"people", People(80)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    TBandRep& report = *layout.Report;
+    const QStringList trace = brtest::Trace(report);
+    const int pages = static_cast<int>(Only(trace, {"newpage"}).size());
+    ASSERT_EQ(pages, 4);
+
+    const QString pdf = File("results.pdf");
+    ScopedFactory printer([pdf] { return std::make_unique<qv::PdfPlatformPrinter>(pdf); });
+    int afterPrint = 0;
+    report.AfterPrint = [&](TBandRep*) { ++afterPrint; };
+    EXPECT_TRUE(report.Print());
+    EXPECT_EQ(afterPrint, 1);
+    EXPECT_EQ(report.PageNumber(), pages);
+    EXPECT_EQ(report.BRPrinter(), nullptr); // the job's printer is gone, the former (none) is back
+    EXPECT_EQ(brtest::PdfPages(pdf), pages);
+    const QString text = brtest::PdfText(pdf);
+    for (const char* expected : {"Results", "Page 1", "Page 4", "P1 ", "21.0", "P80", "100.0", "Count 80"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+}
+
+TEST_F(ReportJobs, ExportAsksItsPrinterForOnePageOnly)
+{
+    Data data({{"people", People(80)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    TBandRep& report = *layout.Report;
+    std::vector<int> printerPages;
+    report.OnEndPage = [&](TBandRep* r) { printerPages.push_back(r->BRPrinter()->PageCount()); };
+    TBRTraceFilter trace;
+    EXPECT_TRUE(report.ExportToFilter(&trace));
+    EXPECT_EQ(printerPages, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(trace.Lines().last(), "finish");
+    // The filter knew the report and the job's printer only while it ran.
+    EXPECT_EQ(trace.Report(), nullptr);
+    EXPECT_FALSE(report.Exporting());
+    EXPECT_TRUE(report.DrawPages());
+}
+
+// Clicks the progress form's "Cancel" at the end of page 2.
+void CancelAtPageTwo(TBandRep& report)
+{
+    report.OnEndPage = [](TBandRep* r) {
+        if (r->PageNumber() != 2)
+            return;
+        auto* form = dynamic_cast<TBRProgressForm*>(r->BRPrinter()->PreviewControl());
+        ASSERT_NE(form, nullptr);
+        form->CancelButton()->click();
+    };
+}
+
+TEST_F(ReportJobs, CancelFromTheProgressFormLeavesNothingBehind)
+{
+    Data data({{"people", People(80)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    TBandRep& report = *layout.Report;
+    CancelAtPageTwo(report);
+
+    {
+        ScopedFactory printer([] { return std::make_unique<FakePrinter>(); });
+        EXPECT_FALSE(report.Print());
+        EXPECT_TRUE(report.Cancelled());
+        EXPECT_EQ(report.PageNumber(), 2); // no page after the cancel
+    }
+
+    const QString pdf = File("cancelled.pdf");
+    {
+        ScopedFactory printer([pdf] { return std::make_unique<qv::PdfPlatformPrinter>(pdf); });
+        EXPECT_FALSE(report.Print());
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+
+    const QString traceFile = File("trace.txt");
+    TBRTraceFilter trace(traceFile);
+    EXPECT_FALSE(report.ExportToFilter(&trace));
+    EXPECT_TRUE(report.Cancelled());
+    EXPECT_FALSE(QFile::exists(traceFile));
+    EXPECT_FALSE(trace.Active());
+
+    // The report is ready for the next job, which runs to its end.
+    report.OnEndPage = nullptr;
+    EXPECT_TRUE(report.ExportToFilter(&trace));
+    EXPECT_FALSE(report.Cancelled());
+    EXPECT_TRUE(QFile::exists(traceFile));
+}
+
+TEST_F(ReportJobs, CancelledPrintEndsThePrinterJobWithoutAnotherPage)
+{
+    Data data({{"people", People(80)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    CancelAtPageTwo(*layout.Report);
+    brtest::RecordedPrinters printers;
+    EXPECT_FALSE(layout.Report->Print());
+    // The job began, had two pages and was aborted.
+    EXPECT_EQ(printers.calls, (QStringList{"begin", "new", "abort"}));
+}
+
+TEST_F(ReportJobs, AFailingJobIsAbortedAndLeavesTheReportReady)
+{
+    Data data({{"people", People(3)}});
+    brdemo::Layout layout = brtest::PlainLayout(R"j({"Components": [
+        {"Class": "Band", "Name": "D", "BandType": "rbDetail"},
+        {"Class": "Expr", "Name": "Boom", "Parent": "D", "Expression": "2147483647 + AGE"}]})j", data);
+    TBandRep& report = *layout.Report;
+    {
+        brtest::RecordedPrinters printers;
+        EXPECT_THROW(report.Print(), qv::EIntOverflow);
+        EXPECT_EQ(printers.calls, (QStringList{"begin", "abort"}));
+        EXPECT_TRUE(report.Ready());
+        EXPECT_EQ(report.BRPrinter(), nullptr);
+        EXPECT_EQ(report.Units(), TBRUnit::MM);
+    }
+    const QString traceFile = File("trace.txt");
+    TBRTraceFilter trace(traceFile);
+    EXPECT_THROW(report.ExportToFilter(&trace), qv::EIntOverflow);
+    EXPECT_FALSE(QFile::exists(traceFile));
+    EXPECT_FALSE(report.Exporting());
+    // Nothing stays prepared: the next job runs.
+    brtest::Find<TBRExpr>(layout, "Boom")->SetExpression("AGE + 1");
+    EXPECT_TRUE(report.ExportToFilter(&trace));
+    EXPECT_TRUE(QFile::exists(traceFile));
+}
+
+TEST_F(ReportJobs, BeforePrintFalseLeavesThePrinterUntouched)
+{
+    Data data({{"people", People(3)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    layout.Report->BeforePrint = [](TBandRep*, bool& print) { print = false; };
+    brtest::RecordedPrinters printers;
+    EXPECT_TRUE(layout.Report->Print());
+    EXPECT_TRUE(printers.calls.isEmpty());
+}
+
+TEST_F(ReportJobs, PrintWithoutAPrinterDoesNothing)
+{
+    Data data({{"people", People(3)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    int asked = 0;
+    layout.Report->BeforePrint = [&](TBandRep*, bool&) { ++asked; };
+    EXPECT_FALSE(layout.Report->Print()); // the fixture's printers are not available
+    EXPECT_EQ(asked, 0);
+}
+
+} // namespace
