@@ -51,15 +51,17 @@ void SetBRPrintSetupHandler(TBRPrintSetupHandler handler)
     PrintSetupHandler() = std::move(handler);
 }
 
-// The end of a preview's worker, with the fault that ended it, if any.
+// The end of a preview's worker (by its job number), with the fault that
+// ended it, if any.
 class TBRJobEnded : public QEvent {
 public:
-    explicit TBRJobEnded(std::exception_ptr fault) : QEvent(Kind()), fault(std::move(fault)) {}
+    TBRJobEnded(uint64_t job, std::exception_ptr fault) : QEvent(Kind()), job(job), fault(std::move(fault)) {}
     static QEvent::Type Kind()
     {
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
     }
+    uint64_t job;
     std::exception_ptr fault;
 };
 
@@ -67,9 +69,9 @@ namespace {
 
 // The worker's last act. Kept apart so the ThreadSanitizer run can tell Qt's
 // hand-over of the event (which it cannot see) from the worker's own work.
-[[gnu::noinline]] void PostJobEnded(QObject* window, std::exception_ptr fault)
+[[gnu::noinline]] void PostJobEnded(QObject* window, uint64_t job, std::exception_ptr fault)
 {
-    QCoreApplication::postEvent(window, new TBRJobEnded(std::move(fault)));
+    QCoreApplication::postEvent(window, new TBRJobEnded(job, std::move(fault)));
 }
 
 } // namespace
@@ -84,9 +86,13 @@ protected:
     bool event(QEvent* e) override
     {
         if (e->type() == TBRJobEnded::Kind()) {
-            report_.WaitForJob();
+            auto* ended = static_cast<TBRJobEnded*>(e);
+            // The notice of a job that was waited for already (cancelled before
+            // a new preview) must not wait for the worker of the next one.
+            if (ended->job == report_.previewJob_)
+                report_.WaitForJob();
             // A fault on the worker shows in the UI thread's error display.
-            if (std::exception_ptr fault = static_cast<TBRJobEnded*>(e)->fault)
+            if (std::exception_ptr fault = ended->fault)
                 qv::Application::HandleException(fault);
             return true;
         }
@@ -435,14 +441,15 @@ void TBandRep::PreviewWorker(bool modal)
     for (TBRPrintable* p : AllPrintables())
         FreeNotification(p);
     workerActive_ = true;
-    worker_ = std::jthread([this] { RunWorker(); });
+    ++previewJob_;
+    worker_ = std::jthread([this, job = previewJob_] { RunWorker(job); });
     if (modal)
         job->PreviewModal();
     else
         job->Preview();
 }
 
-void TBandRep::RunWorker()
+void TBandRep::RunWorker(uint64_t job)
 {
     // Nothing leaves the worker but this notice: Generate has ended or
     // aborted the job whatever happened.
@@ -452,7 +459,7 @@ void TBandRep::RunWorker()
     } catch (...) {
         fault = std::current_exception();
     }
-    PostJobEnded(window_.get(), std::move(fault));
+    PostJobEnded(window_.get(), job, std::move(fault));
     workerActive_ = false;
 }
 

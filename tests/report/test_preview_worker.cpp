@@ -200,6 +200,26 @@ TEST_F(PreviewWorker, ASecondPreviewMeanwhileDoesNothing)
     EXPECT_EQ(first->PageCount(), 4);
 }
 
+TEST_F(PreviewWorker, TheEndNoticeOfACancelledJobDoesNotWaitForTheNextOne)
+{
+    // Worker: every job holds at the end of page 1 until `go` or cancelled.
+    std::atomic<bool> go{false};
+    report.OnEndPage = [&](TBandRep* r) { Hold(r, [&] { return go.load(); }); };
+    report.Preview();
+    ASSERT_TRUE(WaitFor([&] { return pagesBegun.load() >= 1; }));
+    report.CancelAndWait(); // its end notice is still on its way
+    report.Preview();
+    ASSERT_TRUE(report.Busy());
+    // Delivering the first job's notice leaves the second one running: the
+    // UI thread does not wait for it.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(report.Busy());
+    go = true;
+    ASSERT_TRUE(Finish());
+    ASSERT_NE(report.BRPrinter(), nullptr);
+    EXPECT_EQ(report.BRPrinter()->PageCount(), 4);
+}
+
 TEST_F(PreviewWorker, AFaultOnTheWorkerReachesTheErrorDisplay)
 {
     qvtest::MessageRecorder messages;
