@@ -9,13 +9,16 @@
 #include "tests/report/printer_test_util.h"
 
 #include "platform/printer.h"
+#include "report/progress_form.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -361,3 +364,133 @@ TEST_F(PrintWindowTest, ScreenshotsOfTheCurrentAthleteAndAGroup)
 }
 
 } // namespace
+
+// About 300 pages of Abel's runs (and the seeded runs of the others).
+class LongReportTest : public PrintWindowTest {
+protected:
+    void Seed() override
+    {
+        qvtest::SeedResults(folder);
+        qvtest::AddManyRuns(folder, 1, 9300);
+    }
+    // Until the preview has stored `n` pages (false when it ended before).
+    bool UntilPages(int n)
+    {
+        while (report->Report->Busy() && (!Shown() || Shown()->PagesDone() < n))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return report->Report->Busy();
+    }
+    // The user picks group list entry `i`.
+    void Pick(int i)
+    {
+        window->GroupList->setCurrentIndex(i);
+        emit window->GroupList->activated(i);
+    }
+    // The rows the query `sql` gives, keyed as the page rows are.
+    QStringList ExpectedRows(const QStringList& sql)
+    {
+        qv::TQuery q(nullptr, QStringLiteral("Check"));
+        q.DatabaseName = folder;
+        for (const QString& l : sql)
+            q.SQL.Add(l);
+        q.Open();
+        QStringList keys;
+        for (q.First(); !q.Eof(); q.Next())
+            keys << q.FieldByName(QStringLiteral("Name"))->AsString() + QLatin1Char(' ')
+                        + q.FieldByName(QStringLiteral("FlZeit1"))->AsString().left(5);
+        return keys;
+    }
+};
+
+// A temporary folder of the test's own for the page stores.
+class ScopedTempPath {
+public:
+    ScopedTempPath() : old_(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir_.path().toLocal8Bit()); }
+    ~ScopedTempPath() { qputenv("TMPDIR", old_); }
+    QStringList PageStores() const { return QDir(dir_.path()).entryList({QStringLiteral("BRP*")}, QDir::Files); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+};
+
+TEST_F(LongReportTest, ClicksDuringALongPreviewEndWithThePreviewOfTheLastChoice)
+{
+    ScopedTempPath temp;
+    window->show(); // Abel's runs: about 300 pages
+    // Each click while the last one's preview still generates, some at
+    // once, some after its first pages.
+    const std::function<void()> clicks[] = {
+        [&] { window->Sort->button(3)->click(); },
+        [&] { window->Selection->button(1)->click(); }, // "Gruppe", "alle"
+        [&] { window->Sort->button(1)->click(); },
+        [&] { Pick(1); },                               // "Jugend"
+        [&] { window->Sort->button(4)->click(); },
+        [&] { Pick(0); },
+        [&] { Pick(1); },
+        [&] { window->Sort->button(5)->click(); },
+    };
+    int busy = 0, n = 0;
+    for (const auto& click : clicks) {
+        if (n++ % 2)
+            UntilPages(2);
+        busy += report->Report->Busy();
+        click();
+    }
+    EXPECT_EQ(busy, static_cast<int>(std::size(clicks))) << "every click came while a preview generated";
+    Finish();
+    EXPECT_EQ(Sql(), (QStringList{kSelect, QStringLiteral("where s.Gruppe = 1 and s.ID = u.REF_ID"),
+                                  QStringLiteral("order by flZeit5")}));
+    EXPECT_EQ(report->GroupTitle(), QStringLiteral("Gruppe: Jugend"));
+    EXPECT_EQ(Shown()->State(), psFinished);
+    EXPECT_GT(Pages(), 290);
+    EXPECT_EQ(Rows(), ExpectedRows(Sql()));
+    EXPECT_EQ(PageTexts(Pages()).value(0), QStringLiteral("Name")) << "a later page has the column header only";
+    EXPECT_EQ(PageTexts(1).value(1), QStringLiteral("Gruppe: Jugend"));
+
+    window->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(temp.PageStores(), QStringList()) << "no page store is left once the window is closed";
+}
+
+TEST_F(LongReportTest, ExportWaitsForThePreviewAndLocksTheWindowUntilItEnds)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.pdf"));
+    window->show();
+    ASSERT_TRUE(UntilPages(1));
+    QPointer<TBRPrinter> preview = Shown();
+    // While the export runs: the controls are off, closing waits, and the
+    // progress form's Cancel ends the job.
+    bool seen = false, panelEnabled = true, stillBusy = true;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (seen || !report->Report->Exporting())
+            return;
+        seen = true;
+        panelEnabled = window->ControlPanel->isEnabled();
+        stillBusy = preview && preview->State() != psFinished;
+        window->Sort->button(2)->click();
+        window->close();
+        window->reject();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TBRProgressForm*>(w); form && form->isVisible())
+                form->CancelButton()->click();
+    });
+    probe.start();
+    window->PdfFileChooser = [file] { return file; };
+    window->ExportButton->click();
+    probe.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(panelEnabled);
+    EXPECT_FALSE(stillBusy) << "the preview ended before the export began";
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview, Shown());
+    EXPECT_GT(preview->PageCount(), 290) << "the preview was waited for, not cancelled";
+    EXPECT_EQ(window->SortIndex(), 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(QFile::exists(file)) << "a cancelled export leaves no file";
+    EXPECT_TRUE(window->ControlPanel->isEnabled());
+    EXPECT_FALSE(window->JobRunning());
+}
