@@ -3,6 +3,7 @@
 // group key, zoom, the preview's printer freed at each new query, print and
 // export (PDF printer, no printer, PDF files checked with the PDF tools),
 // the empty difference box on the page and in the PDF, and screenshots.
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/print_fixture.h"
 #include "tests/app/screens.h"
 #include "tests/report/pdf_test_util.h"
@@ -493,4 +494,30 @@ TEST_F(LongReportTest, ExportWaitsForThePreviewAndLocksTheWindowUntilItEnds)
     EXPECT_FALSE(QFile::exists(file)) << "a cancelled export leaves no file";
     EXPECT_TRUE(window->ControlPanel->isEnabled());
     EXPECT_FALSE(window->JobRunning());
+}
+
+class PrintActionTest : public MainWindowTest {};
+
+TEST_F(PrintActionTest, DruckenShowsThePrintWindowOverTheMainWindow)
+{
+    Exec(QStringLiteral("insert into sportler (Name, Vorname, Geschl) values ('Abel', 'Anna', 0)"));
+    Show();
+    TPrintWindow print(form);
+    TResultsReport results;
+    EXPECT_TRUE(form->PrintAction->isEnabled());
+    EXPECT_EQ(form->PrintAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(form->PrintAction->text(), QStringLiteral("&Drucken"));
+    bool shown = false, blocksMain = false;
+    QString athleteLine;
+    QTimer::singleShot(0, [&] {
+        shown = print.isVisible();
+        blocksMain = QApplication::activeModalWidget() == &print && print.windowModality() == Qt::WindowModal;
+        athleteLine = DataModule->PrintQuery->SQL[1];
+        print.reject();
+    });
+    form->PrintAction->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(blocksMain);
+    EXPECT_EQ(athleteLine, QStringLiteral("where s.ID = 1 and u.REF_ID = s.ID"));
+    EXPECT_EQ(print.Preview->Printer(), nullptr) << "closed, the window keeps no pages";
 }
