@@ -16,6 +16,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -435,6 +436,10 @@ void TBandRep::PreviewWorker(bool modal)
     };
     printer_ = job;
     workerPrinter_ = job;
+    // The paper is settled before the worker starts: the preview that shows
+    // the job reads it while the worker generates.
+    ApplyPrinterSettings();
+    settingsApplied_ = true;
     // Whatever the worker reads tells the report before it goes away.
     for (TBRCustomBand* b : bandList_)
         FreeNotification(b);
@@ -628,6 +633,8 @@ void TBandRep::Generate(bool append)
 {
     if (!ready_ || !printer_)
         return;
+    // A preview's printer got the settings before its worker started.
+    const bool settingsApplied = std::exchange(settingsApplied_, false);
     const bool visible = Visible();
     // Margins that do not fit the paper are given up.
     if (page_.NativeValue(TBRPage::ixWidth) - page_.NativeValue(TBRPage::ixLeftMargin) - page_.NativeValue(TBRPage::ixRightMargin) < 0) {
@@ -668,7 +675,8 @@ void TBandRep::Generate(bool append)
     bool prepared = false;
     try {
         if (!append) {
-            ApplyPrinterSettings();
+            if (!settingsApplied)
+                ApplyPrinterSettings();
             printer_->Title = ReportTitle;
             printer_->PageList().SetCompression(Options.Compression);
             printer_->BeginDoc();

@@ -4,6 +4,7 @@
 // detach) and its print request (1026). Handlers marked "worker" run there.
 #include "tests/report/report_test_util.h"
 
+#include "report/preview.h"
 #include "report/text_printables.h"
 
 #include <QCoreApplication>
@@ -218,6 +219,33 @@ TEST_F(PreviewWorker, TheEndNoticeOfACancelledJobDoesNotWaitForTheNextOne)
     ASSERT_TRUE(Finish());
     ASSERT_NE(report.BRPrinter(), nullptr);
     EXPECT_EQ(report.BRPrinter()->PageCount(), 4);
+}
+
+TEST_F(PreviewWorker, APreviewControlAttachedFromOnPreviewFollowsTheJob)
+{
+    // The application's way: OnPreview attaches the printer to a preview
+    // control, which reads the paper and the device factors at once and at
+    // every zoom while the worker generates (ThreadSanitizer watches both).
+    TBRPreview preview;
+    preview.resize(400, 500);
+    std::pair<double, double> paperAtAttach;
+    report.OnPreview = [&](TBRPrinter* p) {
+        paperAtAttach = p->PaperExtent();
+        preview.AttachPrinter(p);
+        attached = true;
+    };
+    report.Page().SetPaperSize(TBRPaperSize::A5);
+    report.Preview();
+    EXPECT_EQ(paperAtAttach, std::make_pair(1480.0, 2100.0)) << "the report's paper, before the worker began";
+    for (int zoom = 20; report.Busy(); ++zoom) {
+        preview.SetZoom(zoom);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(Finish());
+    ASSERT_EQ(preview.Printer(), report.BRPrinter());
+    EXPECT_EQ(preview.Printer()->PageCount(), report.PageNumber());
+    EXPECT_EQ(preview.Printer()->PaperExtent(), std::make_pair(1480.0, 2100.0));
+    EXPECT_TRUE(preview.Image()->HasPage());
 }
 
 TEST_F(PreviewWorker, AFaultOnTheWorkerReachesTheErrorDisplay)
