@@ -191,17 +191,6 @@ private:
     QFont title_, heading_, plain_, time_, box_;
 };
 
-int PdfPages(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray all = f.readAll();
-    const qsizetype at = all.indexOf("/Type /Pages");
-    const qsizetype count = all.indexOf("/Count ", at);
-    return at < 0 || count < 0 ? -1 : all.mid(count + 7, 10).split('\r').value(0).split('\n').value(0).toInt();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,7 +219,7 @@ int main(int argc, char** argv)
     w.SelectionClick();
 
     Series firstPage, allPages, exported, peer, firstSmall;
-    int pages = 0, smallPages = 0, exportedPages = 0, peerPages = 0;
+    int pages = 0, smallPages = 0, peerPages = 0;
     const QString ours = dir.filePath(QStringLiteral("export.pdf"));
     const QString theirs = dir.filePath(QStringLiteral("qpdfwriter.pdf"));
     for (int round = 0; round < 3; ++round) {
@@ -244,7 +233,6 @@ int main(int argc, char** argv)
         clock.start();
         w.ExportPdf();
         exported.Add(clock.nsecsElapsed() / 1e6);
-        exportedPages = PdfPages(ours);
 
         // The same rows of the open query, walked as the export walks them.
         clock.start();
@@ -254,9 +242,9 @@ int main(int argc, char** argv)
         firstSmall.Add(PreviewGroup(w, 2).first);
         smallPages = w.Preview->Printer()->PageCount();
     }
-    std::printf("%d runs in the large group: %d pages in the preview, %d in the exported PDF, %d drawn by QPdfWriter; "
+    std::printf("%d runs in the large group: %d pages in the preview, %d drawn by QPdfWriter (%.1f MB and %.1f MB); "
                 "small group: %d pages\n",
-                runs, pages, exportedPages, peerPages, smallPages);
+                runs, pages, peerPages, QFile(ours).size() / 1e6, QFile(theirs).size() / 1e6, smallPages);
     std::printf("min / median / max of 3 rounds\n");
     firstPage.Print("(a) request to page 1 painted, large report");
     allPages.Print("(b) request to all pages done, large report");

@@ -230,18 +230,19 @@ TEST_F(PrintWindowTest, PrintGoesToThePrinterOrSaysThereIsNone)
     EXPECT_TRUE(brtest::PdfText(printed).contains(QStringLiteral("Claus")));
     EXPECT_EQ(Shown()->PageCount(), pages) << "the preview keeps its pages";
 
-    QFile::remove(file);
+    QStringList calls;
     {
-        brtest::ScopedFactory none([file] {
+        brtest::ScopedFactory none([&calls] {
             auto p = std::make_unique<brtest::FakePrinter>();
             p->available = false;
+            p->sink = &calls;
             return p;
         });
         window->PrintButton->click();
     }
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Es ist kein Drucker eingerichtet. Der Bericht lässt sich mit "
                                                            "\u201EExport *.pdf\u201C als PDF-Datei speichern.")});
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(calls, QStringList()) << "no job began";
     EXPECT_TRUE(window->ControlPanel->isEnabled());
 }
 
