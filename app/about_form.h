@@ -1,5 +1,6 @@
 #pragma once
-// The about form: holds the about dialog component.
+// The about form: holds the about dialog component, and the program's
+// version record that the dialog reads its product texts from.
 #include <QObject>
 
 class TStyAboutDlg;
@@ -12,3 +13,7 @@ public:
 };
 
 extern TAboutForm* AboutForm;
+
+// Registers the program's version record (the build's version and the
+// product texts) for the styled library; done once at start-up.
+void RegisterVersionRecord();

@@ -5,6 +5,7 @@
 
 #include "platform/format.h"
 #include "platform/paths.h"
+#include "report/search_dialog.h"
 
 using qv::FieldKind;
 using qv::TDataSource;
@@ -107,6 +108,7 @@ qv::TableDef TDataModule::UnitsNeuTable()
 TDataModule::TDataModule(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DataModule"));
+    RegisterBRDataModule(this); // its queries are offered to report expressions
     auto query = [this](const char* name, const char* sql) {
         auto* q = new TQuery(this, QString::fromLatin1(name));
         q->SQL.Add(QString::fromUtf8(sql));

@@ -19,6 +19,7 @@
 int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
+    RegisterVersionRecord();
     MainWindow = new TMainWindow();
     SettingsDialog = new TSettingsDialog(MainWindow);
     EventList = new TEventList();

@@ -1,8 +1,11 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <algorithm>
 #include <mutex>
 
 namespace qv {
@@ -36,6 +39,8 @@ int RunBox(const MessageRequest& r)
     else if (r.type == MsgType::Confirmation)
         icon = QMessageBox::Question;
     box.setIcon(icon);
+    if (!r.icon.isNull())
+        box.setIconPixmap(QPixmap::fromImage(r.icon));
     struct Map { int bit; QMessageBox::StandardButton sb; };
     static const Map maps[] = {
         {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
@@ -103,6 +108,19 @@ void ShowErrorBox(const QString& text)
     RunBox(r);
 }
 
+void ShowAboutBox(const QString& caption, const QString& text, const QImage& icon)
+{
+    MessageRequest r;
+    r.caption = caption;
+    r.text = text;
+    r.type = MsgType::Information;
+    r.buttons = mbOK;
+    r.icon = icon;
+    if (r.icon.isNull())
+        r.icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+    RunBox(r);
+}
+
 void SetInputHook(InputHook hook)
 {
     std::lock_guard<std::mutex> l(g_lock);
@@ -158,6 +176,38 @@ void SetApplicationTitle(const QString& title)
     }
     if (qApp)
         QApplication::setApplicationName(title);
+}
+
+QStringList NameFilters(const QString& filterText)
+{
+    const QStringList parts = filterText.split(QChar('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(QChar(';'), QChar(' '));
+        // Qt reads the patterns from the parentheses of the description.
+        if (description.contains(QChar('(') + patterns + QChar(')')))
+            out << description;
+        else
+            out << description + QStringLiteral(" (") + patterns + QChar(')');
+    }
+    return out;
+}
+
+FileChooser FileDialogChooser(QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner](const FileRequest& r) -> FileAnswer {
+        const QStringList filters = NameFilters(r.filter);
+        QFileDialog dlg(owner, r.caption);
+        dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::AnyFile); // the caller tells a missing file itself
+        dlg.setNameFilters(filters);
+        dlg.setDefaultSuffix(r.defaultSuffix);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return {};
+        return {dlg.selectedFiles().first(), std::max(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())))};
+    };
 }
 
 } // namespace qv

@@ -69,6 +69,8 @@ public:
     virtual int DeviceCaps(DeviceCap cap) const = 0;
     // Paper codes the driver lists.
     virtual std::vector<int> PaperCodes() const = 0;
+    // The list entry that prints to a PDF file, -1 when there is none.
+    virtual int PdfEntryIndex() const { return -1; }
 
     // Output file when the PDF entry prints.
     virtual void SetPdfFileName(const QString& name) = 0;
@@ -104,6 +106,7 @@ public:
     void SetDeviceMode(const DeviceMode& dm) override;
     int DeviceCaps(DeviceCap cap) const override;
     std::vector<int> PaperCodes() const override;
+    int PdfEntryIndex() const override { return static_cast<int>(systemNames_.size()); }
     void SetPdfFileName(const QString& name) override { pdfFile_ = name; }
     QString PdfFileName() const override { return pdfFile_; }
     void SetTitle(const QString& title) override { title_ = title; }

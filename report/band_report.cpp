@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/round.h"
 #include "report/export_filter.h"
+#include "report/print_dialog.h"
 #include "report/printable.h"
 #include "report/progress_form.h"
 #include "report/shapes.h"
@@ -538,8 +539,8 @@ void TBandRep::ReleasePrinter(TBRPrinter* printer)
 
 void TBandRep::RunPrintSetup(TBRPrinter& printer)
 {
-    if (PrintSetupHandler())
-        Tag = PrintSetupHandler()(*this, printer) ? 0 : 1;
+    const bool confirmed = PrintSetupHandler() ? PrintSetupHandler()(*this, printer) : BRStandardPrintSetup(*this, printer);
+    Tag = confirmed ? 0 : 1;
 }
 
 // ---- generation ----
@@ -568,7 +569,11 @@ void TBandRep::FindBackImage()
 
 void TBandRep::ApplyPrinterSettings()
 {
-    TBRPrinter& p = *printer_;
+    CopyPrinterSettingsTo(*printer_);
+}
+
+void TBandRep::CopyPrinterSettingsTo(TBRPrinter& p) const
+{
     const TBRPrinterSettings& s = PrinterSettings;
     if (s.PrinterIndex >= 0)
         p.SetPrinterIndex(s.PrinterIndex);

@@ -158,6 +158,10 @@ public:
     // True while a job runs or a preview's worker has not ended.
     bool Busy() const { return !ready_ || workerActive_; }
 
+    // The printer index, job settings, paper and orientation of the report
+    // into a printer's settings (as a job takes them).
+    void CopyPrinterSettingsTo(TBRPrinter& printer) const;
+
     // ---- page flow: nothing while Ready or once cancelled ----
     // Prints one band at the cursor (nothing for nullptr).
     virtual void PrintBand(TBRCustomBand* band);
@@ -308,8 +312,9 @@ private:
     TBRUnit units_;
 };
 
-// Fills the print-setup callback of a preview's printer (the print dialog
-// installs one): true when the user confirmed. The report's Tag becomes 0 on
-// confirmation and 1 otherwise.
+// Fills the print-setup callback of a preview's printer: true when the user
+// confirmed. The report's Tag becomes 0 on confirmation and 1 otherwise.
+// Without a handler (or after setting none) the engine's print dialog runs,
+// BRStandardPrintSetup of print_dialog.h.
 using TBRPrintSetupHandler = std::function<bool(TBandRep& report, TBRPrinter& printer)>;
 void SetBRPrintSetupHandler(TBRPrintSetupHandler handler);

@@ -438,20 +438,29 @@ int TBRMetafile::RecordCount() const
     return n;
 }
 
+bool TBRMetafile::RecordText(uint16_t type, const char* payload, int size, QString& text)
+{
+    In in(payload, size);
+    if (type == rtTextOut) {
+        in.i32(), in.i32();
+    } else if (type == rtTextRect) {
+        in.rect(), in.i32(), in.i32();
+    } else {
+        return false;
+    }
+    QString s = in.text();
+    if (!in.ok())
+        return false;
+    text = std::move(s);
+    return true;
+}
+
 QStringList TBRMetafile::Texts() const
 {
     QStringList out;
     ForEachRecord([&](uint16_t type, const char* p, int n) {
-        In in(p, n);
-        if (type == rtTextOut) {
-            in.i32(), in.i32();
-        } else if (type == rtTextRect) {
-            in.rect(), in.i32(), in.i32();
-        } else {
-            return;
-        }
-        QString s = in.text();
-        if (in.ok())
+        QString s;
+        if (RecordText(type, p, n, s))
             out << s;
     });
     return out;

@@ -224,6 +224,9 @@ public:
     QImage Picture(int dpi = 0) const;
     // The strings of the text records, in drawing order.
     QStringList Texts() const;
+    // The string of a text record (rtTextOut, rtTextRect); false for other
+    // records and for a record too short for its string.
+    static bool RecordText(uint16_t type, const char* payload, int size, QString& text);
     int RecordCount() const;
 
     // Used by the recording canvas.

@@ -147,9 +147,9 @@ QStringList TBRTraceFilter::Lines() const
 
 // ---- TBRExportFilterLibrary ----
 
-void TBRExportFilterLibrary::Register(const QString& name, const QString& extension)
+void TBRExportFilterLibrary::Register(const QString& name, const QString& extension, FilterClass create)
 {
-    entries_.push_back({name, extension});
+    entries_.push_back({name, extension, std::move(create)});
 }
 
 QString TBRExportFilterLibrary::SaveDialogFilter() const

@@ -17,6 +17,7 @@
 #include "report/printable.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -148,10 +149,13 @@ private:
 
 class TBRExportFilterLibrary {
 public:
+    // Makes a filter that writes the named file.
+    using FilterClass = std::function<std::unique_ptr<TBRExportFilter>(const QString& fileName)>;
     struct Entry {
         QString Name, Extension;
+        FilterClass Create;
     };
-    void Register(const QString& name, const QString& extension);
+    void Register(const QString& name, const QString& extension, FilterClass create = {});
     const std::vector<Entry>& Entries() const { return entries_; }
     // "Band report file(*.BRP)|*.BRP", then "|NAME (*.EXT)|*.EXT" per entry.
     QString SaveDialogFilter() const;

@@ -945,6 +945,28 @@ void TBREvEnvironment::RemoveVariable(const QString& name)
     lines_.erase(lines_.begin() + i);
 }
 
+bool TBREvEnvironment::RenameVariable(int i, const QString& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const QString up = name.trimmed().toUpper();
+    if (i < 0 || i >= Count() || up.isEmpty())
+        return false;
+    const int other = IndexOf(up);
+    if (other >= 0 && other != i)
+        return false;
+    lines_[static_cast<size_t>(i)].name = up;
+    return true;
+}
+
+bool TBREvEnvironment::SetVariableExpression(int i, const QString& expression)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (i < 0 || i >= Count() || IsPrepared())
+        return false;
+    lines_[static_cast<size_t>(i)].fn->Expression = expression;
+    return true;
+}
+
 std::unique_ptr<TBREvElement> TBREvEnvironment::VariableElement(const QString& name)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

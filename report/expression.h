@@ -274,6 +274,11 @@ public:
 
     void DefineVariable(const QString& name, const QString& expression);
     void RemoveVariable(const QString& name);
+    // Renames line i to the upper-cased name, keeping its place; false for an
+    // empty name or one another line has.
+    bool RenameVariable(int i, const QString& name);
+    // Gives line i a new expression; false (nothing changed) while prepared.
+    bool SetVariableExpression(int i, const QString& expression);
     std::unique_ptr<TBREvElement> VariableElement(const QString& name);
     void VariableValue(const QString& name, TBREvValue& result);
     TBREvElement* ConstantElement(const QString& name);

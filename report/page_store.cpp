@@ -399,6 +399,19 @@ void TBRPageList::OpenFile(const QString& fileName)
     }
 }
 
+void TBRPageList::TakeOver(TBRPageList& other)
+{
+    std::scoped_lock g(lock_, other.lock_);
+    stream_ = std::move(other.stream_);
+    pageCount_ = other.pageCount_.load();
+    compression_ = other.compression_;
+    fileName_ = std::move(other.fileName_);
+    hint_ = -1;
+    other.pageCount_ = 0;
+    other.fileName_.clear();
+    other.hint_ = -1;
+}
+
 void TBRPageList::SaveToFile(const QString& fileName)
 {
     std::lock_guard<std::recursive_mutex> g(lock_);

@@ -99,6 +99,9 @@ public:
     void WriteHeader();
     // Refuses files that are not ours, of the older layout, or damaged.
     void OpenFile(const QString& fileName);
+    // Takes the stream, page count and compression of `other` (which is left
+    // without pages): a file checked by another list replaces these pages.
+    void TakeOver(TBRPageList& other);
     void SaveToFile(const QString& fileName);
     void ClearCount();
     void SetCompression(bool on) { compression_ = on; }

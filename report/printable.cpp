@@ -41,6 +41,20 @@ void TBRPrintable::SetParentReport(TBandRep* report)
     size_.SetLeft(size_.Left());
 }
 
+namespace {
+
+std::unique_ptr<TBRPrintableEditor> MakeBaseEditor(TBRPrintable* printable)
+{
+    return std::make_unique<TBRPrintableEditor>(printable);
+}
+
+} // namespace
+
+TBREditorClass TBRPrintable::GetEditorClass() const
+{
+    return &MakeBaseEditor;
+}
+
 bool TBRPrintable::IsPrintable() const
 {
     return Enabled() || !Visible();

@@ -4,8 +4,18 @@
 // frame, aligns itself inside its band, and takes part in the print protocol
 // the band drives: Prepare before generation, Print once or more per band,
 // Unprepare after it. Descendants add what they draw.
+// TBRPrintableEditor: the quick-edit protocol of a printable (its text, font,
+// colour, alignment and a settings dialog), made by the printable's editor
+// class.
 #include "report/units.h"
 
+#include <memory>
+
+class QObject;
+class QWidget;
+class TBRPrintableEditor;
+// Makes the editor of a printable.
+using TBREditorClass = std::unique_ptr<TBRPrintableEditor> (*)(TBRPrintable* printable);
 
 enum class TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
@@ -41,6 +51,9 @@ public:
     bool Prepared() const { return prepared_; }
     // False while the printable has more to print on a following column.
     bool Finished() const { return finished_; }
+
+    // The class of the printable's quick editor (TBRPrintableEditor here).
+    virtual TBREditorClass GetEditorClass() const;
 
     // The print protocol.
     // False only for a control that is disabled and visible.
@@ -84,4 +97,35 @@ class TBRPictureSource {
 public:
     virtual ~TBRPictureSource() = default;
     virtual QImage PictureImage() const = 0;
+};
+
+// The quick editor of a printable; the base edits nothing and offers no dialog.
+class TBRPrintableEditor {
+public:
+    explicit TBRPrintableEditor(TBRPrintable* printable) : printable_(printable) {}
+    virtual ~TBRPrintableEditor() = default;
+    TBRPrintableEditor(const TBRPrintableEditor&) = delete;
+    TBRPrintableEditor& operator=(const TBRPrintableEditor&) = delete;
+
+    TBRPrintable* Printable() const { return printable_; }
+    // The form whose datasets the editor's expressions may use (may be none).
+    const QObject* OwnerForm = nullptr;
+
+    virtual void GetFontAndColor(TBRFont&, TBRColor&) const {}
+    // The class of printable the editor edits.
+    virtual const char* PrintableClass() const { return "TBRPrintable"; }
+    virtual QString GetText() const { return {}; }
+    // The stem of new components' names, and what the editor edits.
+    virtual QString NamePrefix() const { return {}; }
+    virtual QString Description() const { return {}; }
+    virtual TAlignment GetAlignment() const { return TAlignment::taLeftJustify; }
+    virtual void SetAlignment(TAlignment) {}
+    virtual void SetColor(TBRColor) {}
+    virtual void SetFont(const TBRFont&) {}
+    virtual void SetText(const QString&) {}
+    // The settings dialog; true when the user confirmed.
+    virtual bool EditDialog(QWidget*) { return false; }
+
+private:
+    TBRPrintable* printable_;
 };

@@ -480,10 +480,14 @@ std::unique_ptr<TBRMetafile> TBRPrinter::GetPage(int n)
 
 void TBRPrinter::Load(const QString& fileName)
 {
+    // The file is read and checked first: one that fails leaves the pages
+    // in hand as they were.
+    TBRPageList checked;
+    checked.OpenFile(fileName);
     if (state_ != psReady)
         ResetPrinter();
     loaded_ = false;
-    pageList_.OpenFile(fileName);
+    pageList_.TakeOver(checked);
     pageCount_ = pageList_.PageCount();
     xFactor_ = ScreenFactor();
     yFactor_ = ScreenFactor();
@@ -525,6 +529,11 @@ void TBRPrinter::Print()
         QCoreApplication::postEvent(report_->ReportWindow(), new TBRMessage(BR_PRINTREQUEST, 0, this));
         return;
     }
+    PrintStoredPages();
+}
+
+void TBRPrinter::PrintStoredPages()
+{
     if (state_ != psFinished || !available_)
         return;
     const int first = std::max(1, FirstPage != 0 ? FirstPage : 1);
@@ -586,7 +595,7 @@ void TBRPrinter::Preview()
         OnPreview(this);
         return;
     }
-    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : std::make_unique<TBRPreviewInterface>();
+    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : BRCreateStandardPreviewInterface();
     modelessPreview_ = pi->Show(*this);
 }
 
@@ -596,7 +605,7 @@ void TBRPrinter::PreviewModal()
         OnPreview(this);
         return;
     }
-    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : std::make_unique<TBRPreviewInterface>();
+    std::unique_ptr<TBRPreviewInterface> pi = PreviewClass() ? PreviewClass()() : BRCreateStandardPreviewInterface();
     pi->ShowModal(*this);
 }
 

@@ -167,7 +167,10 @@ public:
     virtual void ShowModal(TBRPrinter&) {}
 };
 using TBRPreviewInterfaceFactory = std::function<std::unique_ptr<TBRPreviewInterface>()>;
+// Without a class set (or after setting none) the standard preview shows.
 void SetBRPreviewInterfaceClass(TBRPreviewInterfaceFactory f);
+// The standard preview's interface (standard_preview.cpp).
+std::unique_ptr<TBRPreviewInterface> BRCreateStandardPreviewInterface();
 
 // The form Print shows while it prints stored pages; it receives the progress
 // messages. Registered by the progress form's unit; none by default.
@@ -209,9 +212,15 @@ public:
     std::pair<double, double> PaperExtent() const;
 
     std::unique_ptr<TBRMetafile> GetPage(int n);
+    // Replaces the pages by those of a prepared-report file; a file that
+    // cannot be read raises EBRError naming it and changes nothing.
     void Load(const QString& fileName);
     void Save(const QString& fileName);
+    // The report's own printer asks its report to print again; any other
+    // prints the stored pages.
     void Print();
+    // The stored pages (FirstPage..LastPage) to the platform printer.
+    void PrintStoredPages();
     void Preview();
     void PreviewModal();
     void ExportToFilter(TBRExportFilter* filter);
@@ -229,6 +238,8 @@ public:
     TPrinterSettings& Settings() { return settings_; }
     const TPrinterSettings& Settings() const { return settings_; }
     TBRPageList& PageList() { return pageList_; }
+    // The report that made the printer, or nullptr.
+    TBRPrinterReport* Report() const { return report_; }
     qv::PlatformPrinter* Platform() { return platform_; }
 
     TBRCanvas* Canvas() { return canvas_.get(); }

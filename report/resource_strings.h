@@ -79,3 +79,115 @@ inline constexpr const char* SBRUnknownPictureFormat = "not a BMP, PNG, JPEG or 
 // PDF export
 inline constexpr const char* SBRPdfFilterDescription = "PDF document filter";
 inline constexpr const char* SBRPdfFilterName = "PDF document";
+
+// Expression builder
+inline constexpr const char* SBRBuilderCaption = "Expression Builder";
+inline constexpr const char* SBRBuilderHeading = "Enter expression:";
+inline constexpr const char* SBRBuilderInsertGroup = "Insert at cursor position";
+inline constexpr const char* SBRBuilderDatabaseField = "&Database field";
+inline constexpr const char* SBRBuilderFunction = "&Function";
+inline constexpr const char* SBRBuilderVariable = "&Variable";
+inline constexpr const char* SBRBuilderOperators[] = {"+", "-", "*", "/", "=", "<", ">", "<>", "<=", ">=",
+                                                       "Not", "And", "Or"};
+inline constexpr const char* SBRBuilderValidate = "Valida&te";
+inline constexpr const char* SBRBuilderClear = "&Clear";
+inline constexpr const char* SBROK = "OK";
+inline constexpr const char* SBRCancel = "Cancel";
+inline constexpr const char* SBRBuilderFieldGroup = "Insert database field in expression";
+inline constexpr const char* SBRBuilderSelectDataset = "Select dataset";
+inline constexpr const char* SBRBuilderAvailableFields = "Available fields";
+inline constexpr const char* SBRBuilderFunctionGroup = "Select function";
+inline constexpr const char* SBRBuilderCategory = "Category";
+inline constexpr const char* SBRBuilderAllCategories = "All";
+inline constexpr const char* SBRBuilderAvailableFunctions = "Available functions";
+inline constexpr const char* SBRBuilderContinue = "Continue";
+inline constexpr const char* SBRBuilderParamsGroup = "Enter parameters for function";
+inline constexpr const char* SBRBuilderArgNumeric = "Argument %d - numeric value";
+inline constexpr const char* SBRBuilderArgText = "Argument %d - text Value";
+inline constexpr const char* SBRBuilderArgLogical = "Argument %d - logical value";
+inline constexpr const char* SBRBuilderArgValue = "Argument %d - value";
+inline constexpr const char* SBRBuilderParamHeading = "Enter %d. parameter for %s";
+inline constexpr const char* SBRBuilderVariableGroup = "Select variable";
+inline constexpr const char* SBRBuilderValue = "Value :";
+inline constexpr const char* SBRBuilderModifyVariables = "&Modify variables";
+inline constexpr const char* SBRBuilderNoErrors = "There are no errors. The result is : ";
+inline constexpr const char* SBRBuilderError = "ERROR: ";
+inline constexpr const char* SBREllipsis = "...";
+
+// Variable editor
+inline constexpr const char* SBREnvEditorCaption = "User Defined Functions Edtor";
+inline constexpr const char* SBREnvEditorName = "Name";
+inline constexpr const char* SBREnvEditorExpression = "Expression";
+inline constexpr const char* SBREnvEditorLocal = "&Local defines";
+inline constexpr const char* SBREnvEditorGlobal = "&Global defines";
+inline constexpr const char* SBREnvEditorAdd = "&Add";
+inline constexpr const char* SBREnvEditorEdit = "&Edit";
+inline constexpr const char* SBREnvEditorDelete = "&Delete";
+inline constexpr const char* SBREnvEditorClose = "Close";
+inline constexpr const char* SBREnvEditorNewEntry = "New entry";
+inline constexpr const char* SBREnvEditorNameLabel = "Name :";
+inline constexpr const char* SBREnvEditorExpressionLabel = "Expression :";
+inline constexpr const char* SBREnvEditorOK = "&OK";
+inline constexpr const char* SBREnvEditorCancel = "&Cancel";
+
+// Text search
+inline constexpr const char* SBRSearchCaption = "BandReport Preview : Text Search";
+inline constexpr const char* SBRSearchFor = "Search for :";
+inline constexpr const char* SBRSearchMatchCase = "Match Case";
+inline constexpr const char* SBRSearchButton = "Search";
+
+// Quick editors of the text and expression printables
+inline constexpr const char* SBRLabelEditorCaption = "Text Settings";
+inline constexpr const char* SBRExprEditorCaption = "Expression settings";
+inline constexpr const char* SBREditorProperties = "Properties";
+inline constexpr const char* SBREditorText = "Text";
+inline constexpr const char* SBREditorExpression = "Expression";
+inline constexpr const char* SBREditorWidth = "Width";
+inline constexpr const char* SBREditorHeight = "Height";
+inline constexpr const char* SBREditorAutosize = "Autosize";
+inline constexpr const char* SBREditorStretch = "Stretch";
+inline constexpr const char* SBREditorTransparent = "Transparent";
+inline constexpr const char* SBREditorFormatMask = "Format mask";
+inline constexpr const char* SBRLabelNamePrefix = "BRLABEL";
+inline constexpr const char* SBRExprNamePrefix = "BREXPR";
+inline constexpr const char* SBRLabelDescription = "Text Control";
+inline constexpr const char* SBRExprDescription = "Expression Control";
+inline constexpr const char* SBRSearchPage = "Page ";
+inline constexpr const char* SBRSearchNoMatch = "No matching text";
+
+// Standard preview window
+inline constexpr const char* SBRPreviewCaption = "Print Preview";
+inline constexpr const char* SBRPreviewFit = "Fit";
+inline constexpr const char* SBRPreviewWidth = "Width";
+inline constexpr const char* SBRPreviewGoTo = "Go to";
+inline constexpr const char* SBRPreviewFind = "Find";
+inline constexpr const char* SBRPreviewSetup = "Setup";
+inline constexpr const char* SBRPreviewPrint = "Print";
+inline constexpr const char* SBRPreviewSave = "Save";
+inline constexpr const char* SBRPreviewLoad = "Load";
+inline constexpr const char* SBRPreviewClose = "&Close";
+inline constexpr const char* SBRPreviewHintFit = "Zoom to fit";
+inline constexpr const char* SBRPreviewHintWidth = "Zoom to width";
+inline constexpr const char* SBRPreviewHint100 = "100%";
+inline constexpr const char* SBRPreviewHintFirst = "First page";
+inline constexpr const char* SBRPreviewHintPrevious = "Previous page";
+inline constexpr const char* SBRPreviewHintNext = "Next page";
+inline constexpr const char* SBRPreviewHintLast = "Last page";
+inline constexpr const char* SBRPreviewHintGoTo = "Go to page";
+inline constexpr const char* SBRPreviewHintFind = "Search for text";
+inline constexpr const char* SBRPreviewHintSetup = "Printer setup";
+inline constexpr const char* SBRPreviewHintPrint = "Print";
+inline constexpr const char* SBRPreviewHintSave = "Save Report";
+inline constexpr const char* SBRPreviewHintLoad = "Load Report";
+inline constexpr const char* SBRPreviewHintClose = "Close preview";
+inline constexpr const char* SBRPreviewThumbnails = "Thumbnails";
+inline constexpr const char* SBRPreviewSearchResult = "Search result";
+inline constexpr const char* SBRPreviewSearchText = "Search text";
+inline constexpr const char* SBRPreviewPage = "Page";
+inline constexpr const char* SBRPreviewOf = "of";
+inline constexpr const char* SBRPreviewSelectPage = "Select a page from 1 to %d";
+inline constexpr const char* SBRPreviewGoToPrompt = "Go to page >>";
+inline constexpr const char* SBRPreviewSaveCaption = "Save report";
+inline constexpr const char* SBRPreviewLoadCaption = "Load report";
+inline constexpr const char* SBRReportFileExtension = "BRP";
+inline constexpr const char* SBRPreviewNoFile = "File does not exist";

@@ -6,6 +6,8 @@
 #include "report/bands.h"
 #include "report/controller.h"
 #include "report/export_filter.h"
+#include "report/expression_editor.h"
+#include "report/label_editor.h"
 #include "report/resource_strings.h"
 #include "report/shapes.h"
 
@@ -492,4 +494,14 @@ void TBRExpr::Unprepare()
     evaluator_.Release();
     TBRCustomLabel::Unprepare();
     SetExpression(expression_);
+}
+
+TBREditorClass TBRLabel::GetEditorClass() const
+{
+    return &BRCreateLabelEditor;
+}
+
+TBREditorClass TBRExpr::GetEditorClass() const
+{
+    return &BRCreateExprEditor;
 }

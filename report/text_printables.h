@@ -82,6 +82,8 @@ class TBRLabel : public TBRCustomLabel {
 public:
     using TBRCustomLabel::TBRCustomLabel;
     const char* ClassName() const override { return "TBRLabel"; }
+    // TBRLabelEditor ("Text Settings").
+    TBREditorClass GetEditorClass() const override;
 };
 
 class TBRDBText : public TBRCustomLabel, private qv::DataSetWatcher {
@@ -123,6 +125,8 @@ class TBRExpr : public TBRCustomLabel {
 public:
     explicit TBRExpr(TBRComponent* owner = nullptr);
     const char* ClassName() const override { return "TBRExpr"; }
+    // TBRExprEditor ("Expression settings").
+    TBREditorClass GetEditorClass() const override;
 
     const QString& Expression() const { return expression_; }
     // The caption shows the expression, or "(none)".

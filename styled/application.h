@@ -78,6 +78,13 @@ public:
     void RemoveTimer(uint16_t id);
     TStyTimerItem* TimerByID(uint16_t id) const;
 
+    // Texts the about box falls back on (UseDefault): the copyright holder
+    // and the version; empty until the program sets them.
+    QString CopyrightHolder() const { return copyrightHolder_; }
+    void SetCopyrightHolder(const QString& s) { copyrightHolder_ = s; }
+    QString VersionText() const { return versionText_; }
+    void SetVersionText(const QString& s) { versionText_ = s; }
+
     // The name of the single-instance lock file: the program's file name in upper case.
     static QString InstanceLockName();
 
@@ -92,6 +99,8 @@ private:
     int checkHeight_ = 13;
     TStyPathPrefix logPrefix_ = ppProgram;
     QString logFile_;
+    QString copyrightHolder_;
+    QString versionText_;
     QImage pattern_;
     TColor patternColor_ = clNone;
     std::bitset<TimerSlots> slots_;

@@ -164,6 +164,15 @@ bool StyThemesUsable();
 // visual-style switch changes.
 constexpr QEvent::Type StyThemeRefreshEvent = static_cast<QEvent::Type>(0xB0D6);
 
+// Offered by controls that follow a form-wide visual-style switch: the
+// dialogs hand their CtlXP to every such control on their form.
+class IStyXPControl {
+public:
+    virtual ~IStyXPControl() = default;
+    virtual bool CtlXP() const = 0;
+    virtual void SetCtlXP(bool on) = 0;
+};
+
 // Answers whether `object` offers the interface I (a C++ abstract class).
 template <typename I>
 I* StySupports(QObject* object)

@@ -301,7 +301,7 @@ enum : int { htClient = 1, htCaption = 2 };
 // sized by mouse at run time, announces focus changes once more after the
 // fact, draws with the settings of its current state, and can be
 // transparent over a background provider or with the visual style.
-class TStyCustomControl : public TStyBaseControl, public IStyControlState {
+class TStyCustomControl : public TStyBaseControl, public IStyControlState, public IStyXPControl {
     Q_OBJECT
 public:
     explicit TStyCustomControl(QWidget* parent = nullptr);
@@ -331,8 +331,8 @@ public:
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on);
     // Own XP (visual style) switch.
-    bool CtlXP() const { return ctlXP_; }
-    void SetCtlXP(bool on);
+    bool CtlXP() const override { return ctlXP_; }
+    void SetCtlXP(bool on) override;
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool on);
 

@@ -977,3 +977,42 @@ TStyCustomImageList* StyGlobalListByName(const QString& name)
 }
 
 bool StyIsGlobalList(const QObject* object) { return !StyGlobalListName(object).isEmpty(); }
+
+// ---------------------------------------------------------------------------
+// TStyImageListRef
+
+TStyImageListRef::TStyImageListRef()
+{
+    link_.OnChange = [this](QObject*) { Changed(); };
+    link_.OnGone = [this] { Changed(); };
+}
+
+TStyImageListRef::~TStyImageListRef()
+{
+    OnChanged = nullptr;
+    Detach();
+}
+
+void TStyImageListRef::SetImageList(TStyCustomImageList* list)
+{
+    if (link_.SetList(list))
+        Changed();
+}
+
+void TStyImageListRef::SetIndex(int index, int v)
+{
+    int& field = index == 0 ? imageIndex_ : listIndex_;
+    if (v < 0 || v == field)
+        return;
+    field = v;
+    if (ImageList())
+        Changed();
+}
+
+bool TStyImageListRef::HasPicture() const { return ImageList() && ImageList()->IsValid(listIndex_, imageIndex_); }
+
+void TStyImageListRef::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}

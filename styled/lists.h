@@ -471,3 +471,61 @@ QString StyGlobalListName(const QObject* list);
 // The global list of a stored name; none for any other text.
 TStyCustomImageList* StyGlobalListByName(const QString& name);
 bool StyIsGlobalList(const QObject* object);
+
+// ---------------------------------------------------------------------------
+// A component's reference to one picture of a picture list
+
+// The list (let go of when it is freed), ImageIndex and ListIndex. OnChanged
+// runs after the list was set or let go of, after an index changed while a
+// list is set, and whenever the list reports a change.
+class TStyImageListRef {
+public:
+    TStyImageListRef();
+    ~TStyImageListRef();
+    TStyImageListRef(const TStyImageListRef&) = delete;
+    TStyImageListRef& operator=(const TStyImageListRef&) = delete;
+
+    TStyCustomImageList* ImageList() const { return link_.List(); }
+    void SetImageList(TStyCustomImageList* list);
+    // Lets go of the list without OnChanged.
+    void Detach() { link_.SetList(nullptr); }
+    // Index 0 ImageIndex, 1 ListIndex. Negative or unchanged values are
+    // ignored; a new value runs OnChanged when a list is set.
+    int Index(int index) const { return index == 0 ? imageIndex_ : listIndex_; }
+    void SetIndex(int index, int v);
+    int ImageIndex() const { return imageIndex_; }
+    int ListIndex() const { return listIndex_; }
+    // The list holds the picture.
+    bool HasPicture() const;
+    // The stored reference to a list of the global container ("StyBML30",
+    // "StyIML30"; empty for any other list); any other name clears the list.
+    QString Internal() const { return StyGlobalListName(ImageList()); }
+    void SetInternal(const QString& name) { SetImageList(StyGlobalListByName(name)); }
+
+    std::function<void()> OnChanged;
+
+private:
+    void Changed();
+
+    TStyImageListLink link_;
+    int imageIndex_ = 0;
+    int listIndex_ = 0;
+};
+
+// The ImageList, ImageIndex, ListIndex and Internal properties of a
+// component, kept in a picture reference whose OnChanged the component sets.
+class TStyImageListProperties {
+public:
+    TStyCustomImageList* ImageList() const { return images_.ImageList(); }
+    void SetImageList(TStyCustomImageList* list) { images_.SetImageList(list); }
+    int ImageIndex() const { return images_.ImageIndex(); }
+    void SetImageIndex(int v) { images_.SetIndex(0, v); }
+    int ListIndex() const { return images_.ListIndex(); }
+    void SetListIndex(int v) { images_.SetIndex(1, v); }
+    // The stored reference to a list of the global container.
+    QString Internal() const { return images_.Internal(); }
+    void SetInternal(const QString& name) { images_.SetInternal(name); }
+
+protected:
+    TStyImageListRef images_;
+};

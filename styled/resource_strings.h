@@ -51,3 +51,15 @@ inline constexpr const char* SStyBadStripSize = "image strip %d x %d where %d x 
 // Image lists, fills and bitmap effects
 inline constexpr const char* SStyInvalidImageSize = "Ungültige Bildgröße";
 inline constexpr const char* SStyWrongPixelFormat = "Wrong PixelFormat in %s bitmap!";
+
+// The about box
+inline constexpr const char* SStyVersionPrefix = "Version ";
+inline constexpr const char* SStyCopyrightBy = "\rCopyright © by ";
+inline constexpr const char* SStyTwoLines = "%s\r%s";
+inline constexpr const char* SStyMemoryAndResources = "%d KB\r%d%% %s";
+inline constexpr const char* SStyMemoryAndProcessors = "%d KB\r%dx %s";
+inline constexpr const char* SStyEllipsis = "...";
+inline constexpr const char* SStyTitleSeparator = "#"; // the plain box: title before it, name after it
+inline constexpr const char* SStyOK = "OK";
+inline constexpr const char* SStyAboutFontName = "MS Sans Serif";
+inline constexpr const char* SStyAboutNameFontName = "Arial";

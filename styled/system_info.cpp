@@ -254,6 +254,19 @@ const QStyle* AppStyle()
 
 int StySystemMetric(TStySysMetric metric) { return Metric(AppStyle(), metric); }
 
+int StyCaptionButtonCount(const QWidget* window)
+{
+    const Qt::WindowFlags wf = window ? window->windowFlags() : Qt::Window;
+    const Qt::WindowType type = window ? window->windowType() : Qt::Window;
+    // Without explicit hints a window gets the platform's usual buttons.
+    bool sysMenu = true, minMax = type == Qt::Window;
+    if (wf & Qt::CustomizeWindowHint) {
+        sysMenu = wf & Qt::WindowSystemMenuHint;
+        minMax = wf & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    }
+    return (sysMenu ? 1 : 0) + (sysMenu && minMax ? 2 : 0);
+}
+
 void StyCaptionRect(const QWidget* window, TRect& barRect, TRect& textRect, int& flags)
 {
     const QStyle* style = window ? window->style() : AppStyle();
@@ -288,14 +301,9 @@ void StyCaptionRect(const QWidget* window, TRect& barRect, TRect& textRect, int&
         barRect.Right -= 3 * bx;
     }
 
-    // Without explicit hints a window gets the platform's usual buttons.
-    bool sysMenu = true, minMax = type == Qt::Window;
-    if (wf & Qt::CustomizeWindowHint) {
-        sysMenu = wf & Qt::WindowSystemMenuHint;
-        minMax = wf & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    }
+    const bool sysMenu = StyCaptionButtonCount(window) > 0;
     const int buttonWidth = tool ? m(smSmallCaptionButtonWidth) : m(smCaptionButtonWidth);
-    const int buttons = (sysMenu ? 1 : 0) + (sysMenu && minMax ? 2 : 0);
+    const int buttons = StyCaptionButtonCount(window);
 
     textRect = barRect;
     if (window && window->isMinimized()) {

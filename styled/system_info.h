@@ -82,3 +82,5 @@ enum TStyCaptionFlag { cfSmallCaption = 4, cfSystemIcon = 8, cfIconic = 16 };
 // inside it after the icon and the caption buttons. A tool window uses the
 // small caption. `flags` gains the TStyCaptionFlag values that apply.
 void StyCaptionRect(const QWidget* window, TRect& barRect, TRect& textRect, int& flags);
+// The caption buttons of `window`: 0, 1 (close) or 3 (close, maximize, minimize).
+int StyCaptionButtonCount(const QWidget* window);

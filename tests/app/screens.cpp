@@ -70,13 +70,4 @@ bool InScreens(Screens layout)
     return false;
 }
 
-QString ScreenshotPath(const QString& name)
-{
-    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return {};
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
-
 } // namespace qvtest

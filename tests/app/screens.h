@@ -6,6 +6,8 @@
 //       if (!qvtest::InScreens(qvtest::Screens::Two)) return;  // parent: ran the child
 //       ... checks, now with two monitors ...
 //   }
+#include "tests/common/testenv.h"
+
 #include <QRect>
 #include <QString>
 
@@ -23,8 +25,5 @@ inline const QRect kThirdScreen(1824, 0, 640, 480);
 // the parent it runs the current test in the child, reports the child's
 // failures as its own and returns false.
 bool InScreens(Screens layout);
-
-// Where screenshots go when QV_SCREENSHOT_DIR is set (empty otherwise).
-QString ScreenshotPath(const QString& name);
 
 } // namespace qvtest

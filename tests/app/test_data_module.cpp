@@ -3,6 +3,7 @@
 #include "app/data_module.h"
 #include "platform/convert.h"
 #include "platform/format.h"
+#include "report/search_dialog.h"
 #include "tests/app/table_rows.h"
 #include "tests/common/testenv.h"
 
@@ -357,3 +358,18 @@ TEST_F(DataModuleTest, ReportReadsTheQueryThroughTheReadInterface)
 }
 
 } // namespace
+
+TEST(DataModuleReport, OffersItsQueriesToReportExpressions)
+{
+    QStringList names;
+    {
+        TDataModule dm;
+        for (const TBRDataSetEntry& e : CollectDataSets(nullptr, true))
+            names << e.name;
+        EXPECT_TRUE(names.contains(dm.PrintQuery->objectName()));
+        EXPECT_TRUE(names.contains(dm.Athletes->objectName()));
+    }
+    // Gone with the module.
+    for (const TBRDataSetEntry& e : CollectDataSets(nullptr, true))
+        EXPECT_FALSE(names.contains(e.name));
+}

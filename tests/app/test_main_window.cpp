@@ -4,6 +4,8 @@
 #include "app/no_run_frame.h"
 #include "app/about_form.h"
 #include "styled/about_dialog.h"
+#include "styled/labels.h"
+#include "styled/system_info.h"
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/athlete_editor.h"
@@ -252,13 +254,20 @@ namespace {
 
 TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 {
+    RegisterVersionRecord();
     TAboutForm about;
     AboutForm = &about;
     TMainWindow form;
-    QString name, version, caption;
+    QString name, version, caption, description, copyright, email;
     about.Dialog->OnCustomize = [&](QDialog* dlg) {
-        name = dlg->findChild<QLabel*>(QStringLiteral("NameLabel"))->text();
-        version = dlg->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text();
+        auto text = [dlg](const char* label) {
+            return dlg->findChild<TStyBaseLabel*>(QLatin1String(label))->Caption();
+        };
+        name = text("NameLabel");
+        version = text("VersionLabel");
+        description = text("DescriptionLabel");
+        copyright = text("CopyrightLabel");
+        email = text("EMailLabel");
         caption = dlg->windowTitle();
         if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
             dlg->grab().save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + "/about.png");
@@ -272,6 +281,15 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
     ASSERT_TRUE(TMainWindow::GetBuildInfo(QString(), a, b, c, d));
     EXPECT_EQ(version, TMainWindow::VersionText(a, b, c, d));
     EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
+    // The rest from the version record and the about form's settings.
+    EXPECT_EQ(description, QStringLiteral("Zeitmessung für Läufe von Sportlern"));
+    EXPECT_EQ(copyright, QStringLiteral("\nCopyright © Ordan"));
+    EXPECT_EQ(email, about.Dialog->EMail);
+    EXPECT_EQ(about.Dialog->Effect, deExplode);
+    EXPECT_EQ(about.Dialog->RelatePos, brActiveWindow);
+    EXPECT_TRUE(about.Dialog->UseDefault && about.Dialog->UseResInfo);
+    EXPECT_EQ(about.Dialog->UseResVersionInfoStyle, vsFileBuild);
+    StyUnregisterVersionInfo();
 }
 
 } // namespace

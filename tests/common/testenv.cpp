@@ -1,5 +1,6 @@
 #include "tests/common/testenv.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qvtest {
@@ -58,6 +59,15 @@ void InstallDefaultHooks()
         return static_cast<int>(qv::mbOK);
     });
     qv::SetBeepHook([](unsigned) {});
+}
+
+QString ScreenshotPath(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return {};
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name);
 }
 
 } // namespace qvtest

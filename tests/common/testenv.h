@@ -48,6 +48,9 @@ QByteArray ReadFile(const QString& name);
 // Returns false when the file cannot be written.
 bool WriteFile(const QString& name, const QByteArray& data);
 
+// Where screenshots go when QV_SCREENSHOT_DIR is set (empty otherwise).
+QString ScreenshotPath(const QString& name);
+
 // Default hooks: any box no test expects is answered with OK and never blocks.
 void InstallDefaultHooks();
 

@@ -153,6 +153,17 @@ inline QString PdfText(const QString& file)
     return QString::fromUtf8(proc.readAllStandardOutput());
 }
 
+// A job of `pages` stored pages, each with the one text "Seite n".
+inline void StorePages(TBRPrinter& p, int pages)
+{
+    p.BeginDoc();
+    for (int i = 1; i <= pages; ++i) {
+        p.NewPage();
+        p.Canvas()->TextOut(p.XPos(100), p.YPos(100), QStringLiteral("Seite %1").arg(i));
+    }
+    p.EndDoc();
+}
+
 // Uses printers made by `make` while it lives.
 class ScopedFactory {
 public:

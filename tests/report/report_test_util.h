@@ -11,12 +11,32 @@
 #include "tools/brdemo/layout.h"
 #include "tools/brdemo/recording_report.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
 namespace brtest {
+
+// Processes the UI thread's events, deferred deletes included, until `done`
+// (false after 10 s).
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 // Pins the locale new report objects read their defaults from.
 class ScopedLocale {

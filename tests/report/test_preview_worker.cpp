@@ -20,21 +20,7 @@ namespace {
 using brtest::Data;
 using brtest::People;
 using brtest::Results;
-
-// Processes the UI thread's events until `done` (false after 10 s).
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using brtest::WaitFor;
 
 // On the worker: holds generation until `go`, the job is cancelled, or 10 s passed.
 void Hold(TBandRep* report, const std::function<bool()>& go)

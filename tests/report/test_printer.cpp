@@ -18,6 +18,7 @@ using brtest::FakePrinter;
 using brtest::PdfPages;
 using brtest::ScopedFactory;
 using brtest::ScopedNoProgressForm;
+using brtest::StorePages;
 
 class Collector : public QObject {
 public:
@@ -33,17 +34,6 @@ public:
     }
     std::vector<int> progress, done;
 };
-
-void WritePages(TBRPrinter& p, int pages)
-{
-    p.BeginDoc();
-    for (int i = 1; i <= pages; ++i) {
-        p.NewPage();
-        p.Canvas()->TextOut(p.XPos(100), p.YPos(100), QStringLiteral("Seite %1").arg(i));
-    }
-    p.EndDoc();
-}
-
 
 } // namespace
 
@@ -92,6 +82,49 @@ TEST(BRPrinter, ADamagedFileLeavesThePrinterReady)
     EXPECT_EQ(p.GetPage(1), nullptr);
 }
 
+TEST(BRPrinter, AFileThatFailsToLoadKeepsThePagesShown)
+{
+    ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.brp"));
+    ASSERT_TRUE(qvtest::WriteFile(junk, QByteArray(4000, '\x01')));
+    // A file of ours whose last page is cut off.
+    const QString cut = dir.filePath(QStringLiteral("cut.brp"));
+    {
+        TBRPrinter src;
+        StorePages(src, 3);
+        src.Save(cut);
+    }
+    QByteArray bytes = qvtest::ReadFile(cut);
+    bytes.chop(40);
+    ASSERT_TRUE(qvtest::WriteFile(cut, bytes));
+
+    TBRPrinter p;
+    StorePages(p, 5);
+    for (const QString& bad : {junk, cut, dir.filePath(QStringLiteral("missing.brp"))}) {
+        try {
+            p.Load(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const EBRError& e) {
+            EXPECT_TRUE(e.Message().contains(bad)) << e.what();
+        }
+        EXPECT_EQ(p.State(), psFinished);
+        EXPECT_FALSE(p.Loaded());
+        ASSERT_EQ(p.PageCount(), 5);
+        std::unique_ptr<TBRMetafile> page = p.GetPage(4);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Texts(), QStringList{QStringLiteral("Seite 4")});
+    }
+    // A good file then replaces them.
+    const QString good = dir.filePath(QStringLiteral("good.brp"));
+    p.Save(good);
+    TBRPrinter q;
+    StorePages(q, 2);
+    q.Load(good);
+    EXPECT_EQ(q.PageCount(), 5);
+    EXPECT_TRUE(q.Loaded());
+}
+
 TEST(BRPrinter, StoresPagesAndAnnouncesThem)
 {
     ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
@@ -114,7 +147,7 @@ TEST(BRPrinter, StoresPagesAndAnnouncesThem)
     EXPECT_EQ(q.PageCount(), 0);
     EXPECT_EQ(q.State(), psFinished);
     p.ResetPrinter();
-    WritePages(p, 4);
+    StorePages(p, 4);
     QCoreApplication::processEvents();
     EXPECT_EQ(c.done, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(p.PageCount(), 4);
@@ -158,7 +191,7 @@ TEST(BRPrinter, RangeStraightToThePrinter)
     p.Destination = qdPrinter;
     p.FirstPage = 3;
     p.LastPage = 5;
-    WritePages(p, 10);
+    StorePages(p, 10);
     // Pages 1, 2 and 6..10 go to scratch; no new sheet follows page 5.
     EXPECT_EQ(fake->log, (QStringList{QStringLiteral("begin"), QStringLiteral("new"), QStringLiteral("new"),
                                       QStringLiteral("end")}));
@@ -208,7 +241,7 @@ TEST(BRPrinter, LoadMatchesThePaperOfPageOne)
             ScopedFactory f([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
             TBRPrinter w;
             w.Settings().Orientation = c.orientation;
-            WritePages(w, 2);
+            StorePages(w, 2);
             w.Save(file);
         }
         ScopedFactory f([&] { return std::make_unique<FakePrinter>(300, c.listed); });
@@ -234,7 +267,7 @@ TEST(BRPrinter, PrintsARangeOfStoredPagesToPdf)
     {
         TBRPrinter w;
         w.PageList().SetCompression(true);
-        WritePages(w, 10);
+        StorePages(w, 10);
         w.Save(brp);
     }
     // Loaded from a file, without a report: the pages take the printer's paper.
@@ -273,7 +306,7 @@ TEST(BRPrinter, CancelledPrintLeavesNoPdf)
     QString brp = dir.filePath(QStringLiteral("five.brp"));
     {
         TBRPrinter w;
-        WritePages(w, 5);
+        StorePages(w, 5);
         w.Save(brp);
     }
     TBRPrinter p;

@@ -96,6 +96,61 @@ TEST(Brtool, PrintRefusesARangeWithoutPages)
     EXPECT_TRUE(QFile::exists(pdf));
 }
 
+TEST(Brtool, SearchListsThePagesWithTheText)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    QString brp = dir.filePath(QStringLiteral("twelve.brp"));
+    ASSERT_EQ(Brt({"store", brp, "12", "--compress"}).code, 0);
+    // "Sportler 7000" and up stand on page 7 only.
+    ToolRun r = Brt({"search", brp, "sportler 7001"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Page 7\n");
+    EXPECT_EQ(Brt({"search", brp, "sportler 7001", "--case"}).out, "No matching text\n");
+    EXPECT_EQ(Brt({"search", brp, "Seite 1"}).out, "Page 1\nPage 10\nPage 11\nPage 12\n");
+    EXPECT_EQ(Brt({"search", brp}).code, 2);
+    EXPECT_EQ(Brt({"search", brp, "x", "--nocase"}).code, 2);
+    ToolRun missing = Brt({"search", dir.filePath(QStringLiteral("none.brp")), "x"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("none.brp")) << missing.err.constData();
+}
+
+TEST(Brtool, PreviewRunsActionsOnTheStandardPreview)
+{
+    ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";
+    QTemporaryDir dir;
+    const QString brp = dir.filePath(QStringLiteral("twelve.brp"));
+    ASSERT_EQ(Brt({"store", brp, "12"}).code, 0);
+    const QString saved = dir.filePath(QStringLiteral("saved.brp"));
+    const QString shot = dir.filePath(QStringLiteral("preview.png"));
+    ToolRun r = Brt({"preview", brp, "--goto", "7", "--goto", "13", "--key", "Ctrl+PgDn", "--key", "PgDn", "--key", "PgUp",
+                     "--find", "sportler 7001", "--find", "Sportler 7001", "--case", "--save", saved, "--load",
+                     dir.filePath(QStringLiteral("none.brp")), "--shot", shot});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, "Page 7 of 12\n"
+                     "Page 1 of 12\n"
+                     "Page 12 of 12\n"
+                     "Page 12 of 12\n"
+                     "Page 11 of 12\n"
+                     "  Page 7\n"
+                     "Page 11 of 12\n"
+                     "  Page 7\n"
+                     "Page 11 of 12\n"
+                     "Page 11 of 12\n"
+                     "message: File does not exist\n"
+                     "Page 11 of 12\n"
+                     "Page 11 of 12\n");
+    EXPECT_TRUE(QFile::exists(shot));
+    EXPECT_EQ(Brt({"search", saved, "Seite 12"}).out, "Page 12\n");
+    // Loading the saved copy shows its first page; Escape closes, and nothing runs after.
+    ToolRun closed = Brt({"preview", brp, "--load", saved, "--key", "Escape", "--goto", "2"});
+    EXPECT_EQ(closed.code, 1);
+    EXPECT_EQ(closed.out, "Page 1 of 12\n");
+    EXPECT_TRUE(closed.err.contains("closed"));
+    EXPECT_EQ(Brt({"preview", brp, "--key", "Nonsense+Key"}).code, 2);
+    EXPECT_EQ(Brt({"preview", brp, "--bogus"}).code, 2);
+}
+
 TEST(Brtool, PdfEncodersFromTheShell)
 {
     ASSERT_TRUE(QFile::exists(Brtool)) << "build brtool first";

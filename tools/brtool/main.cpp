@@ -4,17 +4,30 @@
 //   brtool store OUT PAGES [--compress] [--memory-limit BYTES]
 //   brtool dump FILE                            header and the texts of every page
 //   brtool print FILE OUT.pdf [FROM [TO]]       print stored pages to a PDF file
+//   brtool search FILE TEXT [--case]            the pages that show TEXT
+//   brtool preview FILE [ACTION]...             the standard preview, offscreen; actions
+//       --goto ANSWER, --key NAME (Ctrl+PgDn), --find TEXT [--case], --save FILE,
+//       --load FILE, --shot PNG; after each the page position, after --find the
+//       result list, and the text of any message box
 //   brtool lzw encode              < in > out   the PDF export's LZW codes
 //   brtool a85 encode              < in > out   the PDF export's ASCII85 text
 #include "platform/convert.h"
+#include "platform/dialogs.h"
 #include "report/pdf_encoders.h"
 #include "report/printer.h"
+#include "report/search_dialog.h"
+#include "report/standard_preview.h"
 #include "report/splay_compressor.h"
 #include "tools/brtool/samplepage.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QPointer>
+#include <QToolButton>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +43,9 @@ int Usage()
                "  brtool store OUT.brp PAGES [--compress] [--memory-limit BYTES]\n"
                "  brtool dump FILE.brp\n"
                "  brtool print FILE.brp OUT.pdf [FROM [TO]]\n"
+               "  brtool search FILE.brp TEXT [--case]\n"
+               "  brtool preview FILE.brp [--goto ANSWER | --key NAME | --find TEXT [--case] |\n"
+               "                          --save FILE | --load FILE | --shot PNG]...\n"
                "  brtool lzw encode < in > out\n"
                "  brtool a85 encode < in > out\n",
                stderr);
@@ -177,6 +193,107 @@ int Print(const QStringList& a)
     return 0;
 }
 
+int Search(const QStringList& a)
+{
+    if (a.size() < 4 || a.size() > 5 || (a.size() == 5 && a[4] != QLatin1String("--case")))
+        return Usage();
+    TBRPrinter p;
+    p.Load(a[2]);
+    for (const QString& line : SearchResultLines(SearchPages(p, a[3], a.size() == 5)))
+        std::printf("%s\n", line.toUtf8().constData());
+    return 0;
+}
+
+// The key of a name such as "Ctrl+PgDn", "PgUp", "Home" or "Escape".
+bool KeyOf(const QString& name, int& key, Qt::KeyboardModifiers& mods)
+{
+    QString n = name;
+    n.replace(QStringLiteral("PgDn"), QStringLiteral("PgDown"), Qt::CaseInsensitive);
+    n.replace(QStringLiteral("Esc"), QStringLiteral("Escape"), Qt::CaseInsensitive);
+    n.replace(QStringLiteral("Escapeape"), QStringLiteral("Escape"), Qt::CaseInsensitive);
+    const QKeySequence seq = QKeySequence::fromString(n, QKeySequence::PortableText);
+    if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
+        return false;
+    key = seq[0].key();
+    mods = seq[0].keyboardModifiers();
+    return true;
+}
+
+int Preview(const QStringList& a)
+{
+    if (a.size() < 3)
+        return Usage();
+    TBRPrinter p;
+    p.Load(a[2]);
+    qv::SetMessageHook([](const qv::MessageRequest& r) {
+        std::printf("message: %s\n", r.text.toUtf8().constData());
+        return static_cast<int>(qv::mbOK);
+    });
+    QString answer;
+    qv::SetInputHook([&answer](const QString&, const QString&, QString& value) {
+        value = answer;
+        return true;
+    });
+    QPointer<TBRStandardPreview> form = new TBRStandardPreview(p);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    QCoreApplication::processEvents();
+    QString file;
+    form->ChooseFile = [&file](const qv::FileRequest&) { return qv::FileAnswer{file, 0}; };
+    auto click = [&](const char* name) { form->Button(QString::fromLatin1(name))->click(); };
+    for (int i = 3; i < a.size(); ++i) {
+        if (!form) {
+            std::fprintf(stderr, "brtool: the preview is closed; %s is not run\n", qPrintable(a[i]));
+            return 1;
+        }
+        const QString act = a[i];
+        const bool hasArg = i + 1 < a.size();
+        if (act == QLatin1String("--goto") && hasArg) {
+            answer = a[++i];
+            click("GotoPageButton");
+        } else if (act == QLatin1String("--key") && hasArg) {
+            int key = 0;
+            Qt::KeyboardModifiers mods;
+            if (!KeyOf(a[++i], key, mods)) {
+                std::fprintf(stderr, "brtool: unknown key %s\n", qPrintable(a[i]));
+                return 2;
+            }
+            QWidget* target = form->focusWidget() ? form->focusWidget() : form.data();
+            QKeyEvent press(QEvent::KeyPress, key, mods);
+            QApplication::sendEvent(target, &press);
+        } else if (act == QLatin1String("--find") && hasArg) {
+            const QString text = a[++i];
+            const bool matchCase = i + 1 < a.size() && a[i + 1] == QLatin1String("--case");
+            if (matchCase)
+                ++i;
+            form->AskSearch = [&](QString& t, bool& mc) {
+                t = text;
+                mc = matchCase;
+                return true;
+            };
+            click("FindButton");
+            for (int r = 0; r < form->SearchResultBox()->count(); ++r)
+                std::printf("  %s\n", form->SearchResultBox()->item(r)->text().toUtf8().constData());
+        } else if ((act == QLatin1String("--save") || act == QLatin1String("--load")) && hasArg) {
+            file = a[++i];
+            click(act == QLatin1String("--save") ? "SaveReport" : "LoadReport");
+        } else if (act == QLatin1String("--shot") && hasArg) {
+            if (!form->grab().save(a[++i])) {
+                std::fprintf(stderr, "brtool: cannot write %s\n", qPrintable(a[i]));
+                return 1;
+            }
+        } else {
+            return Usage();
+        }
+        QCoreApplication::processEvents();
+        if (form)
+            std::printf("%s\n", form->StatusText(1).toUtf8().constData());
+    }
+    if (form)
+        form->close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,6 +316,10 @@ int main(int argc, char** argv)
             return Dump(a);
         if (cmd == QLatin1String("print"))
             return Print(a);
+        if (cmd == QLatin1String("search"))
+            return Search(a);
+        if (cmd == QLatin1String("preview"))
+            return Preview(a);
         if (cmd == QLatin1String("lzw"))
             return PdfEncode(a, LZWEncode);
         if (cmd == QLatin1String("a85"))

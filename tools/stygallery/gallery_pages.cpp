@@ -6,11 +6,9 @@
 
 #include <QPainter>
 
-namespace {
+namespace gallery {
 
-constexpr TColor PageColor = StyRGB(236, 233, 216);
-
-QFont TextFont(int pixels, bool bold = false)
+QFont TextFont(int pixels, bool bold)
 {
     QFont f = StyMakeFont(QStringLiteral("Liberation Sans"), -pixels);
     f.setBold(bold);
@@ -24,7 +22,6 @@ QImage NewPage(int w, int h)
     return img;
 }
 
-// A small caption above or beside a sample.
 void Note(TStyCanvas& c, int x, int y, const QString& text)
 {
     TStyCanvasStateScope keep(c);
@@ -41,7 +38,6 @@ void Heading(TStyCanvas& c, int x, int y, const QString& text)
     c.TextOut(x, y, text);
 }
 
-// A 16 x 16 glyph: a green disc with a yellow square on a fuchsia background.
 QImage SampleGlyph()
 {
     QImage g(16, 16, QImage::Format_RGB32);
@@ -55,6 +51,12 @@ QImage SampleGlyph()
     c.Rectangle(5, 5, 11, 11);
     return g;
 }
+
+} // namespace gallery
+
+namespace {
+
+using namespace gallery;
 
 const char* const StyleNames[] = {"tdNone", "tdSunken", "tdRaised", "tdSunkenShadow", "tdRaisedShadow",
                                   "tdPColorSunken", "tdPColorRaised", "tdShadow", "tdOutline", "tdExtrude",
@@ -340,7 +342,9 @@ std::vector<TGalleryPage> GalleryPages()
         {QStringLiteral("buttons"), ButtonPage},
         {QStringLiteral("bitmaps"), BitmapPage},
     };
-    for (TGalleryPage& p : ControlPages())
-        pages.push_back(std::move(p));
+    for (TGalleryPage& page : ControlPages())
+        pages.push_back(std::move(page));
+    for (TGalleryPage& page : ButtonAndDialogPages())
+        pages.push_back(std::move(page));
     return pages;
 }
