@@ -9,7 +9,9 @@
 #include "app/adjustment_window.h"
 #include "app/main_window.h"
 #include "app/athlete_editor.h"
+#include "app/print_window.h"
 #include "app/reorganisation.h"
+#include "app/results_report.h"
 #include "app/screen_options.h"
 #include "app/measurement_settings.h"
 #include "platform/application.h"
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     AboutForm = new TAboutForm();
     FirmwareWindow = new TFirmwareWindow(MainWindow);
     ReorganisationProgress = new TReorganisationProgress(MainWindow);
+    PrintWindow = new TPrintWindow(MainWindow);
+    ResultsReport = new TResultsReport();
     ScreenOptionsDialog = new TScreenOptionsDialog(MainWindow);
     FullScreenClock = new TFullScreenClock();
     // closing the main window ends the program, whatever else is open
@@ -40,6 +44,7 @@ int main(int argc, char** argv)
     delete EventList;
     delete AboutForm;
     delete MainWindow;  // owns the dialogs
+    delete ResultsReport;
     delete DataModule;
     return rc;
 }

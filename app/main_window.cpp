@@ -3,6 +3,7 @@
 #include "app/device_link.h"
 #include "app/competition_frame.h"
 #include "app/normal_frame.h"
+#include "app/print_window.h"
 #include "app/csv_export.h"
 #include "app/data_module.h"
 #include "app/firmware_window.h"
@@ -155,8 +156,10 @@ void TMainWindow::BuildWindow()
     ExportAthleteAction = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
     ExportGroupAction = MakeAction(this, QStringLiteral("&Gruppe"), [this] { ExportGroup(); });
     QuitAction = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
-    PrintAction = MakeAction(this, QStringLiteral("&Drucken"), [] {}, QKeySequence(Qt::CTRL | Qt::Key_P));
-    PrintAction->setEnabled(false);  // the print window comes with the report
+    PrintAction = MakeAction(this, QStringLiteral("&Drucken"), [] {
+        if (PrintWindow)
+            PrintWindow->exec();
+    }, QKeySequence(Qt::CTRL | Qt::Key_P));
     ImportAction = MakeAction(this, QStringLiteral("&Importieren"), [] {});
     SetupAction = MakeAction(this, QStringLiteral("&Setup"), [this] { OpenSettings(); }, QKeySequence(Qt::Key_F1));
     AdjustmentAction = MakeAction(this, QStringLiteral("&Justierung"), [this] { OpenAdjustmentWindow(); });

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -52,15 +53,17 @@ void SetBRPrintSetupHandler(TBRPrintSetupHandler handler)
     PrintSetupHandler() = std::move(handler);
 }
 
-// The end of a preview's worker, with the fault that ended it, if any.
+// The end of a preview's worker (by its job number), with the fault that
+// ended it, if any.
 class TBRJobEnded : public QEvent {
 public:
-    explicit TBRJobEnded(std::exception_ptr fault) : QEvent(Kind()), fault(std::move(fault)) {}
+    TBRJobEnded(uint64_t job, std::exception_ptr fault) : QEvent(Kind()), job(job), fault(std::move(fault)) {}
     static QEvent::Type Kind()
     {
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
     }
+    uint64_t job;
     std::exception_ptr fault;
 };
 
@@ -68,9 +71,9 @@ namespace {
 
 // The worker's last act. Kept apart so the ThreadSanitizer run can tell Qt's
 // hand-over of the event (which it cannot see) from the worker's own work.
-[[gnu::noinline]] void PostJobEnded(QObject* window, std::exception_ptr fault)
+[[gnu::noinline]] void PostJobEnded(QObject* window, uint64_t job, std::exception_ptr fault)
 {
-    QCoreApplication::postEvent(window, new TBRJobEnded(std::move(fault)));
+    QCoreApplication::postEvent(window, new TBRJobEnded(job, std::move(fault)));
 }
 
 } // namespace
@@ -85,9 +88,13 @@ protected:
     bool event(QEvent* e) override
     {
         if (e->type() == TBRJobEnded::Kind()) {
-            report_.WaitForJob();
+            auto* ended = static_cast<TBRJobEnded*>(e);
+            // The notice of a job that was waited for already (cancelled before
+            // a new preview) must not wait for the worker of the next one.
+            if (ended->job == report_.previewJob_)
+                report_.WaitForJob();
             // A fault on the worker shows in the UI thread's error display.
-            if (std::exception_ptr fault = static_cast<TBRJobEnded*>(e)->fault)
+            if (std::exception_ptr fault = ended->fault)
                 qv::Application::HandleException(fault);
             return true;
         }
@@ -430,20 +437,25 @@ void TBandRep::PreviewWorker(bool modal)
     };
     printer_ = job;
     workerPrinter_ = job;
+    // The paper is settled before the worker starts: the preview that shows
+    // the job reads it while the worker generates.
+    ApplyPrinterSettings();
+    settingsApplied_ = true;
     // Whatever the worker reads tells the report before it goes away.
     for (TBRCustomBand* b : bandList_)
         FreeNotification(b);
     for (TBRPrintable* p : AllPrintables())
         FreeNotification(p);
     workerActive_ = true;
-    worker_ = std::jthread([this] { RunWorker(); });
+    ++previewJob_;
+    worker_ = std::jthread([this, job = previewJob_] { RunWorker(job); });
     if (modal)
         job->PreviewModal();
     else
         job->Preview();
 }
 
-void TBandRep::RunWorker()
+void TBandRep::RunWorker(uint64_t job)
 {
     // Nothing leaves the worker but this notice: Generate has ended or
     // aborted the job whatever happened.
@@ -453,7 +465,7 @@ void TBandRep::RunWorker()
     } catch (...) {
         fault = std::current_exception();
     }
-    PostJobEnded(window_.get(), std::move(fault));
+    PostJobEnded(window_.get(), job, std::move(fault));
     workerActive_ = false;
 }
 
@@ -626,6 +638,8 @@ void TBandRep::Generate(bool append)
 {
     if (!ready_ || !printer_)
         return;
+    // A preview's printer got the settings before its worker started.
+    const bool settingsApplied = std::exchange(settingsApplied_, false);
     const bool visible = Visible();
     // Margins that do not fit the paper are given up.
     if (page_.NativeValue(TBRPage::ixWidth) - page_.NativeValue(TBRPage::ixLeftMargin) - page_.NativeValue(TBRPage::ixRightMargin) < 0) {
@@ -666,7 +680,8 @@ void TBandRep::Generate(bool append)
     bool prepared = false;
     try {
         if (!append) {
-            ApplyPrinterSettings();
+            if (!settingsApplied)
+                ApplyPrinterSettings();
             printer_->Title = ReportTitle;
             printer_->PageList().SetCompression(Options.Compression);
             printer_->BeginDoc();

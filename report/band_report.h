@@ -276,7 +276,7 @@ private:
     std::pair<double, double> UprightPaper() const;
     TBRPrinter* MakeJobPrinter(QObject* parent);
     void PutBackPrinter(TBRPrinter* former);
-    void RunWorker();
+    void RunWorker(uint64_t job);
     void JobEnded();
     void LetPrinterGo(TBRPrinter* printer);
     void ReleasePrinter(TBRPrinter* printer);
@@ -295,6 +295,8 @@ private:
     std::vector<PreviewPrinter> previewPrinters_;
     TBRPrinter* workerPrinter_ = nullptr;
     std::atomic<bool> workerActive_{false};
+    uint64_t previewJob_ = 0; // number of the last preview started (UI thread)
+    bool settingsApplied_ = false; // the job's printer has the report's settings already
     std::jthread worker_;
     std::unique_ptr<TBRReportWindow> window_;
     std::unique_ptr<TBRMetafile> pageOne_;

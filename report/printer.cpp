@@ -301,7 +301,7 @@ void TBRPrinter::BeginDoc()
         pageList_.SetStream(std::move(s));
         pageList_.ClearCount();
         yFactor_ = ScreenFactor();
-        xFactor_ = yFactor_;
+        xFactor_ = ScreenFactor();
     } else {
         xFactor_ = settings_.XResolution / 254.0;
         yFactor_ = settings_.YResolution / 254.0;
@@ -362,7 +362,7 @@ void TBRPrinter::StartPage()
 {
     if (Destination == qdPageStore || !InRange()) {
         yFactor_ = ScreenFactor();
-        xFactor_ = yFactor_;
+        xFactor_ = ScreenFactor();
         const int dpi = screenDpi_;
         const auto [width, length] = PaperExtent();
         pageMetafile_ = std::make_unique<TBRMetafile>(std::max(1, XSize(width)), std::max(1, YSize(length)), dpi, dpi);
@@ -489,7 +489,8 @@ void TBRPrinter::Load(const QString& fileName)
     loaded_ = false;
     pageList_.TakeOver(checked);
     pageCount_ = pageList_.PageCount();
-    xFactor_ = yFactor_ = ScreenFactor();
+    xFactor_ = ScreenFactor();
+    yFactor_ = ScreenFactor();
     if (pageCount_ > 0) {
         std::unique_ptr<TBRMetafile> first = pageList_.GetPage(1);
         // Sizes compared in units of 4 mm, at the resolution the page was made with.

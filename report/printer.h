@@ -302,7 +302,8 @@ private:
     std::atomic<int> progress_{0};
     bool client_ = false;
     std::atomic<TBRPrinterState> state_{psReady};
-    double xFactor_ = 0.37795, yFactor_ = 0.37795;
+    // Device units per 0.1 mm; a preview reads them while the worker generates.
+    std::atomic<double> xFactor_{0.37795}, yFactor_{0.37795};
     int screenDpi_ = 96; // read on the UI thread when made; generation may run on a worker
     TBRPageList pageList_;
     QPointer<QWidget> modelessPreview_;

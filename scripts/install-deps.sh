@@ -13,7 +13,8 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   googletest libgtest-dev libgmock-dev \
   poppler-utils xvfb xauth fonts-liberation fonts-dejavu-core \
   libfontconfig-dev libfreetype-dev qpdf locales \
-  zlib1g-dev clang libclang-rt-14-dev >/dev/null
+  zlib1g-dev clang libclang-rt-14-dev \
+  cups printer-driver-cups-pdf >/dev/null
 # A German locale: the PDF export is tested to write the same bytes under it.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $SUDO sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen

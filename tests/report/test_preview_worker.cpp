@@ -4,6 +4,7 @@
 // detach) and its print request (1026). Handlers marked "worker" run there.
 #include "tests/report/report_test_util.h"
 
+#include "report/preview.h"
 #include "report/text_printables.h"
 
 #include <QCoreApplication>
@@ -184,6 +185,53 @@ TEST_F(PreviewWorker, ASecondPreviewMeanwhileDoesNothing)
     go = true;
     ASSERT_TRUE(Finish());
     EXPECT_EQ(first->PageCount(), 4);
+}
+
+TEST_F(PreviewWorker, TheEndNoticeOfACancelledJobDoesNotWaitForTheNextOne)
+{
+    // Worker: every job holds at the end of page 1 until `go` or cancelled.
+    std::atomic<bool> go{false};
+    report.OnEndPage = [&](TBandRep* r) { Hold(r, [&] { return go.load(); }); };
+    report.Preview();
+    ASSERT_TRUE(WaitFor([&] { return pagesBegun.load() >= 1; }));
+    report.CancelAndWait(); // its end notice is still on its way
+    report.Preview();
+    ASSERT_TRUE(report.Busy());
+    // Delivering the first job's notice leaves the second one running: the
+    // UI thread does not wait for it.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(report.Busy());
+    go = true;
+    ASSERT_TRUE(Finish());
+    ASSERT_NE(report.BRPrinter(), nullptr);
+    EXPECT_EQ(report.BRPrinter()->PageCount(), 4);
+}
+
+TEST_F(PreviewWorker, APreviewControlAttachedFromOnPreviewFollowsTheJob)
+{
+    // The application's way: OnPreview attaches the printer to a preview
+    // control, which reads the paper and the device factors at once and at
+    // every zoom while the worker generates (ThreadSanitizer watches both).
+    TBRPreview preview;
+    preview.resize(400, 500);
+    std::pair<double, double> paperAtAttach;
+    report.OnPreview = [&](TBRPrinter* p) {
+        paperAtAttach = p->PaperExtent();
+        preview.AttachPrinter(p);
+        attached = true;
+    };
+    report.Page().SetPaperSize(TBRPaperSize::A5);
+    report.Preview();
+    EXPECT_EQ(paperAtAttach, std::make_pair(1480.0, 2100.0)) << "the report's paper, before the worker began";
+    for (int zoom = 20; report.Busy(); ++zoom) {
+        preview.SetZoom(zoom);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(Finish());
+    ASSERT_EQ(preview.Printer(), report.BRPrinter());
+    EXPECT_EQ(preview.Printer()->PageCount(), report.PageNumber());
+    EXPECT_EQ(preview.Printer()->PaperExtent(), std::make_pair(1480.0, 2100.0));
+    EXPECT_TRUE(preview.Image()->HasPage());
 }
 
 TEST_F(PreviewWorker, AFaultOnTheWorkerReachesTheErrorDisplay)

@@ -1,0 +1,97 @@
+#pragma once
+// The print window "Druckvorschau": what to print (the current athlete or a
+// group) in which order, the results report's preview with its zoom, printing
+// to the default printer and the export as a PDF file.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+class TBRPreview;
+
+// Kept while the program runs, between showings of the window.
+extern QString GroupCondition; // empty, or "s.Gruppe = " + the group's key + " and"
+extern QString GroupLine;      // "Gruppe: " + the group's name, set with GroupCondition; else empty
+extern QString SortClause;     // empty, or "order by flZeit" + k (k = 1..5)
+
+// Asks for the PDF file to write; an empty name means the user cancelled.
+using TPdfFileChooser = std::function<QString()>;
+
+// The save dialog: "PDF-Dateien (*.pdf)", default suffix pdf.
+TPdfFileChooser PdfSaveDialog(QWidget* parent);
+
+// The print window. Every change of what is shown goes through one routine
+// that ends the preview generation in hand before the query changes; print
+// and export wait for that generation and lock the window's controls.
+class TPrintWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPrintWindow(QWidget* parent = nullptr);
+    ~TPrintWindow() override;
+
+    QWidget* ControlPanel;          // everything on the right
+    QGroupBox* SelectionBox;        // "Auswahl"
+    QButtonGroup* Selection;        // 0 "aktueller Sportler", 1 "Gruppe"
+    QComboBox* GroupList;           // "alle" and the groups
+    QPushButton* ZoomInButton;      // "Hineinzoomen"
+    QPushButton* ZoomOutButton;     // "Herauszoomen"
+    QPushButton* FitButton;         // "Aktuelle Größe"
+    QPushButton* ExportButton;      // "Export *.pdf"
+    QPushButton* PrintButton;       // "Drucken"
+    QGroupBox* SortBox;             // "sortiert nach:"
+    QButtonGroup* Sort;             // 0 "-/-", k "k.Etappe"
+    TBRPreview* Preview;
+    // Replaceable for tests and tools.
+    TPdfFileChooser PdfFileChooser;
+
+    int SelectionIndex() const;
+    void SetSelectionIndex(int i);
+    int SortIndex() const;
+    void SetSortIndex(int k);
+
+    // The SQL lines of the current athlete's runs, and of the group's.
+    static QStringList CurrentAthleteSql();
+    static QStringList GroupSql();
+
+    // Handlers.
+    // The group list anew, then the current athlete's runs, zoomed to fit.
+    void FormShow();
+    void SelectionClick();
+    void GroupListChange();
+    void SortClick();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomFit();
+    // To the default printer; says so when there is none.
+    void PrintResults();
+    void ExportPdf();
+    // The current athlete's runs, and the group's, into the preview.
+    void ShowCurrentAthlete();
+    void UpdatePrintPreview();
+
+    // True while a print or export job runs.
+    bool JobRunning() const { return jobRunning_; }
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    class JobScope;
+    // Ends the generation in hand and frees its pages, sets the query's SQL,
+    // opens it and previews it with `groupTitle` as the title line.
+    void Requery(const QStringList& sql, const QString& groupTitle);
+    // Ends the generation in hand and lets the preview's pages go.
+    void ReleasePreview();
+
+    bool jobRunning_ = false;
+};
+
+extern TPrintWindow* PrintWindow;

@@ -1,0 +1,175 @@
+// The results report: its layout in pixels, its binding to the print query
+// and its print-time handlers.
+#include "app/results_report.h"
+
+#include "app/data_module.h"
+#include "app/print_window.h"
+#include "report/preview.h"
+
+TResultsReport* ResultsReport = nullptr;
+
+namespace {
+
+TBRBand* AddBand(TBRComponent* form, TBandRep* report, TBRBandType type, int height)
+{
+    auto* band = new TBRBand(form);
+    band->SetBandType(type);
+    band->SetParent(report); // takes the report's unit, pixels
+    band->Size().SetHeight(height);
+    return band;
+}
+
+// A font by its name and character height in pixels.
+TBRFont PixelFont(const QString& name, int height, uint8_t style = 0)
+{
+    TBRFont f(name, 10);
+    f.SetHeight(-height);
+    f.Style = style;
+    return f;
+}
+
+// Where a control sits on its band, in pixels. Every text keeps its
+// automatic width: a centred one grows or shrinks round the middle of the
+// width given here, so no number is ever cut to the box.
+struct Bounds {
+    int left, top, width, height;
+    bool centred = false;
+    const TBRFont* font = nullptr; // the report's font when none
+};
+
+template <class T>
+T* Place(T* control, TBRBand* band, const QString& name, const Bounds& shape)
+{
+    control->SetName(name);
+    control->SetParent(band);
+    if (shape.centred)
+        control->SetAlignment(TAlignment::taCenter);
+    if (shape.font)
+        control->SetFont(*shape.font);
+    return control;
+}
+
+TBRLabel* AddLabel(TBRComponent* form, TBRBand* band, const QString& name, const QString& caption, const Bounds& shape)
+{
+    auto* label = Place(new TBRLabel(form), band, name, shape);
+    label->SetCaption(caption);
+    // After the caption, which sized the label to its text.
+    label->SetBounds(shape.left, shape.top, shape.width, shape.height);
+    return label;
+}
+
+TBRDBText* AddField(TBRComponent* form, TBRBand* band, const QString& name, const QString& field, const Bounds& shape)
+{
+    auto* text = Place(new TBRDBText(form), band, name, shape);
+    if (DataModule)
+        text->SetDataSet(DataModule->PrintQuery);
+    text->SetDataField(field);
+    text->SetBounds(shape.left, shape.top, shape.width, shape.height);
+    return text;
+}
+
+} // namespace
+
+TResultsReport::TResultsReport() : form_(std::make_unique<TBRComponent>())
+{
+    TBRComponent* form = form_.get();
+    form->SetName(QStringLiteral("ResultsReport"));
+    Report = new TBandRep(form);
+    Report->SetName(QStringLiteral("Report"));
+    Report->SetUnits(TBRUnit::Pixels);
+    TBRPage& page = Report->Page();
+    page.SetPaperSize(TBRPaperSize::A4);
+    page.SetOrientation(TPrinterOrientation::poPortrait);
+    page.SetColumns(1);
+    // 10 mm all round, whatever the locale's defaults: the 705 pixels of the
+    // title fit between them.
+    for (auto m : {TBRPage::ixTopMargin, TBRPage::ixBottomMargin, TBRPage::ixLeftMargin, TBRPage::ixRightMargin})
+        page.SetNativeValue(m, 100);
+    Report->Options = TBROptions{};
+    Report->SetFont(TBRFont(QStringLiteral("Arial"), 10));
+    Report->PrevInitialZoom = brZoomToWidth;
+    if (DataModule)
+        Report->SetDataSet(DataModule->PrintQuery);
+    Report->OnPreview = [this](TBRPrinter* printer) { ReportPreview(printer); };
+
+    TitleBand = AddBand(form, Report, rbTitle, 75);
+    const TBRFont title = PixelFont(QStringLiteral("Times New Roman"), 27);
+    TitleLabel = AddLabel(form, TitleBand, QStringLiteral("TitleLabel"), QStringLiteral("Auswertung"),
+                          {8, 8, 705, 32, true, &title});
+    GroupLabel = AddLabel(form, TitleBand, QStringLiteral("GroupLabel"), QStringLiteral("Gruppe:"), {8, 48, 47, 17});
+    GroupLabel->OnPrint = [this](TBRCustomLabel* sender, QString& value) { GroupLabelPrint(sender, value); };
+
+    const TBRFont heading = PixelFont(QStringLiteral("Arial"), 16);
+    ColumnHeaderBand = AddBand(form, Report, rbColumnHeader, 40);
+    NameHeading = AddLabel(form, ColumnHeaderBand, QStringLiteral("NameHeading"), QStringLiteral("Name"),
+                           {8, 8, 40, 19, false, &heading});
+    FirstNameHeading = AddLabel(form, ColumnHeaderBand, QStringLiteral("FirstNameHeading"), QStringLiteral("Vorname"),
+                                {80, 8, 60, 19, false, &heading});
+    for (int k = 0; k < 5; ++k)
+        StageHeadings[k] = AddLabel(form, ColumnHeaderBand, QStringLiteral("StageHeading%1").arg(k + 1),
+                                    QStringLiteral("Etappe %1").arg(k + 1), {185 + 100 * k, 8, 70, 19, true, &heading});
+
+    DetailBand = AddBand(form, Report, rbDetail, 32);
+    NameText = AddField(form, DetailBand, QStringLiteral("NameText"), QStringLiteral("Name"), {8, 8, 65, 17});
+    FirstNameText = AddField(form, DetailBand, QStringLiteral("FirstNameText"), QStringLiteral("Vorname"), {80, 8, 65, 17});
+    const TBRFont time = PixelFont(QStringLiteral("Arial"), 13, fsBold);
+    // The fifth column sits one pixel left of its heading.
+    const int timeLeft[5] = {185, 285, 385, 485, 584};
+    for (int k = 0; k < 5; ++k) {
+        GateTimeTexts[k] = AddField(form, DetailBand, QStringLiteral("GateTimeText%1").arg(k + 1),
+                                    QStringLiteral("FlZeit%1").arg(k + 1), {timeLeft[k], 8, 70, 17, true, &time});
+        GateTimeTexts[k]->OnPrint = [this](TBRCustomLabel* sender, QString& value) { GateTimePrint(sender, value); };
+    }
+    // Each box sits between the two stage columns whose difference it shows.
+    const TBRFont difference = PixelFont(QStringLiteral("Arial"), 11);
+    for (int d = 0; d < 4; ++d) {
+        DifferenceTexts[d] = AddField(form, DetailBand, QStringLiteral("DifferenceText%1").arg(d + 1),
+                                      QStringLiteral("Dif%1").arg(d + 1), {255 + 100 * d, 8, 30, 17, true, &difference});
+        TBRFrame& frame = DifferenceTexts[d]->Frame();
+        frame.DrawTop = frame.DrawBottom = frame.DrawLeft = frame.DrawRight = true;
+    }
+    // Every control in the report's unit.
+    Report->SetUnits(TBRUnit::Pixels);
+
+    if (DataModule)
+        DataModule->SetDifFrameWidth = [this](int d, int width) { SetDifFrameWidth(d, width); };
+    if (!ResultsReport)
+        ResultsReport = this;
+}
+
+TResultsReport::~TResultsReport()
+{
+    if (ResultsReport == this)
+        ResultsReport = nullptr;
+    // No worker may read the fields while they go.
+    Report->CancelAndWait();
+    if (DataModule)
+        DataModule->SetDifFrameWidth = nullptr;
+}
+
+void TResultsReport::CaptureGroupTitle(const QString& title)
+{
+    groupTitle_ = title;
+}
+
+void TResultsReport::GroupLabelPrint(TBRCustomLabel*, QString& value)
+{
+    value = groupTitle_;
+}
+
+void TResultsReport::GateTimePrint(TBRCustomLabel*, QString& value)
+{
+    value = value.left(5);
+}
+
+void TResultsReport::ReportPreview(TBRPrinter* printer)
+{
+    if (PrintWindow)
+        PrintWindow->Preview->AttachPrinter(printer);
+}
+
+void TResultsReport::SetDifFrameWidth(int d, int width)
+{
+    if (d >= 1 && d <= 4)
+        DifferenceTexts[d - 1]->Frame().Width = width;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The results report: every stored run of the chosen athletes with the times
+// at the five gates after the start and the stage differences between them.
+// Laid out in code and bound to the data module's print query; the print
+// window (print_window.h) chooses the rows and previews, prints or exports it.
+#include "report/band_report.h"
+#include "report/text_printables.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+// The report with its bands and fields, and the handlers the engine calls
+// while it prints. The handlers run on the generating thread (a preview's
+// worker): they read only what the UI thread captured before the job.
+class TResultsReport {
+public:
+    TResultsReport();
+    ~TResultsReport();
+    TResultsReport(const TResultsReport&) = delete;
+    TResultsReport& operator=(const TResultsReport&) = delete;
+
+    TBandRep* Report;
+
+    TBRBand* TitleBand;
+    TBRLabel* TitleLabel;         // "Auswertung"
+    TBRLabel* GroupLabel;         // "Gruppe:", replaced at print time
+    TBRBand* ColumnHeaderBand;
+    TBRLabel* NameHeading;        // "Name"
+    TBRLabel* FirstNameHeading;   // "Vorname"
+    std::array<TBRLabel*, 5> StageHeadings;       // "Etappe 1" .. "Etappe 5"
+    TBRBand* DetailBand;
+    TBRDBText* NameText;          // Name
+    TBRDBText* FirstNameText;     // Vorname
+    std::array<TBRDBText*, 5> GateTimeTexts;      // FlZeit1 .. FlZeit5
+    std::array<TBRDBText*, 4> DifferenceTexts;    // Dif1 .. Dif4, boxed
+
+    // The title line of a group report ("Gruppe: " and the group's name), or
+    // empty; set on the UI thread while no job runs.
+    void CaptureGroupTitle(const QString& title);
+    const QString& GroupTitle() const { return groupTitle_; }
+
+    // Print-time handlers.
+    // The group line prints the captured title (nothing when it is empty).
+    void GroupLabelPrint(TBRCustomLabel* sender, QString& value);
+    // A gate time prints its first five characters (12.3456 as 12.34).
+    void GateTimePrint(TBRCustomLabel* sender, QString& value);
+    // The report's preview event: the pages appear in the print window.
+    void ReportPreview(TBRPrinter* printer);
+    // The data module's calculated-field handler draws a difference's box
+    // only round a value: width 1 with one, 0 without (d = 1..4).
+    void SetDifFrameWidth(int d, int width);
+
+private:
+    std::unique_ptr<TBRComponent> form_; // owns the report, its bands and fields
+    QString groupTitle_;
+};
+
+extern TResultsReport* ResultsReport;

@@ -1,0 +1,256 @@
+// The results report through the print window, on a data folder whose group
+// report has about 1,000 pages: (a) from the preview request to page 1
+// painted in the preview, (b) to all pages done, (c) "Export *.pdf" in all.
+// Beside (c), measured in the same run: the same rows, texts and boxes drawn
+// with QPainter straight into QPdfWriter, and (c) as a multiple of it. Then
+// (a) for a group report of about 10 pages: the first page must not wait for
+// the whole report. Three rounds each; min / median / max.
+//   bench_resultsreport [RUNS]      (31,000 runs in the large group by default)
+#include "app/data_module.h"
+#include "app/print_window.h"
+#include "app/results_report.h"
+#include "platform/db_engine.h"
+#include "platform/application.h"
+#include "platform/printer.h"
+#include "report/preview.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void Exec(const QString& folder, const QString& sql)
+{
+    qv::TQuery q(nullptr, QStringLiteral("Exec"));
+    q.DatabaseName = folder;
+    q.SQL.Add(sql);
+    q.ExecSQL();
+}
+
+// Group 1 "Gross": ten athletes sharing `runs` runs; group 2 "Klein": one
+// athlete with `few` runs. Distinct times, every fifth run without gate 4.
+void Seed(const QString& folder, int runs, int few)
+{
+    Exec(folder, QStringLiteral("insert into BGruppen (Bezeichnung) values ('Gross')"));
+    Exec(folder, QStringLiteral("insert into BGruppen (Bezeichnung) values ('Klein')"));
+    for (int a = 1; a <= 11; ++a)
+        Exec(folder, QStringLiteral("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Name%1', 'Vorname%1', 0, %2)")
+                         .arg(a)
+                         .arg(a <= 10 ? 1 : 2));
+    qv::Database& db = qv::Database::ForFolder(folder);
+    const QString units = db.AttachTable(QStringLiteral("units")).Qualified();
+    auto insert = [&](int count, const QString& ref) {
+        db.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO %2 (Ref_ID, Datum, Nummer, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, "
+                               "FlZeit1, FlZeit2, FlZeit3, FlZeit4, FlZeit5) SELECT %3, '2024-05-01 10:00:00.000', 130, "
+                               "10, 10, 10, 10, 10, 1 + i * 0.00001, 2.5 + i * 0.00002, 4 + i * 0.00003, "
+                               "CASE WHEN i % 5 = 0 THEN 0 ELSE 5.5 + i * 0.00004 END, 7 + i * 0.00005 FROM n")
+                    .arg(count)
+                    .arg(units, ref));
+    };
+    insert(runs, QStringLiteral("1 + i % 10"));
+    insert(few, QStringLiteral("11"));
+}
+
+struct Series {
+    std::vector<double> ms;
+    void Add(double v) { ms.push_back(v); }
+    double Median() const
+    {
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+    void Print(const char* what) const
+    {
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        std::printf("%-52s %9.1f / %9.1f / %9.1f ms\n", what, s.front(), s[s.size() / 2], s.back());
+    }
+};
+
+// Notes when the preview's page image paints with a page in it.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(TBRPreviewImage* image) : image_(image) { image->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && image_->HasPage())
+            painted = true;
+        return false;
+    }
+
+private:
+    TBRPreviewImage* image_;
+};
+
+// Chooses group list entry `entry` as a click does; the times until page 1
+// is painted and until the last page is done, in ms.
+std::pair<double, double> PreviewGroup(TPrintWindow& w, int entry)
+{
+    PaintWatch watch(w.Preview->Image());
+    QElapsedTimer clock;
+    clock.start();
+    w.GroupList->setCurrentIndex(entry);
+    w.GroupListChange();
+    double first = -1;
+    TBandRep& report = *ResultsReport->Report;
+    while (first < 0 || report.Busy()) {
+        QCoreApplication::processEvents(report.Busy() ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        if (first < 0 && watch.painted)
+            first = clock.nsecsElapsed() / 1e6;
+    }
+    report.WaitForJob();
+    return {first, clock.nsecsElapsed() / 1e6};
+}
+
+// The report's page drawn by hand: the same rows, texts and boxes.
+class PeerPdf {
+public:
+    explicit PeerPdf(const QString& file) : writer_(file)
+    {
+        writer_.setPageSize(QPageSize(QPageSize::A4));
+        writer_.setPageMargins(QMarginsF());
+        writer_.setResolution(96);
+        painter_.begin(&writer_);
+        title_.setFamily(QStringLiteral("Times New Roman"));
+        title_.setPixelSize(27);
+        heading_.setFamily(QStringLiteral("Arial"));
+        heading_.setPixelSize(16);
+        plain_.setFamily(QStringLiteral("Arial"));
+        plain_.setPixelSize(13);
+        time_ = plain_;
+        time_.setBold(true);
+        box_.setFamily(QStringLiteral("Arial"));
+        box_.setPixelSize(11);
+    }
+    // Writes every row of `q`; returns the pages written.
+    int Write(qv::TQuery& q)
+    {
+        const double margin = 100 * 96 / 254.0, bottom = 1123 - margin;
+        int pages = 1;
+        double y = margin;
+        painter_.setFont(title_);
+        painter_.drawText(QRectF(margin + 8, y + 8, 705, 32), Qt::AlignCenter, QStringLiteral("Auswertung"));
+        y += 75;
+        Headings(margin, y);
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (y + 32 > bottom) {
+                writer_.newPage();
+                ++pages;
+                y = margin;
+                Headings(margin, y);
+            }
+            const double top = y + 8;
+            painter_.setFont(plain_);
+            painter_.drawText(QPointF(margin + 8, top + 13), q.FieldByName(QStringLiteral("Name"))->AsString());
+            painter_.drawText(QPointF(margin + 80, top + 13), q.FieldByName(QStringLiteral("Vorname"))->AsString());
+            painter_.setFont(time_);
+            for (int k = 1; k <= 5; ++k)
+                painter_.drawText(QRectF(margin + 85 + 100 * k, top, 70, 17), Qt::AlignCenter,
+                                  q.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsString().left(5));
+            painter_.setFont(box_);
+            for (int d = 1; d <= 4; ++d) {
+                qv::TField* f = q.FieldByName(QStringLiteral("Dif%1").arg(d));
+                if (f->IsNull())
+                    continue;
+                const QRectF r(margin + 155 + 100 * d, top, 30, 17);
+                painter_.drawRect(r);
+                painter_.drawText(r, Qt::AlignCenter, f->AsString());
+            }
+            y += 32;
+        }
+        painter_.end();
+        return pages;
+    }
+
+private:
+    void Headings(double margin, double& y)
+    {
+        painter_.setFont(heading_);
+        painter_.drawText(QPointF(margin + 8, y + 8 + 16), QStringLiteral("Name"));
+        painter_.drawText(QPointF(margin + 80, y + 8 + 16), QStringLiteral("Vorname"));
+        for (int k = 1; k <= 5; ++k)
+            painter_.drawText(QRectF(margin + 85 + 100 * k, y + 8, 70, 19), Qt::AlignCenter, QStringLiteral("Etappe %1").arg(k));
+        y += 40;
+    }
+
+    QPdfWriter writer_;
+    QPainter painter_;
+    QFont title_, heading_, plain_, time_, box_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qv::Application app(argc, argv);
+    qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 31000;
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QChar('/');
+    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(folder));
+
+    TDataModule dm;
+    dm.SetDataFolder(folder);
+    dm.CreateMissingTables();
+    Seed(folder, runs, 300);
+    dm.Groups->Open();
+    TPrintWindow w;
+    TResultsReport report;
+    w.resize(900, 700);
+    w.show();
+    while (report.Report->Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w.SetSelectionIndex(1);
+    w.SelectionClick();
+
+    Series firstPage, allPages, exported, peer, firstSmall;
+    int pages = 0, smallPages = 0, peerPages = 0;
+    const QString ours = dir.filePath(QStringLiteral("export.pdf"));
+    const QString theirs = dir.filePath(QStringLiteral("qpdfwriter.pdf"));
+    for (int round = 0; round < 3; ++round) {
+        const auto [a, b] = PreviewGroup(w, 1);
+        firstPage.Add(a);
+        allPages.Add(b);
+        pages = w.Preview->Printer()->PageCount();
+
+        w.PdfFileChooser = [ours] { return ours; };
+        QElapsedTimer clock;
+        clock.start();
+        w.ExportPdf();
+        exported.Add(clock.nsecsElapsed() / 1e6);
+
+        // The same rows of the open query, walked as the export walks them.
+        clock.start();
+        peerPages = PeerPdf(theirs).Write(*dm.PrintQuery);
+        peer.Add(clock.nsecsElapsed() / 1e6);
+
+        firstSmall.Add(PreviewGroup(w, 2).first);
+        smallPages = w.Preview->Printer()->PageCount();
+    }
+    std::printf("%d runs in the large group: %d pages in the preview, %d drawn by QPdfWriter (%.1f MB and %.1f MB); "
+                "small group: %d pages\n",
+                runs, pages, peerPages, QFile(ours).size() / 1e6, QFile(theirs).size() / 1e6, smallPages);
+    std::printf("min / median / max of 3 rounds\n");
+    firstPage.Print("(a) request to page 1 painted, large report");
+    allPages.Print("(b) request to all pages done, large report");
+    exported.Print("(c) \"Export *.pdf\" in all, large report");
+    peer.Print("peer: QPainter straight into QPdfWriter");
+    std::printf("(c) / peer: %.2f x\n", exported.Median() / peer.Median());
+    firstSmall.Print("(a) request to page 1 painted, small report");
+    return 0;
+}
