@@ -2,6 +2,9 @@
 // through the real 50 ms timer of the main window: poll every 100 ms, so the
 // expected median is about half the poll period plus the conversation, the
 // worst about one poll period. Passes as the first argument (1000).
+// Beside it a probe thread sleeps 1 ms at a time and records how late it
+// wakes: a stall of the machine itself shows there too and is no fault of
+// the poll.
 #include "app/rounds_frame.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
@@ -12,9 +15,11 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -67,8 +72,19 @@ int main(int argc, char** argv)
         dev->Pass(1);
         QTimer::singleShot(gap(rng), next);
     };
+    std::atomic<bool> probing{true};
+    std::vector<double> oversleep;
+    std::thread probe([&] {
+        while (probing) {
+            const auto t = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            oversleep.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() - 1.0);
+        }
+    });
     QTimer::singleShot(300, next);
     app.exec();
+    probing = false;
+    probe.join();
     form.StartOrStopRun();
 
     size_t n = std::min(passed.size(), form.shown.size());
@@ -84,6 +100,10 @@ int main(int argc, char** argv)
     auto pct = [&](size_t p) { return ms[std::min(ms.size() - 1, ms.size() * p / 100)]; };
     std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, p99 %.1f ms, worst %.1f ms (poll period 100 ms)\n",
                 ms[ms.size() / 2], pct(95), pct(99), ms.back());
+    std::sort(oversleep.begin(), oversleep.end());
+    if (!oversleep.empty())
+        std::printf("machine: a 1 ms sleep woke late by median %.2f ms, p99 %.2f ms, worst %.1f ms\n",
+                    oversleep[oversleep.size() / 2], oversleep[oversleep.size() * 99 / 100], oversleep.back());
     MainWindow = nullptr;
     qv::SetAdapterBackend(nullptr);
     return 0;
