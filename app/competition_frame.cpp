@@ -57,6 +57,10 @@ void TCompetitionFrame::CheckGates(const std::vector<TEventRecord>& records, int
         Lane1Caption->setText(QStringLiteral("QV3:"));
         Lane2Caption->setText(QStringLiteral("QV4:"));
     }
+    // A lane is timed only from the start on: a pass before it has no time
+    // to be measured from, and the lane's real pass is still to come.
+    if (StartTime == 0.0)
+        return;
     if ((r.Port() & 4) && GateTime4 == 0.0)
         GateTime4 = TicksToSeconds(ticks - StartTicks);
     if ((r.Port() & 8) && GateTime5 == 0.0)

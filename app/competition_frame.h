@@ -16,7 +16,7 @@ public:
     // Live: evaluates the newest record; the run stops when both lanes have a time.
     void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
     void Replay(const std::vector<TEventRecord>& records, int high, int mode);
-    // The start (socket 1) and the first pass of each lane.
+    // The start (socket 1) and the first pass of each lane after it.
     void CheckGates(const std::vector<TEventRecord>& records, int high, int mode);
 
     QLabel* Lane1Caption = nullptr;  // "Zeit1:", "QV3:" once started

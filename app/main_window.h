@@ -92,6 +92,8 @@ public:
     uint8_t OpenPort();
     // "XB": the device answers "QV" and its 12-byte identity (DeviceInfo).
     bool Handshake();
+    // Opens the adapter when it is not open yet; a failure shows its message.
+    bool OpenLink();
     // Opens the link when needed and shakes hands; a failure shows its message.
     bool CheckDevice();
     // "XX": the device resets itself.
@@ -100,6 +102,8 @@ public:
     double ReadTime();
     // "W": reads the six event slots and hands each new event to the run.
     void PollEvents();
+    // "W": the six event slots into EventBuffer, nothing handed on.
+    void ReadEventBuffer();
     // Sends a command of one or two bytes with no reply.
     void SendCommand(std::initializer_list<uint8_t> bytes);
 
@@ -260,12 +264,24 @@ protected:
 
 private:
     void BuildWindow();
+    // A run may start: the start button is enabled (an athlete is selected)
+    // and the run could be stored.
+    bool MayStartRun();
+    // False, with a message naming the damaged file, while the athlete or the
+    // run table is not open: a run measured then could never be stored.
+    bool RunCanBeStored();
+    // Before a start: the records a device still holds from an earlier run,
+    // which the polls of this run then pass over.
+    void NoteLeftoverEvents();
+    bool IsLeftover(const TEventRecord& r) const;
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
     // Deletes every stored run of the selected athlete.
     void DeleteRunsOfSelectedAthlete();
     int pumping_ = 0;
     int tag_ = 0;  // 1 while a run is active
+    std::vector<TEventRecord> leftover_;  // in the device's buffer before this run's start
+    bool clockLost_ = false;              // the last clock read failed; its message is shown
     bool shown_ = false;
 };
 

@@ -22,6 +22,9 @@ TRoundsFrame::TRoundsFrame(QWidget* parent) : QFrame(parent)
     LapList = new QTreeWidget(this);
     LapList->setObjectName(QStringLiteral("LapList"));
     LapList->setRootIsDecorated(false);
+    // Every lap is one line: without this each new lap measures all the
+    // earlier ones again inside the poll tick, and a long run lags behind.
+    LapList->setUniformRowHeights(true);
     LapList->setColumnCount(4);
     LapList->setHeaderLabels({QStringLiteral("Nr."), QStringLiteral("Gesamtzeit"), QStringLiteral("Zwischenzeit"),
                                 QStringLiteral("Geschwindigkeit")});

@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -89,6 +91,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 
     PollTimer = new QTimer(this);
     PollTimer->setInterval(50);
+    // a coarse timer may tick 5 % late, which adds up over the two ticks of a poll
+    PollTimer->setTimerType(Qt::PreciseTimer);
 
     CheckDeviceAction = new QAction(QStringLiteral("Kommunikation prüfen"), this);
     connect(CheckDeviceAction, &QAction::triggered, this, &TMainWindow::ShowDeviceIdentity);
@@ -212,13 +216,20 @@ bool TMainWindow::Handshake()
     }
 }
 
-bool TMainWindow::CheckDevice()
+bool TMainWindow::OpenLink()
 {
     EnsureLinkFree();
     if (PortStatus != 0 && OpenPort() != 0) {
         qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
+    return true;
+}
+
+bool TMainWindow::CheckDevice()
+{
+    if (!OpenLink())
+        return false;
     if (!Handshake()) {
         const QString text = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
         qv::ShowMessage(DeviceInLoader ? text + QStringLiteral("\n\n") + SwitchOffAndOnHint() : text);
@@ -259,11 +270,14 @@ double TMainWindow::ReadTime()
     return TicksToSeconds(DecodeTicks(&AdapterInBuffer[1]));
 }
 
-void TMainWindow::PollEvents()
+void TMainWindow::ReadEventBuffer()
 {
     EnsureLinkFree();
     for (auto& r : EventBuffer)
         r.b.fill(0);
+    // A byte nobody asked for would otherwise be taken for the reply's letter
+    // and shift every later reply.
+    PurgeAdapterRx();
     AdapterOutBuffer[0] = 'W';
     WriteAdapter(1);
     if (!WaitForReply(1, 1000, false))
@@ -276,10 +290,43 @@ void TMainWindow::PollEvents()
             ReadAdapter(9);
             std::memcpy(slot.b.data(), AdapterInBuffer, 9);
         }
+        // More bytes than the reply holds: a stray byte came first and the
+        // records are shifted. None is trusted; the next poll reads them again.
+        GetAdapterQueueStatus();
+        if (AdapterRxCount > 0)
+            for (auto& r : EventBuffer)
+                r.b.fill(0);
     }
-    // Each slot that raises the running maximum is handed on at once, in reply order.
+}
+
+void TMainWindow::NoteLeftoverEvents()
+{
+    leftover_.clear();
+    try {
+        ReadEventBuffer();
+    } catch (const qv::EAbort&) {
+        return;  // no answer: nothing is known to be old
+    }
+    for (const auto& r : EventBuffer)
+        if (r.b != TEventRecord{}.b)
+            leftover_.push_back(r);
+}
+
+bool TMainWindow::IsLeftover(const TEventRecord& r) const
+{
+    return std::find_if(leftover_.begin(), leftover_.end(), [&](const TEventRecord& o) { return o.b == r.b; }) !=
+           leftover_.end();
+}
+
+void TMainWindow::PollEvents()
+{
+    ReadEventBuffer();
+    // Each slot that raises the running maximum is handed on at once, in reply
+    // order. Records the device still held before the start belong to an
+    // earlier run and count as empty.
     for (int i = 1; i <= 6; ++i) {
-        int32_t tot = EventBuffer[i - 1].Tot();
+        const TEventRecord& slot = EventBuffer[i - 1];
+        int32_t tot = IsLeftover(slot) ? 0 : slot.Tot();
         if (tot > MaxCount) {
             MaxCount = tot;
             LastIdx = static_cast<uint8_t>(i);
@@ -349,9 +396,16 @@ void TMainWindow::StartOrStopRun()
         setLightBarrier(false);
         return;
     }
+    if (!MayStartRun())
+        return;
+    // The reset goes out on an open link, also on the first run.
+    if (!OpenLink())
+        return;
     SendReset();
     if (!CheckDevice())
         return;
+    NoteLeftoverEvents();
+    clockLost_ = false;
     for (auto& r : EventBuffer)
         r.b.fill(0);
     RunRecords.clear();
@@ -377,6 +431,39 @@ void TMainWindow::StartOrStopRun()
             setLightBarrier(false);
         activateWindow();
     }
+}
+
+bool TMainWindow::MayStartRun()
+{
+    // Enter and Ctrl+F5 start only what the start button would: never
+    // without an athlete.
+    return StartButton->isEnabled() && RunCanBeStored();
+}
+
+bool TMainWindow::RunCanBeStored()
+{
+    if (!DataModule)
+        return true;  // no tables in use: nothing is stored anyway
+    QString file, what;
+    if (!DataModule->Athletes->Active()) {
+        file = QStringLiteral("sportler.db");
+        what = QStringLiteral("der Sportler");
+    } else if (!DataModule->Runs->Active()) {
+        file = QStringLiteral("units.db");
+        what = QStringLiteral("der Messungen");
+    } else {
+        return true;
+    }
+    // The file stays as it is: only the user knows whether a copy is better.
+    qv::MessageDlg(QStringLiteral("Messung nicht möglich: Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar, "
+                                  "eine Messung könnte nicht gespeichert werden.\n\n"
+                                  "Bitte beenden Sie das Programm und stellen Sie die Datei aus dem Ordner "
+                                  "\"Backup\" im Datenordner wieder her, oder verschieben Sie sie aus dem "
+                                  "Datenordner (beim nächsten Start wird dann eine leere Tabelle angelegt).\n\n"
+                                  "Datenordner: %3")
+                       .arg(what, file, QDir::toNativeSeparators(DataFolder)),
+                   qv::MsgType::Warning, qv::mbOK);
+    return false;
 }
 
 void TMainWindow::HaltDevice()
@@ -422,10 +509,16 @@ void TMainWindow::PollTick()
         return;
     const double t = ReadTime();
     if (t == -1.0) {
-        PollTimer->stop();
-        qv::ShowMessage(QStringLiteral("Fehler ReadTime"));
-        return;  // the displays keep the last valid time
+        // The displays keep the last valid time and the poll goes on: once the
+        // device answers again the clock follows and the events it kept
+        // meanwhile are taken in order. One message for each silence.
+        if (!clockLost_) {
+            clockLost_ = true;
+            qv::ShowMessage(QStringLiteral("Fehler ReadTime"));
+        }
+        return;
     }
+    clockLost_ = false;
     const double elapsed = t - TicksToSeconds(StartTicks);
     QString text;
     ConvertTime(1, text, elapsed);
@@ -462,6 +555,9 @@ void TMainWindow::RecalcTimes()
 {
     if (RunRecords.empty())
         return;  // nothing to evaluate again
+    // the replay ends as a new stored run
+    if (!Running() && !MayStartRun())
+        return;
     ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
@@ -752,6 +848,8 @@ void TMainWindow::ConvertTime(uint8_t digits, QString& text, double seconds)
     int64_t secs = sec % 60;
     if (digits == 1)
         text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%d", {hours, minutes, s, secs, s, s, f});
+    else if (digits == 2)  // hundredths in two places: 5.29 s ends in 29, not 029
+        text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%2.2d", {hours, minutes, s, secs, s, s, f});
     else
         text = qv::Format("%2.2d:%2.2d%s%2.2d%s%s%2.3d", {hours, minutes, s, secs, s, s, f});
 }

@@ -110,9 +110,17 @@ void SimDevice::RecordLocked(uint32_t ticks, uint8_t mask)
 void SimDevice::AdvanceLocked()
 {
     DemoLocked();
-    if (schedule_.empty())
+    if (schedule_.empty() && strays_.empty())
         return;
     uint32_t now = TicksLocked();
+    for (auto it = strays_.begin(); it != strays_.end();) {
+        if (it->ticks <= now) {
+            toHost_.push_back({Clock::now(), it->byte});
+            it = strays_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::stable_sort(schedule_.begin(), schedule_.end(),
                      [](const Scheduled& a, const Scheduled& b) { return a.ticks < b.ticks; });
     size_t done = 0;
@@ -173,6 +181,49 @@ void SimDevice::ScheduleAthleteLocked()
         lapT += lap(rng_);
         at(lapT, 0x01);
     }
+}
+
+void SimDevice::SetBufferAtStart(BufferAtStart mode)
+{
+    std::lock_guard l(mu_);
+    bufferAtStart_ = mode;
+}
+
+void SimDevice::ClearBufferLocked()
+{
+    switch (bufferAtStart_) {
+    case BufferAtStart::Cleared:
+        buffer_.clear();
+        seq_ = 0;
+        break;
+    case BufferAtStart::Kept:
+        break;
+    case BufferAtStart::KeptCountRestarts:
+        seq_ = 0;
+        break;
+    }
+}
+
+void SimDevice::SilenceAfterStart(double from, double to)
+{
+    std::lock_guard l(mu_);
+    silentFrom_ = startTicks_ + static_cast<uint32_t>(std::llround(from * kTicksPerSecond));
+    silentTo_ = startTicks_ + static_cast<uint32_t>(std::llround(to * kTicksPerSecond));
+}
+
+bool SimDevice::SilentLocked()
+{
+    if (silentFrom_ == silentTo_)
+        return false;
+    const uint32_t now = TicksLocked();
+    return now >= silentFrom_ && now < silentTo_;
+}
+
+void SimDevice::StrayByteAfterStart(double seconds, uint8_t byte)
+{
+    std::lock_guard l(mu_);
+    strays_.push_back({startTicks_ + static_cast<uint32_t>(std::llround(seconds * kTicksPerSecond)), byte});
+    AdvanceLocked();
 }
 
 void SimDevice::SetFault(char command, const ReplyFault& f)
@@ -309,6 +360,8 @@ void SimDevice::PowerCycle()
     measuring_ = false;
     buffer_.clear();
     schedule_.clear();
+    strays_.clear();
+    silentFrom_ = silentTo_ = 0;
     seq_ = 0;
     startTicks_ = 0;
     resetAt_ = NowSeconds();
@@ -455,6 +508,10 @@ void SimDevice::HostWrite(const uint8_t* data, size_t n)
 void SimDevice::ProcessLocked()
 {
     AdvanceLocked();
+    if (SilentLocked()) {
+        rxFromHost_.clear();  // lost on the wire
+        return;
+    }
     size_t i = 0;
     while (i < rxFromHost_.size()) {
         if (hook_) {
@@ -525,17 +582,18 @@ void SimDevice::ProcessLocked()
                 adjust_ = false;
                 resetAt_ = NowSeconds();
                 measuring_ = false;
-                buffer_.clear();
+                ClearBufferLocked();
                 schedule_.clear();
-                seq_ = 0;
+                strays_.clear();
+                silentFrom_ = silentTo_ = 0;
                 startTicks_ = 0;
             } else if (c == 'S') {
                 log_.push_back(std::string("S") + static_cast<char>(arg));
                 if (arg == 1) {
-                    // a start begins a fresh measurement: no events of an earlier one
+                    // a start begins a fresh measurement: a sound device
+                    // keeps no events of an earlier one
                     measuring_ = true;
-                    buffer_.clear();
-                    seq_ = 0;
+                    ClearBufferLocked();
                     startTicks_ = TicksLocked();
                     if (autoAthlete_)
                         ScheduleAthleteLocked();
@@ -544,6 +602,7 @@ void SimDevice::ProcessLocked()
                 log_.push_back(std::string("Q") + static_cast<char>(arg));
                 measuring_ = false;
                 schedule_.clear();
+                strays_.clear();
             } else {
                 log_.push_back(std::string(1, static_cast<char>(c)) + static_cast<char>(arg));
             }

@@ -5,8 +5,9 @@
 // mode ("K") with its barrier status bytes; and the flash loader ("X""Z",
 // then "?", "i", "I", "A", "E", "D", "P", "R", "U" at 19200 baud on a flash
 // of 128 pages of 64 bytes). It can also be made to misbehave (silence, wrong
-// letters, late or short replies, wrong checksums, garbage, corrupted flash)
-// so every failure path of the host can be exercised.
+// letters, late or short replies, wrong checksums, garbage, corrupted flash,
+// a buffer kept across reset and start, a silent spell, a stray byte) so
+// every failure path of the host can be exercised.
 //
 // The model is driven from outside: the host writes bytes with HostWrite and
 // takes replies with Available/HostRead. Replies carry the real (steady) time
@@ -87,6 +88,16 @@ public:
     void SetFault(char command, const ReplyFault& f);   // '*' applies to every command
     void ClearFaults();
     void InjectGarbage(const std::vector<uint8_t>& bytes);
+    // What a reset ("X""X") and a start ("S" 1) do to the event buffer: a
+    // sound device clears it and counts from 1 again; a faulty one keeps its
+    // last six records, counting on from them or from 1 again.
+    enum class BufferAtStart { Cleared, Kept, KeptCountRestarts };
+    void SetBufferAtStart(BufferAtStart mode);
+    // From `from` to `to` seconds after the start the device neither takes
+    // commands nor answers (what arrives is lost); passes are still recorded.
+    void SilenceAfterStart(double from, double to);
+    // One byte nobody asked for, `seconds` after the start.
+    void StrayByteAfterStart(double seconds, uint8_t byte);
 
     // --- adjustment mode ("K" 1 / "K" 0) ---
     bool AdjustmentMode();
@@ -129,11 +140,18 @@ private:
         uint32_t ticks;
         uint8_t mask;
     };
+    struct StrayByte {
+        uint32_t ticks;
+        uint8_t byte;
+    };
 
     double NowSeconds();          // device clock, seconds since its epoch
     uint32_t TicksLocked();
     void AdvanceLocked();         // moves scheduled passes into the buffer
     void RecordLocked(uint32_t ticks, uint8_t mask);
+    // A reset or a start: the buffer and the count as the buffer mode says.
+    void ClearBufferLocked();
+    bool SilentLocked();
     void ProcessLocked();
     bool ReplyLocked(char command, std::vector<uint8_t> bytes);  // false: the fault swallowed it
     void ScheduleAthleteLocked();
@@ -154,6 +172,9 @@ private:
     uint16_t seq_ = 0;
     std::deque<EventRecord> buffer_;
     std::vector<Scheduled> schedule_;
+    std::vector<StrayByte> strays_;
+    BufferAtStart bufferAtStart_ = BufferAtStart::Cleared;
+    uint32_t silentFrom_ = 0, silentTo_ = 0;  // ticks; empty when equal
     std::vector<uint8_t> rxFromHost_;
     std::deque<Pending> toHost_;
     std::array<uint8_t, 12> identity_;

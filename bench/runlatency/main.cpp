@@ -1,18 +1,25 @@
 // Time from a gate pass on the (simulated) device to the frame showing it,
 // through the real 50 ms timer of the main window: poll every 100 ms, so the
-// expected median is about half the poll period plus the conversation.
+// expected median is about half the poll period plus the conversation, the
+// worst about one poll period. Passes as the first argument (1000).
+// Beside it a probe thread sleeps 1 ms at a time and records how late it
+// wakes: a stall of the machine itself shows there too and is no fault of
+// the poll.
 #include "app/rounds_frame.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
 #include "platform/adapter_driver.h"
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "platform/simulated_device.h"
 
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -31,14 +38,22 @@ public:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int passes = argc > 1 ? std::atoi(argv[1]) : 150;
+    int passes = argc > 1 ? std::atoi(argv[1]) : 1000;
     qv::Application app(argc, argv);
+    // a message ("Fehler ReadTime" on an overloaded machine) is counted, not shown
+    int messages = 0;
+    qv::SetMessageHook([&messages](const qv::MessageRequest&) {
+        ++messages;
+        return static_cast<int>(qv::mbOK);
+    });
     auto dev = std::make_shared<devsim::SimDevice>();
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
     Config = 1;
     PlausMin = 0;
     TimedMainWindow form;
     MainWindow = &form;
+    // shown, as a user has it: its repaints share the thread with the poll
+    form.show();
     form.StartOrStopRun();
     if (!form.Running()) {
         std::fprintf(stderr, "run did not start\n");
@@ -57,8 +72,19 @@ int main(int argc, char** argv)
         dev->Pass(1);
         QTimer::singleShot(gap(rng), next);
     };
+    std::atomic<bool> probing{true};
+    std::vector<double> oversleep;
+    std::thread probe([&] {
+        while (probing) {
+            const auto t = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            oversleep.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() - 1.0);
+        }
+    });
     QTimer::singleShot(300, next);
     app.exec();
+    probing = false;
+    probe.join();
     form.StartOrStopRun();
 
     size_t n = std::min(passed.size(), form.shown.size());
@@ -70,9 +96,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no pass was shown\n");
         return 1;
     }
-    std::printf("passes %zu shown %zu\n", passed.size(), form.shown.size());
-    std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, max %.1f ms (poll period 100 ms)\n",
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+    std::printf("passes %zu shown %zu messages %d\n", passed.size(), form.shown.size(), messages);
+    auto pct = [&](size_t p) { return ms[std::min(ms.size() - 1, ms.size() * p / 100)]; };
+    std::printf("latency pass -> frame: median %.1f ms, p95 %.1f ms, p99 %.1f ms, worst %.1f ms (poll period 100 ms)\n",
+                ms[ms.size() / 2], pct(95), pct(99), ms.back());
+    std::sort(oversleep.begin(), oversleep.end());
+    if (!oversleep.empty())
+        std::printf("machine: a 1 ms sleep woke late by median %.2f ms, p99 %.2f ms, worst %.1f ms\n",
+                    oversleep[oversleep.size() / 2], oversleep[oversleep.size() * 99 / 100], oversleep.back());
     MainWindow = nullptr;
     qv::SetAdapterBackend(nullptr);
     return 0;

@@ -5,11 +5,11 @@
 #include "platform/adapter_driver.h"
 #include "platform/exceptions.h"
 #include "tests/common/testenv.h"
+#include "tests/app/qvsim_device.h"
 #include "tests/app/sim_device_fixture.h"
 #include "platform/simulated_device.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -336,7 +336,9 @@ TEST(TimeTexts, DigitsRoundingCarryAndHoursOfTheStopwatchText)
         {3, 75.25, "00:01" + S + "15" + S + S + "250"},
         {3, 59.9996, "00:01" + S + "00" + S + S + "000"},
         {1, 3725.5, "01:02" + S + "05" + S + S + "5"},
-        {2, 0.5, "00:00" + S + "00" + S + S + "050"},
+        {2, 0.5, "00:00" + S + "00" + S + S + "50"},
+        {2, 5.29, "00:00" + S + "05" + S + S + "29"},
+        {2, 59.996, "00:01" + S + "00" + S + S + "00"},
         {1, 0.0, "00:00" + S + "00" + S + S + "0"},
         {3, 4000.0, "01:06" + S + "40" + S + S + "000"},
     };
@@ -368,15 +370,8 @@ TEST(TimeTexts, SpeedAndModeNames)
 
 TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
 {
-    QProcess sim;
-    sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
-              {"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2", "--exit-after", "30"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    QString tty = QString::fromUtf8(sim.readLine()).trimmed();
-    ASSERT_TRUE(tty.startsWith("/dev/"));
-
-    qv::SetAdapterBackend(qv::MakeSerialBackend("Other=/dev/null;Rozizarudev=" + tty.toStdString()));
+    qvtest::QvsimDevice sim({"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2"}, "Other=/dev/null;");
+    ASSERT_TRUE(sim.Started());
     {
         RecordingForm form;
         RunRecords.clear();
@@ -402,9 +397,6 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
         EXPECT_NEAR(dt, 0.1, 1e-4);
         form.SendCommand({'Q', 0});
     }
-    qv::SetAdapterBackend(nullptr);
-    sim.terminate();
-    sim.waitForFinished(3000);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -241,6 +242,122 @@ TEST_F(MainWindowTest, ClosingDuringARunStoresNothingAndStopsTheDevice)
     EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{std::string("Q\x00", 2)});
     EXPECT_EQ(Runs()->RecordCount(), 0);
 }
+
+// How the window comes to show no athlete.
+enum class NoAthlete { EmptyTable, LastOneDeleted, GroupFilterShowsNobody };
+
+class StartWithoutAthlete : public MainWindowTest, public ::testing::WithParamInterface<NoAthlete> {};
+
+TEST_P(StartWithoutAthlete, EnterStartsNoRun)
+{
+    switch (GetParam()) {
+    case NoAthlete::EmptyTable:
+        Show();
+        break;
+    case NoAthlete::LastOneDeleted: {
+        Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+        Show();
+        qvtest::MessageRecorder yes(qv::mbOK);
+        form->DeleteAthlete();
+        break;
+    }
+    case NoAthlete::GroupFilterShowsNobody:
+        Exec("insert into BGruppen (Bezeichnung) values ('Leer')");
+        Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+        Show();
+        form->GroupFilter->setCurrentIndex(1);
+        form->FilterByGroup();
+        break;
+    }
+    ASSERT_EQ(Athletes()->RecordCount(), 0);
+    ASSERT_FALSE(form->StartButton->isEnabled());
+    Config = 7;
+    dev->ClearCommandLog();
+    qvtest::MessageRecorder rec;
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_FALSE(form->Running()) << "Enter follows the disabled start button";
+    EXPECT_TRUE(dev->CommandLog().empty()) << "nothing goes to the device";
+    EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, StartWithoutAthlete,
+                         ::testing::Values(NoAthlete::EmptyTable, NoAthlete::LastOneDeleted,
+                                           NoAthlete::GroupFilterShowsNobody));
+
+TEST_F(MainWindowTest, CtrlF5ReplaysNoRunWithoutAnAthlete)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    // a complete run of mode 7: the opening record, the start, gates 2 and 3
+    Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'"
+         "0a141e2832" "000000000000000000" "6400000001010d0100" "c800000001020d0200" "2c01000001040d0300')");
+    Show();
+    ASSERT_EQ(RunRecords.size(), 4u) << "the stored run is shown";
+    {
+        qvtest::MessageRecorder yes(qv::mbOK);
+        form->DeleteAthlete();
+    }
+    ASSERT_FALSE(form->StartButton->isEnabled());
+    Config = 7;
+    qvtest::MessageRecorder rec;
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(' ').toStdString();
+}
+
+TEST_F(MainWindowTest, StoppingARunAlwaysWorks)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Show();
+    Config = 7;
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_Return);
+    ASSERT_TRUE(form->Running());
+    form->SetStartButtonEnabled(false);
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(Runs()->RecordCount(), 1);
+}
+
+class DamagedTableAtStartUp : public MainWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
+{
+    const QString file = QString::fromLatin1(GetParam());
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    qv::Database::ForFolder(folder).DetachAll();
+    const QByteArray damaged = QByteArray("no table in here ").repeated(256);
+    ASSERT_TRUE(qvtest::WriteFile(folder + file, damaged));
+    {
+        qvtest::MessageRecorder rec;
+        Show();
+        ASSERT_EQ(rec.messages().size(), 1u);
+        EXPECT_TRUE(rec.messages()[0].stopIcon);
+        EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Corrupt table file")));
+    }
+    Config = 7;
+    dev->ClearCommandLog();
+    qvtest::MessageRecorder rec;
+    QApplication::setActiveWindow(form);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::keyClick(form, Qt::Key_Return);
+        EXPECT_FALSE(form->Running());
+    }
+    form->StartButton->click();
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(dev->CommandLog().empty()) << "the device is not even reset";
+    ASSERT_EQ(rec.texts().size(), 3);
+    const QString text = rec.texts()[0];
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("beschädigt oder nicht lesbar"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Backup\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder))) << text.toStdString();
+    form->close();
+    EXPECT_EQ(qvtest::ReadFile(folder + file), damaged) << "the file stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, DamagedTableAtStartUp, ::testing::Values("units.db", "sportler.db"));
 
 TEST(AboutBox, VersionText)
 {

@@ -32,13 +32,14 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     GateTime3 = 7.0;
     RunRecords.assign(3, TEventRecord{});
     Start(7);
-    // the reset goes out before the check opens the adapter, so the first one is lost
-    std::vector<std::string> want{"XB", "XB", std::string("S\x01", 2)};
+    // the first run opens the link (with its handshake) before the reset goes
+    // out; a look at the event buffer before the start tells old events
+    std::vector<std::string> want{"XB", "XX", "XB", "W", std::string("S\x01", 2)};
     EXPECT_EQ(dev->CommandLog(), want);
     form->StartOrStopRun();
     dev->ClearCommandLog();
     Start(7);
-    want = {"XX", "XB", std::string("S\x01", 2)};
+    want = {"XX", "XB", "W", std::string("S\x01", 2)};
     EXPECT_EQ(dev->CommandLog(), want);
     ASSERT_EQ(RunRecords.size(), 1u);
     EXPECT_EQ(RunRecords[0].b, (std::array<uint8_t, 9>{}));
@@ -137,21 +138,85 @@ TEST_F(RunControl, LiveTimesAreExactToTheTickOverAnHour)
     EXPECT_EQ(form->StopwatchDisplay->Caption(), expected);
 }
 
-TEST_F(RunControl, FailedClockReadStopsTheTimerAndKeepsTheLastTime)
+TEST_F(RunControl, ASilentSpellOfTheDeviceCostsNoGate)
 {
     Start(15);
     PassAt(1.0, 1);
+    Tick();
     const QString before = form->StopwatchDisplay->Caption();
-    devsim::ReplyFault silent;
-    silent.silent = true;
-    dev->SetFault('T', silent);
+    // the device neither takes commands nor answers from 2 s to 4 s after the
+    // start, while the athlete passes gates 2 and 3
+    dev->SilenceAfterStart(2.0, 4.0);
+    dev->AdvanceClock(1.5);
+    dev->PassAfterStart(2.5, 2);
+    dev->PassAfterStart(3.0, 4);
+    dev->AdvanceClock(0.7);
     qvtest::MessageRecorder rec;
-    PollFlip = 1;
-    form->PollTick();
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")});
-    EXPECT_FALSE(form->PollTimer->isActive());
-    EXPECT_TRUE(form->Running()) << "the run stays active and can be stopped";
-    EXPECT_EQ(form->StopwatchDisplay->Caption(), before);
+    Tick();  // the poll and the clock read both go unanswered
+    Tick();
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")}) << "one message for the silence";
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), before) << "the last valid time stays";
+    EXPECT_TRUE(form->PollTimer->isActive()) << "the poll goes on";
+    EXPECT_DOUBLE_EQ(GateTime2, 0.0);
+
+    dev->AdvanceClock(1.0);  // the device answers again
+    Tick();
+    EXPECT_DOUBLE_EQ(GateTime2, 1.5) << "the gates it kept meanwhile, in order";
+    EXPECT_DOUBLE_EQ(GateTime3, 2.0);
+    QString clock;
+    TMainWindow::ConvertTime(1, clock, (dev->Ticks() - dev->StartTicks()) / 57600.0 - 1.0);
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), clock) << "the clock follows again";
+    PassAt(5.0, 8);
+    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
+    EXPECT_FALSE(form->Running()) << "mode 15 ends at gate 4";
+    EXPECT_EQ(rec.texts().size(), 1);
+}
+
+TEST_F(RunControl, AStrayByteFromTheDeviceDelaysNoPass)
+{
+    // 0x57 is the reply's own letter "W": read as one it would shift every record
+    for (uint8_t stray : {uint8_t{0x00}, uint8_t{'W'}}) {
+        SCOPED_TRACE(static_cast<int>(stray));
+        Start(7);
+        dev->StrayByteAfterStart(0.2, stray);
+        size_t taken = RunRecords.size();
+        for (auto [t, mask] : {std::pair{1.0, 1}, std::pair{2.0, 2}, std::pair{3.0, 4}}) {
+            PassAt(t, static_cast<uint8_t>(mask));
+            EXPECT_EQ(RunRecords.size(), ++taken) << "the poll right after the pass at " << t << " s takes it";
+        }
+        EXPECT_FALSE(form->Running());
+        EXPECT_DOUBLE_EQ(GateTime2, 1.0);
+        EXPECT_DOUBLE_EQ(GateTime3, 2.0);
+    }
+}
+
+TEST_F(RunControl, EventsTheDeviceKeptFromTheLastRunAreNotTakenAgain)
+{
+    using Mode = devsim::SimDevice::BufferAtStart;
+    for (Mode mode : {Mode::Kept, Mode::KeptCountRestarts}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        dev->PowerCycle();
+        dev->SetBufferAtStart(mode);
+        Start(7);
+        PassAt(1.0, 1);
+        PassAt(3.0, 2);
+        PassAt(7.0, 4);
+        ASSERT_FALSE(form->Running());
+        // the next run: the device still holds the three passes above
+        Start(7);
+        Tick();
+        Tick();
+        EXPECT_EQ(RunRecords.size(), 1u) << "only the opening record";
+        EXPECT_TRUE(form->Running());
+        EXPECT_EQ(StartTicks, 0.0);
+        PassAt(1.5, 1);
+        PassAt(2.5, 2);
+        PassAt(4.5, 4);
+        EXPECT_FALSE(form->Running());
+        EXPECT_EQ(RunRecords.size(), 4u);
+        EXPECT_DOUBLE_EQ(GateTime2, 1.0);
+        EXPECT_DOUBLE_EQ(GateTime3, 3.0);
+    }
 }
 
 TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
@@ -208,6 +273,22 @@ TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
     EXPECT_DOUBLE_EQ(GateTime5, 4.0);
     EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
     EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), TimeText(4.0));
+    EXPECT_FALSE(form->Running());
+}
+
+TEST_F(RunControl, ALanePassedBeforeTheStartIsTimedAtItsPassAfterIt)
+{
+    Start(13);
+    PassAt(0.8, 4);  // lane 1 before the start: no time to measure from
+    EXPECT_DOUBLE_EQ(GateTime4, 0.0);
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), QStringLiteral("00:00\u201900\u2019000"));
+    PassAt(1.0, 1);
+    PassAt(5.0, 4);
+    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
+    EXPECT_TRUE(form->Running());
+    PassAt(6.5, 8);
+    EXPECT_DOUBLE_EQ(GateTime5, 5.5);
     EXPECT_FALSE(form->Running());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/convert.h"
 #include "platform/application.h"
 #include "styled/labels.h"
+#include "tests/app/qvsim_device.h"
 #include "tests/app/sim_run.h"
 #include "tests/app/table_rows.h"
 #include "tests/common/testenv.h"
@@ -18,7 +19,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <QFile>
 #include <QLabel>
@@ -263,12 +263,8 @@ namespace {
 // with its automatic athlete, the start key, the real 50 ms timer, the store.
 TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
 {
-    QProcess sim;
-    sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"), {"--exit-after", "60"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    const QString tty = QString::fromUtf8(sim.readLine()).trimmed();
-    qv::SetAdapterBackend(qv::MakeSerialBackend("Rozizarudev=" + tty.toStdString()));
+    qvtest::QvsimDevice sim({});
+    ASSERT_TRUE(sim.Started());
 
     qvtest::ScopedDataDir dir;
     const QString folder = dir.path();
@@ -310,9 +306,6 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
     }
     Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();
-    qv::SetAdapterBackend(nullptr);
-    sim.terminate();
-    sim.waitForFinished(3000);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "app/small_stopwatch.h"
 #include "app/main_window.h"
 #include "tests/app/screens.h"
+#include "styled/labels.h"
+#include "tests/app/sim_run.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -155,6 +157,24 @@ TEST_F(SmallStopwatchTest, DraggedByTheMouse)
     // moving without a pressed button does not drag
     send(QEvent::MouseMove, grip + QPoint(80, 80), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(form_->pos(), start + QPoint(40, 25));
+}
+
+using SmallStopwatchInARun = SimRunTest;
+
+TEST_F(SmallStopwatchInARun, ShowsTheRunningTimeInHundredths)
+{
+    TSmallStopwatch watch;
+    SmallStopwatch = &watch;
+    EXPECT_TRUE(form->HandleHotKey(Qt::Key_F2, Qt::ControlModifier));
+    EXPECT_TRUE(watch.isVisible());
+    Start(7);
+    PassAt(1.0, 1);
+    dev->AdvanceClock(5.29);
+    Tick();
+    const QString S{QChar(kTimeSeparator)};
+    EXPECT_EQ(watch.DisplayText(), "00:00" + S + "05" + S + S + "29");
+    EXPECT_EQ(form->StopwatchDisplay->Caption(), "00:00" + S + "05" + S + S + "3");
+    SmallStopwatch = nullptr;
 }
 
 } // namespace

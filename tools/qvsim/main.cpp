@@ -38,13 +38,53 @@ uint32_t SpeedToBaud(speed_t s)
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: qvsim [--no-athlete] [--still-barriers] [--pass SECONDS:MASK]... [--exit-after SECONDS]\n"
+                 "usage: qvsim [--no-athlete] [--still-barriers] [--pass SECONDS:MASK]... [--keep-buffer]\n"
+                 "             [--restart-count] [--silence FROM:TO] [--stray SECONDS:BYTE]... [--log]\n"
+                 "             [--exit-after SECONDS]\n"
                  "  Runs the simulated timing device on a pseudo-terminal and prints its path.\n"
                  "  --no-athlete      no automatic athlete after a start\n"
                  "  --still-barriers  in adjustment mode the barriers do not change by themselves\n"
                  "  --pass S:M        after every start, barriers M (bit mask) pass S seconds later\n"
+                 "  --keep-buffer     a reset and a start keep the last six events and their count\n"
+                 "  --restart-count   with --keep-buffer: the count starts from 1 again\n"
+                 "  --silence F:T     after every start, from F to T seconds the device neither\n"
+                 "                    takes commands nor answers (passes are still recorded)\n"
+                 "  --stray S:B       after every start, the byte B arrives unasked S seconds later\n"
+                 "  --log             prints every command the device understood, one a line\n"
                  "  --exit-after S    end after S seconds\n"
                  "  SIGUSR1 power-cycles the device (it leaves its flash loader).\n");
+}
+
+// "A:B" as two numbers (B may be given in hex, 0x..); false when malformed.
+bool ParsePair(const std::string& v, double& a, double& b)
+{
+    auto c = v.find(':');
+    if (c == std::string::npos)
+        return false;
+    char* end = nullptr;
+    a = std::strtod(v.c_str(), &end);
+    if (end != v.c_str() + c)
+        return false;
+    const std::string rest = v.substr(c + 1);
+    b = rest.rfind("0x", 0) == 0 ? static_cast<double>(std::strtol(rest.c_str(), &end, 16))
+                                 : std::strtod(rest.c_str(), &end);
+    return !rest.empty() && *end == '\0';
+}
+
+// A command as printable text: control bytes as \xHH.
+std::string Printable(const std::string& command)
+{
+    std::string out;
+    for (unsigned char ch : command) {
+        if (ch >= 0x20 && ch < 0x7F) {
+            out += static_cast<char>(ch);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            out += hex;
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -52,22 +92,36 @@ int main(int argc, char** argv)
 {
     bool athlete = true;
     bool barrierDemo = true;
+    bool keepBuffer = false, restartCount = false, logCommands = false;
     double exitAfter = 0;
-    std::vector<std::pair<double, int>> passes;
+    std::vector<std::pair<double, double>> passes, silences, strays;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--no-athlete") {
+        auto pair = [&](std::vector<std::pair<double, double>>& into) {
+            double x = 0, y = 0;
+            if (i + 1 >= argc || !ParsePair(argv[++i], x, y))
+                return false;
+            into.emplace_back(x, y);
+            return true;
+        };
+        if (a == "--help") {
+            Usage();
+            return 0;
+        } else if (a == "--no-athlete") {
             athlete = false;
         } else if (a == "--still-barriers") {
             barrierDemo = false;
-        } else if (a == "--pass" && i + 1 < argc) {
-            std::string v = argv[++i];
-            auto c = v.find(':');
-            if (c == std::string::npos) {
+        } else if (a == "--keep-buffer") {
+            keepBuffer = true;
+        } else if (a == "--restart-count") {
+            restartCount = true;
+        } else if (a == "--log") {
+            logCommands = true;
+        } else if (a == "--pass" || a == "--silence" || a == "--stray") {
+            if (!pair(a == "--pass" ? passes : a == "--silence" ? silences : strays)) {
                 Usage();
                 return 2;
             }
-            passes.emplace_back(std::atof(v.substr(0, c).c_str()), std::strtol(v.substr(c + 1).c_str(), nullptr, 0));
         } else if (a == "--exit-after" && i + 1 < argc) {
             exitAfter = std::atof(argv[++i]);
         } else {
@@ -105,6 +159,9 @@ int main(int argc, char** argv)
     const auto seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     dev.SetAutoAthlete(athlete, seed);
     dev.SetBarrierDemo(barrierDemo, seed);
+    if (keepBuffer)
+        dev.SetBufferAtStart(restartCount ? devsim::SimDevice::BufferAtStart::KeptCountRestarts
+                                          : devsim::SimDevice::BufferAtStart::Kept);
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
@@ -126,10 +183,23 @@ int main(int argc, char** argv)
         if (n > 0)
             dev.HostWrite(buf, static_cast<size_t>(n));
         bool measuring = dev.Measuring();
-        if (measuring && !wasMeasuring)
+        if (measuring && !wasMeasuring) {
             for (const auto& [s, m] : passes)
                 dev.PassAfterStart(s, static_cast<uint8_t>(m));
+            for (const auto& [from, to] : silences)
+                dev.SilenceAfterStart(from, to);
+            for (const auto& [s, b] : strays)
+                dev.StrayByteAfterStart(s, static_cast<uint8_t>(b));
+        }
         wasMeasuring = measuring;
+        if (logCommands) {
+            const auto log = dev.CommandLog();
+            dev.ClearCommandLog();
+            for (const auto& c : log)
+                std::printf("%s\n", Printable(c).c_str());
+            if (!log.empty())
+                std::fflush(stdout);
+        }
         size_t avail = dev.Available();
         while (avail > 0) {
             size_t k = dev.HostRead(buf, std::min(avail, sizeof buf));

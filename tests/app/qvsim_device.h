@@ -1,0 +1,59 @@
+#pragma once
+// tools/qvsim on a pseudo-terminal as the adapter "Rozizarudev" of the serial
+// backend, for as long as this object lives: the whole road from the program
+// through termios to a device in another process.
+#include "platform/adapter_driver.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+class QvsimDevice {
+public:
+    // `options` are qvsim's (an end after 60 s is added); `otherAdapters` are
+    // further "Description=/dev/..." pairs put before the simulator's own.
+    explicit QvsimDevice(const QStringList& options, const QString& otherAdapters = QString())
+    {
+        sim_.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
+                   options + QStringList{QStringLiteral("--exit-after"), QStringLiteral("60")});
+        if (!sim_.waitForStarted(5000) || !sim_.waitForReadyRead(5000)) {
+            ADD_FAILURE() << "qvsim did not start";
+            return;
+        }
+        tty_ = QString::fromUtf8(sim_.readLine()).trimmed();
+        if (!tty_.startsWith(QStringLiteral("/dev/"))) {
+            ADD_FAILURE() << "qvsim printed no tty: " << tty_.toStdString();
+            return;
+        }
+        qv::SetAdapterBackend(qv::MakeSerialBackend((otherAdapters + QStringLiteral("Rozizarudev=") + tty_).toStdString()));
+    }
+    ~QvsimDevice()
+    {
+        qv::SetAdapterBackend(nullptr);
+        sim_.terminate();
+        sim_.waitForFinished(3000);
+    }
+    QvsimDevice(const QvsimDevice&) = delete;
+    QvsimDevice& operator=(const QvsimDevice&) = delete;
+
+    bool Started() const { return tty_.startsWith(QStringLiteral("/dev/")); }
+    QString Tty() const { return tty_; }
+    // What qvsim printed after its tty so far, line by line (with --log: every
+    // command the device understood).
+    QStringList Lines()
+    {
+        sim_.waitForReadyRead(100);
+        lines_ += QString::fromUtf8(sim_.readAllStandardOutput()).split(QChar('\n'), Qt::SkipEmptyParts);
+        return lines_;
+    }
+
+private:
+    QProcess sim_;
+    QString tty_;
+    QStringList lines_;
+};
+
+} // namespace qvtest
