@@ -84,7 +84,7 @@ struct TBRPdfTrueTypeFont {
     int ObjectCount() const { return Embedded() ? 4 : 2; }
 };
 
-// Measures the installed font that draws the spec. The custom tables are
+// Measures the installed font that draws the requested face. The custom tables are
 // keyed by the name with its style before PDF quoting ("TimesNewRoman,Bold").
 // With custom widths holding the font, its blank-separated integers are the
 // widths from firstChar on, as they are (the list ends at the first word that
@@ -116,7 +116,7 @@ struct TBRPdfFont {
     std::vector<QByteArray> Objects(int fontIndex, int firstObject) const;
 };
 
-// Handling 0 maps the spec through the font map; 1 and 2 measure the
+// Handling 0 maps the requested face through the font map; 1 and 2 measure the
 // installed font (raising as PdfTrueTypeFont does).
 TBRPdfFont PdfFont(const TBRPdfFontSpec& spec, TBRPdfFontHandling handling, const TDictionary* customWidths = nullptr,
                    const TDictionary* customEncodings = nullptr, const QStringList& fontMap = PdfDefaultFontMap());

@@ -270,7 +270,7 @@ TEST_F(TextPrintables, ExpressionsWithAggregatesAndErrors)
         {"Class": "Expr", "Name": "PerClub", "Parent": "GF", "Expression": "SUM(AGE)", "ResetAfterPrint": true,
          "Mask": "'club '0"},
         {"Class": "Band", "Name": "S", "BandType": "rbSummary", "Size": {"Height": 10}},
-        {"Class": "Expr", "Name": "Count", "Parent": "S", "Expression": "COUNT", "Master": "BandRep1"},
+        {"Class": "Expr", "Name": "Count", "Parent": "S", "Expression": "COUNT", "Master": "Report"},
         {"Class": "Expr", "Name": "Wrong", "Parent": "S", "Expression": "1 +", "Size": {"Left": 50}},
         {"Class": "Expr", "Name": "Nothing", "Parent": "S", "Size": {"Left": 150}}]})j", data);
     auto* nothing = brtest::Find<TBRExpr>(layout, "Nothing");

@@ -586,7 +586,7 @@ public:
         layout.Report = report;
         reader_.SetScope(layout.Form.get(), report);
         report->SetName(root.contains(QStringLiteral("Name")) ? NameOf(root.value(QStringLiteral("Name")))
-                                                               : QStringLiteral("BandRep1"));
+                                                               : QStringLiteral("Report"));
         // The unit first: every measure below is read in it.
         report->SetUnits(TBRUnit::MM);
         if (root.contains(QStringLiteral("Units"))) {
