@@ -874,13 +874,6 @@ void TQuery::Edit()
 }
 
 namespace {
-QString QuoteId(const QString& s)
-{
-    QString q = s;
-    q.replace(QChar('"'), QStringLiteral("\"\""));
-    return QChar('"') + q + QChar('"');
-}
-
 void Bind(sqlite3_stmt* st, int i, const QVariant& v)
 {
     if (v.isNull()) {
@@ -903,10 +896,10 @@ void TQuery::ReloadRow(Row& row, qint64 rowid)
 {
     QStringList cols;
     for (const QString& c : columns_)
-        cols << QuoteId(c);
+        cols << QuoteName(c);
     Database& db = Db();
     Statement st(db, QStringLiteral("SELECT %1 FROM %2.%3 WHERE rowid = ?1")
-                         .arg(cols.join(QStringLiteral(", ")), QuoteId(schema_), QuoteId(table_)));
+                         .arg(cols.join(QStringLiteral(", ")), QuoteName(schema_), QuoteName(table_)));
     sqlite3_bind_int64(st.get(), 1, rowid);
     if (!st.Step(Name()))
         throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
@@ -927,7 +920,7 @@ void TQuery::Post()
     for (int c = 0; c < static_cast<int>(edit_.assigned.size()); ++c)
         if (edit_.assigned[c] && !columns_[c].isEmpty())
             cols.push_back(c);
-    QString target = QuoteId(schema_) + QChar('.') + QuoteId(table_);
+    QString target = QuoteName(schema_) + QChar('.') + QuoteName(table_);
     bool inserting = state_ == TDataSetState::dsInsert;
     qint64 rowid = edit_.rowid;
     if (inserting || !cols.empty()) {
@@ -935,7 +928,7 @@ void TQuery::Post()
         if (inserting) {
             QStringList names, marks;
             for (int c : cols) {
-                names << QuoteId(columns_[c]);
+                names << QuoteName(columns_[c]);
                 marks << QStringLiteral("?");
             }
             sql = cols.empty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
@@ -944,7 +937,7 @@ void TQuery::Post()
         } else {
             QStringList sets;
             for (int c : cols)
-                sets << QuoteId(columns_[c]) + QStringLiteral(" = ?");
+                sets << QuoteName(columns_[c]) + QStringLiteral(" = ?");
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(target, sets.join(QStringLiteral(", ")));
         }
         // One statement is one transaction: the whole row is stored or none of it.
@@ -1003,7 +996,7 @@ void TQuery::Delete()
         throw Exception(Name() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     Database& db = WriteTarget();
     {
-        Statement st(db, QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1").arg(QuoteId(schema_), QuoteId(table_)));
+        Statement st(db, QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1").arg(QuoteName(schema_), QuoteName(table_)));
         sqlite3_bind_int64(st.get(), 1, rows_[cur_].rowid);
         st.Step(Name());
     }

@@ -20,8 +20,9 @@ fi
 if [ -z "${QUORVEL_DEVICE:-}" ] && [ -z "${QUORVEL_ADAPTERS:-}" ]; then
   if ! grep -qs Rozizarudev /sys/bus/usb/devices/*/product 2>/dev/null; then
     export QUORVEL_DEVICE=sim
+    SIM_NOTE="No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim)"
     if [ -n "${QUORVEL_DATA_DIR:-}" ]; then
-      echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim) with the data folder $QUORVEL_DATA_DIR."
+      echo "$SIM_NOTE with the data folder $QUORVEL_DATA_DIR."
     else
       # The stored default configuration never starts a run on the simulator;
       # the demonstration folder has sockets 1 to 3 in use and one athlete.
@@ -29,9 +30,9 @@ if [ -z "${QUORVEL_DEVICE:-}" ] && [ -z "${QUORVEL_ADAPTERS:-}" ]; then
       state="$("$BUILD_DIR/tools/qvdemo/qvdemo" "$DEMO_DIR")"
       export QUORVEL_DATA_DIR="$DEMO_DIR"
       if [ "$state" = created ]; then
-        echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim) with a new demonstration data folder, $DEMO_DIR: sockets 1 to 3 in use and the athlete Muster, Max; press Enter to measure."
+        echo "$SIM_NOTE with a new demonstration data folder, $DEMO_DIR: sockets 1 to 3 in use and the athlete Muster, Max; press Enter to measure."
       else
-        echo "No timing device found: starting on the simulated device (QUORVEL_DEVICE=sim) with the demonstration data folder $DEMO_DIR."
+        echo "$SIM_NOTE with the demonstration data folder $DEMO_DIR."
       fi
     fi
   fi

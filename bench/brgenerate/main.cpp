@@ -5,6 +5,7 @@
 // the same texts and rectangles (taken from the report's export trace) drawn
 // straight onto page records by a plain loop, and the ratio of the two.
 //   bench_brgenerate [ROWS]
+#include "bench/common/bench_support.h"
 #include "platform/mem_dataset.h"
 #include "platform/printer.h"
 #include "report/band_report.h"
@@ -198,12 +199,11 @@ double DrawPlain(const std::vector<PageContent>& pages)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
     // No system printer decides the paper.
     qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
+    const int rows = qvbench::CountArgument(argc, argv, 20000);
     std::unique_ptr<qv::MemDataSet> runs = Runs(rows);
     TBRComponent form;
     TBandRep* report = MakeReport(&form, runs.get());

@@ -2,6 +2,7 @@
 // each) with and without compression: pages per second, bytes per page and
 // random page access time; beside it the same pages recorded as QPicture data.
 //   bench_brstore [PAGES]
+#include "bench/common/bench_support.h"
 #include "report/printer.h"
 #include "tools/brtool/samplepage.h"
 
@@ -76,11 +77,10 @@ double PictureBytesPerPage(int pages)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
     qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
-    const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    const int pages = qvbench::CountArgument(argc, argv, 1000);
     QTemporaryDir dir;
     std::printf("%d pages of 300 texts and 100 rectangles\n", pages);
     std::printf("%-11s %12s %12s %12s %14s\n", "store", "store pg/s", "bytes/page", "load pg/s", "random page us");

@@ -1,6 +1,7 @@
 // How long the full-screen clock takes to fit its label to a window: the fit
 // runs on every show, resize and reset of the clock.
 #include "app/full_screen_clock.h"
+#include "bench/common/bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,8 +10,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
     TFullScreenClock clock;
     const QSize sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};

@@ -7,6 +7,7 @@
 // shows how far the machine alone stretches a step; the first moves (first
 // reads, first paints) are reported apart.
 #include "app/data_module.h"
+#include "bench/common/bench_support.h"
 
 #include "platform/db_grid_model.h"
 
@@ -186,12 +187,6 @@ struct Raw {
     }
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void Report(const char* what, double ours, double raw, const char* other = "raw sqlite3")
 {
     std::printf("%-44s %10.3f ms   %-14s %10.3f ms   ratio %6.2f\n", what, ours, other, raw, raw > 0 ? ours / raw : 0.0);
@@ -254,14 +249,14 @@ Turns InTurns(int moves, const std::function<void()>& ours, const std::function<
     std::vector<double> unit;
     for (int i = 0; i < 31; ++i)
         unit.push_back(Timed([] { FixedWork(1); }).wall);
-    const double unitMs = std::max(1e-3, Median(unit));
+    const double unitMs = std::max(1e-3, qvbench::Median(unit));
     Turns out;
     std::vector<double> typical;
     for (int i = 0; i < moves; ++i) {
         out.ours.push_back(Timed(ours));
         out.other.push_back(Timed(other));
         typical.push_back(out.ours.back().wall);
-        const int reps = std::max(1, static_cast<int>(Median(typical) / unitMs + 0.5));
+        const int reps = std::max(1, static_cast<int>(qvbench::Median(typical) / unitMs + 0.5));
         out.fixed.push_back(Timed([reps] { FixedWork(reps); }));
     }
     return out;
@@ -389,8 +384,8 @@ void ReportMoves(const char* what, const Turns& turns, const char* other)
                     Percentile(part(turns.ours, from, to, m), p), other, Percentile(part(turns.other, from, to, m), p),
                     Percentile(part(turns.fixed, from, to, m), p), which);
     };
-    Report(what, Median(part(turns.ours, warm, all, &Sample::wall)), Median(part(turns.other, warm, all, &Sample::wall)),
-           other);
+    Report(what, qvbench::Median(part(turns.ours, warm, all, &Sample::wall)),
+           qvbench::Median(part(turns.other, warm, all, &Sample::wall)), other);
     line(&Sample::wall, warm, all, 50, "median; the fixed work lasts about as long as our move");
     line(&Sample::wall, warm, all, 95, "95th percentile");
     line(&Sample::wall, warm, all, 100, "worst by the clock");
@@ -402,8 +397,7 @@ void ReportMoves(const char* what, const Turns& turns, const char* other)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     QString folder = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/" : tmp.path() + "/";
@@ -443,7 +437,7 @@ int main(int argc, char** argv)
         r.Runs(1);
         raw.push_back(t.nsecsElapsed() / 1e6);
     }
-    Report("open the data module (10,000 athletes)", Median(ours), Median(raw));
+    Report("open the data module (10,000 athletes)", qvbench::Median(ours), qvbench::Median(raw));
 
     // 2. Moving to the next athlete: run list reloaded, calculated fields;
     // beside it the next athlete's runs read raw with their speed texts.
@@ -515,7 +509,7 @@ int main(int argc, char** argv)
                 r.Runs(g);
             rawPer.push_back(t.nsecsElapsed() / 1e6);
         }
-        Report("group filter over all athletes (median)", Median(per), Median(rawPer));
+        Report("group filter over all athletes (median)", qvbench::Median(per), qvbench::Median(rawPer));
     }
     std::printf("(%zu bytes read on the raw path)\n", g_sink);
     return 0;

@@ -5,6 +5,7 @@
 // rounds; the figures are min / median / max, and the ratios compare the
 // medians.
 //   bench_pdfexport [ROWS]      (30,000 rows by default)
+#include "bench/common/bench_support.h"
 #include "platform/mem_dataset.h"
 #include "platform/printer.h"
 #include "report/band_report.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -87,19 +87,12 @@ struct Figures {
     }
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void Print(const char* what, const Figures& f, const char* unit = "s")
 {
-    std::vector<double> s = f.seconds;
-    std::sort(s.begin(), s.end());
-    std::printf("%-44s %7.3f / %7.3f / %7.3f %s", what, s.front(), s[s.size() / 2], s.back(), unit);
-    if (Median(f.bytes) > 0)
-        std::printf(", %.2f MB", Median(f.bytes) / 1e6);
+    const qvbench::Spread s = qvbench::SpreadOf(f.seconds);
+    std::printf("%-44s %7.3f / %7.3f / %7.3f %s", what, s.min, s.median, s.max, unit);
+    if (qvbench::Median(f.bytes) > 0)
+        std::printf(", %.2f MB", qvbench::Median(f.bytes) / 1e6);
     std::printf("\n");
 }
 
@@ -119,11 +112,10 @@ int PagesOf(const QString& pdfFile)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
     qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 30000;
+    const int rows = qvbench::CountArgument(argc, argv, 30000);
     std::unique_ptr<qv::MemDataSet> runs = Runs(rows);
     TBRComponent form;
     TBandRep* report = MakeReport(&form, runs.get());
@@ -179,9 +171,9 @@ int main(int argc, char** argv)
     Print("page store: generation", generated);
     Print("page store: replay through QPdfWriter", replayed);
     Print("page store and QPdfWriter together", stored);
-    const double t = Median(exported.seconds) / Median(stored.seconds);
-    const double b = Median(exported.bytes) / Median(stored.bytes);
+    const double t = qvbench::Median(exported.seconds) / qvbench::Median(stored.seconds);
+    const double b = qvbench::Median(exported.bytes) / qvbench::Median(stored.bytes);
     std::printf("filter / (page store + QPdfWriter): %.2f x the time, %.2f x the size\n", t, b);
-    std::printf("filter: %.0f pages/s\n", exported.pages / Median(exported.seconds));
+    std::printf("filter: %.0f pages/s\n", exported.pages / qvbench::Median(exported.seconds));
     return 0;
 }

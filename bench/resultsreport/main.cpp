@@ -7,6 +7,7 @@
 // the whole report. Three rounds each; min / median / max.
 //   bench_resultsreport [RUNS]      (31,000 runs in the large group by default)
 #include "app/data_module.h"
+#include "bench/common/bench_support.h"
 #include "app/print_window.h"
 #include "app/results_report.h"
 #include "platform/db_engine.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -63,17 +63,11 @@ void Seed(const QString& folder, int runs, int few)
 struct Series {
     std::vector<double> ms;
     void Add(double v) { ms.push_back(v); }
-    double Median() const
-    {
-        std::vector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    }
+    double Median() const { return qvbench::Median(ms); }
     void Print(const char* what) const
     {
-        std::vector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        std::printf("%-52s %9.1f / %9.1f / %9.1f ms\n", what, s.front(), s[s.size() / 2], s.back());
+        const qvbench::Spread s = qvbench::SpreadOf(ms);
+        std::printf("%-52s %9.1f / %9.1f / %9.1f ms\n", what, s.min, s.median, s.max);
     }
 };
 
@@ -195,11 +189,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     qv::Application app(argc, argv);
     qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 31000;
+    const int runs = qvbench::CountArgument(argc, argv, 31000);
     QTemporaryDir dir;
     const QString folder = dir.path() + QChar('/');
     qputenv("QUORVEL_DATA_DIR", QFile::encodeName(folder));

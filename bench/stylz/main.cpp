@@ -6,6 +6,7 @@
 // same run. Each run is repeated; the last table gives min / median / max.
 //
 //   bench_stylz [runs]     (default 3)
+#include "bench/common/bench_support.h"
 #include "styled/bitmap_file.h"
 #include "styled/compression.h"
 #include "tests/styled/list_samples.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -196,8 +196,7 @@ std::map<std::string, double> Run(const std::vector<Input>& inputs, const std::v
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     if (runs < 1) {
@@ -227,9 +226,9 @@ int main(int argc, char** argv)
     }
     std::printf("\nratios lz : zlib from each run (size: smaller is better; speed: larger is better), "
                 "and every figure as min / median / max of %d runs\n", runs);
-    for (auto& [key, v] : all) {
-        std::sort(v.begin(), v.end());
-        std::printf("%-44s %9.3f %9.3f %9.3f\n", key.c_str(), v.front(), v[v.size() / 2], v.back());
+    for (const auto& [key, v] : all) {
+        const qvbench::Spread s = qvbench::SpreadOf(v);
+        std::printf("%-44s %9.3f %9.3f %9.3f\n", key.c_str(), s.min, s.median, s.max);
     }
     return 0;
 }

@@ -22,7 +22,6 @@ public:
     int PrinterIndex() const override { return index_; }
     void SetPrinterIndex(int i) override
     {
-        ++switches;
         index_ = i;
         Load();
     }
@@ -59,8 +58,6 @@ public:
     bool Printing() const override { return false; }
     QPainter* Canvas() override { return nullptr; }
     int PageNumber() const override { return 0; }
-
-    int switches = 0;
 
 private:
     void Load()
@@ -211,4 +208,5 @@ TEST(PrintDialog, HookAnswersInsteadOfTheDialog)
     EXPECT_FALSE(qv::PrintDlg(r, p));
     qv::SetPrintDialogHook(nullptr);
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r.copies, 7); // the hook's answer is the request's
 }

@@ -21,7 +21,6 @@
 // The first --csv file is the report's data set unless the layout names one
 // (typed CSV, see qv::LoadTypedCsv). Exit code 0, 1 for a cancelled job, or 2
 // with a message naming the place of the fault.
-#include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "report/export_filter.h"

@@ -207,10 +207,9 @@ int Search(const QStringList& a)
 // The key of a name such as "Ctrl+PgDn", "PgUp", "Home" or "Escape".
 bool KeyOf(const QString& name, int& key, Qt::KeyboardModifiers& mods)
 {
+    // Qt reads "Esc" and "Escape" alike, but knows page down only as "PgDown".
     QString n = name;
     n.replace(QStringLiteral("PgDn"), QStringLiteral("PgDown"), Qt::CaseInsensitive);
-    n.replace(QStringLiteral("Esc"), QStringLiteral("Escape"), Qt::CaseInsensitive);
-    n.replace(QStringLiteral("Escapeape"), QStringLiteral("Escape"), Qt::CaseInsensitive);
     const QKeySequence seq = QKeySequence::fromString(n, QKeySequence::PortableText);
     if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
         return false;
