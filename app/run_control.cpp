@@ -685,27 +685,6 @@ void TMainWindow::RefreshRunGrid()
         RunGrid->update();
 }
 
-namespace {
-// Restores the run query's handlers however the insert ends.
-class DetachedRunHandlers {
-public:
-    explicit DetachedRunHandlers(qv::TQuery* q) : q_(q), scroll_(q->AfterScroll), calc_(q->OnCalcFields)
-    {
-        q_->AfterScroll = nullptr;
-        q_->OnCalcFields = nullptr;
-    }
-    ~DetachedRunHandlers()
-    {
-        q_->AfterScroll = scroll_;
-        q_->OnCalcFields = calc_;
-    }
-
-private:
-    qv::TQuery* q_;
-    qv::TDataSetNotifyEvent scroll_, calc_;
-};
-} // namespace
-
 void TMainWindow::StoreRun()
 {
     if (!DataModule)
@@ -721,7 +700,7 @@ void TMainWindow::StoreRun()
 
     qv::TQuery* runs = DataModule->Runs;
     {
-        DetachedRunHandlers detached(runs);
+        TQuietHandlers quiet(runs);
         const bool rounds = IsRoundsMode(Config);
         // The whole row goes in with one post: a failure stores nothing and
         // the run stays in memory for the next attempt.
