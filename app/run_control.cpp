@@ -273,8 +273,7 @@ double TMainWindow::ReadTime()
 void TMainWindow::ReadEventBuffer()
 {
     EnsureLinkFree();
-    for (auto& r : EventBuffer)
-        r.b.fill(0);
+    EventBuffer.fill(TEventRecord{});
     // A byte nobody asked for would otherwise be taken for the reply's letter
     // and shift every later reply.
     PurgeAdapterRx();
@@ -294,8 +293,7 @@ void TMainWindow::ReadEventBuffer()
         // records are shifted. None is trusted; the next poll reads them again.
         GetAdapterQueueStatus();
         if (AdapterRxCount > 0)
-            for (auto& r : EventBuffer)
-                r.b.fill(0);
+            EventBuffer.fill(TEventRecord{});
     }
 }
 
@@ -406,8 +404,7 @@ void TMainWindow::StartOrStopRun()
         return;
     NoteLeftoverEvents();
     clockLost_ = false;
-    for (auto& r : EventBuffer)
-        r.b.fill(0);
+    EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
     LastCount = 0;
     MaxCount = 0;
@@ -561,8 +558,7 @@ void TMainWindow::RecalcTimes()
     ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
-    for (auto& r : EventBuffer)
-        r.b.fill(0);
+    EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
     for (size_t i = 0; i < RunCopy.size(); ++i) {
         const uint8_t slot = static_cast<uint8_t>(i % 6 + 1);
@@ -647,25 +643,22 @@ void TMainWindow::RefreshEventList()
         EventList->UpdateList();
 }
 
-void TMainWindow::ToggleEventList()
+namespace {
+// Shows a hidden window and closes a shown one.
+void ToggleShown(QWidget* w)
 {
-    if (!EventList)
+    if (!w)
         return;
-    if (EventList->isVisible())
-        EventList->close();
+    if (w->isVisible())
+        w->close();
     else
-        EventList->show();
+        w->show();
 }
+} // namespace
 
-void TMainWindow::ToggleSmallStopwatch()
-{
-    if (!SmallStopwatch)
-        return;
-    if (SmallStopwatch->isVisible())
-        SmallStopwatch->close();
-    else
-        SmallStopwatch->show();
-}
+void TMainWindow::ToggleEventList() { ToggleShown(EventList); }
+
+void TMainWindow::ToggleSmallStopwatch() { ToggleShown(SmallStopwatch); }
 
 void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
