@@ -371,9 +371,7 @@ void TMainWindow::FormShow()
     QString zero;
     ConvertTime(1, zero, 0.0);
     StopwatchDisplay->SetCaption(zero);
-    const QString laneZero = QStringLiteral("00:00\u201900\u2019000");
-    CompetitionFrame->Lane1Time->SetCaption(laneZero);
-    CompetitionFrame->Lane2Time->SetCaption(laneZero);
+    CompetitionFrame->ResetLaneTimes();
 }
 
 void TMainWindow::RegisterDisplayFont(const QString& relative)

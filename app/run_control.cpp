@@ -418,9 +418,7 @@ void TMainWindow::StartOrStopRun()
     TakeEvent();
     PollTimer->start();
     UpdateSmallStopwatch(0.0);
-    const QString zero = QStringLiteral("00:00\u201900\u2019000");
-    CompetitionFrame->Lane1Time->SetCaption(zero);
-    CompetitionFrame->Lane2Time->SetCaption(zero);
+    CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Config)) {
