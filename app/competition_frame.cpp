@@ -67,6 +67,13 @@ void TCompetitionFrame::CheckGates(const std::vector<TEventRecord>& records, int
         GateTime5 = TicksToSeconds(ticks - StartTicks);
 }
 
+void TCompetitionFrame::ResetLaneTimes()
+{
+    const QString zero = QStringLiteral("00:00\u201900\u2019000");
+    Lane1Time->SetCaption(zero);
+    Lane2Time->SetCaption(zero);
+}
+
 void TCompetitionFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
 {
     if (high == 0) {

@@ -18,6 +18,8 @@ public:
     void Replay(const std::vector<TEventRecord>& records, int high, int mode);
     // The start (socket 1) and the first pass of each lane after it.
     void CheckGates(const std::vector<TEventRecord>& records, int high, int mode);
+    // Both lane displays at zero, as the program shows them at its start and at a run's.
+    void ResetLaneTimes();
 
     QLabel* Lane1Caption = nullptr;  // "Zeit1:", "QV3:" once started
     QLabel* Lane2Caption = nullptr;  // "Zeit2:", "QV4:" once started

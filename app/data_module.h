@@ -83,6 +83,29 @@ private:
 
 extern TDataModule* DataModule;
 
+// Switches a query's move and calculation handlers off while it lives, so a
+// write does not set off the list refreshes they drive; they come back
+// however the write ends.
+class TQuietHandlers {
+public:
+    explicit TQuietHandlers(qv::TQuery* q) : q_(q), scroll_(q->AfterScroll), calc_(q->OnCalcFields)
+    {
+        q_->AfterScroll = nullptr;
+        q_->OnCalcFields = nullptr;
+    }
+    ~TQuietHandlers()
+    {
+        q_->AfterScroll = scroll_;
+        q_->OnCalcFields = calc_;
+    }
+    TQuietHandlers(const TQuietHandlers&) = delete;
+    TQuietHandlers& operator=(const TQuietHandlers&) = delete;
+
+private:
+    qv::TQuery* q_;
+    qv::TDataSetNotifyEvent scroll_, calc_;
+};
+
 // An athlete row is selected: the list is open and not empty, the row posted.
 bool HasAthlete(const qv::TQuery& athletes);
 

@@ -371,9 +371,7 @@ void TMainWindow::FormShow()
     QString zero;
     ConvertTime(1, zero, 0.0);
     StopwatchDisplay->SetCaption(zero);
-    const QString laneZero = QStringLiteral("00:00\u201900\u2019000");
-    CompetitionFrame->Lane1Time->SetCaption(laneZero);
-    CompetitionFrame->Lane2Time->SetCaption(laneZero);
+    CompetitionFrame->ResetLaneTimes();
 }
 
 void TMainWindow::RegisterDisplayFont(const QString& relative)
@@ -580,9 +578,9 @@ void TMainWindow::EditAthlete(bool change)
     if (editor.exec() != 1)
         return;
 
-    auto scroll = athletes->AfterScroll;
-    athletes->AfterScroll = nullptr;
-    try {
+    {
+        // A failure leaves the row in its edit state; the error display shows why.
+        TQuietHandlers quiet(athletes);
         if (change) {
             athletes->Locate(QStringLiteral("ID"), QVariant::fromValue<qlonglong>(id));
             athletes->Edit();
@@ -603,11 +601,7 @@ void TMainWindow::EditAthlete(bool change)
         if (groups->Locate(QStringLiteral("Bezeichnung"), editor.GroupList->currentText()))
             athletes->FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(groups->FieldByName(QStringLiteral("Index"))->AsInteger());
         athletes->Post();
-    } catch (...) {
-        athletes->AfterScroll = scroll;
-        throw;  // the row stays in its edit state; the error display shows why
     }
-    athletes->AfterScroll = scroll;
     if (athletes->BookmarkValid(mark))
         athletes->GotoBookmark(mark);
     else

@@ -273,8 +273,7 @@ double TMainWindow::ReadTime()
 void TMainWindow::ReadEventBuffer()
 {
     EnsureLinkFree();
-    for (auto& r : EventBuffer)
-        r.b.fill(0);
+    EventBuffer.fill(TEventRecord{});
     // A byte nobody asked for would otherwise be taken for the reply's letter
     // and shift every later reply.
     PurgeAdapterRx();
@@ -294,8 +293,7 @@ void TMainWindow::ReadEventBuffer()
         // records are shifted. None is trusted; the next poll reads them again.
         GetAdapterQueueStatus();
         if (AdapterRxCount > 0)
-            for (auto& r : EventBuffer)
-                r.b.fill(0);
+            EventBuffer.fill(TEventRecord{});
     }
 }
 
@@ -406,8 +404,7 @@ void TMainWindow::StartOrStopRun()
         return;
     NoteLeftoverEvents();
     clockLost_ = false;
-    for (auto& r : EventBuffer)
-        r.b.fill(0);
+    EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
     LastCount = 0;
     MaxCount = 0;
@@ -421,9 +418,7 @@ void TMainWindow::StartOrStopRun()
     TakeEvent();
     PollTimer->start();
     UpdateSmallStopwatch(0.0);
-    const QString zero = QStringLiteral("00:00\u201900\u2019000");
-    CompetitionFrame->Lane1Time->SetCaption(zero);
-    CompetitionFrame->Lane2Time->SetCaption(zero);
+    CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Config)) {
@@ -561,8 +556,7 @@ void TMainWindow::RecalcTimes()
     ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
-    for (auto& r : EventBuffer)
-        r.b.fill(0);
+    EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
     for (size_t i = 0; i < RunCopy.size(); ++i) {
         const uint8_t slot = static_cast<uint8_t>(i % 6 + 1);
@@ -647,25 +641,22 @@ void TMainWindow::RefreshEventList()
         EventList->UpdateList();
 }
 
-void TMainWindow::ToggleEventList()
+namespace {
+// Shows a hidden window and closes a shown one.
+void ToggleShown(QWidget* w)
 {
-    if (!EventList)
+    if (!w)
         return;
-    if (EventList->isVisible())
-        EventList->close();
+    if (w->isVisible())
+        w->close();
     else
-        EventList->show();
+        w->show();
 }
+} // namespace
 
-void TMainWindow::ToggleSmallStopwatch()
-{
-    if (!SmallStopwatch)
-        return;
-    if (SmallStopwatch->isVisible())
-        SmallStopwatch->close();
-    else
-        SmallStopwatch->show();
-}
+void TMainWindow::ToggleEventList() { ToggleShown(EventList); }
+
+void TMainWindow::ToggleSmallStopwatch() { ToggleShown(SmallStopwatch); }
 
 void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
@@ -685,27 +676,6 @@ void TMainWindow::RefreshRunGrid()
         RunGrid->update();
 }
 
-namespace {
-// Restores the run query's handlers however the insert ends.
-class DetachedRunHandlers {
-public:
-    explicit DetachedRunHandlers(qv::TQuery* q) : q_(q), scroll_(q->AfterScroll), calc_(q->OnCalcFields)
-    {
-        q_->AfterScroll = nullptr;
-        q_->OnCalcFields = nullptr;
-    }
-    ~DetachedRunHandlers()
-    {
-        q_->AfterScroll = scroll_;
-        q_->OnCalcFields = calc_;
-    }
-
-private:
-    qv::TQuery* q_;
-    qv::TDataSetNotifyEvent scroll_, calc_;
-};
-} // namespace
-
 void TMainWindow::StoreRun()
 {
     if (!DataModule)
@@ -721,7 +691,7 @@ void TMainWindow::StoreRun()
 
     qv::TQuery* runs = DataModule->Runs;
     {
-        DetachedRunHandlers detached(runs);
+        TQuietHandlers quiet(runs);
         const bool rounds = IsRoundsMode(Config);
         // The whole row goes in with one post: a failure stores nothing and
         // the run stays in memory for the next attempt.

@@ -5,7 +5,6 @@
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
-#include "platform/db_engine.h"
 #include "tests/app/sim_device_fixture.h"
 #include "tests/app/table_rows.h"
 #include "tests/common/testenv.h"
@@ -23,9 +22,7 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
-        DataModule = new TDataModule();
-        DataModule->SetDataFolder(folder);
-        DataModule->CreateMissingTables();
+        qvtest::OpenDataModule(folder);
         form = new TMainWindow();
         MainWindow = form;
         AthleteEditor = new TAthleteEditor(form);
@@ -37,9 +34,7 @@ protected:
         MainWindow = nullptr;
         AthleteEditor = nullptr;
         ::SettingsDialog = nullptr;
-        delete DataModule;
-        DataModule = nullptr;
-        qv::Database::ForFolder(folder).DetachAll();
+        qvtest::CloseDataModule(folder);
         QLocale::setDefault(QLocale::c());
     }
     void Show()

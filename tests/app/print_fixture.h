@@ -88,9 +88,7 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
-        DataModule = new TDataModule();
-        DataModule->SetDataFolder(folder);
-        DataModule->CreateMissingTables();
+        OpenDataModule(folder);
         Seed();
         DataModule->Groups->Open();
         DataModule->Athletes->Open();
@@ -106,9 +104,7 @@ protected:
         delete window;
         delete report;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete DataModule;
-        DataModule = nullptr;
-        qv::Database::ForFolder(folder).DetachAll();
+        CloseDataModule(folder);
         QLocale::setDefault(QLocale::c());
     }
     virtual void Seed() { SeedResults(folder); }

@@ -1,3 +1,5 @@
+// Monitor layouts for tests: the offscreen platform's screen description
+// written for the child process a test runs itself again in.
 #include "tests/app/screens.h"
 #include "tests/common/testenv.h"
 

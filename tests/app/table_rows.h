@@ -1,8 +1,10 @@
 #pragma once
-// A fresh data folder with the three tables and a data module on it, and
-// rows written with plain SQL.
+// A fresh data folder with the three tables and a data module on it, the
+// program's own data module opened and closed as the program does, and rows
+// written with plain SQL.
 #include "app/data_module.h"
 #include "platform/dataset.h"
+#include "platform/db_engine.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -17,6 +19,22 @@ inline void ExecSql(const QString& folder, const QString& sql)
     q.DatabaseName = folder;
     q.SQL.Add(sql);
     q.ExecSQL();
+}
+
+// The program's data module on `folder` with its tables, as the main window
+// opens it; CloseDataModule lets it and the folder's attached tables go.
+inline void OpenDataModule(const QString& folder)
+{
+    DataModule = new TDataModule();
+    DataModule->SetDataFolder(folder);
+    DataModule->CreateMissingTables();
+}
+
+inline void CloseDataModule(const QString& folder)
+{
+    delete DataModule;
+    DataModule = nullptr;
+    qv::Database::ForFolder(folder).DetachAll();
 }
 
 class TableFolderTest : public ::testing::Test {

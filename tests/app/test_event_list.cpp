@@ -1,3 +1,4 @@
+// The event list window: one row per record of the run in memory.
 #include "app/event_list.h"
 #include "app/main_window.h"
 

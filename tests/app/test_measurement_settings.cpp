@@ -1,3 +1,5 @@
+// The measurement settings: their app.ini keys and defaults, and the dialog
+// "Setup" with its socket, distance and option rules and its layout.
 #include "app/measurement_settings.h"
 #include "styled/labels.h"
 #include "platform/exceptions.h"
