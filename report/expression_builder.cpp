@@ -37,16 +37,6 @@ QPushButton* AddButton(QBoxLayout* row, const char* caption)
     return b;
 }
 
-// A page's closing row: stretch, then the confirming and the cancelling button.
-QHBoxLayout* ClosingRow(QPushButton*& confirm, QPushButton*& cancel, const char* confirmCaption)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    confirm = AddButton(row, confirmCaption);
-    cancel = AddButton(row, SBRCancel);
-    return row;
-}
-
 // The expression text of a variable, looked up in `env`.
 bool VariableText(TBREvEnvironment& env, const QString& name, QString& text)
 {
@@ -187,10 +177,7 @@ QWidget* TBRExpressionBuilder::MakeDataFieldPage()
     v->addWidget(group);
     connect(datasets_, &QListWidget::currentRowChanged, this, BR_GUARDED(FillFields()));
     connect(fields_, &QListWidget::itemDoubleClicked, this, [this] { EndPage(true); });
-    QPushButton *ok, *cancel;
-    v->addLayout(ClosingRow(ok, cancel, SBROK));
-    connect(ok, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
+    v->addLayout(PageClosingRow(new QHBoxLayout, SBROK));
     return page;
 }
 
@@ -224,10 +211,7 @@ QWidget* TBRExpressionBuilder::MakeFunctionPage()
     connect(categories_, &QListWidget::currentRowChanged, this, BR_GUARDED(FilterFunctions()));
     connect(functions_, &QListWidget::currentRowChanged, this, BR_GUARDED(ShowFunction()));
     connect(functions_, &QListWidget::itemDoubleClicked, this, [this] { EndPage(true); });
-    QPushButton *go, *cancel;
-    v->addLayout(ClosingRow(go, cancel, SBRBuilderContinue));
-    connect(go, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
+    v->addLayout(PageClosingRow(new QHBoxLayout, SBRBuilderContinue));
     categories_->setCurrentRow(0);
     return page;
 }
@@ -254,10 +238,7 @@ QWidget* TBRExpressionBuilder::MakeFuncParamsPage()
     scroll->setWidget(rows);
     g->addWidget(scroll, 1);
     v->addWidget(group, 1);
-    QPushButton *ok, *cancel;
-    v->addLayout(ClosingRow(ok, cancel, SBROK));
-    connect(ok, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
+    v->addLayout(PageClosingRow(new QHBoxLayout, SBROK));
     return page;
 }
 
@@ -280,13 +261,16 @@ QWidget* TBRExpressionBuilder::MakeVariablePage()
     connect(variables_, &QListWidget::itemDoubleClicked, this, [this] { EndPage(true); });
     auto* row = new QHBoxLayout;
     connect(AddButton(row, SBRBuilderModifyVariables), &QPushButton::clicked, this, BR_GUARDED(ModifyVariables()));
-    row->addStretch();
-    QPushButton* ok = AddButton(row, SBROK);
-    QPushButton* cancel = AddButton(row, SBRCancel);
-    connect(ok, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
-    v->addLayout(row);
+    v->addLayout(PageClosingRow(row, SBROK));
     return page;
+}
+
+QBoxLayout* TBRExpressionBuilder::PageClosingRow(QBoxLayout* row, const char* confirmCaption)
+{
+    row->addStretch();
+    connect(AddButton(row, confirmCaption), &QPushButton::clicked, this, [this] { EndPage(true); });
+    connect(AddButton(row, SBRCancel), &QPushButton::clicked, this, [this] { EndPage(false); });
+    return row;
 }
 
 #undef BR_GUARDED
