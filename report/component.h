@@ -117,8 +117,6 @@ public:
     TBRControl* Parent() const { return parent_; }
     // Moves the control onto `parent` (or off any with nullptr).
     virtual void SetParent(TBRControl* parent);
-    int ControlCount() const { return static_cast<int>(controls_.size()); }
-    TBRControl* Controls(int i) const { return controls_[static_cast<size_t>(i)]; }
     const std::vector<TBRControl*>& ChildControls() const { return controls_; }
     // The report the control prints on; nullptr while it is on none.
     virtual TBandRep* ParentReport() const { return nullptr; }

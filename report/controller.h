@@ -85,7 +85,6 @@ public:
     // Printables told of every processed record (code ncRecordProcessed).
     void RegisterClient(TBRPrintable* client);
     void NotifyClients();
-    const std::vector<TBRPrintable*>& Clients() const { return clients_; }
 
 protected:
     void Notification(TBRComponent* component, TBROperation operation) override;

@@ -20,11 +20,6 @@
 
 namespace {
 
-QString Text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 enum Column { NameColumn = 0, ExpressionColumn = 1 };
 
 } // namespace
@@ -32,7 +27,7 @@ enum Column { NameColumn = 0, ExpressionColumn = 1 };
 TBREnvironmentEditor::TBREnvironmentEditor(TBREvEnvironment* local, bool embedded, QWidget* parent)
     : QDialog(parent), localEnv_(local), embedded_(embedded && parent)
 {
-    setWindowTitle(Text(SBREnvEditorCaption));
+    setWindowTitle(BRText(SBREnvEditorCaption));
     if (embedded_) {
         setWindowFlags(Qt::Widget);
         setAutoFillBackground(true);
@@ -43,7 +38,7 @@ TBREnvironmentEditor::TBREnvironmentEditor(TBREvEnvironment* local, bool embedde
     auto* lp = new QVBoxLayout(listPanel_);
     lp->setContentsMargins(0, 0, 0, 0);
     grid_ = new QTableWidget(0, 2);
-    grid_->setHorizontalHeaderLabels({Text(SBREnvEditorName), Text(SBREnvEditorExpression)});
+    grid_->setHorizontalHeaderLabels({BRText(SBREnvEditorName), BRText(SBREnvEditorExpression)});
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->hide();
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -53,15 +48,15 @@ TBREnvironmentEditor::TBREnvironmentEditor(TBREvEnvironment* local, bool embedde
     grid_->setColumnWidth(NameColumn, 140);
     lp->addWidget(grid_, 1);
     auto* choice = new QHBoxLayout;
-    local_ = new QRadioButton(Text(SBREnvEditorLocal));
-    global_ = new QRadioButton(Text(SBREnvEditorGlobal));
+    local_ = new QRadioButton(BRText(SBREnvEditorLocal));
+    global_ = new QRadioButton(BRText(SBREnvEditorGlobal));
     choice->addWidget(local_);
     choice->addWidget(global_);
     choice->addStretch();
     lp->addLayout(choice);
     auto* buttons = new QHBoxLayout;
     auto add = [&](const char* caption) {
-        auto* b = new QPushButton(Text(caption));
+        auto* b = new QPushButton(BRText(caption));
         b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
@@ -74,22 +69,22 @@ TBREnvironmentEditor::TBREnvironmentEditor(TBREvEnvironment* local, bool embedde
     lp->addLayout(buttons);
     top->addWidget(listPanel_, 1);
 
-    newEntry_ = new QGroupBox(Text(SBREnvEditorNewEntry));
+    newEntry_ = new QGroupBox(BRText(SBREnvEditorNewEntry));
     auto* g = new QGridLayout(newEntry_);
     name_ = new QLineEdit;
     expression_ = new QLineEdit;
-    auto* builder = new QPushButton(Text(SBREllipsis));
+    auto* builder = new QPushButton(BRText(SBREllipsis));
     builder->setAutoDefault(false);
-    builder->setFixedWidth(builder->fontMetrics().horizontalAdvance(Text(SBREllipsis)) + 16);
-    g->addWidget(new QLabel(Text(SBREnvEditorNameLabel)), 0, 0);
+    builder->setFixedWidth(builder->fontMetrics().horizontalAdvance(BRText(SBREllipsis)) + 16);
+    g->addWidget(new QLabel(BRText(SBREnvEditorNameLabel)), 0, 0);
     g->addWidget(name_, 0, 1, 1, 2);
-    g->addWidget(new QLabel(Text(SBREnvEditorExpressionLabel)), 1, 0);
+    g->addWidget(new QLabel(BRText(SBREnvEditorExpressionLabel)), 1, 0);
     g->addWidget(expression_, 1, 1);
     g->addWidget(builder, 1, 2);
     auto* entryButtons = new QHBoxLayout;
     entryButtons->addStretch();
-    auto* ok = new QPushButton(Text(SBREnvEditorOK));
-    auto* cancel = new QPushButton(Text(SBREnvEditorCancel));
+    auto* ok = new QPushButton(BRText(SBREnvEditorOK));
+    auto* cancel = new QPushButton(BRText(SBREnvEditorCancel));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     entryButtons->addWidget(ok);

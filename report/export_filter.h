@@ -67,9 +67,6 @@ public:
     TBandRep* Report() const { return report_; }
     TBRPrinter* Printer() const { return printer_; }
 
-protected:
-    void SetActive(bool on) { active_ = on; }
-
 private:
     bool active_ = false;
     QString fileName_;

@@ -25,26 +25,11 @@
 
 namespace {
 
-QString Text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 QPushButton* AddButton(QBoxLayout* row, const char* caption)
 {
-    auto* b = new QPushButton(Text(caption));
+    auto* b = new QPushButton(BRText(caption));
     row->addWidget(b);
     return b;
-}
-
-// A page's closing row: stretch, then the confirming and the cancelling button.
-QHBoxLayout* ClosingRow(QPushButton*& confirm, QPushButton*& cancel, const char* confirmCaption)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    confirm = AddButton(row, confirmCaption);
-    cancel = AddButton(row, SBRCancel);
-    return row;
 }
 
 // The expression text of a variable, looked up in `env`.
@@ -82,11 +67,11 @@ private:
 TBRExpressionBuilder::TBRExpressionBuilder(const QObject* owner, TBREvEnvironment* environment, QWidget* parent)
     : QDialog(parent), owner_(owner), environment_(environment), embedded_(parent != nullptr)
 {
-    setWindowTitle(Text(SBRBuilderCaption));
+    setWindowTitle(BRText(SBRBuilderCaption));
     if (embedded_)
         setWindowFlags(Qt::Widget); // a borderless child of the parent window
     auto* top = new QVBoxLayout(this);
-    auto* topPanel = new QLabel(Text(SBRBuilderCaption));
+    auto* topPanel = new QLabel(BRText(SBRBuilderCaption));
     topPanel->setFrameShape(QFrame::Panel);
     topPanel->setFrameShadow(QFrame::Raised);
     QFont f = topPanel->font();
@@ -122,7 +107,7 @@ QWidget* TBRExpressionBuilder::MakeMainPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    heading_ = new QLabel(Text(SBRBuilderHeading));
+    heading_ = new QLabel(BRText(SBRBuilderHeading));
     v->addWidget(heading_);
     edit_ = new QPlainTextEdit;
     // Long expressions wrap instead of scrolling sideways.
@@ -133,7 +118,7 @@ QWidget* TBRExpressionBuilder::MakeMainPage()
     edit_->setTabChangesFocus(true);
     v->addWidget(edit_);
 
-    auto* group = new QGroupBox(Text(SBRBuilderInsertGroup));
+    auto* group = new QGroupBox(BRText(SBRBuilderInsertGroup));
     auto* g = new QVBoxLayout(group);
     auto* wizards = new QHBoxLayout;
     connect(AddButton(wizards, SBRBuilderDatabaseField), &QPushButton::clicked, this, BR_GUARDED(InsertField()));
@@ -143,11 +128,11 @@ QWidget* TBRExpressionBuilder::MakeMainPage()
     auto* ops = new QGridLayout;
     int i = 0;
     for (const char* op : SBRBuilderOperators) {
-        auto* b = new QPushButton(Text(op));
+        auto* b = new QPushButton(BRText(op));
         b->setAutoDefault(false);
         b->setMinimumWidth(36);
         // The caption with one blank either side.
-        connect(b, &QPushButton::clicked, this, [this, op] { InsertAtCursor(QChar(' ') + Text(op) + QChar(' ')); });
+        connect(b, &QPushButton::clicked, this, [this, op] { InsertAtCursor(QChar(' ') + BRText(op) + QChar(' ')); });
         ops->addWidget(b, i / 7, i % 7);
         ++i;
     }
@@ -176,10 +161,10 @@ QWidget* TBRExpressionBuilder::MakeDataFieldPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* group = new QGroupBox(Text(SBRBuilderFieldGroup));
+    auto* group = new QGroupBox(BRText(SBRBuilderFieldGroup));
     auto* g = new QGridLayout(group);
-    g->addWidget(new QLabel(Text(SBRBuilderSelectDataset)), 0, 0);
-    g->addWidget(new QLabel(Text(SBRBuilderAvailableFields)), 0, 1);
+    g->addWidget(new QLabel(BRText(SBRBuilderSelectDataset)), 0, 0);
+    g->addWidget(new QLabel(BRText(SBRBuilderAvailableFields)), 0, 1);
     datasets_ = new QListWidget;
     fields_ = new QListWidget;
     g->addWidget(datasets_, 1, 0);
@@ -187,10 +172,7 @@ QWidget* TBRExpressionBuilder::MakeDataFieldPage()
     v->addWidget(group);
     connect(datasets_, &QListWidget::currentRowChanged, this, BR_GUARDED(FillFields()));
     connect(fields_, &QListWidget::itemDoubleClicked, this, [this] { EndPage(true); });
-    QPushButton *ok, *cancel;
-    v->addLayout(ClosingRow(ok, cancel, SBROK));
-    connect(ok, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
+    v->addLayout(PageClosingRow(new QHBoxLayout, SBROK));
     return page;
 }
 
@@ -198,14 +180,14 @@ QWidget* TBRExpressionBuilder::MakeFunctionPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* group = new QGroupBox(Text(SBRBuilderFunctionGroup));
+    auto* group = new QGroupBox(BRText(SBRBuilderFunctionGroup));
     auto* g = new QGridLayout(group);
-    g->addWidget(new QLabel(Text(SBRBuilderCategory)), 0, 0);
-    g->addWidget(new QLabel(Text(SBRBuilderAvailableFunctions)), 0, 1);
+    g->addWidget(new QLabel(BRText(SBRBuilderCategory)), 0, 0);
+    g->addWidget(new QLabel(BRText(SBRBuilderAvailableFunctions)), 0, 1);
     categories_ = new QListWidget;
-    categories_->addItem(Text(SBRBuilderAllCategories));
+    categories_->addItem(BRText(SBRBuilderAllCategories));
     for (const char* c : SBRExprCategories)
-        categories_->addItem(Text(c));
+        categories_->addItem(BRText(c));
     functions_ = new QListWidget;
     g->addWidget(categories_, 1, 0);
     g->addWidget(functions_, 1, 1);
@@ -224,10 +206,7 @@ QWidget* TBRExpressionBuilder::MakeFunctionPage()
     connect(categories_, &QListWidget::currentRowChanged, this, BR_GUARDED(FilterFunctions()));
     connect(functions_, &QListWidget::currentRowChanged, this, BR_GUARDED(ShowFunction()));
     connect(functions_, &QListWidget::itemDoubleClicked, this, [this] { EndPage(true); });
-    QPushButton *go, *cancel;
-    v->addLayout(ClosingRow(go, cancel, SBRBuilderContinue));
-    connect(go, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
+    v->addLayout(PageClosingRow(new QHBoxLayout, SBRBuilderContinue));
     categories_->setCurrentRow(0);
     return page;
 }
@@ -236,7 +215,7 @@ QWidget* TBRExpressionBuilder::MakeFuncParamsPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* group = new QGroupBox(Text(SBRBuilderParamsGroup));
+    auto* group = new QGroupBox(BRText(SBRBuilderParamsGroup));
     auto* g = new QVBoxLayout(group);
     paramFuncName_ = new QLabel;
     QFont f = paramFuncName_->font();
@@ -254,10 +233,7 @@ QWidget* TBRExpressionBuilder::MakeFuncParamsPage()
     scroll->setWidget(rows);
     g->addWidget(scroll, 1);
     v->addWidget(group, 1);
-    QPushButton *ok, *cancel;
-    v->addLayout(ClosingRow(ok, cancel, SBROK));
-    connect(ok, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
+    v->addLayout(PageClosingRow(new QHBoxLayout, SBROK));
     return page;
 }
 
@@ -265,12 +241,12 @@ QWidget* TBRExpressionBuilder::MakeVariablePage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* group = new QGroupBox(Text(SBRBuilderVariableGroup));
+    auto* group = new QGroupBox(BRText(SBRBuilderVariableGroup));
     auto* g = new QVBoxLayout(group);
     variables_ = new QListWidget;
     g->addWidget(variables_, 1);
     auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(new QLabel(Text(SBRBuilderValue)));
+    valueRow->addWidget(new QLabel(BRText(SBRBuilderValue)));
     variableValue_ = new QLabel;
     variableValue_->setWordWrap(true);
     valueRow->addWidget(variableValue_, 1);
@@ -280,13 +256,16 @@ QWidget* TBRExpressionBuilder::MakeVariablePage()
     connect(variables_, &QListWidget::itemDoubleClicked, this, [this] { EndPage(true); });
     auto* row = new QHBoxLayout;
     connect(AddButton(row, SBRBuilderModifyVariables), &QPushButton::clicked, this, BR_GUARDED(ModifyVariables()));
-    row->addStretch();
-    QPushButton* ok = AddButton(row, SBROK);
-    QPushButton* cancel = AddButton(row, SBRCancel);
-    connect(ok, &QPushButton::clicked, this, [this] { EndPage(true); });
-    connect(cancel, &QPushButton::clicked, this, [this] { EndPage(false); });
-    v->addLayout(row);
+    v->addLayout(PageClosingRow(row, SBROK));
     return page;
+}
+
+QBoxLayout* TBRExpressionBuilder::PageClosingRow(QBoxLayout* row, const char* confirmCaption)
+{
+    row->addStretch();
+    connect(AddButton(row, confirmCaption), &QPushButton::clicked, this, [this] { EndPage(true); });
+    connect(AddButton(row, SBRCancel), &QPushButton::clicked, this, [this] { EndPage(false); });
+    return row;
 }
 
 #undef BR_GUARDED
@@ -475,9 +454,9 @@ void TBRExpressionBuilder::InsertFunction()
         auto* row = new QWidget;
         auto* h = new QGridLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        ParamRow r{new QLabel(qv::Format(Text(caption), {i + 1})), new QLineEdit, new QPushButton(Text(SBREllipsis))};
+        ParamRow r{new QLabel(qv::Format(BRText(caption), {i + 1})), new QLineEdit, new QPushButton(BRText(SBREllipsis))};
         r.button->setAutoDefault(false);
-        r.button->setFixedWidth(r.button->fontMetrics().horizontalAdvance(Text(SBREllipsis)) + 16);
+        r.button->setFixedWidth(r.button->fontMetrics().horizontalAdvance(BRText(SBREllipsis)) + 16);
         h->addWidget(r.caption, 0, 0, 1, 2);
         h->addWidget(r.edit, 1, 0);
         h->addWidget(r.button, 1, 1);
@@ -501,7 +480,7 @@ void TBRExpressionBuilder::EditParam(int i)
     if (i < 0 || i >= ParamCount())
         return;
     QString text = params_[static_cast<size_t>(i)].edit->text();
-    const QString heading = qv::Format(Text(SBRBuilderParamHeading), {i + 1, paramFunction_});
+    const QString heading = qv::Format(BRText(SBRBuilderParamHeading), {i + 1, paramFunction_});
     QPointer<TBRExpressionBuilder> self(this);
     const bool ok = GetExpression(heading, text, owner_, environment_, this);
     if (self && ok && i < ParamCount())
@@ -548,9 +527,9 @@ void TBRExpressionBuilder::Validate()
     TBREvValue v;
     ev.EvaluateOnce(Expression(), v);
     if (v.IsError())
-        qv::ShowMessage(Text(SBRBuilderError) + v.Text);
+        qv::ShowMessage(BRText(SBRBuilderError) + v.Text);
     else
-        qv::ShowMessage(Text(SBRBuilderNoErrors) + v.ToText());
+        qv::ShowMessage(BRText(SBRBuilderNoErrors) + v.ToText());
 }
 
 bool TBRExpressionBuilder::Run()

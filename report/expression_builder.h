@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 
+class QBoxLayout;
 class QEventLoop;
 class QGroupBox;
 class QLabel;
@@ -96,6 +97,9 @@ private:
     QWidget* MakeFunctionPage();
     QWidget* MakeFuncParamsPage();
     QWidget* MakeVariablePage();
+    // Ends `row` with a stretch, the confirming and the cancelling button of
+    // a sub-page, and returns it.
+    QBoxLayout* PageClosingRow(QBoxLayout* row, const char* confirmCaption);
     // Shows a sub-page and waits for its result; MainPage is shown again after.
     bool RunPage(Page p);
     void InsertField();

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString Text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Masks offered for numbers and dates; any other can be typed.
 const char* const kMasks[] = {"", "0", "0.0", "0.00", "0.000", "#,##0.00", "dd.mm.yyyy", "hh:nn:ss"};
 
@@ -29,17 +24,17 @@ TBRExpr& ExprOf(const TBRPrintableEditor& e)
 } // namespace
 
 TBRExprEditorForm::TBRExprEditorForm(const QObject* ownerForm, QWidget* parent)
-    : TBRTextSettingsForm(Text(SBRExprEditorCaption), Text(SBREditorExpression), parent), ownerForm_(ownerForm)
+    : TBRTextSettingsForm(BRText(SBRExprEditorCaption), BRText(SBREditorExpression), parent), ownerForm_(ownerForm)
 {
-    builder_ = new QPushButton(Text(SBREllipsis));
+    builder_ = new QPushButton(BRText(SBREllipsis));
     builder_->setAutoDefault(false);
-    builder_->setFixedWidth(builder_->fontMetrics().horizontalAdvance(Text(SBREllipsis)) + 16);
+    builder_->setFixedWidth(builder_->fontMetrics().horizontalAdvance(BRText(SBREllipsis)) + 16);
     ValueRow()->addWidget(builder_);
     mask_ = new QComboBox;
     mask_->setEditable(true);
     for (const char* m : kMasks)
-        mask_->addItem(Text(m));
-    Properties()->addRow(Text(SBREditorFormatMask), mask_);
+        mask_->addItem(BRText(m));
+    Properties()->addRow(BRText(SBREditorFormatMask), mask_);
     connect(builder_, &QPushButton::clicked, this, [this] { qv::Guarded([this] { ShowExprBuilder(); }); });
 }
 
@@ -69,12 +64,12 @@ QString TBRExprEditor::GetText() const
 
 QString TBRExprEditor::NamePrefix() const
 {
-    return Text(SBRExprNamePrefix);
+    return BRText(SBRExprNamePrefix);
 }
 
 QString TBRExprEditor::Description() const
 {
-    return Text(SBRExprDescription);
+    return BRText(SBRExprDescription);
 }
 
 void TBRExprEditor::SetText(const QString& text)

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 const char* const kInvalid = "invalid";
 
 } // namespace
@@ -29,7 +24,7 @@ TBRTextSettingsForm::TBRTextSettingsForm(const QString& caption, const QString& 
 {
     setWindowTitle(caption);
     auto* top = new QVBoxLayout(this);
-    auto* group = new QGroupBox(Text(SBREditorProperties));
+    auto* group = new QGroupBox(BRText(SBREditorProperties));
     form_ = new QFormLayout(group);
     valueRow_ = new QHBoxLayout;
     value_ = new QLineEdit;
@@ -46,11 +41,11 @@ TBRTextSettingsForm::TBRTextSettingsForm(const QString& caption, const QString& 
             e->setStyleSheet(QString());
         });
     }
-    form_->addRow(Text(SBREditorWidth), width_);
-    form_->addRow(Text(SBREditorHeight), height_);
-    autoSize_ = new QCheckBox(Text(SBREditorAutosize));
-    stretch_ = new QCheckBox(Text(SBREditorStretch));
-    transparent_ = new QCheckBox(Text(SBREditorTransparent));
+    form_->addRow(BRText(SBREditorWidth), width_);
+    form_->addRow(BRText(SBREditorHeight), height_);
+    autoSize_ = new QCheckBox(BRText(SBREditorAutosize));
+    stretch_ = new QCheckBox(BRText(SBREditorStretch));
+    transparent_ = new QCheckBox(BRText(SBREditorTransparent));
     auto* flags = new QHBoxLayout;
     flags->addWidget(autoSize_);
     flags->addWidget(stretch_);
@@ -59,8 +54,8 @@ TBRTextSettingsForm::TBRTextSettingsForm(const QString& caption, const QString& 
     form_->addRow(flags);
     top->addWidget(group);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(Text(SBROK));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Text(SBRCancel));
+    buttons->button(QDialogButtonBox::Ok)->setText(BRText(SBROK));
+    buttons->button(QDialogButtonBox::Cancel)->setText(BRText(SBRCancel));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     top->addWidget(buttons);
@@ -118,7 +113,7 @@ void TBRTextSettingsForm::Store(TBRCustomLabel& printable) const
 }
 
 TBRLabelEditorForm::TBRLabelEditorForm(QWidget* parent)
-    : TBRTextSettingsForm(Text(SBRLabelEditorCaption), Text(SBREditorText), parent)
+    : TBRTextSettingsForm(BRText(SBRLabelEditorCaption), BRText(SBREditorText), parent)
 {
 }
 
@@ -174,12 +169,12 @@ QString TBRLabelEditor::GetText() const
 
 QString TBRLabelEditor::NamePrefix() const
 {
-    return Text(SBRLabelNamePrefix);
+    return BRText(SBRLabelNamePrefix);
 }
 
 QString TBRLabelEditor::Description() const
 {
-    return Text(SBRLabelDescription);
+    return BRText(SBRLabelDescription);
 }
 
 void TBRLabelEditor::SetText(const QString& text)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -37,19 +38,6 @@ QString StyledName(const QString& name, bool bold, bool italic)
 }
 
 QByteArray Num(int64_t v) { return QByteArray::number(static_cast<qlonglong>(v)); }
-
-// Up to two decimals, no trailing zeros: "-12", "-11.5".
-QByteArray Real(double v)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    QByteArray s(buf, r.ptr - buf);
-    while (s.endsWith('0'))
-        s.chop(1);
-    if (s.endsWith('.'))
-        s.chop(1);
-    return s == "-0" ? QByteArray("0") : s;
-}
 
 QByteArray ResourceName(int fontIndex)
 {
@@ -83,6 +71,18 @@ std::optional<std::vector<int>> CustomWidths(const TDictionary* d, const QString
 }
 
 } // namespace
+
+QByteArray PdfShortNumber(double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0.0, std::chars_format::fixed, 2);
+    QByteArray s(buf, r.ptr - buf);
+    while (s.endsWith('0'))
+        s.chop(1);
+    if (s.endsWith('.'))
+        s.chop(1);
+    return s == "-0" ? QByteArray("0") : s;
+}
 
 QStringList PdfDefaultFontMap()
 {
@@ -256,7 +256,7 @@ std::vector<QByteArray> PdfTrueTypeFontObjects(const TBRPdfTrueTypeFont& font, i
                             Num(font.descent) + "\r\n/Flags " + Num(font.flags) + "\r\n/FontBBox [ " +
                             Num(font.bbox[0]) + ' ' + Num(font.bbox[1]) + ' ' + Num(font.bbox[2]) + ' ' +
                             Num(font.bbox[3]) + " ]\r\n/FontName /" + font.name + "\r\n/ItalicAngle " +
-                            Real(font.italicAngle) + "\r\n";
+                            PdfShortNumber(font.italicAngle) + "\r\n";
     if (font.Embedded())
         descriptor += "/FontFile2 " + Num(firstObject + 2) + " 0 R\r\n";
     descriptor += ">>\r\n";

@@ -52,6 +52,9 @@ QString PdfStandardFontName(const QString& name, bool bold, bool italic,
 // without the leading "/".
 QByteArray PdfFontName(const QString& name, bool bold, bool italic);
 
+// Up to two decimals without trailing zeros, never "-0": "10", "-11.5".
+QByteArray PdfShortNumber(double v);
+
 // The glyph list's name for the character, else "uniXXXX" (or "uXXXXX"
 // beyond 16 bits).
 QByteArray PdfGlyphName(char32_t ch);

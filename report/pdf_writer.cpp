@@ -54,16 +54,6 @@ void Fixed(QByteArray& out, double v, int decimals, int width = 0)
     out.append(begin, n);
 }
 
-// Up to two decimals without trailing zeros: "10", "9.75".
-void Short(QByteArray& out, double v)
-{
-    QByteArray s;
-    Fixed(s, v, 2);
-    while (s.contains('.') && (s.endsWith('0') || s.endsWith('.')))
-        s.chop(1);
-    out += s;
-}
-
 void Colour(QByteArray& out, QRgb c, const char* op)
 {
     Fixed(out, qRed(c) / 255.0, 2, 4);
@@ -413,7 +403,7 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     Colour(t, font.Color, " rg");
     FontName(t, used.index);
     t += ' ';
-    Short(t, size);
+    t += PdfShortNumber(size);
     t += " Tf\r\n 1 0 0 1 ";
     Int(t, RoundInt(px));
     t += ' ';

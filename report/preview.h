@@ -50,7 +50,6 @@ public:
     // The link under an image position, or an empty text.
     QString LinkAt(QPoint pos) const;
     bool OverLink() const { return overLink_; }
-    const QString& CurrentLink() const { return currentLink_; }
     TBRPreviewHyperlinkEvent OnHyperlink;
 
     // Where the page lies in the image: inside a one-pixel frame.

@@ -1,5 +1,12 @@
 #pragma once
 // The report engine's resource strings.
+#include <QString>
+
+// A resource string as the widgets show it.
+inline QString BRText(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Printer, page store and prepared-report file
 inline constexpr const char* SBRNotReady = "BRPrinter not ready";

@@ -34,15 +34,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString Text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-} // namespace
-
 // One row per stored page; the rows carry nothing, the delegate draws them.
 class TBRThumbnailModel : public QAbstractListModel {
 public:
@@ -166,7 +157,7 @@ QString& TBRStandardPreview::ShownTitle()
 
 TBRStandardPreview::TBRStandardPreview(TBRPrinter& printer, QWidget* owner) : QDialog(owner), printer_(printer)
 {
-    setWindowTitle(Text(SBRPreviewCaption));
+    setWindowTitle(BRText(SBRPreviewCaption));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     ChooseFile = qv::FileDialogChooser(this);
@@ -203,10 +194,10 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter& printer, QWidget* owner) : QD
     thumbs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // a steady width for the thumbnails
     thumbs_->viewport()->installEventFilter(this);
     tv->addWidget(thumbs_);
-    tabs_->addTab(thumbPage_, Text(SBRPreviewThumbnails));
+    tabs_->addTab(thumbPage_, BRText(SBRPreviewThumbnails));
     searchPage_ = new QWidget;
     auto* sv = new QVBoxLayout(searchPage_);
-    auto* group = new QGroupBox(Text(SBRPreviewSearchText));
+    auto* group = new QGroupBox(BRText(SBRPreviewSearchText));
     auto* gv = new QVBoxLayout(group);
     searchText_ = new QLabel;
     results_ = new QListWidget;
@@ -214,7 +205,7 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter& printer, QWidget* owner) : QD
     gv->addWidget(searchText_);
     gv->addWidget(results_, 1);
     sv->addWidget(group);
-    tabs_->addTab(searchPage_, Text(SBRPreviewSearchResult));
+    tabs_->addTab(searchPage_, BRText(SBRPreviewSearchResult));
     splitter_->addWidget(tabs_);
     preview_ = new TBRPreview;
     splitter_->addWidget(preview_);
@@ -231,7 +222,7 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter& printer, QWidget* owner) : QD
     }
     const QFontMetrics fm = panels_[1]->fontMetrics();
     panels_[0]->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("100%")) + 16);
-    panels_[1]->setMinimumWidth(fm.horizontalAdvance(Text(SBRPreviewPage) + QStringLiteral(" 99999 ") + Text(SBRPreviewOf)
+    panels_[1]->setMinimumWidth(fm.horizontalAdvance(BRText(SBRPreviewPage) + QStringLiteral(" 99999 ") + BRText(SBRPreviewOf)
                                                      + QStringLiteral(" 99999")) + 16);
     top->addWidget(status_);
 
@@ -311,8 +302,8 @@ void TBRStandardPreview::MakeToolBar(QToolBar* bar)
         }
         auto* b = new QToolButton;
         b->setObjectName(QString::fromLatin1(t.name));
-        b->setText(Text(t.caption));
-        b->setToolTip(Text(t.hint));
+        b->setText(BRText(t.caption));
+        b->setToolTip(BRText(t.hint));
         b->setCheckable(t.checkable);
         b->setAutoRaise(true);
         if (t.icon != NoIcon) {
@@ -387,8 +378,8 @@ void TBRStandardPreview::ZoomTo100Click()
 
 void TBRStandardPreview::UpdateStatusBar()
 {
-    panels_[1]->setText(Text(SBRPreviewPage) + QChar(' ') + QString::number(preview_->PageNumber()) + QChar(' ')
-                        + Text(SBRPreviewOf) + QChar(' ') + QString::number(printer_.PageCount()));
+    panels_[1]->setText(BRText(SBRPreviewPage) + QChar(' ') + QString::number(preview_->PageNumber()) + QChar(' ')
+                        + BRText(SBRPreviewOf) + QChar(' ') + QString::number(printer_.PageCount()));
     panels_[2]->setText(ShownTitle());
 }
 
@@ -428,7 +419,7 @@ void TBRStandardPreview::GotoPageButtonClick()
     const int count = printer_.PageCount();
     const int current = preview_->PageNumber();
     QString answer = QString::number(current);
-    if (!qv::InputQuery(qv::Format(Text(SBRPreviewSelectPage), {count}), Text(SBRPreviewGoToPrompt), answer)) {
+    if (!qv::InputQuery(qv::Format(BRText(SBRPreviewSelectPage), {count}), BRText(SBRPreviewGoToPrompt), answer)) {
         GoToPage(current);
         return;
     }
@@ -497,9 +488,9 @@ void TBRStandardPreview::SaveClick()
     if (printer_.State() != psFinished)
         return;
     qv::FileRequest request;
-    request.caption = Text(SBRPreviewSaveCaption);
+    request.caption = BRText(SBRPreviewSaveCaption);
     request.filter = BRExportFilterLibrary().SaveDialogFilter();
-    request.defaultSuffix = Text(SBRReportFileExtension);
+    request.defaultSuffix = BRText(SBRReportFileExtension);
     request.save = true;
     const qv::FileAnswer answer = ChooseFile(request);
     if (answer.fileName.isEmpty())
@@ -534,15 +525,15 @@ void TBRStandardPreview::StopGeneration()
 void TBRStandardPreview::LoadClick()
 {
     qv::FileRequest request;
-    request.caption = Text(SBRPreviewLoadCaption);
-    const QString ext = Text(SBRReportFileExtension);
-    request.filter = Text(SBRBandReportFile) + QStringLiteral(" (*.") + ext + QStringLiteral(")|*.") + ext;
+    request.caption = BRText(SBRPreviewLoadCaption);
+    const QString ext = BRText(SBRReportFileExtension);
+    request.filter = BRText(SBRBandReportFile) + QStringLiteral(" (*.") + ext + QStringLiteral(")|*.") + ext;
     request.defaultSuffix = ext;
     const qv::FileAnswer answer = ChooseFile(request);
     if (answer.fileName.isEmpty())
         return;
     if (!QFileInfo::exists(answer.fileName)) {
-        qv::ShowMessage(Text(SBRPreviewNoFile));
+        qv::ShowMessage(BRText(SBRPreviewNoFile));
         return;
     }
     StopGeneration();

@@ -107,13 +107,6 @@ void TBRUnitBase::SetNativeValue(int index, double v)
     UpdateControl();
 }
 
-void TBRUnitBase::SetValues(const std::vector<double>& v)
-{
-    for (size_t i = 0; i < values_.size() && i < v.size(); ++i)
-        values_[i] = v[i];
-    UpdateControl();
-}
-
 int TBRUnitBase::PixelValue(int index) const
 {
     const size_t i = static_cast<size_t>(index);

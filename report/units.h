@@ -57,7 +57,6 @@ public:
 
     // The streamed "Values" list: every value in 0.1 mm, in streamed order.
     const std::vector<double>& Values() const { return values_; }
-    void SetValues(const std::vector<double>& v);
 
     // A value by index in 0.1 mm, without any conversion.
     double NativeValue(int index) const { return values_[static_cast<size_t>(index)]; }

@@ -2,6 +2,7 @@
 // Helpers for tests of the PDF writer: running the PDF tools on a document,
 // and reading the document's structure back.
 #include "report/canvas.h"
+#include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
 #include <QByteArray>
@@ -38,10 +39,8 @@ inline PdfTool RunPdfTool(const char* tool, const QByteArray& pdf, QStringList a
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+    if (!qvtest::WriteFile(file, pdf))
         return {};
-    f.close();
     args << file;
     for (QString& e : extra)
         e.replace(QStringLiteral("{dir}"), dir.path());

@@ -3,10 +3,10 @@
 // pages, and a platform printer the tests control.
 #include "platform/printer.h"
 #include "report/printer.h"
+#include "tests/tools/tool_run.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -134,11 +134,8 @@ private:
 // fails) and its text.
 inline int PdfPages(const QString& file)
 {
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/pdfinfo"), {file});
-    if (!proc.waitForFinished(10000))
-        return -1;
-    for (const QString& line : QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n')))
+    const qvtest::ToolRun r = qvtest::RunTool(QStringLiteral("/usr/bin/pdfinfo"), {file});
+    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
     return -1;
@@ -146,11 +143,8 @@ inline int PdfPages(const QString& file)
 
 inline QString PdfText(const QString& file)
 {
-    QProcess proc;
-    proc.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!proc.waitForFinished(10000))
-        return QString();
-    return QString::fromUtf8(proc.readAllStandardOutput());
+    return QString::fromUtf8(
+        qvtest::RunTool(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}).out);
 }
 
 // A job of `pages` stored pages, each with the one text "Seite n".

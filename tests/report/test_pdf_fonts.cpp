@@ -117,6 +117,17 @@ TEST(PdfFonts, NamesInTheFileAreValidPdfNames)
         EXPECT_EQ(PdfFontName(QString::fromUtf8(c.name), c.bold, c.italic), QByteArray(c.pdf)) << c.name;
 }
 
+TEST(PdfFonts, ShortNumbersDropTrailingZerosAndNegativeZero)
+{
+    struct Case { double v; const char* text; };
+    const Case cases[] = {
+        {10, "10"}, {100, "100"}, {9.75, "9.75"}, {-11.5, "-11.5"}, {-12, "-12"}, {0.1, "0.1"},
+        {-0.001, "0"}, {-0.0, "0"}, {0, "0"}, {2.004, "2"}, {2.346, "2.35"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PdfShortNumber(c.v), QByteArray(c.text)) << c.v;
+}
+
 TEST(PdfFonts, GlyphNamesComeFromTheListOrTheCharacterValue)
 {
     struct Case { char32_t ch; const char* name; };
