@@ -50,12 +50,7 @@ void Load(TStyCustomContainer& c, const QByteArray& bytes, bool indexed)
     c.LoadFromStream(b, indexed);
 }
 
-QByteArray Le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using stysample::Le32;
 
 // An image list item of `count` images of 4 x 3 pixels, put in the way the
 // operations that add images will.
