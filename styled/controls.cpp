@@ -535,60 +535,51 @@ TStyStateFlags TStyCustomControl::ControlStateFlags()
 
 QFont TStyCustomControl::StateFont()
 {
-    if (TStyFontSetting* f = controller_ ? controller_->ObjectFor<TStyFontSetting>(this) : nullptr)
+    if (TStyFontSetting* f = StateObject<TStyFontSetting>())
         return f->Font();
     return font();
 }
 
 TColor TStyCustomControl::StateFontColor()
 {
-    if (TStyFontSetting* f = controller_ ? controller_->ObjectFor<TStyFontSetting>(this) : nullptr)
+    if (TStyFontSetting* f = StateObject<TStyFontSetting>())
         return f->Color();
     return StyFromQColor(palette().color(foregroundRole()));
 }
 
-TSty3DCaption* TStyCustomControl::State3DCaption()
-{
-    return controller_ ? controller_->ObjectFor<TSty3DCaption>(this) : nullptr;
-}
+TSty3DCaption* TStyCustomControl::State3DCaption() { return StateObject<TSty3DCaption>(); }
 
 bool TStyCustomControl::StateTransparent()
 {
-    if (TStyCtlSettings* s = controller_ ? controller_->ObjectFor<TStyCtlSettings>(this) : nullptr)
+    if (TStyCtlSettings* s = StateObject<TStyCtlSettings>())
         return s->Transparent();
     return transparent_;
 }
 
 bool TStyCustomControl::StateCtlXP()
 {
-    if (TStyCtlSettings* s = controller_ ? controller_->ObjectFor<TStyCtlSettings>(this) : nullptr)
+    if (TStyCtlSettings* s = StateObject<TStyCtlSettings>())
         return s->CtlXP();
     return ctlXP_;
 }
 
 TColor TStyCustomControl::StateColor()
 {
-    if (TStyColorObject* c = controller_ ? controller_->ObjectFor<TStyColorObject>(this) : nullptr)
+    if (TStyColorObject* c = StateObject<TStyColorObject>())
         return c->Color();
     return Color();
 }
 
-TStyFillObject* TStyCustomControl::StateFill()
-{
-    return controller_ ? controller_->ObjectFor<TStyFillObject>(this) : nullptr;
-}
+TStyFillObject* TStyCustomControl::StateFill() { return StateObject<TStyFillObject>(); }
 
 TStyBitmapEffectObject* TStyCustomControl::StateBitmapEffect()
 {
-    if (TStyBitmapEffectObject* e = controller_ ? controller_->ObjectFor<TStyBitmapEffectObject>(this) : nullptr)
+    if (TStyBitmapEffectObject* e = StateObject<TStyBitmapEffectObject>())
         return e;
     return BitmapEffect();
 }
 
-const TStyBevel* TStyCustomControl::StateBevel()
-{
-    return controller_ ? controller_->ObjectFor<TStyBevel>(this) : nullptr;
-}
+const TStyBevel* TStyCustomControl::StateBevel() { return StateObject<TStyBevel>(); }
 
 void TStyCustomControl::RepaintAll()
 {
