@@ -3,7 +3,6 @@
 #include "styled/about_dialog.h"
 
 #include "platform/dialogs.h"
-#include "platform/format.h"
 #include "styled/application.h"
 #include "styled/blits.h"
 #include "styled/buttons.h"
@@ -375,8 +374,8 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
 
 QString StyAboutSystemCaptions(bool ntPlatform)
 {
-    return qv::Format(QString::fromUtf8(SStyTwoLines),
-                      {Text(SStyAvailableMemory), Text(ntPlatform ? SStyPlatformCPU : SStySystemResources)});
+    return StyFormatText(SStyTwoLines,
+                         {Text(SStyAvailableMemory), Text(ntPlatform ? SStyPlatformCPU : SStySystemResources)});
 }
 
 QString StyAboutSystemValues(bool ntPlatform, uint64_t totalPhysBytes, int freeResources, int processors,
@@ -385,7 +384,7 @@ QString StyAboutSystemValues(bool ntPlatform, uint64_t totalPhysBytes, int freeR
     // Kilobytes of the 64-bit total: machines beyond 4 GB do not wrap.
     const auto kb = static_cast<long long>(std::llround(static_cast<double>(totalPhysBytes) / 1024.0));
     if (!ntPlatform)
-        return qv::Format(QString::fromUtf8(SStyMemoryAndResources), {kb, freeResources, Text(SStyFree)});
-    return qv::Format(QString::fromUtf8(SStyMemoryAndProcessors),
-                      {kb, processors, processorName + QChar(' ') + Text(SStyOrCompatible)});
+        return StyFormatText(SStyMemoryAndResources, {kb, freeResources, Text(SStyFree)});
+    return StyFormatText(SStyMemoryAndProcessors,
+                         {kb, processors, processorName + QChar(' ') + Text(SStyOrCompatible)});
 }
