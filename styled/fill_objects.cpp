@@ -209,7 +209,7 @@ TStyBrush TStyFillBrush::CanvasBrush(TColor background) const
     // The system's hatches are 8 x 8 patterns aligned to the surface's origin.
     QImage p(8, 8, QImage::Format_RGB32);
     p.fill(StyToQColor(background));
-    const QRgb ink = StyToQColor(color_).rgb();
+    const QRgb ink = StyToQRgb(color_);
     for (int i = 0; i < 8; ++i) {
         if (style_ == fbHorizontal || style_ == fbCross)
             p.setPixel(i, 7, ink);

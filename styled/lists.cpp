@@ -132,7 +132,7 @@ QImage CellImage(const TStyImageCell& cell, TColor maskedColor)
     if (!cell.Mask)
         return img;
     img = img.convertToFormat(QImage::Format_RGB32);
-    const QRgb c = StyToQColor(maskedColor).rgb();
+    const QRgb c = StyToQRgb(maskedColor);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (MaskedAt(*cell.Mask, cell.Area.x() + x, y))

@@ -81,6 +81,8 @@ TColor Graphics_ColorToRGB(TColor c);
 // Conversions to and from Qt's colour; system colours are translated first.
 QColor StyToQColor(TColor c);
 TColor StyFromQColor(const QColor& c);
+// The opaque pixel value of a colour.
+inline QRgb StyToQRgb(TColor c) { return StyToQColor(c).rgb(); }
 
 // A rectangle as the drawing routines measure it: Right and Bottom lie just
 // outside (a 10 x 5 rectangle at the origin is 0, 0, 10, 5), unlike QRect.
