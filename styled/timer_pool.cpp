@@ -129,7 +129,6 @@ void TStyTimerPool::Restart(bool enable)
         timer_ = new QTimer(this);
         connect(timer_, &QTimer::timeout, this, [this] { Timeout(); });
     }
-    running_ = false;
     if (timer_)
         timer_->stop();
     if (!enable)
@@ -143,8 +142,9 @@ void TStyTimerPool::Restart(bool enable)
     if (!timer_->isActive())
         throw EOutOfResources(QString::fromUtf8(SStyOutOfTimers));
     tick_ = 1;
-    running_ = true;
 }
+
+bool TStyTimerPool::Running() const { return timer_ && timer_->isActive(); }
 
 void TStyTimerPool::Timeout()
 {
