@@ -3,6 +3,7 @@
 #include "styled/about_dialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/round.h"
 #include "styled/application.h"
 #include "styled/blits.h"
 #include "styled/buttons.h"
@@ -382,7 +383,7 @@ QString StyAboutSystemValues(bool ntPlatform, uint64_t totalPhysBytes, int freeR
                              const QString& processorName)
 {
     // Kilobytes of the 64-bit total: machines beyond 4 GB do not wrap.
-    const auto kb = static_cast<long long>(std::llround(static_cast<double>(totalPhysBytes) / 1024.0));
+    const auto kb = static_cast<long long>(qv::Round(static_cast<double>(totalPhysBytes) / 1024.0));
     if (!ntPlatform)
         return StyFormatText(SStyMemoryAndResources, {kb, freeResources, Text(SStyFree)});
     return StyFormatText(SStyMemoryAndProcessors,
