@@ -18,7 +18,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QStyle>
-#include <cmath>
 
 namespace {
 
@@ -32,9 +31,6 @@ QString Lines(QString s)
     s.replace(QChar('\r'), QChar('\n'));
     return s;
 }
-
-// A size in pixels of the form, designed at 96 pixels per inch.
-int Scaled(int pixels) { return static_cast<int>(std::lround(96 / 96.0 * pixels)); }
 
 // A text line of the box: several lines, "&" shown as it is.
 TStySimpleLabel* NewLabel(QWidget* form, const char* name)
@@ -285,7 +281,7 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
     }
     // The text column beside the picture, and the least top of the lines under the name.
     Column col;
-    col.clientWidth = Scaled(440);
+    col.clientWidth = 440; // the form is laid out at 96 pixels per inch: sizes as designed
     int belowName = 0;
     switch (IconStyle) {
     case isNone:
@@ -348,7 +344,7 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
     separator->setGeometry(col.X, col.Y, col.W, 2);
     col.Y += 9;
 
-    col.W = Scaled(150);
+    col.W = 150;
     const bool nt = StyIsNTPlatform();
     col.Place(captions, StyAboutSystemCaptions(nt), 0);
     col.X += captions->width();
