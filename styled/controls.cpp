@@ -159,8 +159,7 @@ bool TStyControl::CopyBackground(TStyCanvas& canvas, const TRect& rect, const QP
     const QImage* back = BackBitmap();
     if (!back || back->isNull())
         return false;
-    const TRect source(rect.Left + offset.x(), rect.Top + offset.y(), rect.Right + offset.x(), rect.Bottom + offset.y());
-    canvas.CopyRect(rect, *back, source);
+    canvas.CopyRect(rect, *back, rect.Translated(offset.x(), offset.y()));
     return true;
 }
 
@@ -902,7 +901,7 @@ TRect TStyCustomBevelPanel::AlignmentRect()
 {
     const int e = WindowEdgeWidth();
     const TRect client = ClientRect();
-    return bevel_->InnerRect(TRect(client.Left + e, client.Top + e, client.Right - e, client.Bottom - e));
+    return bevel_->InnerRect(client.Shrunk(e));
 }
 
 TRect TStyCustomBevelPanel::SizeGripArea()
@@ -935,7 +934,7 @@ void TStyCustomBevelPanel::Paint(TStyCanvas& canvas)
         TStyCanvasStateScope keep(canvas);
         canvas.Brush = TStyBrush{clWindowFrame, bsSolid, {}};
         canvas.FrameRect(r);
-        r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+        r = r.Shrunk(1);
         break;
     }
     default:

@@ -96,6 +96,9 @@ struct TRect {
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
     static TRect FromQRect(const QRect& r) { return TRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
+    constexpr TRect Translated(int dx, int dy) const { return TRect(Left + dx, Top + dy, Right + dx, Bottom + dy); }
+    // Every side moved inwards by `by` (outwards for a negative `by`).
+    constexpr TRect Shrunk(int by) const { return TRect(Left + by, Top + by, Right - by, Bottom - by); }
     constexpr bool operator==(const TRect&) const = default;
 };
 
