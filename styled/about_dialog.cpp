@@ -3,7 +3,7 @@
 #include "styled/about_dialog.h"
 
 #include "platform/dialogs.h"
-#include "platform/format.h"
+#include "platform/round.h"
 #include "styled/application.h"
 #include "styled/blits.h"
 #include "styled/buttons.h"
@@ -18,7 +18,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QStyle>
-#include <cmath>
 
 namespace {
 
@@ -32,9 +31,6 @@ QString Lines(QString s)
     s.replace(QChar('\r'), QChar('\n'));
     return s;
 }
-
-// A size in pixels of the form, designed at 96 pixels per inch.
-int Scaled(int pixels) { return static_cast<int>(std::lround(96 / 96.0 * pixels)); }
 
 // A text line of the box: several lines, "&" shown as it is.
 TStySimpleLabel* NewLabel(QWidget* form, const char* name)
@@ -285,7 +281,7 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
     }
     // The text column beside the picture, and the least top of the lines under the name.
     Column col;
-    col.clientWidth = Scaled(440);
+    col.clientWidth = 440; // the form is laid out at 96 pixels per inch: sizes as designed
     int belowName = 0;
     switch (IconStyle) {
     case isNone:
@@ -348,7 +344,7 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
     separator->setGeometry(col.X, col.Y, col.W, 2);
     col.Y += 9;
 
-    col.W = Scaled(150);
+    col.W = 150;
     const bool nt = StyIsNTPlatform();
     col.Place(captions, StyAboutSystemCaptions(nt), 0);
     col.X += captions->width();
@@ -375,17 +371,17 @@ bool TStyAboutDlg::LibraryAbout(QWidget* reference, const QString& name, const Q
 
 QString StyAboutSystemCaptions(bool ntPlatform)
 {
-    return qv::Format(QString::fromUtf8(SStyTwoLines),
-                      {Text(SStyAvailableMemory), Text(ntPlatform ? SStyPlatformCPU : SStySystemResources)});
+    return StyFormatText(SStyTwoLines,
+                         {Text(SStyAvailableMemory), Text(ntPlatform ? SStyPlatformCPU : SStySystemResources)});
 }
 
 QString StyAboutSystemValues(bool ntPlatform, uint64_t totalPhysBytes, int freeResources, int processors,
                              const QString& processorName)
 {
     // Kilobytes of the 64-bit total: machines beyond 4 GB do not wrap.
-    const auto kb = static_cast<long long>(std::llround(static_cast<double>(totalPhysBytes) / 1024.0));
+    const auto kb = static_cast<long long>(qv::Round(static_cast<double>(totalPhysBytes) / 1024.0));
     if (!ntPlatform)
-        return qv::Format(QString::fromUtf8(SStyMemoryAndResources), {kb, freeResources, Text(SStyFree)});
-    return qv::Format(QString::fromUtf8(SStyMemoryAndProcessors),
-                      {kb, processors, processorName + QChar(' ') + Text(SStyOrCompatible)});
+        return StyFormatText(SStyMemoryAndResources, {kb, freeResources, Text(SStyFree)});
+    return StyFormatText(SStyMemoryAndProcessors,
+                         {kb, processors, processorName + QChar(' ') + Text(SStyOrCompatible)});
 }

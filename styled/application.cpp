@@ -95,7 +95,7 @@ const QImage& TStyApplication::GetPatternBitmap(TColor color)
         pattern_ = QImage(8, 8, QImage::Format_RGB32);
         pattern_.fill(Qt::white);
     }
-    const QRgb c = StyToQColor(color).rgb();
+    const QRgb c = StyToQRgb(color);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             if ((x + y) % 2 == 1)

@@ -24,7 +24,7 @@ bool StyDrawBevel(TStyCanvas& canvas, TRect& rect, TStyBevelStyle style, TColor 
             canvas.Brush.Color = tl;
             canvas.FillRect(TRect(r.Left, r.Top, r.Right - i - 1, r.Bottom - i - 1));
         }
-        r = TRect(r.Left + width + 1, r.Top + width + 1, r.Right - width - 1, r.Bottom - width - 1);
+        r = r.Shrunk(width + 1);
         return true;
     }
     if (width == 1) {
@@ -44,7 +44,7 @@ bool StyDrawBevel(TStyCanvas& canvas, TRect& rect, TStyBevelStyle style, TColor 
         canvas.Polygon(QPolygon({QPoint(r.Left, b), QPoint(in.Left, in.Bottom), QPoint(in.Left, in.Top),
                                  QPoint(in.Right - 1, in.Top), QPoint(r.Right - 1, r.Top), QPoint(r.Left, r.Top)}));
     }
-    r = TRect(r.Left + width, r.Top + width, r.Right - width, r.Bottom - width);
+    r = r.Shrunk(width);
     return true;
 }
 
@@ -67,7 +67,7 @@ bool StyDrawShadowFrame(TStyCanvas& canvas, TRect& rect, TColor frameColor, bool
     canvas.Brush.Color = frameColor;
     for (int i = 0; i < frameWidth; ++i) {
         canvas.FrameRect(r);
-        r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+        r = r.Shrunk(1);
     }
     return true;
 }

@@ -11,8 +11,6 @@ namespace {
 
 int lastBrightness = 0;
 
-QRgb Rgb(TColor c) { return StyToQColor(c).rgb() | 0xFF000000u; }
-
 // The core blit's drawing, once the placements are known.
 void DrawPlacements(TStyCanvas& canvas, const std::vector<TRect>& places, const QImage& source, const QImage* mask,
                     unsigned flags, TColor transparentColor)
@@ -74,7 +72,7 @@ QImage StyMonoMask(const QImage& source, TColor transparentColor)
     QImage mask(source.size(), QImage::Format_MonoLSB);
     mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     mask.fill(0);
-    const QRgb key = Rgb(transparentColor);
+    const QRgb key = StyToQRgb(transparentColor);
     const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
@@ -178,7 +176,7 @@ void StyDrawTransparent(TStyCanvas& canvas, int x, int y, const QImage& source, 
         return;
     }
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = Rgb(transparentColor);
+    const QRgb key = StyToQRgb(transparentColor);
     for (int row = 0; row < image.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
         for (int col = 0; col < image.width(); ++col)
@@ -210,7 +208,7 @@ void StyMakeDisabledBitmap(QImage& target, const QImage& source)
         return;
     const int t = static_cast<int>(qv::Round(200.0 - static_cast<double>(sum) / count));
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
-    const QRgb highlight = Rgb(clBtnHighlight), shadow = Rgb(clBtnShadow);
+    const QRgb highlight = StyToQRgb(clBtnHighlight), shadow = StyToQRgb(clBtnShadow);
     for (int y = 0; y < target.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
         for (int x = 0; x < target.width(); ++x) {

@@ -19,8 +19,6 @@ bool IsDown(int drawState)
            drawState == fdsDownDisabled;
 }
 
-TRect Shrunk(const TRect& r, int by) { return TRect(r.Left + by, r.Top + by, r.Right - by, r.Bottom - by); }
-
 void FocusRect(TStyCanvas& canvas, const TRect& r)
 {
     canvas.Brush.Style = bsSolid;
@@ -55,7 +53,7 @@ void DrawThemed(QWidget* control, TStyCanvas& canvas, TRect r, const TStyThemedF
     };
     switch (face.ThemeClass) {
     case tcButton: {
-        r = Shrunk(r, -1);
+        r = r.Shrunk(-1);
         QStyleOptionButton opt;
         common(opt);
         if (face.State == 5)
@@ -127,8 +125,8 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
     if (flags & bfThemed) {
         DrawThemed(control, canvas, face, StyThemedFaceState(style, flags, drawState, mouseOver));
         if (flags & bfFocusRect)
-            FocusRect(canvas, Shrunk(face, 3));
-        rect = Shrunk(face, 3);
+            FocusRect(canvas, face.Shrunk(3));
+        rect = face.Shrunk(3);
         return true;
     }
 
@@ -148,10 +146,10 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
             canvas.Rectangle(face);
         }
         if (flags & bfFocusRect)
-            FocusRect(canvas, Shrunk(face, 3));
-        rect = Shrunk(face, 3);
+            FocusRect(canvas, face.Shrunk(3));
+        rect = face.Shrunk(3);
         if (down)
-            rect = TRect(rect.Left + 1, rect.Top + 1, rect.Right + 1, rect.Bottom + 1);
+            rect = rect.Translated(1, 1);
         return false;
     }
 
@@ -193,7 +191,7 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
             canvas.SetPixel(r.Left, r.Bottom - 1, clBtnFace);
             canvas.SetPixel(r.Right - 1, r.Bottom - 1, clBtnFace);
         }
-        r = Shrunk(r, 1);
+        r = r.Shrunk(1);
     }
     canvas.Brush = TStyBrush{};
 
@@ -206,7 +204,7 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
     case 1:
         canvas.DrawEdge(r, BDR_SUNKENOUTER, BF_SOFT | BF_TOPLEFT);
         canvas.DrawEdge(r, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
-        r = Shrunk(r, 1);
+        r = r.Shrunk(1);
         if (!down) {
             canvas.DrawEdge(r, BDR_RAISEDINNER, BF_ADJUST | BF_RECT);
             canvas.DrawEdge(r, BDR_RAISEDINNER, BF_ADJUST | BF_RECT);
@@ -232,14 +230,14 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
             }
         } else {
             Frame(canvas, r, clBlack);
-            Frame(canvas, Shrunk(r, 1), clGray);
+            Frame(canvas, r.Shrunk(1), clGray);
         }
         break;
     case 4:
         if (!down && hot) {
             if (framedFirst) {
                 Frame(canvas, r, clWindowFrame);
-                r = Shrunk(r, 1);
+                r = r.Shrunk(1);
             }
             canvas.DrawEdge(r, BDR_RAISEDINNER, BF_ADJUST | BF_RECT);
         } else if (!down) {
@@ -250,14 +248,14 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
         } else {
             if (framedFirst) {
                 Frame(canvas, r, clWindowFrame);
-                r = Shrunk(r, 1);
+                r = r.Shrunk(1);
             }
             canvas.DrawEdge(r, BDR_SUNKENOUTER, BF_ADJUST | BF_RECT);
         }
         break;
     case 5:
         Frame(canvas, r, clBlack);
-        r = Shrunk(r, 1);
+        r = r.Shrunk(1);
         if (!down) {
             canvas.DrawEdge(r, BDR_RAISEDINNER, BF_ADJUST | BF_RECT);
         } else {
@@ -268,10 +266,10 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
     case 10:
         if (!down) {
             Frame(canvas, r, clBlack);
-            r = Shrunk(r, 1);
+            r = r.Shrunk(1);
             line(r.Left, r.Top, r.Width(), 1, clBtnFace);
             line(r.Left, r.Top, 1, r.Height(), clBtnFace);
-            r = Shrunk(r, 1);
+            r = r.Shrunk(1);
             Frame(canvas, r, clWhite);
             line(r.Right - 1, r.Top, 1, r.Height(), clGray);
             line(r.Left, r.Bottom - 1, r.Width(), 1, clGray);
@@ -292,10 +290,10 @@ bool StyDrawButtonFace(QWidget* control, TStyCanvas& canvas, TRect& rect, bool m
     }
 
     if (flags & bfFocusRect)
-        FocusRect(canvas, Shrunk(face, down ? 4 : 3));
-    rect = Shrunk(face, 3);
+        FocusRect(canvas, face.Shrunk(down ? 4 : 3));
+    rect = face.Shrunk(3);
     if (down)
-        rect = TRect(rect.Left + 1, rect.Top + 1, rect.Right + 1, rect.Bottom + 1);
+        rect = rect.Translated(1, 1);
     return true;
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-QRgb Rgb(TColor c) { return StyToQColor(c).rgb(); }
-
 // Pixels of a line from `a` towards `b`, `b` left out (Bresenham).
 QPolygon LinePixels(QPoint a, QPoint b)
 {
@@ -579,7 +577,7 @@ QImage TStyCanvas::ToColor(const QImage& source) const
     QImage mono = source;
     QList<QRgb> table = mono.colorTable();
     for (QRgb& c : table)
-        c = qGray(c) < 128 ? Rgb(TextColor) : Rgb(BkColor);
+        c = qGray(c) < 128 ? StyToQRgb(TextColor) : StyToQRgb(BkColor);
     mono.setColorTable(table);
     return mono.convertToFormat(QImage::Format_RGB32);
 }
@@ -612,7 +610,7 @@ void TStyCanvas::RopDraw(const QRect& dest, const QImage& src, uint32_t rop)
         painter_->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
         painter_->drawImage(dest.topLeft(), src);
         QImage brush(src.size(), QImage::Format_RGB32);
-        const QRgb p = Rgb(Brush.Color) & 0x00FFFFFFu;
+        const QRgb p = StyToQRgb(Brush.Color) & 0x00FFFFFFu;
         for (int y = 0; y < src.height(); ++y) {
             const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
             auto* d = reinterpret_cast<QRgb*>(brush.scanLine(y));
@@ -675,8 +673,8 @@ void TStyCanvas::BrushCopy(const TRect& dest, const QImage& source, const TRect&
     if (dest.IsEmpty() || sourceRect.IsEmpty() || source.isNull())
         return;
     QImage part = ToColor(source.copy(sourceRect.ToQRect()));
-    const QRgb key = Rgb(color) | 0xFF000000u;
-    const QRgb fill = Rgb(Brush.Color) | 0xFF000000u;
+    const QRgb key = StyToQRgb(color);
+    const QRgb fill = StyToQRgb(Brush.Color);
     for (int y = 0; y < part.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
         for (int x = 0; x < part.width(); ++x)

@@ -305,8 +305,7 @@ void StyNotifyBackgroundClients(QObject* sender, QObject* provider)
 
 int StyBorderHitTest(const QPoint& point, const TRect& rect, int borderWidth)
 {
-    const TRect in(rect.Left + borderWidth, rect.Top + borderWidth, rect.Right - borderWidth,
-                   rect.Bottom - borderWidth);
+    const TRect in = rect.Shrunk(borderWidth);
     const bool right = point.x() > in.Right;
     const bool left = point.x() < in.Left;
     if (point.y() > in.Bottom)

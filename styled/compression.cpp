@@ -1,7 +1,6 @@
 // The block compressor and decompressor and the block stream around them.
 #include "styled/compression.h"
 
-#include "platform/format.h"
 #include "styled/errors.h"
 #include "styled/resource_strings.h"
 #include "styled/streams.h"
@@ -24,12 +23,7 @@ constexpr uint16_t NoPosition = 0xFFFF;
 
 [[noreturn]] void Damaged(const QString& detail)
 {
-    throw EStyDamagedData(qv::Format(QString::fromUtf8(SStyDamagedCompressed), {detail}));
-}
-
-QString Text(const char* fmt, std::initializer_list<qv::FormatArg> args)
-{
-    return qv::Format(QString::fromUtf8(fmt), args);
+    throw EStyDamagedData(StyFormatText(SStyDamagedCompressed, {detail}));
 }
 
 // The stored bytes depend on this exact hash, product overflow included.
@@ -51,9 +45,10 @@ int StyCompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
 {
     const int size = static_cast<int>(source.size());
     if (source.size() > static_cast<size_t>(StyMaxBlockInput))
-        throw qv::Exception(Text(SStyBlockTooLarge, {size, StyMaxBlockInput}));
+        throw qv::Exception(StyFormatText(SStyBlockTooLarge, {size, StyMaxBlockInput}));
     if (dest.size() < source.size() + StyCompressSlack)
-        throw qv::Exception(Text(SStyBlockBufferTooSmall, {static_cast<qint64>(dest.size()), size + StyCompressSlack}));
+        throw qv::Exception(
+            StyFormatText(SStyBlockBufferTooSmall, {static_cast<qint64>(dest.size()), size + StyCompressSlack}));
     const uint8_t* src = source.data();
     uint8_t* out = dest.data();
 
@@ -129,12 +124,12 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
     const size_t cap = dest.size();
     if (src[0] == StoredBlock) {
         if (size - 1 > cap)
-            Damaged(Text(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
+            Damaged(StyFormatText(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
         std::copy(src + 1, src + size, dest.data());
         return static_cast<int>(size - 1);
     }
     if (src[0] != CompressedBlock)
-        Damaged(Text(SStyBadBlockKind, {static_cast<int>(src[0])}));
+        Damaged(StyFormatText(SStyBadBlockKind, {static_cast<int>(src[0])}));
     if (size < 4)
         return 0;
     uint8_t* out = dest.data();
@@ -148,7 +143,7 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
     };
     auto room = [&](size_t n) {
         if (cap - op < n)
-            Damaged(Text(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
+            Damaged(StyFormatText(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
     };
     while (p < size) {
         if (bitsLeft == 0) {
@@ -164,7 +159,7 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
             if (offset != 0) {
                 const size_t len = (src[p + 1] & 15) + MinCopy;
                 if (offset > op)
-                    Damaged(Text(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(op)}));
+                    Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(op)}));
                 room(len);
                 // Byte by byte: a copy may overlap what it writes.
                 for (size_t k = 0; k < len; ++k, ++op)
@@ -232,7 +227,7 @@ void StyDecompressStream(QIODevice& source, QIODevice& dest)
 {
     const int32_t declared = StyReadInt32(source);
     if (declared < 0)
-        Damaged(Text(SStyBadStreamTotal, {declared}));
+        Damaged(StyFormatText(SStyBadStreamTotal, {declared}));
     std::vector<uint8_t> in(StyStreamBlockMax);
     std::vector<uint8_t> out(StyStreamBlockInput);
     // A total of 0 is the stream of no bytes: it has no block to read.
@@ -240,9 +235,9 @@ void StyDecompressStream(QIODevice& source, QIODevice& dest)
     while (total > 0) {
         const int32_t len = StyReadInt32(source);
         if (len < 0 || len > StyStreamBlockMax)
-            Damaged(Text(SStyBadBlockLength, {len, StyStreamBlockMax}));
+            Damaged(StyFormatText(SStyBadBlockLength, {len, StyStreamBlockMax}));
         if (4 + static_cast<int64_t>(len) > total)
-            Damaged(Text(SStyBadStreamTotal, {declared}));
+            Damaged(StyFormatText(SStyBadStreamTotal, {declared}));
         StyReadBuffer(source, in.data(), len);
         const int n = StyDecompress(std::span(in.data(), static_cast<size_t>(len)), out);
         StyWriteBuffer(dest, out.data(), n);

@@ -1,7 +1,6 @@
 // Reading the index of container files and loading single items from them.
 #include "styled/container_files.h"
 
-#include "platform/format.h"
 #include "styled/errors.h"
 #include "styled/glyphs.h"
 #include "styled/lists.h"
@@ -25,8 +24,8 @@ bool Known(TStyContainerKind kind) { return kind >= ckImageList && kind < ckNone
 
 [[noreturn]] void Damaged(const QString& name, const char* fmt, qint64 value)
 {
-    const QString detail = qv::Format(QString::fromUtf8(fmt), {value});
-    throw EStyDamagedData(qv::Format(QString::fromUtf8(SStyDamagedContainer), {name, detail}));
+    const QString detail = StyFormatText(fmt, {value});
+    throw EStyDamagedData(StyFormatText(SStyDamagedContainer, {name, detail}));
 }
 
 // The first offset an item can have: after the signature, the count and the index.
@@ -93,11 +92,11 @@ void StyLoadContainerItem(QIODevice& s, const QString& name, TStyContainerKind k
     if (!offsets) {
         int32_t count = 0;
         if (StyReadContainerIndex(s, name, count, &own) != kind)
-            throw qv::Exception(qv::Format(QString::fromUtf8(SStyFOpenError), {name}));
+            throw qv::Exception(StyFormatText(SStyFOpenError, {name}));
         offsets = &own;
     }
     if (index < 0 || index >= offsets->size())
-        throw qv::Exception(qv::Format(QString::fromUtf8(SStyListIndexError), {index}));
+        throw qv::Exception(StyFormatText(SStyListIndexError, {index}));
     const int32_t o = (*offsets)[index];
     if (o < StyContainerSignatureSize + 4 || o >= s.size())
         Damaged(name, SStyBadItemOffset, o);

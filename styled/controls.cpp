@@ -159,8 +159,7 @@ bool TStyControl::CopyBackground(TStyCanvas& canvas, const TRect& rect, const QP
     const QImage* back = BackBitmap();
     if (!back || back->isNull())
         return false;
-    const TRect source(rect.Left + offset.x(), rect.Top + offset.y(), rect.Right + offset.x(), rect.Bottom + offset.y());
-    canvas.CopyRect(rect, *back, source);
+    canvas.CopyRect(rect, *back, rect.Translated(offset.x(), offset.y()));
     return true;
 }
 
@@ -535,60 +534,51 @@ TStyStateFlags TStyCustomControl::ControlStateFlags()
 
 QFont TStyCustomControl::StateFont()
 {
-    if (TStyFontSetting* f = controller_ ? controller_->ObjectFor<TStyFontSetting>(this) : nullptr)
+    if (TStyFontSetting* f = StateObject<TStyFontSetting>())
         return f->Font();
     return font();
 }
 
 TColor TStyCustomControl::StateFontColor()
 {
-    if (TStyFontSetting* f = controller_ ? controller_->ObjectFor<TStyFontSetting>(this) : nullptr)
+    if (TStyFontSetting* f = StateObject<TStyFontSetting>())
         return f->Color();
     return StyFromQColor(palette().color(foregroundRole()));
 }
 
-TSty3DCaption* TStyCustomControl::State3DCaption()
-{
-    return controller_ ? controller_->ObjectFor<TSty3DCaption>(this) : nullptr;
-}
+TSty3DCaption* TStyCustomControl::State3DCaption() { return StateObject<TSty3DCaption>(); }
 
 bool TStyCustomControl::StateTransparent()
 {
-    if (TStyCtlSettings* s = controller_ ? controller_->ObjectFor<TStyCtlSettings>(this) : nullptr)
+    if (TStyCtlSettings* s = StateObject<TStyCtlSettings>())
         return s->Transparent();
     return transparent_;
 }
 
 bool TStyCustomControl::StateCtlXP()
 {
-    if (TStyCtlSettings* s = controller_ ? controller_->ObjectFor<TStyCtlSettings>(this) : nullptr)
+    if (TStyCtlSettings* s = StateObject<TStyCtlSettings>())
         return s->CtlXP();
     return ctlXP_;
 }
 
 TColor TStyCustomControl::StateColor()
 {
-    if (TStyColorObject* c = controller_ ? controller_->ObjectFor<TStyColorObject>(this) : nullptr)
+    if (TStyColorObject* c = StateObject<TStyColorObject>())
         return c->Color();
     return Color();
 }
 
-TStyFillObject* TStyCustomControl::StateFill()
-{
-    return controller_ ? controller_->ObjectFor<TStyFillObject>(this) : nullptr;
-}
+TStyFillObject* TStyCustomControl::StateFill() { return StateObject<TStyFillObject>(); }
 
 TStyBitmapEffectObject* TStyCustomControl::StateBitmapEffect()
 {
-    if (TStyBitmapEffectObject* e = controller_ ? controller_->ObjectFor<TStyBitmapEffectObject>(this) : nullptr)
+    if (TStyBitmapEffectObject* e = StateObject<TStyBitmapEffectObject>())
         return e;
     return BitmapEffect();
 }
 
-const TStyBevel* TStyCustomControl::StateBevel()
-{
-    return controller_ ? controller_->ObjectFor<TStyBevel>(this) : nullptr;
-}
+const TStyBevel* TStyCustomControl::StateBevel() { return StateObject<TStyBevel>(); }
 
 void TStyCustomControl::RepaintAll()
 {
@@ -911,7 +901,7 @@ TRect TStyCustomBevelPanel::AlignmentRect()
 {
     const int e = WindowEdgeWidth();
     const TRect client = ClientRect();
-    return bevel_->InnerRect(TRect(client.Left + e, client.Top + e, client.Right - e, client.Bottom - e));
+    return bevel_->InnerRect(client.Shrunk(e));
 }
 
 TRect TStyCustomBevelPanel::SizeGripArea()
@@ -944,7 +934,7 @@ void TStyCustomBevelPanel::Paint(TStyCanvas& canvas)
         TStyCanvasStateScope keep(canvas);
         canvas.Brush = TStyBrush{clWindowFrame, bsSolid, {}};
         canvas.FrameRect(r);
-        r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+        r = r.Shrunk(1);
         break;
     }
     default:

@@ -424,6 +424,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // The controller's object of class T for the current state; none without a controller.
+    template <typename T>
+    T* StateObject()
+    {
+        return controller_ ? controller_->ObjectFor<T>(this) : nullptr;
+    }
     void SetStateField(bool& field, bool on);
     void UpdateOpaque();
     void NotifyChildren(QEvent::Type type);

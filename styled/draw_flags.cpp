@@ -19,5 +19,5 @@ void StySelectTargetClip(TStyCanvas& canvas, const TRect& rect, uint32_t clipOff
     const int dx = static_cast<int16_t>(clipOffset & 0xFFFFu);
     const int dy = static_cast<int16_t>(clipOffset >> 16);
     scope.emplace(canvas);
-    canvas.SelectClipRect(TRect(rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy));
+    canvas.SelectClipRect(rect.Translated(dx, dy));
 }

@@ -130,7 +130,7 @@ void StyDrawTextFx(TStyCanvas& canvas, const QString& text, const TSty3DCaption*
             step = QPoint(1, -1);
             break;
         case toBottomRight:
-            t = TRect(t.Left + d + 1, t.Top + d + 1, t.Right + d + 1, t.Bottom + d + 1);
+            t = t.Translated(d + 1, d + 1);
             step = QPoint(-1, -1);
             break;
         case toTopLeft:
@@ -148,7 +148,7 @@ void StyDrawTextFx(TStyCanvas& canvas, const QString& text, const TSty3DCaption*
     // One copy: its colour, then a move that adds up over the call.
     auto drawStep = [&](int dx, int dy, TColor c) {
         canvas.Font.Color = c;
-        t = TRect(t.Left + dx, t.Top + dy, t.Right + dx, t.Bottom + dy);
+        t = t.Translated(dx, dy);
         if (mode == 2) {
             canvas.TextOut(t.Left, t.Top, text);
         } else {

@@ -1,7 +1,6 @@
 // Messages of the styled controls' exception classes.
 #include "styled/errors.h"
 
-#include "platform/format.h"
 #include "styled/resource_strings.h"
 
 #include <QObject>
@@ -10,7 +9,7 @@ namespace {
 QString OneInstMessage(int kind, const QString& className)
 {
     if (kind == 1)
-        return qv::Format(QString::fromUtf8(SStyAlreadyOneControl), {className, className});
+        return StyFormatText(SStyAlreadyOneControl, {className, className});
     return className + QStringLiteral(":\r") + QString::fromUtf8(SStyInvalidOwner);
 }
 } // namespace
@@ -24,10 +23,10 @@ void StyAssignError(const QObject* source, const QObject* dest)
 {
     const QString from = source ? QString::fromLatin1(source->metaObject()->className()) : QStringLiteral("nil");
     const QString to = dest ? QString::fromLatin1(dest->metaObject()->className()) : QStringLiteral("nil");
-    throw qv::EConvertError(qv::Format(QString::fromUtf8(SStyAssignError), {from, to}));
+    throw qv::EConvertError(StyFormatText(SStyAssignError, {from, to}));
 }
 
 EStyWrongPixelFormat::EStyWrongPixelFormat(const QString& role)
-    : qv::Exception(qv::Format(QString::fromUtf8(SStyWrongPixelFormat), {role}))
+    : qv::Exception(StyFormatText(SStyWrongPixelFormat, {role}))
 {
 }

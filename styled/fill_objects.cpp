@@ -27,8 +27,6 @@ bool AssignSame(TStyObject* self, const TStyObject* source, Copy copy)
     return true;
 }
 
-TRect Shrunk(const TRect& r, int by) { return TRect(r.Left + by, r.Top + by, r.Right - by, r.Bottom - by); }
-
 unsigned EdgeType(TStyEdgeStyle style)
 {
     static constexpr unsigned types[] = {BDR_RAISEDINNER, BDR_RAISEDOUTER, BDR_SUNKENINNER, BDR_SUNKENOUTER,
@@ -112,7 +110,7 @@ TRect TStyBevel::InnerRect(const TRect& rect) const
         const int lt = widthInner_ + borderInnerWidth_, rb = ShadowExtent();
         return TRect(rect.Left + lt, rect.Top + lt, rect.Right - rb, rect.Bottom - rb);
     }
-    return Shrunk(rect, TotalWidth());
+    return rect.Shrunk(TotalWidth());
 }
 
 TRect TStyBevel::Paint(TStyCanvas& canvas, const TRect& rect, bool noFill) const
@@ -128,7 +126,7 @@ TRect TStyBevel::Paint(TStyCanvas& canvas, const TRect& rect, bool noFill) const
         for (int i = 0; i < count; ++i) {
             if (draw)
                 canvas.FrameRect(r);
-            r = Shrunk(r, 1);
+            r = r.Shrunk(1);
         }
     };
     switch (mode_) {
@@ -162,7 +160,7 @@ TRect TStyBevel::Paint(TStyCanvas& canvas, const TRect& rect, bool noFill) const
                 if (!(borderSides_ & fsBottom))
                     canvas.FillRect(TRect(r.Left, r.Bottom - 2, r.Right, r.Bottom));
             }
-            r = Shrunk(r, 2);
+            r = r.Shrunk(2);
         }
         break;
     }
@@ -209,7 +207,7 @@ TStyBrush TStyFillBrush::CanvasBrush(TColor background) const
     // The system's hatches are 8 x 8 patterns aligned to the surface's origin.
     QImage p(8, 8, QImage::Format_RGB32);
     p.fill(StyToQColor(background));
-    const QRgb ink = StyToQColor(color_).rgb();
+    const QRgb ink = StyToQRgb(color_);
     for (int i = 0; i < 8; ++i) {
         if (style_ == fbHorizontal || style_ == fbCross)
             p.setPixel(i, 7, ink);
@@ -350,7 +348,7 @@ void TStyFillObject::FillBitmap(TStyCanvas& canvas, const TRect& rect, const QIm
     case tmNone: {
         fillBackground();
         TRect at = StyAlignTextRect(alignment_, rect, TRect(0, 0, bitmap.width(), bitmap.height()));
-        at = TRect(at.Left + offsetX_, at.Top + offsetY_, at.Right + offsetX_, at.Bottom + offsetY_);
+        at = at.Translated(offsetX_, offsetY_);
         StyDrawBitmapPalette(canvas, at, bitmap, covered, 0, flags);
         break;
     }

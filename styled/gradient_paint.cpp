@@ -59,7 +59,7 @@ void StyGradientPaint(TStyCanvas& canvas, const TRect& rect, TStyGradientStyle s
     } else {
         keepState.emplace(canvas);
         StySelectTargetClip(canvas, rect, clipOffset, flags, keepClip);
-        p = TRect(p.Left + rect.Left, p.Top + rect.Top, p.Right + rect.Left, p.Bottom + rect.Top);
+        p = p.Translated(rect.Left, rect.Top);
     }
     TStyCanvas& c = *surface;
     c.Brush.Style = bsSolid;

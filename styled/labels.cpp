@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QUrl>
 #include <algorithm>
@@ -18,18 +19,6 @@ int TextAngle(const TSty3DCaption* caption)
     const auto* fx = dynamic_cast<const TStyFxCaption*>(caption);
     return fx ? fx->Angle() : 0;
 }
-
-// Clears a flag when the scope ends, whichever way it ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -278,7 +267,7 @@ void TStyBaseLabel::AutoSizeLabel(TSty3DCaption* caption, int margin, int extraW
         return;
     // Measuring a rotated text sets the caption's start, which reports a
     // change that would measure again.
-    FlagScope sizing(autoSizing_);
+    const QScopedValueRollback sizing(autoSizing_, true);
     TRect r = ClientRect();
     StyMeasureTextFx(GetLabelText(), caption, StyLabelOptionFlags(options_) | BidiFlags(), margin, showAccelChar_,
                      multiLine_, PaintFont(), r);
@@ -295,7 +284,7 @@ void TStyBaseLabel::PaintLabel(TSty3DCaption* caption, const TStyBevel* bevel, i
         return;
     }
     const QString text = GetLabelText();
-    FlagScope paintingNow(painting_);
+    const QScopedValueRollback paintingNow(painting_, true);
     const TColor color = Color();
     canvas.Font = TStyFont{PaintFont(), fontColor_, 0};
     canvas.Brush = TStyBrush{color, bsSolid, {}};

@@ -2,7 +2,6 @@
 // global container.
 #include "styled/lists.h"
 
-#include "platform/format.h"
 #include "styled/bitmap_file.h"
 #include "styled/errors.h"
 #include "styled/resource_strings.h"
@@ -20,12 +19,7 @@ namespace {
 
 [[noreturn]] void DamagedItem(const QString& detail)
 {
-    throw EStyDamagedData(qv::Format(QString::fromUtf8(SStyDamagedItem), {detail}));
-}
-
-QString Text(const char* fmt, std::initializer_list<qv::FormatArg> args)
-{
-    return qv::Format(QString::fromUtf8(fmt), args);
+    throw EStyDamagedData(StyFormatText(SStyDamagedItem, {detail}));
 }
 
 uint8_t PixelFormatFlag(TStySavePixelFormat f)
@@ -138,7 +132,7 @@ QImage CellImage(const TStyImageCell& cell, TColor maskedColor)
     if (!cell.Mask)
         return img;
     img = img.convertToFormat(QImage::Format_RGB32);
-    const QRgb c = StyToQColor(maskedColor).rgb();
+    const QRgb c = StyToQRgb(maskedColor);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (MaskedAt(*cell.Mask, cell.Area.x() + x, y))
@@ -283,7 +277,7 @@ TStyCustomContainer::~TStyCustomContainer()
 TStyListItem* TStyCustomContainer::Items(int index) const
 {
     if (index < 0 || index >= items_.size())
-        throw qv::Exception(Text(SStyListIndexError, {index}));
+        throw qv::Exception(StyFormatText(SStyListIndexError, {index}));
     return items_[index];
 }
 
@@ -390,7 +384,7 @@ void TStyCustomContainer::LoadFromStream(QIODevice& s, bool indexed)
     // Every item takes at least its flags byte (and an index entry).
     const qint64 perItem = indexed ? 5 : 1;
     if (count < 0 || (!s.isSequential() && count * perItem > StyRemaining(s)))
-        DamagedItem(Text(SStyBadItemCount, {count}));
+        DamagedItem(StyFormatText(SStyBadItemCount, {count}));
     if (indexed)
         StyReadBytes(s, 4 * static_cast<qint64>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -651,7 +645,7 @@ void TStyImageListItem::CheckImageSize(const QImage& image) const
 void TStyImageListItem::CheckIndex(int index) const
 {
     if (index < 0 || index >= Count())
-        throw qv::Exception(Text(SStyListIndexError, {index}));
+        throw qv::Exception(StyFormatText(SStyListIndexError, {index}));
 }
 
 int TStyImageListItem::Add(const QImage& image, const QImage* mask)
@@ -780,7 +774,7 @@ void TStyImageListItem::ReadContent(QIODevice& s, uint8_t flags)
     const int32_t count = StyReadInt32(s);
     // Checked before anything is made of them.
     if (w < 1 || h < 1 || h >= MaxStripWidth || count < 0 || static_cast<qint64>(count) * w > MaxStripWidth)
-        DamagedItem(Text(SStyBadImageListSize, {count, w, h}));
+        DamagedItem(StyFormatText(SStyBadImageListSize, {count, w, h}));
     width_ = w;
     height_ = h;
     allocBy_ = allocBy;
@@ -790,7 +784,7 @@ void TStyImageListItem::ReadContent(QIODevice& s, uint8_t flags)
     const bool compressed = flags & sfCompressed;
     auto checkSize = [&](const QImage& img) {
         if (img.width() != count * w || img.height() != h)
-            DamagedItem(Text(SStyBadStripSize, {img.width(), img.height(), count * w, h}));
+            DamagedItem(StyFormatText(SStyBadStripSize, {img.width(), img.height(), count * w, h}));
     };
     QImage strip = ReadBitmapObject(s, compressed);
     checkSize(strip);

@@ -1,7 +1,14 @@
 #pragma once
 // The styled controls' resource strings: the library's own texts (string
 // table ids 65143..65150, the last six are the about box's captions) and the
-// class library texts its messages reuse. "%s" and "%d" are filled with qv::Format.
+// class library texts its messages reuse. StyFormatText fills "%s" and "%d".
+#include "platform/format.h"
+
+// A text of this file with its "%s" and "%d" filled by qv::Format.
+inline QString StyFormatText(const char* fmt, std::initializer_list<qv::FormatArg> args)
+{
+    return qv::Format(QString::fromUtf8(fmt), args);
+}
 
 // The library's string table
 inline constexpr const char* SStyInvalidOwner = "Invalid owner (<>TForm) or second instance on a form"; // 65143

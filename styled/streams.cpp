@@ -3,7 +3,6 @@
 #include "styled/streams.h"
 
 #include "platform/code_pages.h"
-#include "platform/format.h"
 #include "styled/compression.h"
 #include "styled/errors.h"
 #include "styled/resource_strings.h"
@@ -106,7 +105,7 @@ std::unique_ptr<QFile> StyOpenFileRead(const QString& fileName)
 {
     auto f = std::make_unique<QFile>(fileName);
     if (!f->open(QIODevice::ReadOnly))
-        throw EFOpenError(qv::Format(QString::fromUtf8(SStyFOpenError), {fileName}));
+        throw EFOpenError(StyFormatText(SStyFOpenError, {fileName}));
     return f;
 }
 
@@ -114,7 +113,7 @@ std::unique_ptr<QFile> StyCreateFile(const QString& fileName)
 {
     auto f = std::make_unique<QFile>(fileName);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(qv::Format(QString::fromUtf8(SStyFCreateError), {fileName}));
+        throw EFCreateError(StyFormatText(SStyFCreateError, {fileName}));
     return f;
 }
 
@@ -133,8 +132,7 @@ QByteArray StyReadObject(QIODevice& s, bool compressed)
     if (!compressed) {
         const int32_t size = StyReadInt32(s);
         if (size < 0 || (!s.isSequential() && size > StyRemaining(s)))
-            throw EStyDamagedData(qv::Format(QString::fromUtf8(SStyDamagedItem),
-                                             {qv::Format(QString::fromUtf8(SStyBadObjectSize), {size})}));
+            throw EStyDamagedData(StyFormatText(SStyDamagedItem, {StyFormatText(SStyBadObjectSize, {size})}));
         return StyReadBytes(s, size);
     }
     QBuffer out;

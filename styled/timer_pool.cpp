@@ -2,7 +2,6 @@
 #include "styled/timer_pool.h"
 
 #include "platform/application.h"
-#include "platform/format.h"
 #include "styled/application.h"
 #include "styled/errors.h"
 #include "styled/resource_strings.h"
@@ -17,7 +16,7 @@
 TStyTimerItem::TStyTimerItem(TStyTimerPool* pool, uint16_t id) : pool_(pool), id_(id)
 {
     if (!pool)
-        throw EInvalidOperation(qv::Format(QString::fromUtf8(SStyInvalidOwnerOrList), {"TStyTimerItem"}));
+        throw EInvalidOperation(StyFormatText(SStyInvalidOwnerOrList, {"TStyTimerItem"}));
     divider_ = std::max(1, 1000 / std::max<int>(1, pool->MinInterval()));
     serial_ = pool->nextSerial_++;
 }
@@ -100,7 +99,7 @@ TStyTimerItem* TStyTimerPool::ItemByID(uint16_t id) const
 int TStyTimerPool::Add(uint16_t id, TStyTimerInterval interval, TNotifyEvent handler)
 {
     if (ItemByID(id))
-        throw qv::Exception(qv::Format(QString::fromUtf8(SStyListIndexError), {static_cast<int>(id)}));
+        throw qv::Exception(StyFormatText(SStyListIndexError, {static_cast<int>(id)}));
     if (interval < minInterval_ || interval % minInterval_ != 0)
         throw qv::Exception(QString::fromUtf8(SStyIntervalNotCompatible));
     auto* item = new TStyTimerItem(this, id);
@@ -130,7 +129,6 @@ void TStyTimerPool::Restart(bool enable)
         timer_ = new QTimer(this);
         connect(timer_, &QTimer::timeout, this, [this] { Timeout(); });
     }
-    running_ = false;
     if (timer_)
         timer_->stop();
     if (!enable)
@@ -144,8 +142,9 @@ void TStyTimerPool::Restart(bool enable)
     if (!timer_->isActive())
         throw EOutOfResources(QString::fromUtf8(SStyOutOfTimers));
     tick_ = 1;
-    running_ = true;
 }
+
+bool TStyTimerPool::Running() const { return timer_ && timer_->isActive(); }
 
 void TStyTimerPool::Timeout()
 {

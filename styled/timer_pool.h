@@ -84,7 +84,8 @@ public:
 
     // Starts the QTimer when `enable` and at least one item is enabled, else stops it.
     void Restart(bool enable);
-    bool Running() const { return running_; }
+    // The QTimer is running.
+    bool Running() const;
     // The pool's tick counter, 1 after every start.
     int Tick() const { return tick_; }
 
@@ -98,7 +99,6 @@ private:
     TStyTimerInterval minInterval_;
     QList<TStyTimerItem*> items_;
     QTimer* timer_ = nullptr;
-    bool running_ = false;
     bool dispatching_ = false;
     bool paused_ = false;
     int tick_ = 1;

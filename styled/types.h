@@ -81,6 +81,8 @@ TColor Graphics_ColorToRGB(TColor c);
 // Conversions to and from Qt's colour; system colours are translated first.
 QColor StyToQColor(TColor c);
 TColor StyFromQColor(const QColor& c);
+// The opaque pixel value of a colour.
+inline QRgb StyToQRgb(TColor c) { return StyToQColor(c).rgb(); }
 
 // A rectangle as the drawing routines measure it: Right and Bottom lie just
 // outside (a 10 x 5 rectangle at the origin is 0, 0, 10, 5), unlike QRect.
@@ -94,6 +96,9 @@ struct TRect {
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
     static TRect FromQRect(const QRect& r) { return TRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
+    constexpr TRect Translated(int dx, int dy) const { return TRect(Left + dx, Top + dy, Right + dx, Bottom + dy); }
+    // Every side moved inwards by `by` (outwards for a negative `by`).
+    constexpr TRect Shrunk(int by) const { return TRect(Left + by, Top + by, Right - by, Bottom - by); }
     constexpr bool operator==(const TRect&) const = default;
 };
 

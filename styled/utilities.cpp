@@ -2,7 +2,6 @@
 #include "styled/utilities.h"
 
 #include "platform/exceptions.h"
-#include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/round.h"
 #include "styled/resource_strings.h"
@@ -118,7 +117,7 @@ QByteArray StyTextEncode(const QByteArray& s)
 QByteArray StyTextDecode(const QByteArray& s)
 {
     auto fail = [&s]() -> QByteArray {
-        throw qv::EConvertError(qv::Format(QString::fromUtf8(SStyBadEncodedText), {QString::fromLatin1(s)}));
+        throw qv::EConvertError(StyFormatText(SStyBadEncodedText, {QString::fromLatin1(s)}));
     };
     const qsizetype colon = s.indexOf(':');
     if (colon <= 0 || colon > 9)

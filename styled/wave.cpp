@@ -1,7 +1,6 @@
 // The in-memory wave with its header check.
 #include "styled/wave.h"
 
-#include "platform/format.h"
 #include "styled/errors.h"
 #include "styled/resource_strings.h"
 
@@ -53,7 +52,7 @@ void TStyWave::ReadNamed(qint64 count, QIODevice& s, const QString& fileName)
     if (!StyCheckWaveHeader(bytes)) {
         const QString name = fileName.isEmpty() ? QString::fromUtf8(SStyStreamName) : fileName;
         throw EInvalidWave(QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
-                           + qv::Format(QString::fromUtf8(SStyFOpenError), {name}));
+                           + StyFormatText(SStyFOpenError, {name}));
     }
     SetData(bytes);
 }

@@ -9,6 +9,14 @@
 
 namespace stysample {
 
+// A little-endian Int32, as the stored forms write their sizes and counts.
+inline QByteArray Le32(int32_t v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
 // A RIFF WAVE file of 16-bit samples: sample(i) for every channel of frame i.
 inline QByteArray Wave(int samples, int channels, uint32_t rate, uint16_t formatTag,
                        const std::function<int16_t(int)>& sample)

@@ -45,7 +45,7 @@ inline TColor At(const QImage& img, int x, int y) { return StyFromQColor(img.pix
 // The bounding box of every pixel of `color` (empty when there is none).
 inline TRect InkBox(const QImage& img, TColor color)
 {
-    const QRgb c = StyToQColor(color).rgb();
+    const QRgb c = StyToQRgb(color);
     int l = img.width(), t = img.height(), r = -1, b = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)

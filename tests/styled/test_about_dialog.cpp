@@ -158,6 +158,9 @@ TEST(AboutTexts, SystemLines)
     EXPECT_EQ(StyAboutSystemValues(true, 6ULL << 40, 0, 8, QStringLiteral("Intel Pentium")),
               QStringLiteral("6442450944 KB\r8x Intel Pentium or compatible"));
     EXPECT_EQ(StyAboutSystemValues(false, 1536 * 1024 + 700, 42, 1, QString()), QStringLiteral("1537 KB\r42% free"));
+    // Half a kilobyte goes to the even neighbour, as all the program's rounding does.
+    EXPECT_EQ(StyAboutSystemValues(false, 2 * 1024 + 512, 0, 1, QString()), QStringLiteral("2 KB\r0% free"));
+    EXPECT_EQ(StyAboutSystemValues(false, 3 * 1024 + 512, 0, 1, QString()), QStringLiteral("4 KB\r0% free"));
 }
 
 TEST(AboutDialog, ExtendedIconLayout)

@@ -18,7 +18,7 @@ using PixelSet = std::set<std::pair<int, int>>;
 PixelSet PixelsOf(const QImage& img, TColor color)
 {
     PixelSet out;
-    const QRgb c = StyToQColor(color).rgb();
+    const QRgb c = StyToQRgb(color);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (img.pixel(x, y) == c)

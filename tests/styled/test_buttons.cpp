@@ -1,9 +1,11 @@
 // Styled buttons: faces per style and state as painted by the widget, glyph
 // and caption, the image-list glyph, auto-repeat over the pool, the
-// drop-down menu, Escape and the modal result, and the action link.
+// drop-down menu, Escape and the modal result, the action link, and the
+// stored style names with their older forms.
 #include "styled/buttons.h"
 
 #include "styled/application.h"
+#include "styled/button_style_names.h"
 #include "styled/glyphs.h"
 #include "styled/timer_pool.h"
 #include "tests/styled/pixel_test.h"
@@ -527,6 +529,31 @@ TEST_F(ButtonTest, StoredStyleIdentifiers)
     EXPECT_EQ(b.ButtonStyle(), ubsOffice);
     EXPECT_FALSE(b.ReadStoredStyle(QStringLiteral("nonsense")));
     EXPECT_EQ(b.ButtonStyle(), ubsOffice);
+}
+
+TEST(StyButtonStyleNames, OlderIdentifiers)
+{
+    struct Case {
+        const char* id;
+        std::optional<TStyUserButtonStyle> style;
+        bool ctlXP;
+    };
+    const Case cases[] = {
+        {"ubsWinXP", ubsWin40, true},          {"ubsWinXPCombo", ubsCombo, true},
+        {"ubsWinXPTool", ubsExplorer, true},   {"ubsWin31", ubsWin31, false},
+        {"ubsWin40Ext", ubsWin40Ext, false},   {"ubsOfficeTransp", ubsOfficeTransp, false},
+        {"ubsWinxp", std::nullopt, false},     {"", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        bool ctlXP = false;
+        EXPECT_EQ(StyReadButtonStyle(QString::fromLatin1(c.id), ctlXP), c.style) << c.id;
+        EXPECT_EQ(ctlXP, c.ctlXP) << c.id;
+    }
+    for (int s = ubsWin31; s <= ubsWin40Ext; ++s) {
+        bool ctlXP = false;
+        EXPECT_EQ(StyReadButtonStyle(StyButtonStyleName(static_cast<TStyUserButtonStyle>(s)), ctlXP),
+                  static_cast<TStyUserButtonStyle>(s));
+    }
 }
 
 TEST_F(ButtonTest, DefaultsAndSize)

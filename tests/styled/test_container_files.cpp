@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,12 +23,7 @@ QByteArray ContainerFile(TStyContainerKind kind, const TStyCustomContainer& list
     return b.data();
 }
 
-QByteArray Le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using stysample::Le32;
 
 class ContainerFiles : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace qvtest;
@@ -301,8 +302,9 @@ TEST_F(StylerTest, FormDeletedWithItsStyler)
     auto* styler = new TStyFormStyler(form);
     styler->Loaded();
     form->show();
+    const QPointer<TStyFormStyler> watch(styler);
     delete form;  // the styler goes with it without touching a dying form's flags
-    SUCCEED();
+    EXPECT_TRUE(watch.isNull());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // compressed and not, the container stream with its index, damaged item
 // data, change reports, and the global container with its stored names.
 #include "styled/bitmap_file.h"
-#include "styled/button_style_names.h"
 #include "styled/errors.h"
 #include "styled/lists.h"
 #include "styled/streams.h"
@@ -50,12 +49,7 @@ void Load(TStyCustomContainer& c, const QByteArray& bytes, bool indexed)
     c.LoadFromStream(b, indexed);
 }
 
-QByteArray Le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using stysample::Le32;
 
 // An image list item of `count` images of 4 x 3 pixels, put in the way the
 // operations that add images will.
@@ -471,27 +465,3 @@ TEST(StyContainers, GlobalContainerAndStoredNames)
     EXPECT_EQ(reports, 2);
 }
 
-TEST(StyButtonStyleNames, OlderIdentifiers)
-{
-    struct Case {
-        const char* id;
-        std::optional<TStyUserButtonStyle> style;
-        bool ctlXP;
-    };
-    const Case cases[] = {
-        {"ubsWinXP", ubsWin40, true},          {"ubsWinXPCombo", ubsCombo, true},
-        {"ubsWinXPTool", ubsExplorer, true},   {"ubsWin31", ubsWin31, false},
-        {"ubsWin40Ext", ubsWin40Ext, false},   {"ubsOfficeTransp", ubsOfficeTransp, false},
-        {"ubsWinxp", std::nullopt, false},     {"", std::nullopt, false},
-    };
-    for (const Case& c : cases) {
-        bool ctlXP = false;
-        EXPECT_EQ(StyReadButtonStyle(QString::fromLatin1(c.id), ctlXP), c.style) << c.id;
-        EXPECT_EQ(ctlXP, c.ctlXP) << c.id;
-    }
-    for (int s = ubsWin31; s <= ubsWin40Ext; ++s) {
-        bool ctlXP = false;
-        EXPECT_EQ(StyReadButtonStyle(StyButtonStyleName(static_cast<TStyUserButtonStyle>(s)), ctlXP),
-                  static_cast<TStyUserButtonStyle>(s));
-    }
-}

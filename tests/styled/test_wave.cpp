@@ -17,12 +17,7 @@ QByteArray Patched(QByteArray b, int at, const QByteArray& bytes)
     return b;
 }
 
-QByteArray Le32(uint32_t v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using stysample::Le32;
 
 void ReadFrom(TStyWave& w, const QByteArray& bytes)
 {
