@@ -82,6 +82,8 @@ inline constexpr const char* SBRNoExpression = "none";
 // Shapes and pictures
 inline constexpr const char* SBRNoPicture = "The field %s does not hold a picture that can be shown: %s";
 inline constexpr const char* SBRUnknownPictureFormat = "not a BMP, PNG, JPEG or GIF picture";
+inline constexpr const char* SBRPictureCutShort = "a part of the picture runs past the end of its data";
+inline constexpr const char* SBRPictureTooLarge = "the picture would take more than %d MB of memory";
 
 // PDF export
 inline constexpr const char* SBRPdfFilterDescription = "PDF document filter";

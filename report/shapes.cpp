@@ -3,12 +3,14 @@
 #include "platform/format.h"
 #include "report/band_report.h"
 #include "report/export_filter.h"
+#include "report/picture_structure.h"
 #include "report/resource_strings.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 const char* BRShapeTypeName(TBRShapeType t)
 {
@@ -113,10 +115,21 @@ QImage BRPictureFromBlob(const QByteArray& bytes, const QString& fieldName)
     const QByteArray format = reader.format().toLower();
     if (std::find(std::begin(known), std::end(known), format) == std::end(known))
         return fail(QString::fromUtf8(SBRUnknownPictureFormat));
-    // The reader refuses pictures past its allocation limit.
+    // Every part of the blob is checked against its length and the picture's
+    // size against the reader's allocation limit before decoding, so that no
+    // length in the blob makes the decoder allocate more.
+    const int limitMb = QImageReader::allocationLimit();
+    const qint64 limit = limitMb > 0 ? qint64(limitMb) * 1024 * 1024 : std::numeric_limits<qint64>::max() / 16;
+    const TPictureStructure checked = CheckPictureStructure(bytes, format, limit);
+    if (!checked.fault.isEmpty())
+        return fail(checked.fault);
+    QBuffer checkedBuffer;
+    checkedBuffer.setData(checked.bytes);
+    checkedBuffer.open(QIODevice::ReadOnly);
+    QImageReader decoder(&checkedBuffer, format);
     QImage image;
-    if (!reader.read(&image))
-        return fail(reader.errorString());
+    if (!decoder.read(&image))
+        return fail(decoder.errorString());
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return image;

@@ -83,8 +83,9 @@ protected:
 };
 
 // The picture in a blob field: BMP, PNG, JPEG or GIF, in a true-colour
-// format. Empty bytes give a null image; bytes that hold no such picture, or
-// one past Qt's image allocation limit, raise EBRError naming the field.
+// format. Empty bytes give a null image; bytes that hold no such picture, a
+// picture with a part that runs past the end of the blob, or one past Qt's
+// image allocation limit, raise EBRError naming the field.
 QImage BRPictureFromBlob(const QByteArray& bytes, const QString& fieldName);
 
 class TBRCustomDBImage : public TBRPrintable, public TBRPictureSource, private qv::DataSetWatcher {

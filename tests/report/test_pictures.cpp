@@ -308,6 +308,78 @@ TEST_F(Pictures, ABlobThatIsNoPictureIsAClearError)
     }
 }
 
+// Every length in a picture blob is checked against the blob before a
+// decoder sees it: a length past the end is refused as such, without the
+// decoder allocating for it.
+TEST(PictureBlobs, LengthsPastTheEndAreRefusedBeforeDecoding)
+{
+    const QByteArray png = Encoded(EdgePicture({2, 2}));
+    // Signature and IHDR, then a tEXt chunk claiming 1,969,827,365 bytes: 289 bytes in all.
+    QByteArray hugeText = png.left(33) + QByteArray("\x75\x69\x2e\x25tEXt", 8);
+    hugeText += QByteArray(289 - hugeText.size(), 'x');
+    ASSERT_EQ(qFromBigEndian<uint32_t>(hugeText.constData() + 33), 1969827365u);
+
+    const QByteArray jpeg = Encoded(EdgePicture({20, 10}, 0), "JPEG");
+    // A comment segment right after the start claiming 60,000 bytes.
+    const QByteArray longComment = jpeg.left(2) + QByteArray::fromHex("fffeea60") + jpeg.mid(2, 100);
+    const QByteArray gif = QByteArray::fromHex("474946383961010001008000" "00ff0000000000"
+                                               "2c0000000001000100000202ff");  // a data block of 255 bytes, 0 there
+    QByteArray bmp = Encoded(EdgePicture({4, 4}), "BMP");
+    qToLittleEndian<uint32_t>(0x7FFFFFF0, bmp.data() + 14);  // the info header's size
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"PNG text chunk", hugeText},
+        {"PNG cut inside its data", png.left(png.size() - 20)},
+        {"JPEG comment", longComment},
+        {"GIF data block", gif},
+        {"BMP info header", bmp},
+    };
+    for (const Case& c : cases) {
+        try {
+            BRPictureFromBlob(c.bytes, QStringLiteral("Bild"));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EBRError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("runs past the end of its data"))) << c.name << ": "
+                                                                                          << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(PictureBlobs, DeclaredSizesPastTheLimitAreRefusedAndTextChunksDoNotMatter)
+{
+    QByteArray jpeg = Encoded(EdgePicture({20, 10}, 0), "JPEG");
+    const qsizetype sof = jpeg.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GT(sof, 0);
+    qToBigEndian<uint16_t>(60000, jpeg.data() + sof + 5);  // height
+    qToBigEndian<uint16_t>(60000, jpeg.data() + sof + 7);  // width
+    try {
+        BRPictureFromBlob(jpeg, QStringLiteral("Bild"));
+        ADD_FAILURE() << "no error";
+    } catch (const EBRError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("would take more than"))) << e.Message().toStdString();
+    }
+
+    // Text chunks (plain and compressed) are passed over; the pixels stay.
+    const QByteArray png = Encoded(EdgePicture({20, 10}, 3));
+    auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray c(4, '\0');
+        qToBigEndian<uint32_t>(static_cast<uint32_t>(data.size()), c.data());
+        const QByteArray body = QByteArray(type) + data;
+        c += body;
+        QByteArray crc(4, '\0');
+        qToBigEndian<uint32_t>(Crc32(body), crc.data());
+        return c + crc;
+    };
+    const QByteArray withText = png.left(33) + chunk("tEXt", QByteArray("Comment\0hello", 13))
+                                + chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(100000, 'a')).mid(4))
+                                + png.mid(33);
+    EXPECT_EQ(BRPictureFromBlob(withText, QStringLiteral("Bild")), BRPictureFromBlob(png, QStringLiteral("Bild")));
+}
+
 // ---- stretch height ----
 
 TEST_F(Pictures, StretchHeightIsThePicturesHeight)
