@@ -163,7 +163,9 @@ TEST_F(ScreenOptionsTest, SavingWritesOneRecordAndReportsAFailure)
     QFile::remove(fileName());
     ASSERT_TRUE(QDir().mkpath(fileName()));
     EXPECT_FALSE(dialog().saveScreenSettingsToFile());
-    EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("Speichern der Einstellungen schlug fehl!")});
+    ASSERT_EQ(boxes_.texts().size(), 1);
+    EXPECT_TRUE(boxes_.texts().front().startsWith(QStringLiteral("Speichern der Einstellungen schlug fehl!")));
+    EXPECT_TRUE(boxes_.texts().front().contains(fileName()));
 }
 
 TEST_F(ScreenOptionsTest, DisplayModeGroupOnlyForAnActiveNonCompetitionClock)
