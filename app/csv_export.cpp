@@ -3,11 +3,11 @@
 
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -90,17 +90,12 @@ void SaveCsvLines(const QStringList& lines, const QString& fileName)
         data += "\r\n";
     }
     // Written beside the target and renamed over it at the end, so a failed
-    // write leaves neither a half file nor a damaged older one.
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        FileError(fileName, f.errorString());
-    if (f.write(data) != data.size()) {
-        QString reason = f.errorString();
-        f.cancelWriting();
-        FileError(fileName, reason);
-    }
-    if (!f.commit())
-        FileError(fileName, f.errorString());
+    // write (a full disk too) leaves neither a half file nor a damaged older one.
+    const qv::TFileWrite w = qv::WriteRegularFile(fileName, data);
+    if (w.notRegular)
+        FileError(fileName, QStringLiteral("It is not a file."));
+    if (!w.ok)
+        FileError(fileName, w.error);
 }
 
 void ExportAthleteCsv(TDataModule& dm, const TCsvFileChooser& chooseFile)

@@ -5,9 +5,9 @@
 #include "app/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -128,7 +128,12 @@ void TFirmwareWindow::EnableButtons(bool enable)
 
 // ---------------------------------------------------------------- image
 
-int TFirmwareWindow::BlockCount() { return static_cast<int>((FlashImage.size() + kFlashPageBytes - 1) / kFlashPageBytes); }
+int TFirmwareWindow::BlockCount()
+{
+    // Page numbers are bytes: never more blocks than the flash has pages.
+    return static_cast<int>(
+        std::min<qsizetype>((FlashImage.size() + kFlashPageBytes - 1) / kFlashPageBytes, kFlashPageCount));
+}
 
 TFlashBlock TFirmwareWindow::Block(int page)
 {
@@ -159,23 +164,31 @@ void TFirmwareWindow::LoadClick()
 
 bool TFirmwareWindow::LoadImage(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw qv::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    // A refused file leaves the image loaded before it as it was.
-    if (f.size() > kFlashPageCount * kFlashPageBytes) {
+    constexpr qint64 flashBytes = kFlashPageCount * kFlashPageBytes;
+    // At most one byte more than the flash holds is read: a device or a fifo
+    // has no size to check beforehand. A refused file leaves the image
+    // loaded before it as it was.
+    qv::TFileRead r = qv::ReadRegularFile(path, flashBytes);
+    switch (r.status) {
+    case qv::FileStatus::Ok:
+        break;
+    case qv::FileStatus::NotRegular:
+        qv::ShowMessage(QStringLiteral("\"%1\" is not a regular file; it was not loaded.").arg(path));
+        return false;
+    case qv::FileStatus::TooLarge:
         qv::ShowMessage(QStringLiteral("The file \"%1\" has %2 bytes, more than the %3 bytes of the flash "
                                        "(%4 pages of %5 bytes); it was not loaded.")
                             .arg(path)
-                            .arg(f.size())
-                            .arg(kFlashPageCount * kFlashPageBytes)
+                            .arg(r.size)
+                            .arg(flashBytes)
                             .arg(kFlashPageCount)
                             .arg(kFlashPageBytes));
         return false;
+    case qv::FileStatus::Missing:
+    case qv::FileStatus::Failed:
+        throw qv::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, r.error));
     }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw qv::Exception(QStringLiteral("Error reading file \"%1\". %2").arg(path, f.errorString()));
+    const QByteArray data = std::move(r.bytes);
     if (data.isEmpty()) {
         qv::ShowMessage(QStringLiteral("The file \"%1\" is empty; it was not loaded.").arg(path));
         return false;

@@ -347,8 +347,10 @@ void TMainWindow::FormShow()
     DataModule->CreateMissingTables();
     ShowFrame(Config);
     settings::ReadIni();
-    RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"));
-    RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"));
+    // each registration writes app.ini; a failed save is shown once
+    if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"))
+          & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"))))
+        settings::SaveIniFile();
     // fonts registered now: let the displays pick them up
     StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
 
@@ -374,11 +376,11 @@ void TMainWindow::FormShow()
     CompetitionFrame->ResetLaneTimes();
 }
 
-void TMainWindow::RegisterDisplayFont(const QString& relative)
+bool TMainWindow::RegisterDisplayFont(const QString& relative)
 {
     QString result;
     RegisterFont(qv::ExecutableFolder() + relative, result);
-    settings::WriteIniFile();
+    return settings::WriteIniFile();
 }
 
 void TMainWindow::RegisterFont(const QString& ttf, QString& result)

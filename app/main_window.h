@@ -164,8 +164,9 @@ public:
     void InitScreen();
     // The window in the middle of the primary screen's work area.
     void CentreOnScreen();
-    // Registers a font shipped beside the executable for the displays.
-    void RegisterDisplayFont(const QString& relative);
+    // Registers a font shipped beside the executable for the displays; false
+    // when writing app.ini afterwards failed.
+    bool RegisterDisplayFont(const QString& relative);
     void RegisterFont(const QString& ttf, QString& result);
     bool RemoveFont(const QString& path);
     static bool GetBuildInfo(const QString& file, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build);

@@ -1,6 +1,8 @@
 // The measurement settings, their app.ini keys and the dialog "Setup".
 #include "app/measurement_settings.h"
 
+#include "app/resource_strings.h"
+
 #include "styled/labels.h"
 
 #include "platform/ini_file.h"
@@ -85,17 +87,32 @@ void ReadIni()
     }
 }
 
-void WriteIniFile()
+bool WriteIniFile(QString* error)
 {
     qv::IniFile ini(IniFileName());
-    ini.WriteInteger(kSection, QStringLiteral("Config"), Config);
-    for (int n = 1; n <= 5; ++n)
-        ini.WriteInteger(kSection, QStringLiteral("Distanz%1").arg(n), Distanz(n));
-    ini.WriteInteger(kSection, QStringLiteral("FirstStart"), 1);
-    ini.WriteBool(kSection, QStringLiteral("Wettkampf"), Wettkampf);
-    ini.WriteBool(kSection, QStringLiteral("manuell"), ManualActivation != 0);
-    ini.WriteInteger(kSection, QStringLiteral("Valid"), Valid);
-    ini.WriteInteger(kSection, QStringLiteral("PlausMin"), PlausMin);
+    const bool ok = ini.WriteInteger(kSection, QStringLiteral("Config"), Config)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz1"), Distanz1)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz2"), Distanz2)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz3"), Distanz3)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz4"), Distanz4)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz5"), Distanz5)
+                    && ini.WriteInteger(kSection, QStringLiteral("FirstStart"), 1)
+                    && ini.WriteBool(kSection, QStringLiteral("Wettkampf"), Wettkampf)
+                    && ini.WriteBool(kSection, QStringLiteral("manuell"), ManualActivation != 0)
+                    && ini.WriteInteger(kSection, QStringLiteral("Valid"), Valid)
+                    && ini.WriteInteger(kSection, QStringLiteral("PlausMin"), PlausMin);
+    if (!ok && error)
+        *error = ini.ErrorString();
+    return ok;
+}
+
+bool SaveIniFile()
+{
+    QString error;
+    if (WriteIniFile(&error))
+        return true;
+    qv::ShowMessage(SSaveFailedDetail(IniFileName(), error));
+    return false;
 }
 
 bool ExecuteSetup()
@@ -105,8 +122,9 @@ bool ExecuteSetup()
     ReadIni();
     if (SettingsDialog->exec() == 1) {
         PlausMin = qv::StrToInt(SettingsDialog->LockTimeEdit->text());
-        WriteIniFile();
-        return true;
+        // The values chosen hold for this run of the program even when they
+        // could not be kept; the user has been told.
+        return SaveIniFile();
     }
     ReadIni();
     return false;

@@ -52,12 +52,16 @@ QString IniFileName();
 // The dialog's two option boxes follow the file without running their
 // click rules, so the values read are the values that hold.
 void ReadIni();
-// Writes the values to app.ini, "FirstStart" always 1. File errors are not reported.
-void WriteIniFile();
+// Writes the values to app.ini, "FirstStart" always 1; false (with the reason
+// in `error`) when the file could not be written.
+bool WriteIniFile(QString* error = nullptr);
+// WriteIniFile, and a failure shown with the file's name.
+bool SaveIniFile();
 
 // The settings action of the main window: read app.ini, show the dialog
 // modally; OK takes the lock time and writes app.ini, Cancel reads app.ini
-// again (undoing what the dialog changed live). Returns true for OK.
+// again (undoing what the dialog changed live). Returns true for OK with the
+// settings saved; a failed save has been shown and returns false.
 // A lock time that is not an integer raises qv::EConvertError and nothing is
 // written. The caller shows the frame of Config afterwards.
 bool ExecuteSetup();
@@ -126,7 +130,7 @@ public:
     void CheckConfig();
     // Only the highest socket in use and the next one can be changed.
     void EnableNeighbourSockets(int tag, bool checked);
-    void WriteIniFile() { settings::WriteIniFile(); }
+    bool WriteIniFile() { return settings::SaveIniFile(); }
 
 public slots:
     // Click rule of the socket boxes 1 .. 6 and the start flap's box (tag 8).

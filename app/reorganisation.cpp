@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <sqlite3.h>
 #include <utility>
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <vector>
@@ -157,37 +161,51 @@ struct Journal {
 
 void AppendLines(const QString& path, const QStringList& lines, bool durable)
 {
-    QFile f(path);
     QByteArray data;
     for (const QString& l : lines)
         data += l.toUtf8() + "\r\n";
-    {
-        // an earlier text cut off in its last line keeps it: ours start on a line of their own
-        QFile earlier(path);
-        char last = '\n';
-        if (earlier.open(QIODevice::ReadOnly) && earlier.size() > 0 && earlier.seek(earlier.size() - 1))
-            earlier.getChar(&last);
-        if (last != '\n')
-            data.prepend("\r\n");
-    }
-    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size() && f.flush();
-#ifdef Q_OS_UNIX
-    if (ok && durable)
-        ok = ::fsync(f.handle()) == 0;
-#else
-    Q_UNUSED(durable);
-#endif
-    if (!ok)
+    const auto fail = [&path]() {
         throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht geschrieben werden"));
+    };
+    // Opened without waiting and only as a regular file: a fifo in its
+    // place must neither hold the program nor take the lines.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail();
+    }
+    // an earlier text cut off in its last line keeps it: ours start on a line of their own
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        data.prepend("\r\n");
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    if (ok && durable)
+        ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        fail();
 }
 
 Journal ReadJournal(const QString& path)
 {
     Journal j;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const qv::TFileRead r = qv::ReadRegularFile(path, 16 * 1024 * 1024);
+    if (r.status != qv::FileStatus::Ok)
         throw qv::Exception(QFileInfo(path).fileName() + QStringLiteral(" konnte nicht gelesen werden"));
-    QString text = QString::fromUtf8(f.readAll());
+    QString text = QString::fromUtf8(r.bytes);
     // a line cut off by the interruption names nothing that happened
     const qsizetype end = text.lastIndexOf(QStringLiteral("\r\n"));
     text = end < 0 ? QString() : text.left(end);

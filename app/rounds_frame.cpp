@@ -42,36 +42,36 @@ void TRoundsFrame::Reset()
     LastLap = 0.0;
 }
 
-void TRoundsFrame::Take(const TEventRecord& r, int mode, bool hold)
+QTreeWidgetItem* TRoundsFrame::Take(const TEventRecord& r, int mode, int row, bool hold)
 {
     if (!IsRoundsMode(mode))
-        return;
+        return nullptr;
     const int32_t ticks = DecodeTicks(r.b.data());
     QString total, lapText;
     if (StartTicks == 0.0) {
         StartTicks = ticks;
         TMainWindow::ConvertTime(3, total, 0.0);
-        auto* item = new QTreeWidgetItem(LapList);
-        item->setText(0, QString::number(LapList->topLevelItemCount()));
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString::number(row));
         item->setText(1, total);
         item->setText(2, total);
-        return;
+        return item;
     }
     PassTime = TicksToSeconds(ticks - StartTicks);
     const double lap = PassTime - LastLap;
     if (!(lap > PlausMin / 1000.0))
-        return;  // inside the lock time: dropped, the last lap stays
+        return nullptr;  // inside the lock time: dropped, the last lap stays
     TMainWindow::ConvertTime(3, total, PassTime);
     TMainWindow::ConvertTime(3, lapText, lap);
-    auto* item = new QTreeWidgetItem(LapList);
-    item->setText(0, QString::number(LapList->topLevelItemCount()));
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::number(row));
     item->setText(1, total);
     item->setText(2, lapText);
     item->setText(3, qv::Format("%1.1f km/h", {TMainWindow::SpeedKmH(dist1_, lap)}));
-    LapList->scrollToItem(item);
     if (hold && FullScreenClock)
         FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
     LastLap = PassTime;
+    return item;
 }
 
 void TRoundsFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
@@ -81,13 +81,24 @@ void TRoundsFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int h
         Reset();
         return;
     }
-    Take(records[static_cast<size_t>(high)], mode, true);
+    QTreeWidgetItem* item = Take(records[static_cast<size_t>(high)], mode, LapList->topLevelItemCount() + 1, true);
+    if (!item)
+        return;
+    LapList->addTopLevelItem(item);
+    LapList->scrollToItem(item);
 }
 
 void TRoundsFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1)
 {
     dist1_ = distance1;
     Reset();
+    // The rows go into the list in one step and the list scrolls once: a
+    // row at a time, every row would lay out and scroll the list again.
+    QList<QTreeWidgetItem*> rows;
     for (int i = 1; i <= high && i < static_cast<int>(records.size()); ++i)
-        Take(records[static_cast<size_t>(i)], mode, false);
+        if (QTreeWidgetItem* item = Take(records[static_cast<size_t>(i)], mode, static_cast<int>(rows.size()) + 1, false))
+            rows.append(item);
+    LapList->addTopLevelItems(rows);
+    if (!rows.isEmpty())
+        LapList->scrollToItem(rows.back());
 }

@@ -6,6 +6,7 @@
 #include <QFrame>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 extern double PassTime;  // current pass, seconds since the start
 extern double LastLap;   // previous accepted pass, seconds since the start
@@ -25,6 +26,8 @@ public:
 
 private:
     void Reset();
-    void Take(const TEventRecord& r, int mode, bool hold);
+    // The row (numbered `row`) a record adds, not yet in the list; none when
+    // the record is no lap.
+    QTreeWidgetItem* Take(const TEventRecord& r, int mode, int row, bool hold);
     int32_t dist1_ = 0;
 };

@@ -4,8 +4,10 @@
 #include "app/full_screen_clock.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
+#include "app/resource_strings.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #include <QButtonGroup>
 #include <QtEndian>
@@ -16,11 +18,12 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 TScreenSettings ScreenSettings;
 TScreenOptionsDialog* ScreenOptionsDialog = nullptr;
@@ -133,8 +136,9 @@ TScreenOptionsDialog::~TScreenOptionsDialog()
 void TScreenOptionsDialog::loadAndShowSettings()
 {
     readScreenSettingsFromFile();
-    if (!isConfigSecondScreenCorrect())
-        resetScreenSettings();
+    // A pair that does not fit the monitors of this moment is looked for again,
+    // never reset: a projector plugged in later must still find the option on.
+    CheckScreenPair();
     updateGUIfromScreenSettings();
 }
 
@@ -149,48 +153,48 @@ void TScreenOptionsDialog::FormShow() { loadAndShowSettings(); }
 void TScreenOptionsDialog::readScreenSettingsFromFile()
 {
     const QString name = ScreenSettingsFileName();
-    QFile file(name);
-    if (!file.exists()) {
-        file.open(QIODevice::WriteOnly);
-        file.close();
+    qv::TRegularFile file;
+    switch (file.Open(name)) {
+    case qv::FileStatus::Ok:
+        break;
+    case qv::FileStatus::Missing: {
+        // Created empty, never over something that appeared meanwhile.
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
         resetScreenSettings();
         return;
     }
-    bool failed = !file.open(QIODevice::ReadOnly);
-    if (!failed) {
-        // Whole records only: a trailing partial record is not read.
-        const qint64 records = file.size() / kScreenSettingsRecordSize;
-        uint8_t buf[kScreenSettingsRecordSize];
-        for (qint64 i = 0; i < records; ++i) {
-            if (file.read(reinterpret_cast<char*>(buf), sizeof buf) != kScreenSettingsRecordSize) {
-                failed = true;
-                break;
-            }
-            ScreenSettings = DecodeScreenSettings(buf);
-        }
-    }
-    file.close();
-    if (failed) {
-        QFile fresh(name);
-        fresh.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        fresh.close();
+    default:
+        // A directory, a fifo or a device in its place: the defaults, and
+        // the file is left to the next save, which names it.
         resetScreenSettings();
+        return;
     }
+    // The last whole record wins; a trailing partial record is not read and
+    // an empty file leaves the settings as they are.
+    const qint64 records = file.Size() / kScreenSettingsRecordSize;
+    if (records == 0)
+        return;
+    const QByteArray last = file.ReadAt((records - 1) * kScreenSettingsRecordSize, kScreenSettingsRecordSize);
+    if (last.size() != kScreenSettingsRecordSize) {
+        resetScreenSettings();
+        return;
+    }
+    ScreenSettings = DecodeScreenSettings(reinterpret_cast<const uint8_t*>(last.constData()));
 }
 
 bool TScreenOptionsDialog::saveScreenSettingsToFile()
 {
     // Written through a temporary file: a failed write leaves the old settings intact.
-    QSaveFile file(ScreenSettingsFileName());
+    const QString name = ScreenSettingsFileName();
     const auto record = EncodeScreenSettings(ScreenSettings);
-    bool ok = file.open(QIODevice::WriteOnly)
-              && file.write(reinterpret_cast<const char*>(record.data()), record.size()) == kScreenSettingsRecordSize
-              && file.commit();
-    if (!ok) {
-        file.cancelWriting();
-        qv::ShowMessage(QStringLiteral("Speichern der Einstellungen schlug fehl!"));
-    }
-    return ok;
+    const qv::TFileWrite w = qv::WriteRegularFile(
+        name, QByteArray(reinterpret_cast<const char*>(record.data()), kScreenSettingsRecordSize));
+    if (!w.ok)
+        qv::ShowMessage(SSaveFailedDetail(name, w.notRegular ? QStringLiteral("not a regular file") : w.error));
+    return w.ok;
 }
 
 void TScreenOptionsDialog::resetScreenSettings()
@@ -201,7 +205,9 @@ void TScreenOptionsDialog::resetScreenSettings()
     ScreenSettings.secondMonitor = 0;
 }
 
-bool TScreenOptionsDialog::detectSecondScreen()
+namespace {
+
+bool DetectScreenPair()
 {
     // Without two monitors there is no pair to find.
     if (MonitorCount() < 2)
@@ -216,12 +222,24 @@ bool TScreenOptionsDialog::detectSecondScreen()
     return true;
 }
 
-bool TScreenOptionsDialog::isConfigSecondScreenCorrect()
+} // namespace
+
+bool ScreenPairCorrect()
 {
     return IsPrimaryMonitor(ScreenSettings.primaryMonitor)
            && MonitorRect(ScreenSettings.secondMonitor).has_value()
            && !IsPrimaryMonitor(ScreenSettings.secondMonitor);
 }
+
+void CheckScreenPair()
+{
+    if (!ScreenPairCorrect())
+        DetectScreenPair();
+}
+
+bool TScreenOptionsDialog::detectSecondScreen() { return DetectScreenPair(); }
+
+bool TScreenOptionsDialog::isConfigSecondScreenCorrect() { return ScreenPairCorrect(); }
 
 int TScreenOptionsDialog::displayModeIndex() const { return modeGroup_->checkedId(); }
 

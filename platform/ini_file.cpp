@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "platform/convert.h"
+#include "platform/regular_file.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
 
 namespace qv {
@@ -179,20 +177,14 @@ QByteArray SetValue(const QByteArray& text, const QByteArray& section, const QBy
 
 std::optional<QByteArray> IniFile::Load(bool* exists) const
 {
-    const QFileInfo info(fileName_);
+    TFileRead r = ReadRegularFile(fileName_, kMaxFileSize);
     if (exists)
-        *exists = info.exists();
-    if (!info.exists())
+        *exists = r.status != FileStatus::Missing;
+    if (r.status == FileStatus::Missing)
         return QByteArray();
-    if (!info.isFile() || info.size() > kMaxFileSize)
+    if (r.status != FileStatus::Ok)
         return std::nullopt;
-    QFile f(fileName_);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = f.read(kMaxFileSize + 1);
-    if (f.error() != QFileDevice::NoError || data.size() > kMaxFileSize)
-        return std::nullopt;
-    return data;
+    return std::move(r.bytes);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
@@ -219,24 +211,25 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
     const QByteArray s = section.toUtf8(), k = key.toUtf8(), v = value.toUtf8();
     // Nothing that would break the line structure of the file.
     auto breaksLine = [](const QByteArray& b) { return b.contains('\r') || b.contains('\n') || b.contains('\0'); };
+    error_.clear();
     if (s.isEmpty() || k.trimmed().isEmpty() || breaksLine(s) || breaksLine(k) || breaksLine(v) || s.contains(']')
-        || k.contains('=') || k.trimmed() != k)
+        || k.contains('=') || k.trimmed() != k) {
+        error_ = QStringLiteral("a name or value that does not fit in the file");
         return false;
+    }
     bool exists = false;
     const auto text = Load(&exists);
-    if (!text)
+    if (!text) {
+        error_ = QStringLiteral("the file cannot be read: not a regular file, too large or unreadable");
         return false;  // never replace a file we could not read
+    }
     const QByteArray out = ini::SetValue(*text, s, k, v);
     if (exists && out == *text)
         return true;
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(out) != out.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    const TFileWrite w = WriteRegularFile(fileName_, out);
+    if (!w.ok)
+        error_ = w.notRegular ? QStringLiteral("not a regular file") : w.error;
+    return w.ok;
 }
 
 bool IniFile::WriteInteger(const QString& section, const QString& key, int value)

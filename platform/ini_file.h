@@ -29,6 +29,9 @@ public:
     // Written as "1" / "0".
     bool WriteBool(const QString& section, const QString& key, bool value);
 
+    // Why the last write failed.
+    const QString& ErrorString() const { return error_; }
+
     // Files above this size are treated as unreadable (and left alone on write).
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
@@ -38,6 +41,7 @@ private:
     std::optional<QByteArray> Load(bool* exists = nullptr) const;
 
     QString fileName_;
+    QString error_;
 };
 
 // The text operations on a file's bytes, without the file.

@@ -3,6 +3,7 @@
 #include "app/measurement_settings.h"
 #include "styled/labels.h"
 #include "platform/exceptions.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
 #include <QCheckBox>
@@ -289,6 +290,25 @@ TEST_F(SettingsDialogTest, OKTakesTheLockTimeAndWritesTheFile)
     EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=6\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=250\n"));
+}
+
+TEST_F(SettingsDialogTest, OKThatCannotSaveSaysSoAndIsNoSuccess)
+{
+    for (qvtest::BadTarget t : qvtest::AllBadTargets()) {
+        rec.clear();
+        const bool ok = qvtest::SaveAgainst(t, settings::IniFileName(), [this] {
+            return RunSetup([this] {
+                dlg->LockTimeEdit->setText(QStringLiteral("250"));
+                Click(dlg->OKButton);
+            });
+        });
+        EXPECT_FALSE(ok) << qvtest::BadTargetName(t);
+        ASSERT_EQ(rec.texts().size(), 1) << qvtest::BadTargetName(t);
+        EXPECT_TRUE(rec.texts().front().startsWith(QStringLiteral("Speichern der Einstellungen schlug fehl!")));
+        EXPECT_TRUE(rec.texts().front().contains(settings::IniFileName())) << rec.texts().front().toStdString();
+        // the values chosen still hold for this run of the program
+        EXPECT_EQ(settings::PlausMin, 250) << qvtest::BadTargetName(t);
+    }
 }
 
 TEST_F(SettingsDialogTest, EnterInADistanceEditKeepsWhatWasTyped)

@@ -58,7 +58,9 @@ int main(int argc, char** argv)
         // the stored default (socket 2 behind the start flap) has no start
         // socket; the simulated athlete starts at socket 1
         settings::Config = 0x07;
-        settings::WriteIniFile();
+        QString error;
+        if (!settings::WriteIniFile(&error))
+            return Fail(settings::IniFileName() + QStringLiteral(": ") + error);
         qv::Database::ForFolder(folder).DetachAll();
     } catch (const qv::Exception& e) {
         return Fail(e.Message());

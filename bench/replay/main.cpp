@@ -1,0 +1,108 @@
+// Replay of a stored run of many records as the main window replays a
+// selected run: the records taken from the run's blob, handed to the frame of
+// the mode, and the event list (which the program keeps) filled again. The
+// same records once as a normal run and once as a rounds run (every pass a
+// lap row), the frames shown. Records as the first argument (20000); three
+// rounds, min / median / max of each.
+#include "app/event_list.h"
+#include "app/measurement_settings.h"
+#include "app/normal_frame.h"
+#include "app/rounds_frame.h"
+#include "bench/common/bench_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// The blob's records: the opening all-zero record, then one pass a second,
+// sockets 1, 2, 3 in turn.
+QByteArray RecordBytes(int count)
+{
+    std::vector<TEventRecord> r(static_cast<size_t>(count));
+    for (int i = 1; i < count; ++i) {
+        const uint32_t ticks = 57600u * static_cast<uint32_t>(i);
+        auto& b = r[static_cast<size_t>(i)].b;
+        // the device's words: ticks = low + 65535 * high
+        const uint32_t high = ticks / 65535u, low = ticks % 65535u;
+        b[0] = static_cast<uint8_t>(low & 0xFF);
+        b[1] = static_cast<uint8_t>(low >> 8);
+        b[2] = static_cast<uint8_t>(high & 0xFF);
+        b[3] = static_cast<uint8_t>(high >> 8);
+        b[5] = static_cast<uint8_t>(1u << (i % 3));
+        b[7] = static_cast<uint8_t>(i & 0xFF);
+        b[8] = static_cast<uint8_t>((i >> 8) & 0xFF);
+    }
+    QByteArray bytes;
+    for (const TEventRecord& e : r)
+        bytes.append(reinterpret_cast<const char*>(e.b.data()), 9);
+    return bytes;
+}
+
+// The records of the blob into the run, as the replay reads them.
+void TakeRecords(const QByteArray& bytes)
+{
+    const size_t n = static_cast<size_t>(bytes.size() / 9);
+    RunRecords.assign(n, TEventRecord{});
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(RunRecords[i].b.data(), bytes.constData() + 9 * i, 9);
+}
+
+double Milliseconds(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    QApplication::processEvents();  // the layout and paint the replay asked for
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+void Print(const char* what, const std::vector<double>& ms)
+{
+    const auto s = qvbench::SpreadOf(ms);
+    std::printf("%-22s min %9.1f ms  median %9.1f ms  max %9.1f ms\n", what, s.min, s.median, s.max);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qvbench::HeadlessUnlessChosen();
+    const int count = qvbench::CountArgument(argc, argv, 20000);
+    QApplication app(argc, argv);
+    PlausMin = 400;
+    const QByteArray bytes = RecordBytes(count);
+    const int high = count - 1;
+    TEventList events;
+
+    TRoundsFrame rounds;
+    TNormalFrame normal;
+    rounds.resize(800, 500);
+    normal.resize(800, 500);
+    rounds.show();
+    normal.show();
+    QApplication::processEvents();
+
+    std::vector<double> roundsMs, normalMs;
+    for (int round = 0; round < 3; ++round) {
+        normalMs.push_back(Milliseconds([&] {
+            TakeRecords(bytes);
+            normal.Replay(RunRecords, high, 7, {10, 20, 30, 40, 50});
+            events.UpdateList();
+        }));
+        roundsMs.push_back(Milliseconds([&] {
+            TakeRecords(bytes);
+            rounds.Replay(RunRecords, high, 1, 10);
+            events.UpdateList();
+        }));
+    }
+    std::printf("replay of %d records (%d lap rows)\n", count, rounds.LapList->topLevelItemCount());
+    Print("normal mode (7)", normalMs);
+    Print("rounds mode (1)", roundsMs);
+    std::printf("rounds / normal (median) %.1f\n", qvbench::Median(roundsMs) / qvbench::Median(normalMs));
+    return 0;
+}
