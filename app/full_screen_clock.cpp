@@ -138,9 +138,25 @@ TFullScreenClock::TFullScreenClock(QWidget* parent)
     idleTimer_->setInterval(kIdleIntervalMs);
     connect(idleTimer_, &QTimer::timeout, this, &TFullScreenClock::IdleHandler);
 
-    // A clock left on a monitor that went away would cover the main window.
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
-            [this] { QTimer::singleShot(0, this, &TFullScreenClock::screenRemoved); });
+    // A monitor plugged in, unplugged, moved or given another mode: the clock
+    // follows once the window system has finished telling of the change.
+    monitorsChanged_ = new QTimer(this);
+    monitorsChanged_->setSingleShot(true);
+    monitorsChanged_->setInterval(0);
+    connect(monitorsChanged_, &QTimer::timeout, this, &TFullScreenClock::followMonitors);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        watchScreen(s);
+        monitorsChanged_->start();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, monitorsChanged_, qOverload<>(&QTimer::start));
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, monitorsChanged_, qOverload<>(&QTimer::start));
+    for (QScreen* s : QGuiApplication::screens())
+        watchScreen(s);
+}
+
+void TFullScreenClock::watchScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, monitorsChanged_, qOverload<>(&QTimer::start));
 }
 
 TFullScreenClock::~TFullScreenClock()
@@ -157,6 +173,13 @@ void TFullScreenClock::setClockText(const QString& text)
     const QSize need = Label_Clock->sizeHint();
     if (need.width() > Label_Clock->width() || need.height() > Label_Clock->height())
         maxCenterLabel();
+}
+
+void TFullScreenClock::showRunText(const QString& text)
+{
+    runText_ = text;
+    if (!TestMode)
+        setClockText(text);
 }
 
 void TFullScreenClock::setLabelFamily(const QString& family)
@@ -178,6 +201,7 @@ void TFullScreenClock::endTestScreen()
 
 void TFullScreenClock::startFullScreenClock(int mode)
 {
+    servedMode_ = mode;
     endTestScreen();
     maximizeFormToSecondScreen();
     show();
@@ -189,10 +213,10 @@ void TFullScreenClock::resetFullScreenClock(int mode)
 {
     endTestScreen();
     switch (mode) {
-    case ClockModeRounds: setClockText(QStringLiteral("0:00:00")); break;
-    case ClockModeStageRun: setClockText(QStringLiteral("00:000")); break;
-    case ClockModeCompetition: setClockText(QStringLiteral("00:000\r\n00:000")); break;
-    default: setClockText(QStringLiteral("FEHLER")); break;
+    case ClockModeRounds: showRunText(QStringLiteral("0:00:00")); break;
+    case ClockModeStageRun: showRunText(QStringLiteral("00:000")); break;
+    case ClockModeCompetition: showRunText(QStringLiteral("00:000\r\n00:000")); break;
+    default: showRunText(QStringLiteral("FEHLER")); break;
     }
     HoldActive = false;
     HoldCount = 0;
@@ -219,18 +243,18 @@ void TFullScreenClock::startHold(bool hold)
 void TFullScreenClock::updateClocKStageRun(double seconds)
 {
     if (!heldBack())
-        setClockText(ClockTextStageRun(seconds));
+        showRunText(ClockTextStageRun(seconds));
 }
 
 void TFullScreenClock::updateClockRounds(double seconds)
 {
     if (!heldBack())
-        setClockText(ClockTextRounds(seconds));
+        showRunText(ClockTextRounds(seconds));
 }
 
 void TFullScreenClock::updateClockCompetition(double running, double lane1, double lane2)
 {
-    setClockText(ClockTextCompetition(running, lane1, lane2));
+    showRunText(ClockTextCompetition(running, lane1, lane2));
 }
 
 void TFullScreenClock::updateClockStageRunWithHold(bool hold, double seconds)
@@ -264,6 +288,14 @@ void TFullScreenClock::CountdownTick()
     if (!TestMode)
         return;
     --Countdown;
+    if (Countdown <= 0 && serving()) {
+        // Asked for while the clock serves the runs: the spectators get the
+        // running clock back, with the time it has gone on keeping meanwhile.
+        endTestScreen();
+        setClockText(runText_);
+        maxCenterLabel();
+        return;
+    }
     if (Countdown <= 0) {
         CountdownTimer->stop();
         TestMode = false;
@@ -408,16 +440,66 @@ void TFullScreenClock::resizeEvent(QResizeEvent* e)
     maxCenterLabel();
 }
 
+void TFullScreenClock::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    detectSecondScreen();
+}
+
 void TFullScreenClock::closeEvent(QCloseEvent* e)
 {
     setWindowState(windowState() & ~Qt::WindowMaximized);
+    servedMode_ = -1;
     QWidget::closeEvent(e);
 }
 
-void TFullScreenClock::screenRemoved()
+void TFullScreenClock::serveHidden(int mode)
 {
-    if (isVisible() && MonitorCount() < 2)
-        close();
+    servedMode_ = mode;
+    endTestScreen();
+    if (isVisible())
+        hide();
+    setLabelFamily(kClockFont);
+    resetFullScreenClock(mode);
+}
+
+void TFullScreenClock::placeOnSecondMonitor()
+{
+    const auto r = ClockMonitorRect();
+    if (!r)
+        return;
+    const bool onIt = geometry() == *r && (windowState() & Qt::WindowMaximized) && screen()
+                      && screen()->geometry() == *r;
+    if (!onIt)
+        maximizeFormToSecondScreen();
+    detectSecondScreen();
+}
+
+void TFullScreenClock::followMonitors()
+{
+    CheckScreenPair();
+    // The test screen, and the runs' clock, show only with exactly two monitors.
+    const bool twoMonitors = MonitorCount() == 2 && ClockMonitorRect().has_value();
+    if (TestMode && !twoMonitors) {
+        Countdown = 0;
+        CountdownTick();   // ends the test screen as its countdown would
+    }
+    if (TestMode) {
+        placeOnSecondMonitor();
+        return;
+    }
+    if (!serving())
+        return;
+    if (twoMonitors && SecondScreenOptionOn()) {
+        placeOnSecondMonitor();
+        if (!isVisible()) {
+            show();
+            maxCenterLabel();
+        }
+    } else if (isVisible()) {
+        // Hidden, not closed: the clock returns with its monitor.
+        hide();
+    }
 }
 
 int ClockDisplayMode(uint8_t config)
@@ -434,14 +516,18 @@ bool FullScreenClockRunStart(uint8_t config)
     TFullScreenClock* clock = FullScreenClock;
     if (!clock)
         return false;
-    const bool wanted = FullScreenClockWanted();
-    // Closed when the option is off, and also when the second monitor is gone.
-    if (clock->isVisible() && !wanted)
-        clock->close();
-    if (!wanted)
+    CheckScreenPair();
+    if (!SecondScreenOptionOn()) {
+        if (clock->isVisible())
+            clock->close();
         return false;
+    }
     const int mode = ClockDisplayMode(config);
-    if (clock->isVisible())
+    if (!FullScreenClockWanted()) {
+        clock->serveHidden(mode);
+        return false;
+    }
+    if (clock->isVisible() && clock->serving())
         clock->resetFullScreenClock(mode);
     else
         clock->startFullScreenClock(mode);
@@ -451,7 +537,7 @@ bool FullScreenClockRunStart(uint8_t config)
 void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2)
 {
     TFullScreenClock* clock = FullScreenClock;
-    if (!clock || !FullScreenClockWanted())
+    if (!clock || !SecondScreenOptionOn() || !clock->serving())
         return;
     switch (ClockDisplayMode(config)) {
     case ClockModeCompetition: clock->updateClockCompetition(seconds, lane1, lane2); break;

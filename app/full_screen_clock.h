@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QLabel;
+class QScreen;
 class QTimer;
 
 // Clock state shared by the clock's entry points.
@@ -53,6 +54,15 @@ public:
     // Where the cursor guard puts a point that lies on the second monitor.
     static QPoint PointBackOnPrimary(const QPoint& p, const QRect& primary);
 
+    // The clock serves the runs from a run's start until it is closed (Esc,
+    // the option switched off, the end of a test screen it was not serving
+    // under). While it serves it follows the monitors: shown on the second
+    // monitor whenever there is one, hidden while there is none.
+    bool serving() const { return servedMode_ >= 0; }
+    // Takes the runs' clock in this display mode without showing it: the
+    // option is on, but the second monitor is not there yet.
+    void serveHidden(int mode);
+
     QLabel* Label_Clock = nullptr;
     QTimer* CountdownTimer = nullptr;  // the test screen's seconds
 
@@ -61,24 +71,36 @@ public slots:
     void CountdownTick();
     // One pass of the cursor guard.
     void IdleHandler();
+    // The monitors changed: the pair check again, then the clock onto the
+    // second monitor as it is now, or hidden when there is none.
+    void followMonitors();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void setClockText(const QString& text);
+    // A text of the runs; kept aside while the test screen shows.
+    void showRunText(const QString& text);
     // True while a held split swallows this running-time update.
     bool heldBack();
     void startHold(bool hold);
     void setLabelFamily(const QString& family);
     void endTestScreen();
-    void screenRemoved();
+    void watchScreen(QScreen* screen);
+    // The window exactly on the second monitor, when it is not there already.
+    void placeOnSecondMonitor();
 
     // Polls the cursor while the clock is shown; the window system has no idle hook.
     QTimer* idleTimer_ = nullptr;
+    // Gathers the notifications of one change of the monitors into one pass.
+    QTimer* monitorsChanged_ = nullptr;
+    int servedMode_ = -1;   // display mode of the runs' clock; -1 while it serves none
+    QString runText_;       // the runs' last text, also while the test screen shows
 };
 
 extern TFullScreenClock* FullScreenClock;
@@ -87,11 +109,13 @@ extern TFullScreenClock* FullScreenClock;
 
 // Display mode for a mode byte: competition, rounds, or else a stage run.
 int ClockDisplayMode(uint8_t config);
-// The clock serves the runs: exactly two monitors and the option on.
+// The clock can show: exactly two monitors and the option on.
 bool FullScreenClockWanted();
-// The clock's share of a run's start: a shown clock that is no longer wanted
-// closes; a wanted one is reset when shown, else started. True when the clock
-// runs for this run.
+// The clock's share of a run's start, after the pair check: with the option
+// off a shown clock closes; with it on the clock serves this run, reset when
+// shown, else started, or taken hidden while the second monitor is missing
+// (it shows as soon as one appears). True when the clock shows for this run.
 bool FullScreenClockRunStart(uint8_t config);
-// Feeds the running time (and a competition's lane times) to the clock when it is wanted.
+// Feeds the running time (and a competition's lane times) to the clock while
+// it serves the runs, also while it waits hidden for its monitor.
 void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2);

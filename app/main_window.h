@@ -126,6 +126,8 @@ public:
     // One tick of the poll timer: every other tick polls the events, the
     // ticks between read the clock for the stopwatch.
     void PollTick();
+    // PollTick as the timer runs it: what it raises is shown once it has returned.
+    void PollTimerTick();
     void ShowFrame(int mode) override;
     // Ctrl+F5: evaluates the run in memory again with the current settings.
     void RecalcTimes();

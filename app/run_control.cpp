@@ -112,7 +112,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
     StartStopAction->setShortcutContext(Qt::WindowShortcut);
     connect(StartStopAction, &QAction::triggered, this, [this] { qv::Guarded([this] { StartOrStopRun(); }); });
     addAction(StartStopAction);
-    connect(PollTimer, &QTimer::timeout, this, [this] { qv::Guarded([this] { PollTick(); }); });
+    connect(PollTimer, &QTimer::timeout, this, &TMainWindow::PollTimerTick);
 
     BuildWindow();
 
@@ -506,10 +506,11 @@ void TMainWindow::PollTick()
     if (t == -1.0) {
         // The displays keep the last valid time and the poll goes on: once the
         // device answers again the clock follows and the events it kept
-        // meanwhile are taken in order. One message for each silence.
+        // meanwhile are taken in order. One message for each silence, opened
+        // after this tick and never waiting for its OK.
         if (!clockLost_) {
             clockLost_ = true;
-            qv::ShowMessage(QStringLiteral("Fehler ReadTime"));
+            qv::ShowMessageLater(QStringLiteral("Fehler ReadTime"), this);
         }
         return;
     }
@@ -520,6 +521,17 @@ void TMainWindow::PollTick()
     SetStopwatch(text, kGreen);
     updateClocks(elapsed);
     UpdateSmallStopwatch(elapsed);
+}
+
+void TMainWindow::PollTimerTick()
+{
+    // What a tick raises is shown after it has returned: a box opened inside
+    // the tick would hold the timer until someone answers it.
+    try {
+        PollTick();
+    } catch (...) {
+        qv::Application::HandleExceptionLater(std::current_exception(), this);
+    }
 }
 
 void TMainWindow::ShowFrame(int mode)

@@ -136,8 +136,9 @@ TScreenOptionsDialog::~TScreenOptionsDialog()
 void TScreenOptionsDialog::loadAndShowSettings()
 {
     readScreenSettingsFromFile();
-    if (!isConfigSecondScreenCorrect())
-        resetScreenSettings();
+    // A pair that does not fit the monitors of this moment is looked for again,
+    // never reset: a projector plugged in later must still find the option on.
+    CheckScreenPair();
     updateGUIfromScreenSettings();
 }
 
@@ -204,7 +205,9 @@ void TScreenOptionsDialog::resetScreenSettings()
     ScreenSettings.secondMonitor = 0;
 }
 
-bool TScreenOptionsDialog::detectSecondScreen()
+namespace {
+
+bool DetectScreenPair()
 {
     // Without two monitors there is no pair to find.
     if (MonitorCount() < 2)
@@ -219,12 +222,24 @@ bool TScreenOptionsDialog::detectSecondScreen()
     return true;
 }
 
-bool TScreenOptionsDialog::isConfigSecondScreenCorrect()
+} // namespace
+
+bool ScreenPairCorrect()
 {
     return IsPrimaryMonitor(ScreenSettings.primaryMonitor)
            && MonitorRect(ScreenSettings.secondMonitor).has_value()
            && !IsPrimaryMonitor(ScreenSettings.secondMonitor);
 }
+
+void CheckScreenPair()
+{
+    if (!ScreenPairCorrect())
+        DetectScreenPair();
+}
+
+bool TScreenOptionsDialog::detectSecondScreen() { return DetectScreenPair(); }
+
+bool TScreenOptionsDialog::isConfigSecondScreenCorrect() { return ScreenPairCorrect(); }
 
 int TScreenOptionsDialog::displayModeIndex() const { return modeGroup_->checkedId(); }
 

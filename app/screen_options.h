@@ -44,6 +44,14 @@ std::optional<QRect> MonitorRect(int index);
 bool IsPrimaryMonitor(int index);
 // The second-screen option as the run controller asks for it.
 inline bool SecondScreenOptionOn() { return ScreenSettings.active; }
+// True when the stored primary index names the primary monitor and the second
+// index another monitor that exists.
+bool ScreenPairCorrect();
+// The pair check, run when the monitors change and at every run's start: a
+// stored pair that no longer matches the monitors is found again where there
+// are two or more. Only the monitor indexes in memory change; the option and
+// the display mode stay as the user saved them.
+void CheckScreenPair();
 
 // The dialog "Vollbildeinstellungen".
 class TScreenOptionsDialog : public QDialog {

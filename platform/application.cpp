@@ -42,19 +42,37 @@ bool Application::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void Application::HandleException(std::exception_ptr e)
+namespace {
+// The error display's text for an exception; false for the silent abort.
+bool ErrorText(std::exception_ptr e, QString& text)
 {
     try {
         std::rethrow_exception(e);
     } catch (const EAbort&) {
-        // the silent abort ends an action without a message
+        return false;  // the silent abort ends an action without a message
     } catch (const Exception& ex) {
-        ShowErrorBox(ex.Message());
+        text = ex.Message();
     } catch (const std::exception& ex) {
-        ShowErrorBox(QString::fromUtf8(ex.what()));
+        text = QString::fromUtf8(ex.what());
     } catch (...) {
-        ShowErrorBox(QStringLiteral("Unbekannter Fehler"));
+        text = QStringLiteral("Unbekannter Fehler");
     }
+    return true;
+}
+} // namespace
+
+void Application::HandleException(std::exception_ptr e)
+{
+    QString text;
+    if (ErrorText(e, text))
+        ShowErrorBox(text);
+}
+
+void Application::HandleExceptionLater(std::exception_ptr e, QWidget* owner)
+{
+    QString text;
+    if (ErrorText(e, text))
+        ShowErrorBoxLater(text, owner);
 }
 
 void ProcessMessagesOnUiThread()

@@ -19,6 +19,9 @@ public:
     // Shows an exception the way the event loop would. Usable from any handler
     // that must not let an exception escape (worker-thread results, callbacks).
     static void HandleException(std::exception_ptr e);
+    // The same for a handler that must not wait for an answer (a running
+    // measurement's timer tick): the box opens after it has returned, over `owner`.
+    static void HandleExceptionLater(std::exception_ptr e, QWidget* owner);
 };
 
 // Lets pending window messages be processed, but only when called on the UI

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <mutex>
 
@@ -16,17 +17,24 @@ BeepHook g_beep;
 InputHook g_input;
 QString g_title = QStringLiteral("Quorvelstange");
 
-int RunBox(const MessageRequest& r)
+MessageHook CurrentHook()
 {
-    MessageHook hook;
-    {
-        std::lock_guard<std::mutex> l(g_lock);
-        hook = g_hook;
-    }
-    if (hook)
-        return hook(r);
+    std::lock_guard<std::mutex> l(g_lock);
+    return g_hook;
+}
 
-    QMessageBox box;
+struct ButtonMap {
+    int bit;
+    QMessageBox::StandardButton sb;
+};
+const ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},         {mbOK, QMessageBox::Ok},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore}};
+
+// Caption, text, icon and buttons of a request on `box`.
+void SetUpBox(QMessageBox& box, const MessageRequest& r)
+{
     box.setWindowTitle(r.caption);
     box.setText(r.text);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -35,27 +43,51 @@ int RunBox(const MessageRequest& r)
     else if (r.type == MsgType::Warning)
         icon = QMessageBox::Warning;
     else if (r.type == MsgType::Information)
-        icon = r.buttons == mbOK && r.caption == g_title ? QMessageBox::NoIcon : QMessageBox::Information;
+        icon = r.buttons == mbOK && r.caption == ApplicationTitle() ? QMessageBox::NoIcon : QMessageBox::Information;
     else if (r.type == MsgType::Confirmation)
         icon = QMessageBox::Question;
     box.setIcon(icon);
     if (!r.icon.isNull())
         box.setIconPixmap(QPixmap::fromImage(r.icon));
-    struct Map { int bit; QMessageBox::StandardButton sb; };
-    static const Map maps[] = {
-        {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok},
-        {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},
-        {mbRetry, QMessageBox::Retry}, {mbIgnore, QMessageBox::Ignore}};
     QMessageBox::StandardButtons sbs;
-    for (const auto& m : maps)
+    for (const auto& m : kButtons)
         if (r.buttons & m.bit)
             sbs |= m.sb;
     box.setStandardButtons(sbs);
+}
+
+int RunBox(const MessageRequest& r)
+{
+    if (MessageHook hook = CurrentHook())
+        return hook(r);
+
+    QMessageBox box;
+    SetUpBox(box, r);
     int res = box.exec();
-    for (const auto& m : maps)
+    for (const auto& m : kButtons)
         if (res == m.sb)
             return m.bit;
     return (r.buttons & mbCancel) ? mbCancel : (r.buttons & mbNo) ? mbNo : mbOK;
+}
+
+// Opens the box once the running handler has returned, without waiting for
+// its answer: whatever runs on timers meanwhile goes on.
+void OpenBoxLater(const MessageRequest& r, QWidget* owner)
+{
+    QPointer<QWidget> parent(owner);
+    QTimer::singleShot(0, qApp, [r, parent, owned = owner != nullptr] {
+        if (MessageHook hook = CurrentHook()) {
+            hook(r);
+            return;
+        }
+        if (owned && !parent)
+            return;  // its window has gone meanwhile
+        auto* box = new QMessageBox(parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        SetUpBox(*box, r);
+        box->show();
+    });
 }
 } // namespace
 
@@ -71,15 +103,32 @@ MessageHook GetMessageHook()
     return g_hook;
 }
 
-void ShowMessage(const QString& text)
+namespace {
+MessageRequest PlainMessage(const QString& text)
 {
     MessageRequest r;
     r.caption = ApplicationTitle();
     r.text = text;
     r.type = MsgType::Information;
     r.buttons = mbOK;
-    RunBox(r);
+    return r;
 }
+
+MessageRequest ErrorMessage(const QString& text)
+{
+    MessageRequest r;
+    r.caption = ApplicationTitle();
+    r.text = text;
+    r.type = MsgType::Error;
+    r.buttons = mbOK;
+    r.stopIcon = true;
+    return r;
+}
+} // namespace
+
+void ShowMessage(const QString& text) { RunBox(PlainMessage(text)); }
+
+void ShowMessageLater(const QString& text, QWidget* owner) { OpenBoxLater(PlainMessage(text), owner); }
 
 int MessageDlg(const QString& text, MsgType type, int buttons)
 {
@@ -97,16 +146,9 @@ int MessageDlg(const QString& text, MsgType type, int buttons)
     return RunBox(r);
 }
 
-void ShowErrorBox(const QString& text)
-{
-    MessageRequest r;
-    r.caption = ApplicationTitle();
-    r.text = text;
-    r.type = MsgType::Error;
-    r.buttons = mbOK;
-    r.stopIcon = true;
-    RunBox(r);
-}
+void ShowErrorBox(const QString& text) { RunBox(ErrorMessage(text)); }
+
+void ShowErrorBoxLater(const QString& text, QWidget* owner) { OpenBoxLater(ErrorMessage(text), owner); }
 
 void ShowAboutBox(const QString& caption, const QString& text, const QImage& icon)
 {

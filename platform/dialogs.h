@@ -37,6 +37,11 @@ void ShowMessage(const QString& text);
 int MessageDlg(const QString& text, MsgType type, int buttons);
 // The application's error display for an uncaught exception.
 void ShowErrorBox(const QString& text);
+// ShowMessage and ShowErrorBox for a handler that must not wait for an
+// answer (a measurement's timer tick): the box opens once the handler has
+// returned, over `owner` and without blocking anything, and closes with OK.
+void ShowMessageLater(const QString& text, QWidget* owner);
+void ShowErrorBoxLater(const QString& text, QWidget* owner);
 // A program's plain about box: `caption`, `text` and `icon` (none: the
 // application's icon), with an OK button.
 void ShowAboutBox(const QString& caption, const QString& text, const QImage& icon);

@@ -956,11 +956,14 @@ void TBandRep::BreakBefore(TBRCustomBand* band)
             while (columnNumber_ != 1 && !Cancelled());
         }
         breakInProgress_ = false;
+        // A break passed over still needs the room for the band.
+        SpaceCheck(band);
     } else if (band->ForceNewColumn && breakable && pageNumber_ >= 1) {
         if (!columnBreakSkipped_ && columnNumber_ < 2)
             columnBreakSkipped_ = true;
         else
             NewColumn();
+        SpaceCheck(band);
     } else {
         const bool first = pageNumber_ == 0;
         SpaceCheck(band);
@@ -998,7 +1001,12 @@ void TBandRep::SpaceCheck(TBRCustomBand* band)
         // the printable area (after another such band): then on a new column.
         if (h <= printable || (pageNumber_ > 0 && AvailableSpace() <= 0)) {
             breakInProgress_ = detail;
-            NewColumn();
+            // The next column of page 1 starts below the title too and may be
+            // as short: on to the next page then.
+            int columns = page_.Columns();
+            do
+                NewColumn();
+            while (--columns > 0 && h <= printable && h > AvailableSpace() && !Cancelled());
             return;
         }
     }
@@ -1019,8 +1027,10 @@ void TBandRep::PlaceBand(TBRCustomBand* band)
     TBRPrinter& p = *printer_;
     if (!band->TransparentBand) {
         const double h = band->PreCaluculateBandHeight ? band->PrecalculateHeight() : height;
+        // Down to where the next band starts (the cursor moves by whole
+        // units): no strip of paper shows between two backgrounds.
         band->PrintRect = QRect(QPoint(p.XPos(cursorX_), p.YPos(cursorY_)),
-                                QPoint(p.XPos(cursorX_ + width) - 1, p.YPos(cursorY_ + h) - 1));
+                                QPoint(p.XPos(cursorX_ + width) - 1, p.YPos(cursorY_ + RoundInt(h)) - 1));
         if (Exporting()) {
             TBRShape background;
             background.Shape = brsRectangle;
@@ -1050,8 +1060,11 @@ void TBandRep::PlaceBand(TBRCustomBand* band)
                     pr->Print(cursorX_, cursorY_);
             first = false;
             if ((drawPages_ || Exporting()) && band->Frame().AnyFrame() && p.Canvas()) {
+                // The frame keeps inside the band: the next band's background
+                // starts right below it and would cover a line drawn lower.
                 const QRect r(QPoint(p.XPos(cursorX_), p.YPos(cursorY_)),
-                              QPoint(p.XPos(cursorX_ + width) - 1, p.YPos(cursorY_ + height + band->Expansion + 1) - 1));
+                              QPoint(p.XPos(cursorX_ + width) - 1,
+                                     p.YPos(cursorY_ + RoundInt(height + band->Expansion)) - 1));
                 band->Frame().PaintIt(*p.Canvas(), r, p.XFactor(), p.YFactor());
             }
             if (std::all_of(printables.begin(), printables.end(), [](TBRPrintable* pr) { return pr->Finished(); })

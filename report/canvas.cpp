@@ -214,7 +214,10 @@ void TBRPainterCanvas::ApplyShapeTools()
         static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                               Qt::DashDotDotLine};
         QPen pen(QColor::fromRgba(p.color));
-        pen.setWidth(std::max(0, p.width)); // 0 is Qt's cosmetic one-pixel pen
+        // 0 is Qt's cosmetic one-pixel pen; so is a pen that a page drawn
+        // smaller would make thinner than one pixel.
+        const double scale = std::sqrt(std::abs(painter_.worldTransform().determinant()));
+        pen.setWidth(p.width * scale < 1 ? 0 : p.width);
         const int s = static_cast<int>(p.style);
         pen.setStyle(s < 5 ? styles[s] : Qt::SolidLine); // inside frame draws solid
         pen.setJoinStyle(Qt::MiterJoin);
@@ -315,6 +318,27 @@ void TBRPainterCanvas::FillRect(int left, int top, int right, int bottom)
     bottom = ClampCoord(bottom);
     QRect r(QPoint(std::min(left, right), std::min(top, bottom)),
             QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+    if (r.isEmpty())
+        return;
+    // A page drawn smaller must not lose a thin strip (a frame line): it
+    // keeps at least one device pixel across, where its middle falls.
+    const QTransform& t = painter_.worldTransform();
+    const QRectF d = t.mapRect(QRectF(r));
+    if (t.type() <= QTransform::TxScale && (d.width() < 1 || d.height() < 1)) {
+        auto span = [](double from, double to) {
+            if (to - from >= 1)
+                return std::pair{static_cast<int>(std::lround(from)), static_cast<int>(std::lround(to))};
+            const int at = static_cast<int>(std::floor((from + to) / 2));
+            return std::pair{at, at + 1};
+        };
+        const auto [x0, x1] = span(d.left(), d.right());
+        const auto [y0, y1] = span(d.top(), d.bottom());
+        painter_.save();
+        painter_.setWorldTransform(QTransform());
+        painter_.fillRect(QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)), MakeBrush(state_.brush));
+        painter_.restore();
+        return;
+    }
     painter_.fillRect(r, MakeBrush(state_.brush));
 }
 

@@ -178,17 +178,30 @@ void Ints(QByteArray& out, std::initializer_list<double> values)
     }
 }
 
+// Positions to a hundredth of a point, the zeros after it left out: whole
+// points put a thin line or an edge up to half a point off its place.
+void Coords(QByteArray& out, std::initializer_list<double> values)
+{
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            out += ' ';
+        first = false;
+        out += PdfShortNumber(v);
+    }
+}
+
 void Line(QByteArray& out, double x1, double y1, double x2, double y2)
 {
-    Ints(out, {x1, y1});
+    Coords(out, {x1, y1});
     out += " m ";
-    Ints(out, {x2, y2});
+    Coords(out, {x2, y2});
     out += " l";
 }
 
 void RectPath(QByteArray& out, double x, double y, double w, double h)
 {
-    Ints(out, {x, y, w, h});
+    Coords(out, {x, y, w, h});
     out += " re";
 }
 
@@ -387,13 +400,15 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     const int dpi = static_cast<int>(qv::Round(devPerTenthMmY_ * 254));
     const QFontMetrics& fm = Metrics(font.Spec(dpi));
     TBRPrinter* printer = Printer();
-    int devX = printer ? printer->XPos(x) : static_cast<int>(RoundInt(x * devPerTenthMmX_));
+    double devX = printer ? printer->XPos(x) : static_cast<double>(RoundInt(x * devPerTenthMmX_));
     const int devY = printer ? printer->YPos(y) : static_cast<int>(RoundInt(y * devPerTenthMmY_));
-    // As the canvas places aligned text.
-    if (alignment == TAlignment::taRightJustify)
-        devX -= fm.horizontalAdvance(text);
-    else if (alignment == TAlignment::taCenter)
-        devX -= fm.horizontalAdvance(text) / 2;
+    // Aligned by the width the viewer draws: the font's own advances.
+    if (alignment != TAlignment::taLeftJustify) {
+        QFont unhinted = BRQFont(font.Spec(dpi));
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
+        const double w = QFontMetricsF(unhinted).horizontalAdvance(text);
+        devX -= alignment == TAlignment::taRightJustify ? w : w / 2;
+    }
     const double px = devX * Across() + XOffset;
     const double baseline = (devY + fm.ascent()) * Down() + YOffset;
     const double py = page.height - baseline + VerticalShift;
@@ -405,9 +420,7 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     t += ' ';
     t += PdfShortNumber(size);
     t += " Tf\r\n 1 0 0 1 ";
-    Int(t, RoundInt(px));
-    t += ' ';
-    Int(t, RoundInt(py));
+    Coords(t, {px, py});
     t += " Tm (";
     Escaped(t, qv::ToCodePage(text, used.font.CodePage()));
     t += ") Tj\r\n";

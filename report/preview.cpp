@@ -269,7 +269,8 @@ QSizeF TBRPreview::PageExtent() const
 
 QSize TBRPreview::ViewArea() const
 {
-    return maximumViewportSize();
+    // The control's own size, frame included: fit and width are figured on it.
+    return size();
 }
 
 void TBRPreview::ResizeImage()

@@ -144,7 +144,7 @@ private:
     void ApplyZoomState();
     // The page's size in screen pixels at 100 %.
     QSizeF PageExtent() const;
-    // The area that shows the image when no scroll bar is needed.
+    // The size fit and width are figured on: the control's width and height.
     QSize ViewArea() const;
     void PagesDone(int count);
     // Mouse and drag events of the viewport or the image, handed to the handlers.

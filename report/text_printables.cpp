@@ -13,6 +13,7 @@
 
 #include <QFontMetrics>
 #include <QRegularExpression>
+#include <cmath>
 
 // ---- line breaking ----
 
@@ -115,6 +116,14 @@ int TBRCustomLabel::MeasureWidth(const QString& text) const
     return QFontMetrics(BRQFont(Font().Spec(ScreenPixelsPerInch()))).horizontalAdvance(text);
 }
 
+int TBRCustomLabel::BoxWidth(const QString& text) const
+{
+    QFont font = BRQFont(Font().Spec(ScreenPixelsPerInch()));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const double design = QFontMetricsF(font).horizontalAdvance(text) * Size().Zoom() / 100;
+    return std::max(MeasureWidth(text), static_cast<int>(std::ceil(design)) + 1);
+}
+
 int TBRCustomLabel::LineHeightPixels() const
 {
     const TBandRep* report = ParentReport();
@@ -154,12 +163,16 @@ void TBRCustomLabel::FormatText()
         return;
     int maxWidth = 0;
     for (const QString& line : outputLines_)
-        maxWidth = std::max(maxWidth, width(line));
-    // The frame's width in points, taken as pixels.
-    if (Frame().DrawLeft)
-        maxWidth += Frame().Width;
-    if (Frame().DrawRight)
-        maxWidth += Frame().Width;
+        maxWidth = std::max(maxWidth, BoxWidth(line));
+    // The frame's lines as wide as they print (points into screen pixels at
+    // the zoom, whole pixels up), so that the text fits between them.
+    if (Frame().Width > 0) {
+        const int line = static_cast<int>(std::ceil(Frame().Width / 72.0 * ScreenPixelsPerInch() * Size().Zoom() / 100));
+        if (Frame().DrawLeft)
+            maxWidth += line;
+        if (Frame().DrawRight)
+            maxWidth += line;
+    }
     resizing_ = true;
     int left = Left();
     if (Alignment() == TAlignment::taRightJustify)
@@ -246,14 +259,16 @@ void TBRCustomLabel::Print(int ofsX, int ofsY)
     double y = top;
     double expanded = 0;
 
+    // Left text starts after the left line, right text ends before the right
+    // line, centred text sits in the middle of the box.
     double x = left;
     uint16_t align = taLeft | taTop;
     if (Alignment() == TAlignment::taRightJustify) {
         align = taRight | taTop;
-        x += width;
+        x = frameLeft + width - (Frame().DrawRight ? fw : 0);
     } else if (Alignment() == TAlignment::taCenter) {
         align = taCenter | taTop;
-        x += width / 2;
+        x = frameLeft + width / 2;
     }
     if (canvas) {
         canvas->SetBkMode(bkTransparent, Color());

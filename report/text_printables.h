@@ -67,6 +67,9 @@ protected:
     QStringList& MemoLines() { return memoLines_; }
     // Screen pixels at the control's zoom.
     int MeasureWidth(const QString& text) const;
+    // The width an automatic size gives a line: at least the font's own
+    // (unhinted) advance, which printers and PDF viewers draw, plus 1.
+    int BoxWidth(const QString& text) const;
     int LineHeightPixels() const;
 
 private:

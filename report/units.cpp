@@ -8,6 +8,7 @@
 #include "report/shapes.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -225,10 +226,17 @@ void TBRFrame::PaintIt(TBRCanvas& canvas, const QRect& rect, double xFactor, dou
             canvas.FillRect(right - hx, top, right, bottom);
         canvas.SetBrush({Color, TBRBrushStyle::Clear});
     }
-    Export(left, top, right, bottom, hx, hy);
+    Export(left, top, right, bottom, LineExtent(hx, xFactor), LineExtent(hy, yFactor));
 }
 
-void TBRFrame::Export(int left, int top, int right, int bottom, int hx, int hy) const
+double TBRFrame::LineExtent(int strip, double factor) const
+{
+    // The exported line is Width points wide: it keeps inside the box when it
+    // is wider than the strip the canvas fills.
+    return Width > 0 ? std::max<double>(strip, factor / 72 * 254 * Width) : strip;
+}
+
+void TBRFrame::Export(int left, int top, int right, int bottom, double hx, double hy) const
 {
     TBandRep* report = parent_ ? parent_->ParentReport() : nullptr;
     if (!report || !report->Exporting() || !report->ExportFilter())
@@ -255,12 +263,14 @@ void TBRFrame::Export(int left, int top, int right, int bottom, int hx, int hy) 
         line.Shape = kind;
         line.Pen = {Color, penWidth, Style};
         line.Brush = {Color, TBRBrushStyle::Clear};
-        line.SetBounds(static_cast<int>(qv::Round(x)), static_cast<int>(qv::Round(y)), w, h);
+        line.SetBounds(static_cast<int>(qv::Round(x)), static_cast<int>(qv::Round(y)), std::max(0, w), std::max(0, h));
         filter.GraphicItem(x, y, &line);
     };
     const double midX = hx / 2.0, midY = hy / 2.0;
     if (DrawTop && DrawBottom && DrawLeft && DrawRight) {
-        send(brsRectangle, left + midX, top + midY, right - left - hx, bottom - top - hy);
+        // Whole device units, rounded down: the outline stays inside the box.
+        send(brsRectangle, left + midX, top + midY, static_cast<int>(std::floor(right - left - hx)),
+             static_cast<int>(std::floor(bottom - top - hy)));
         return;
     }
     if (DrawTop)

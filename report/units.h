@@ -195,7 +195,9 @@ public:
     void PaintIt(TBRCanvas& canvas, const QRect& rect, double xFactor, double yFactor) const;
 
 private:
-    void Export(int left, int top, int right, int bottom, int hx, int hy) const;
+    // hx, hy: the line widths in device units.
+    void Export(int left, int top, int right, int bottom, double hx, double hy) const;
+    double LineExtent(int strip, double factor) const;
 
     TBRControl* parent_;
 };

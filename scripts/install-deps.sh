@@ -7,11 +7,12 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev libqt6serialport6 \
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev qt6-serialport-dev libqt6serialport6 \
   qt6-qpa-plugins qt6-translations-l10n libgl-dev \
   libsqlite3-dev sqlite3 libjpeg62-turbo-dev \
   googletest libgtest-dev libgmock-dev \
   poppler-utils xvfb xauth fonts-liberation fonts-dejavu-core \
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
   libfontconfig-dev libfreetype-dev qpdf locales \
   zlib1g-dev clang libclang-rt-14-dev \
   cups printer-driver-cups-pdf >/dev/null

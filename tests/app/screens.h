@@ -8,6 +8,7 @@
 //   }
 #include "tests/common/testenv.h"
 
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -25,5 +26,29 @@ inline const QRect kThirdScreen(1824, 0, 640, 480);
 // the parent it runs the current test in the child, reports the child's
 // failures as its own and returns false.
 bool InScreens(Screens layout);
+
+// One monitor of a changed layout, named as in the layouts above ("Primary",
+// "Second", "Third").
+struct Monitor {
+    QString name;
+    QRect rect;
+};
+
+// Changes the monitors of the running offscreen platform as a user plugs,
+// unplugs, moves or re-modes them: names left out are unplugged, new names
+// plugged in, known ones take their new place and size. The window system's
+// notifications, and what they set off, have run when it returns.
+void SetMonitors(const QList<Monitor>& monitors);
+
+// A real X server with the dummy video driver, for the checks that need a
+// window system's own monitor handling. True in the child that runs on it
+// (DISPLAY set, the xcb platform, one monitor "DUMMY0" of 1024 x 768 at the
+// origin on a root window of 2304 x 1024). In the parent it starts the server,
+// runs the current test in the child and returns false; `skip` then holds why
+// no server could run here (empty when the child ran).
+bool InDummyXServer(QString* skip);
+
+// Runs xrandr on the child's server; false (with its output) when it failed.
+bool Xrandr(const QStringList& args, QString* output = nullptr);
 
 } // namespace qvtest

@@ -41,14 +41,14 @@ protected:
         // the device clock runs on a little after the start command
         dev->AdvanceClock(0.5);
     }
-    // One poll tick and one clock tick. With guardTicks what escapes goes to
-    // the error display, as when the timer runs them.
+    // One poll tick and one clock tick. With guardTicks they run as the timer
+    // runs them: what escapes goes to the error display once the tick is over.
     void Tick()
     {
         PollFlip = 0;
         for (int i = 0; i < 2; ++i) {
             if (guardTicks)
-                qv::Guarded([this] { form->PollTick(); });
+                form->PollTimerTick();
             else
                 form->PollTick();
         }

@@ -3,9 +3,12 @@
 #include "app/full_screen_clock.h"
 #include "app/screen_options.h"
 #include "app/measurement_settings.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/screens.h"
 #include "tests/common/testenv.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -252,14 +256,21 @@ TEST_F(ClockTest, OneMonitorNeverShowsTheClockAndClosesAShownOne)
         EXPECT_FALSE(FullScreenClockRunStart(config));
         EXPECT_FALSE(clock_->isVisible());
     }
-    clock_->resetFullScreenClock(ClockModeStageRun);
+    // the hidden clock keeps the run's time for a monitor that may come
     FullScreenClockUpdate(130, 75.4321, 0, 0);
-    EXPECT_EQ(text(), QStringLiteral("00:000"));
+    EXPECT_EQ(text(), QStringLiteral("15:432"));
+    EXPECT_FALSE(clock_->isVisible());
 
     // a clock left over from a second monitor that has gone
     clock_->show();
     EXPECT_FALSE(FullScreenClockRunStart(130));
     EXPECT_FALSE(clock_->isVisible());
+
+    // with the option off nothing is kept
+    ScreenSettings.active = false;
+    EXPECT_FALSE(FullScreenClockRunStart(130));
+    FullScreenClockUpdate(130, 9.0, 0, 0);
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
 }
 
 TEST_F(ClockTest, EachModeShowsOnTheSecondMonitorWithItsTexts)
@@ -386,6 +397,303 @@ TEST_F(ClockTest, ThreeMonitorsNeverShowTheClock)
     EXPECT_FALSE(FullScreenClockWanted());
     EXPECT_FALSE(FullScreenClockRunStart(130));
     EXPECT_FALSE(clock_->isVisible());
+}
+
+// The monitors change while the program runs. The option was saved on while
+// only the primary monitor was there at start-up, where the options dialog is
+// created and checks the pair.
+class MonitorChanges : public ClockTest {
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
+        dialog_ = std::make_unique<TScreenOptionsDialog>();
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        ClockTest::TearDown();
+    }
+    void expectOptionAsSaved()
+    {
+        EXPECT_TRUE(ScreenSettings.active);
+        EXPECT_EQ(ScreenSettings.displayMode, 0);
+        EXPECT_EQ(qvtest::ReadFile(ScreenSettingsFileName()), saved_);
+    }
+    // The window covers exactly this monitor, its label fits and is centred,
+    // and the cursor guard knows where it is.
+    void expectOn(const QRect& monitor)
+    {
+        EXPECT_TRUE(clock_->isVisible());
+        EXPECT_EQ(clock_->geometry(), monitor);
+        EXPECT_EQ(SecondScreenRect, monitor.adjusted(1, 1, -1, -1));
+        const QLabel* l = clock_->Label_Clock;
+        // grown to the first size that reaches a margin, never beyond the window
+        const int maxW = monitor.width() - monitor.width() / 100 * 8;
+        const int maxH = monitor.height() - monitor.height() / 100 * 8;
+        EXPECT_TRUE(l->width() >= maxW || l->height() >= maxH) << l->width() << "x" << l->height();
+        EXPECT_LE(l->width(), monitor.width());
+        EXPECT_LE(l->height(), monitor.height());
+        EXPECT_GE(l->width(), l->sizeHint().width()) << "the text is cut off";
+        EXPECT_EQ(l->x(), (monitor.width() - l->width()) / 2);
+        EXPECT_EQ(l->y(), (monitor.height() - l->height()) / 2);
+    }
+
+    const QByteArray saved_ = [] {
+        TScreenSettings s;
+        s.active = true;
+        s.secondMonitor = 1;
+        const auto r = EncodeScreenSettings(s);
+        return QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()));
+    }();
+    std::unique_ptr<TScreenOptionsDialog> dialog_;
+};
+
+std::string Show(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+std::string Show(const QPoint& p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()).toStdString(); }
+
+const qvtest::Monitor kPrimary{QStringLiteral("Primary"), qvtest::kPrimaryScreen};
+const qvtest::Monitor kSecond{QStringLiteral("Second"), qvtest::kSecondScreen};
+
+TEST_F(MonitorChanges, StartUpWithOneMonitorKeepsTheOptionAndAProjectorPluggedInLaterGetsTheClock)
+{
+    if (!qvtest::InScreens(qvtest::Screens::One))
+        return;
+    expectOptionAsSaved();
+    EXPECT_TRUE(dialog_->CheckBox_Activate->isChecked());
+
+    qvtest::SetMonitors({kPrimary, kSecond});
+    EXPECT_FALSE(clock_->isVisible()) << "no run asked for the clock yet";
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    expectOn(qvtest::kSecondScreen);
+    EXPECT_EQ(text(), QStringLiteral("00:000"));
+    expectOptionAsSaved();
+}
+
+TEST_F(MonitorChanges, TheClockFollowsItsMonitorMovedResizedUnpluggedAndBack)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    expectOn(qvtest::kSecondScreen);
+    FullScreenClockUpdate(130, 3.891, 0, 0);
+    ASSERT_EQ(text(), QStringLiteral("03:891"));
+    const int pointsAt800 = clock_->Label_Clock->font().pointSize();
+
+    struct Step { const char* what; QRect second; };
+    const Step steps[] = {
+        {"a larger mode", {1024, 0, 1280, 1024}},
+        {"a smaller mode", {1024, 0, 640, 480}},
+        {"moved below the primary", {0, 768, 1024, 768}},
+        {"moved to the left of the primary", {-800, 0, 800, 600}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        qvtest::SetMonitors({kPrimary, {kSecond.name, step.second}});
+        expectOn(step.second);
+        EXPECT_EQ(text(), QStringLiteral("03:891"));
+    }
+    EXPECT_LT(clock_->Label_Clock->font().pointSize(), pointsAt800 * 2);
+
+    // the cursor guard follows to the left: back onto the primary's left edge
+    QCursor::setPos(-400, 300);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1, 300));
+
+    // unplugged during the run: hidden, the run's time goes on in it
+    qvtest::SetMonitors({kPrimary});
+    EXPECT_FALSE(clock_->isVisible());
+    FullScreenClockUpdate(130, 7.25, 0, 0);
+    QCursor::setPos(-400, 300);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(-400, 300)) << "no guard for a hidden clock";
+
+    // back: the clock returns with the run's current text
+    qvtest::SetMonitors({kPrimary, {kSecond.name, {1024, 0, 1280, 1024}}});
+    expectOn({1024, 0, 1280, 1024});
+    EXPECT_EQ(text(), QStringLiteral("07:250"));
+    EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
+
+    // a third monitor: the clock steps aside until there are two again
+    qvtest::SetMonitors({kPrimary, kSecond, {QStringLiteral("Third"), qvtest::kThirdScreen}});
+    EXPECT_FALSE(clock_->isVisible());
+    qvtest::SetMonitors({kPrimary, kSecond});
+    expectOn(qvtest::kSecondScreen);
+
+    // closed by the user: a returning monitor no longer brings it back
+    clock_->close();
+    qvtest::SetMonitors({kPrimary});
+    qvtest::SetMonitors({kPrimary, kSecond});
+    EXPECT_FALSE(clock_->isVisible());
+    expectOptionAsSaved();
+}
+
+TEST_F(MonitorChanges, AProjectorPluggedInDuringARunShowsItsRunningTime)
+{
+    if (!qvtest::InScreens(qvtest::Screens::One))
+        return;
+    for (uint8_t config : {1, 13}) {
+        SCOPED_TRACE(int(config));
+        EXPECT_FALSE(FullScreenClockRunStart(config));
+        FullScreenClockUpdate(config, 75.4321, 12.5, 0.0);
+        qvtest::SetMonitors({kPrimary, kSecond});
+        expectOn(qvtest::kSecondScreen);
+        EXPECT_EQ(text(), config == 1 ? QStringLiteral("1:15:43") : QStringLiteral("12:500\r\n15:432"));
+        qvtest::SetMonitors({kPrimary});
+        EXPECT_FALSE(clock_->isVisible());
+    }
+    expectOptionAsSaved();
+}
+
+TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    FullScreenClockUpdate(130, 2.0, 0, 0);
+    qvtest::MessageRecorder yes(qv::mbYes);
+    dialog_->Button_AutoConfiClick();
+    ASSERT_TRUE(TestMode);
+    EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
+    // the run goes on meanwhile; a split is held as usual
+    FullScreenClockUpdate(130, 3.0, 0, 0);
+    clock_->updateClockStageRunWithHold(true, 3.5);
+    FullScreenClockUpdate(130, 4.0, 0, 0);
+    EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
+    for (int i = 0; i < 5; ++i)
+        clock_->CountdownTick();
+    EXPECT_FALSE(TestMode);
+    EXPECT_FALSE(clock_->CountdownTimer->isActive());
+    expectOn(qvtest::kSecondScreen);
+    EXPECT_EQ(text(), QStringLiteral("03:500"));
+    EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
+    FullScreenClockUpdate(130, 4.1, 0, 0);
+    EXPECT_EQ(text(), QStringLiteral("03:500")) << "the hold goes on";
+
+    // unplugged during a test screen that no run asked for: it ends
+    clock_->close();
+    dialog_->Button_AutoConfiClick();
+    ASSERT_TRUE(TestMode);
+    qvtest::SetMonitors({kPrimary});
+    EXPECT_FALSE(TestMode);
+    EXPECT_FALSE(clock_->isVisible());
+    qvtest::SetMonitors({kPrimary, kSecond});
+    EXPECT_FALSE(clock_->isVisible());
+}
+
+// The program as a coach meets it: started with the laptop's display alone,
+// the projector plugged in, then Enter.
+class ProjectorAtTheTrack : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        TScreenSettings on;
+        on.active = true;
+        on.secondMonitor = 1;
+        const auto r = EncodeScreenSettings(on);
+        saved_ = QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()));
+        ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
+        ScreenOptionsDialog = new TScreenOptionsDialog(form);
+        FullScreenClock = new TFullScreenClock();
+    }
+    void TearDown() override
+    {
+        delete FullScreenClock;
+        FullScreenClock = nullptr;
+        MainWindowTest::TearDown();
+        ScreenSettings = TScreenSettings{};
+    }
+    void Enter()
+    {
+        QApplication::setActiveWindow(form);
+        QTest::keyClick(form, Qt::Key_Return);
+    }
+    QByteArray saved_;
+};
+
+TEST_F(ProjectorAtTheTrack, EnterAfterPluggingInShowsTheClockAtTheStart)
+{
+    if (!qvtest::InScreens(qvtest::Screens::One))
+        return;
+    Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
+    Show();
+    Config = 7;
+    qvtest::SetMonitors({kPrimary, kSecond});
+    Enter();
+    ASSERT_TRUE(form->Running());
+    // at the start itself, before the first poll tick
+    EXPECT_TRUE(FullScreenClock->isVisible());
+    EXPECT_EQ(FullScreenClock->geometry(), qvtest::kSecondScreen);
+    EXPECT_EQ(FullScreenClock->Label_Clock->text(), QStringLiteral("00:000"));
+
+    // off and on again during the run
+    qvtest::SetMonitors({kPrimary});
+    EXPECT_FALSE(FullScreenClock->isVisible());
+    EXPECT_TRUE(form->Running());
+    qvtest::SetMonitors({kPrimary, kSecond});
+    EXPECT_TRUE(FullScreenClock->isVisible());
+    EXPECT_EQ(FullScreenClock->geometry(), qvtest::kSecondScreen);
+    Enter();
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(ScreenSettings.active);
+    EXPECT_EQ(qvtest::ReadFile(ScreenSettingsFileName()), saved_);
+}
+
+// The same on a real X server, where the window system itself reports the
+// monitors: a second one set up with xrandr after the start, taken away during
+// the run, set up again with another mode, then at another place.
+TEST_F(MonitorChanges, OnARealXServerTheClockFollowsXrandr)
+{
+    QString skip;
+    if (!qvtest::InDummyXServer(&skip)) {
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        return;
+    }
+    // The window system answers in its own time; a change that never comes fails.
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto plugIn = [&](const QRect& r) {
+        ASSERT_TRUE(qvtest::Xrandr({QStringLiteral("--setmonitor"), QStringLiteral("SECOND"),
+                                    QStringLiteral("%1/300x%2/200+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
+                                    QStringLiteral("none")}));
+        ASSERT_TRUE(Within([&] { return MonitorCount() == 2 && MonitorRect(1) == r; })) << Show(*MonitorRect(1));
+    };
+    auto unplug = [&] {
+        ASSERT_TRUE(qvtest::Xrandr({QStringLiteral("--delmonitor"), QStringLiteral("SECOND")}));
+        ASSERT_TRUE(Within([&] { return MonitorCount() == 1; }));
+    };
+    ASSERT_EQ(MonitorCount(), 1);
+    expectOptionAsSaved();
+
+    const QRect first(1024, 0, 1280, 1024);
+    plugIn(first);
+    ASSERT_TRUE(FullScreenClockRunStart(130));
+    ASSERT_TRUE(Within([&] { return clock_->geometry() == first; })) << Show(clock_->geometry());
+    FullScreenClockUpdate(130, 3.891, 0, 0);
+    QCursor::setPos(1500, 300);
+    ASSERT_TRUE(Within([&] { return QCursor::pos() == QPoint(1023, 300); })) << Show(QCursor::pos());
+
+    unplug();
+    ASSERT_TRUE(Within([&] { return !clock_->isVisible(); }));
+    FullScreenClockUpdate(130, 7.25, 0, 0);
+
+    for (const QRect& r : {QRect(1024, 0, 1024, 768), QRect(0, 768, 1024, 256)}) {
+        SCOPED_TRACE(Show(r));
+        plugIn(r);
+        ASSERT_TRUE(Within([&] { return clock_->isVisible() && clock_->geometry() == r; })) << Show(clock_->geometry());
+        ASSERT_TRUE(Within([&] { return SecondScreenRect == r.adjusted(1, 1, -1, -1); })) << Show(SecondScreenRect);
+        EXPECT_LE(clock_->Label_Clock->width(), r.width());
+        EXPECT_GE(clock_->Label_Clock->width(), clock_->Label_Clock->sizeHint().width()) << "the text is cut off";
+        EXPECT_EQ(text(), QStringLiteral("07:250"));
+        unplug();
+        ASSERT_TRUE(Within([&] { return !clock_->isVisible(); }));
+    }
+    expectOptionAsSaved();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tests/common/testenv.h"
 #include "platform/simulated_device.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -154,6 +155,8 @@ TEST_F(RunControl, ASilentSpellOfTheDeviceCostsNoGate)
     qvtest::MessageRecorder rec;
     Tick();  // the poll and the clock read both go unanswered
     Tick();
+    EXPECT_TRUE(rec.texts().isEmpty()) << "no box inside the tick: it would hold the poll";
+    QCoreApplication::processEvents();
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")}) << "one message for the silence";
     EXPECT_EQ(form->StopwatchDisplay->Caption(), before) << "the last valid time stays";
     EXPECT_TRUE(form->PollTimer->isActive()) << "the poll goes on";
@@ -169,6 +172,7 @@ TEST_F(RunControl, ASilentSpellOfTheDeviceCostsNoGate)
     PassAt(5.0, 8);
     EXPECT_DOUBLE_EQ(GateTime4, 4.0);
     EXPECT_FALSE(form->Running()) << "mode 15 ends at gate 4";
+    QCoreApplication::processEvents();
     EXPECT_EQ(rec.texts().size(), 1);
 }
 

@@ -213,6 +213,8 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     PassAt(7.0, 4);
     EXPECT_FALSE(form->PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
+    EXPECT_TRUE(rec.messages().empty()) << "the error display waits until the tick is over";
+    QCoreApplication::processEvents();
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_TRUE(rec.messages()[0].stopIcon);
     EXPECT_EQ(RunRecords.size(), 4u) << "the run stays in memory";

@@ -136,17 +136,19 @@ TEST_F(ScreenOptionsTest, UnreadableFileGivesTheResetSettings)
     EXPECT_TRUE(boxes_.messages().empty());
 }
 
-TEST_F(ScreenOptionsTest, GarbageRecordWithImpossibleMonitorsIsReset)
+TEST_F(ScreenOptionsTest, ImpossibleMonitorsAreFoundAgainAndTheOptionIsKept)
 {
-    ASSERT_TRUE(qvtest::WriteFile(fileName(), QByteArray::fromHex("05aabbcc" "2a000000" "00000000000000000000000000000000"
-                                                                  "e8030000" "0fffffff")));
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    const QByteArray record = QByteArray::fromHex("01aabbcc" "01000000" "00000000000000000000000000000000"
+                                                  "e8030000" "0fffffff");
+    ASSERT_TRUE(qvtest::WriteFile(fileName(), record));
     dialog();
-    EXPECT_TRUE(Same(ScreenSettings, [] {
-        TScreenSettings s;
-        s.reserved1 = {0xAA, 0xBB, 0xCC};
-        return s;
-    }()));
-    EXPECT_FALSE(dialog().CheckBox_Activate->isChecked());
+    TScreenSettings found = Settings(true, 1, 0, 1);
+    found.reserved1 = {0xAA, 0xBB, 0xCC};
+    EXPECT_TRUE(Same(ScreenSettings, found));
+    EXPECT_TRUE(dialog().CheckBox_Activate->isChecked());
+    EXPECT_EQ(qvtest::ReadFile(fileName()), record) << "the file changes only when the user saves";
 }
 
 TEST_F(ScreenOptionsTest, SavingWritesOneRecordAndReportsAFailure)
@@ -193,12 +195,14 @@ TEST_F(ScreenOptionsTest, DisplayModeGroupOnlyForAnActiveNonCompetitionClock)
 TEST_F(ScreenOptionsTest, OneMonitorOkSwitchesTheOptionOffAndSavesThat)
 {
     ASSERT_EQ(MonitorCount(), 1);
-    // stored on with a pair this machine does not have: reset on creation
+    // stored on with a pair this machine does not have now: the dialog shows
+    // the option as saved, for a second monitor may still be plugged in
     ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(true, 1, 0, 1))));
     auto& d = dialog();
-    EXPECT_FALSE(d.CheckBox_Activate->isChecked());
+    EXPECT_TRUE(d.CheckBox_Activate->isChecked());
+    EXPECT_TRUE(SecondScreenOptionOn());
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(true, 1, 0, 1)));
 
-    d.CheckBox_Activate->setChecked(true);
     d.setDisplayModeIndex(1);
     d.Button_OKClick();
     EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("Es wurde nur ein Bildschirm erkannt.")});
@@ -261,19 +265,24 @@ TEST_F(ScreenOptionsTest, EveryShowReadsTheFileAgain)
     EXPECT_EQ(d.displayModeIndex(), 1);
     EXPECT_TRUE(d.RadioGroup_DisplayMode->isEnabled());
     d.hide();
-    // a pair with the primary as the clock's monitor is reset on the next show
+    // a pair with the primary as the clock's monitor is found again on the
+    // next show; the option stays as saved
     ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(true, 1, 0, 0))));
     d.show();
-    EXPECT_FALSE(d.CheckBox_Activate->isChecked());
-    EXPECT_TRUE(Same(ScreenSettings, TScreenSettings{}));
+    EXPECT_TRUE(d.CheckBox_Activate->isChecked());
+    EXPECT_TRUE(Same(ScreenSettings, Settings(true, 1, 0, 1)));
+    EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(true, 1, 0, 0)));
 }
 
 TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
 {
     if (!qvtest::InScreens(qvtest::Screens::Two))
         return;
+    // the stored pair of a one-monitor machine, found again when the dialog opens
+    ScreenSettings = Settings(false, 0, 0, 0);
+    EXPECT_FALSE(ScreenPairCorrect());
     auto& d = dialog();
-    EXPECT_FALSE(d.isConfigSecondScreenCorrect());
+    EXPECT_TRUE(d.isConfigSecondScreenCorrect());
     d.show();
     d.CheckBox_Activate->setChecked(true);
     d.setDisplayModeIndex(-1);

@@ -1,18 +1,24 @@
 // Whole runs over the serial backend against qvsim in its fault modes: a
 // device that keeps its events across reset and start, a silent spell in the
 // middle of a run, a stray byte. The main window runs on its real timer, Enter
-// starts, the run stops at gate 3 and is stored.
+// or the start button starts, and a message a run raises is a real box on
+// screen that nobody answers.
 #include "app/data_module.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
 #include "platform/db_engine.h"
+#include "app/rounds_frame.h"
 #include "tests/app/qvsim_device.h"
 #include "tests/app/table_rows.h"
 #include "tests/common/testenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,6 +33,53 @@ std::vector<QByteArray> Records(const QByteArray& blob)
         r.push_back(blob.mid(at, 9));
     return r;
 }
+
+int32_t RecordTicks(const QByteArray& rec) { return DecodeTicks(reinterpret_cast<const uint8_t*>(rec.constData())); }
+uint16_t RecordTot(const QByteArray& rec)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(rec[7]) | static_cast<uint8_t>(rec[8]) << 8);
+}
+
+// The message boxes on screen, as a user sees them; none is answered here.
+QList<QMessageBox*> OpenBoxes()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+// Real boxes instead of the tests' answering hook while it lives. A box that
+// waits for its answer would hold the test as it holds a user: it is named as
+// a failure and closed.
+class RealBoxes {
+public:
+    RealBoxes() : old_(qv::GetMessageHook())
+    {
+        qv::SetMessageHook(nullptr);
+        watch_.setInterval(200);
+        QObject::connect(&watch_, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "a box waits for its answer: " << box->text().toStdString();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        watch_.start();
+    }
+    ~RealBoxes()
+    {
+        qv::SetMessageHook(old_);
+        for (QMessageBox* box : OpenBoxes())
+            box->close();
+    }
+    RealBoxes(const RealBoxes&) = delete;
+    RealBoxes& operator=(const RealBoxes&) = delete;
+
+private:
+    qv::MessageHook old_;
+    QTimer watch_;
+};
 
 class SerialFaults : public ::testing::Test {
 protected:
@@ -130,16 +183,20 @@ TEST_P(KeptBuffer, FirstResetOnTheOpenLinkAndNoPassOfTheLastRunTakenAgain)
 
 INSTANTIATE_TEST_SUITE_P(CountGoesOnOrRestarts, KeptBuffer, ::testing::Bool());
 
-TEST_F(SerialFaults, ASilentSpellCostsNoGate)
+TEST_F(SerialFaults, ASilentSpellCostsNoGateAndItsMessageWaitsForNoOne)
 {
     // silent from 0.6 s to 2.6 s after the start: a clock read fails for sure,
     // while gates 2 and 3 are passed
     Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.6", "--pass", "1.0:2", "--pass", "1.4:4"});
-    qvtest::MessageRecorder rec;
-    ASSERT_TRUE(MeasureOneRun()) << "the gates kept by the device end the run";
+    RealBoxes boxes;
+    ASSERT_TRUE(MeasureOneRun()) << "the gates kept by the device end the run, with the message left open";
+    const auto shown = OpenBoxes();
     // (a clock read that a busy machine makes late may add a message of its own)
-    EXPECT_TRUE(rec.texts().contains(QStringLiteral("Fehler ReadTime")));
-    EXPECT_EQ(rec.texts().count(QStringLiteral("Fehler ReadTime")), rec.texts().size()) << rec.texts().join(' ').toStdString();
+    ASSERT_GE(shown.size(), 1);
+    for (QMessageBox* box : shown) {
+        EXPECT_EQ(box->text(), QStringLiteral("Fehler ReadTime"));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvelstange"));
+    }
     ASSERT_EQ(dm->Runs->RecordCount(), 1);
     EXPECT_NEAR(Stored(0, "FlZeit1"), 0.7, 1e-6);
     EXPECT_NEAR(Stored(0, "FlZeit2"), 1.1, 1e-6);
@@ -162,5 +219,94 @@ TEST_F(SerialFaults, AStrayByteBeforeTheStartCostsNoPass)
     for (size_t i = 1; i < records.size(); ++i)
         EXPECT_EQ(static_cast<uint8_t>(records[i][7]), i) << "sequence numbers 1 to 4, nothing else";
 }
+
+// A rounds run (socket 1) of 15 laps under one fault or a mix of them. The
+// start button starts and stops it; whatever box the faults raise stays open,
+// unanswered, to the end. Every pass the device reported is stored once, in
+// order, at its exact time.
+struct FaultCase {
+    const char* name;
+    QStringList faults;    // qvsim options
+    double spacing;        // seconds between two laps
+    int runs;              // more than one: the device keeps the last run's events
+    // A silence longer than the poll's wait of 1 s fails a clock read for sure
+    // and shows its box; a shorter one may fall inside that wait unseen.
+    bool silence;
+};
+
+class RoundsUnderFaults : public SerialFaults, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
+{
+    const FaultCase& c = GetParam();
+    constexpr int kLaps = 15;
+    std::vector<double> passes;
+    QStringList options = c.faults;
+    options << "--no-athlete";
+    for (int i = 0; i < kLaps; ++i) {
+        passes.push_back(0.5 + c.spacing * i);
+        options << "--pass" << QStringLiteral("%1:1").arg(passes.back());
+    }
+    Open(options);
+    Config = 1;
+    RealBoxes boxes;
+    for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE(run);
+        QTest::mouseClick(form->StartButton, Qt::LeftButton);
+        ASSERT_TRUE(form->Running());
+        // the laps, and then the box shown for 10 s, as a coach at the track leaves it
+        QElapsedTimer t, boxOpen;
+        t.start();
+        const qsizetype before = OpenBoxes().size();
+        while (t.elapsed() < (passes.back() + 1.0) * 1000 || (c.silence && !boxOpen.isValid()) ||
+               (boxOpen.isValid() && boxOpen.elapsed() < 10000)) {
+            QTest::qWait(20);
+            if (!boxOpen.isValid() && OpenBoxes().size() > before)
+                boxOpen.start();
+            if (t.elapsed() > 40000)
+                break;
+        }
+        if (c.silence)
+            EXPECT_TRUE(boxOpen.isValid()) << "the silence shows its message";
+        QTest::mouseClick(form->StartButton, Qt::LeftButton);
+        ASSERT_FALSE(form->Running());
+        EXPECT_EQ(form->RoundsFrame->LapList->topLevelItemCount(), kLaps);
+
+        ASSERT_EQ(dm->Runs->RecordCount(), run + 1);
+        const auto records = StoredRecords(run);
+        ASSERT_EQ(records.size(), static_cast<size_t>(kLaps + 1)) << "the opening record and every lap, once";
+        EXPECT_EQ(records[0], QByteArray(9, '\0'));
+        for (int i = 1; i <= kLaps; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(static_cast<uint8_t>(records[i][5]), 1);
+            if (i > 1) {
+                EXPECT_GT(RecordTot(records[i]), RecordTot(records[i - 1])) << "in order";
+                EXPECT_NEAR((RecordTicks(records[i]) - RecordTicks(records[1])) / 57600.0, passes[i - 1] - passes[0],
+                            1.0 / 57600.0);
+            }
+        }
+    }
+    const auto shown = OpenBoxes();
+    if (c.silence)
+        EXPECT_GE(shown.size(), c.runs) << "one box for each run's silence, all still open";
+    for (QMessageBox* box : shown) {
+        EXPECT_EQ(box->text(), QStringLiteral("Fehler ReadTime"));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvelstange"));
+    }
+}
+
+const FaultCase kFaultCases[] = {
+    {"Silence04", {"--silence", "1.3:1.7"}, 0.5, 1, false},
+    // at most six laps between the last poll before it and the first after it
+    {"Silence3", {"--silence", "1.3:4.3"}, 0.9, 1, true},
+    {"StrayW", {"--stray", "2.0:0x57", "--stray", "4.1:0x57"}, 0.5, 1, false},
+    {"StrayTAndZero", {"--stray", "1.6:0x54", "--stray", "3.2:0x00"}, 0.5, 1, false},
+    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "1.3:2.8", "--stray", "3.3:0x57"}, 0.7, 2, true},
+    {"RestartedCountSilence3Stray",
+     {"--keep-buffer", "--restart-count", "--silence", "1.3:4.3", "--stray", "5.0:0x54"}, 0.9, 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RoundsUnderFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 } // namespace

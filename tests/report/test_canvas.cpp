@@ -372,6 +372,51 @@ TEST(BRCanvas, PenWidthZeroStaysOneDevicePixelWhenScaled)
     EXPECT_EQ(thickness(180, 220), 8); // a real width scales with the page
 }
 
+// A framed box as TBRFrame fills it (strips of one unit), then a framed
+// rectangle of pen width 1, on a page drawn smaller: at every size from 10 %
+// up each side keeps at least one pixel.
+TEST(BRCanvas, ThinStripsAndLinesKeepAPixelWhenThePageIsDrawnSmaller)
+{
+    TBRMetafile mf(800, 400, 96, 96);
+    {
+        TBRRecordCanvas c(mf);
+        c.SetBrush({qRgb(0, 0, 0), TBRBrushStyle::Solid});
+        const int l = 101, t = 51, r = 331, b = 173;
+        c.FillRect(l, t, r, t + 1);
+        c.FillRect(l, b - 1, r, b);
+        c.FillRect(l, t, l + 1, b);
+        c.FillRect(r - 1, t, r, b);
+        c.SetBrush({qRgb(0, 0, 0), TBRBrushStyle::Clear});
+        c.SetPen({qRgb(0, 0, 0), 1, TBRPenStyle::Solid});
+        c.Rectangle(451, 51, 681, 173);
+    }
+    for (int percent = 10; percent <= 100; percent += 3) {
+        const int w = 800 * percent / 100, h = 400 * percent / 100;
+        QImage img = Blank(w, h);
+        {
+            QPainter p(&img);
+            mf.Draw(p, QRect(0, 0, w, h));
+        }
+        const double k = percent / 100.0;
+        auto dark = [&](int x0, int y0, int x1, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (x >= 0 && y >= 0 && x < w && y < h && img.pixel(x, y) != qRgb(255, 255, 255))
+                        return true;
+            return false;
+        };
+        for (int left : {101, 451}) {
+            const int right = left + 230, midX = static_cast<int>((left + 115) * k), midY = static_cast<int>(112 * k);
+            // Every side somewhere within a pixel of where it falls.
+            EXPECT_TRUE(dark(midX, static_cast<int>(51 * k) - 1, midX, static_cast<int>(51 * k) + 1)) << percent << "% top " << left;
+            EXPECT_TRUE(dark(midX, static_cast<int>(172 * k) - 1, midX, static_cast<int>(172 * k) + 1)) << percent << "% bottom " << left;
+            EXPECT_TRUE(dark(static_cast<int>(left * k) - 1, midY, static_cast<int>(left * k) + 1, midY)) << percent << "% left " << left;
+            EXPECT_TRUE(dark(static_cast<int>((right - 1) * k) - 1, midY, static_cast<int>((right - 1) * k) + 1, midY))
+                << percent << "% right " << left;
+        }
+    }
+}
+
 TEST(BRCanvas, UnknownRecordsAreSkippedAndBadListsRefused)
 {
     TBRMetafile mf(50, 50, 96, 96);

@@ -222,14 +222,15 @@ TEST_F(FrameExport, TheTraceShowsTheShapesAtTheirPlaces)
     QImage image(160, 100, QImage::Format_RGB32);
     QPainter painter(&image);
     TBRPainterCanvas canvas(painter);
-    // Width 1 is one unit at 96 dpi: the lines lie half a unit inside.
+    // Width 1 fills one unit at 96 dpi, but the exported line is a point
+    // (4/3 units) wide: its middle lies 2/3 of a unit inside, so that all
+    // of it stays in the box. The top line's 11.67 and the left line's 22.67
+    // round up.
     shape->Frame().PaintIt(canvas, QRect(22, 11, 50, 30), 96 / 254.0, 96 / 254.0);
-    // The top line's 11.5 rounds up to 12, the left line's 22.5 down to 22:
-    // halves go to the even neighbour.
     EXPECT_EQ(trace.Lines(), (QStringList{"start 2100 2970",
                                           "graphic TBRShape 22 11 brsRectangle pen #FFFF00 0 psClear brush #FFFF00 bsSolid",
                                           "graphic TBRShape 22 12 brsHorLine pen #000000 1 psSolid brush #000000 bsClear",
-                                          "graphic TBRShape 22 11 brsVertLine pen #000000 1 psSolid brush #000000 bsClear"}));
+                                          "graphic TBRShape 23 11 brsVertLine pen #000000 1 psSolid brush #000000 bsClear"}));
 }
 
 } // namespace

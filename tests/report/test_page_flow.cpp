@@ -134,6 +134,57 @@ TEST_F(PageFlow, ForcedBreaks)
         EXPECT_EQ(Bands(c.json, data), Text(c.bands)) << c.what;
 }
 
+// Every record once on the paper, whatever room the forced break finds: a
+// title of every height from 5 to 275 mm pushes the first forced band to
+// every position down the page, in one and in two columns.
+TEST_F(PageFlow, ForcedBreaksAtEveryPositionKeepEveryRecordOnThePaper)
+{
+    const int records = 7;
+    Data data({{"people", People(records)}});
+    const int bottom = 2970 - 100; // the printable area ends at the bottom margin
+    struct Where {
+        const char* what;
+        QByteArray report, force;
+        bool onGroup;
+    } wheres[] = {
+        {"new page on the detail", "", R"("ForceNewPage": true)", false},
+        {"new column on the detail", R"("Page": {"Columns": 2, "ColumnSpace": 10})", R"("ForceNewColumn": true)", false},
+        {"new page on the group", "", R"("ForceNewPage": true)", true},
+        {"new column on the group", R"("Page": {"Columns": 2, "ColumnSpace": 10})", R"("ForceNewColumn": true)", true},
+        {"new column in one column", "", R"("ForceNewColumn": true)", false},
+    };
+    for (const Where& w : wheres) {
+        for (int title = 5; title <= 275; title += 5) {
+            const QByteArray t = R"({"Class": "Band", "Name": "T", "BandType": "rbTitle", "Size": {"Height": )"
+                                 + QByteArray::number(title) + "}}";
+            const QByteArray detail = R"({"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 20})"
+                                      + (w.onGroup ? QByteArray() : ", " + w.force) + "}";
+            const QByteArray group = R"({"Class": "Group", "Name": "G", "Expression": "CLUB", "Size": {"Height": 20})"
+                                     + (w.onGroup ? ", " + w.force : QByteArray()) + "},";
+            const QByteArray json = Layout(w.report, t + "," + group + detail + R"(,
+                {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME",
+                 "Size": {"Top": 15, "Height": 4}})");
+            brdemo::Layout layout = brtest::PlainLayout(json, data);
+            const QStringList trace = brtest::Trace(*layout.Report);
+            const std::string at = std::string(w.what) + ", title " + std::to_string(title) + " mm";
+            QStringList names;
+            for (const QString& l : Only(trace, {"text"})) {
+                names << l.section(QLatin1Char(' '), 4);
+                EXPECT_LE(l.section(QLatin1Char(' '), 2, 2).toDouble() + 40, bottom) << at << ": " << l.toStdString();
+            }
+            for (const QString& l : Only(trace, {"band"})) {
+                const double y = l.section(QLatin1Char(' '), 3, 3).toDouble();
+                const double h = l.section(QLatin1Char(' '), 1, 1) == QLatin1String("T") ? title * 10 : 200;
+                EXPECT_LE(y + h, bottom) << at << ": " << l.toStdString();
+            }
+            QStringList expected;
+            for (int i = 1; i <= records; ++i)
+                expected << QStringLiteral("P%1").arg(i);
+            EXPECT_EQ(names, expected) << at << "\n" << Text(trace);
+        }
+    }
+}
+
 TEST_F(PageFlow, TallBands)
 {
     Data data({{"people", People(3)}});
@@ -261,8 +312,9 @@ TEST_F(PageFlow, BackImageAndTheReportFrameOnEveryPage)
     ASSERT_EQ(pages.size(), 2);
     for (const QString& page : pages) {
         EXPECT_TRUE(page.startsWith(QStringLiteral("graphic Backdrop 0 0\n"))) << page.left(80).toStdString();
-        // The frame's top line at the top margin closes the page.
-        EXPECT_TRUE(page.contains(QStringLiteral("graphic TBRShape 38 38 brsHorLine pen #000000 1 psSolid brush #000000 bsClear\nendpage"))) << page.right(120).toStdString();
+        // The frame's top line just below the top margin (37.8 device units)
+        // closes the page: its middle half its width of a point further down.
+        EXPECT_TRUE(page.contains(QStringLiteral("graphic TBRShape 38 39 brsHorLine pen #000000 1 psSolid brush #000000 bsClear\nendpage"))) << page.right(120).toStdString();
     }
     EXPECT_EQ(paper->printed, 0);
     EXPECT_EQ(stamp->printed, 2);

@@ -202,3 +202,118 @@ TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
     }
     preview.AttachPrinter(nullptr);
 }
+
+namespace {
+
+// The x runs of dark columns in a box of rows: [first, last] each.
+std::vector<std::pair<int, int>> DarkRuns(const QImage& img, int x0, int x1, int y0, int y1)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = std::max(0, x0); x <= std::min(img.width() - 1, x1); ++x) {
+        bool dark = false;
+        for (int y = std::max(0, y0); y <= std::min(img.height() - 1, y1) && !dark; ++y)
+            dark = qGray(img.pixel(x, y)) < 160;
+        if (!dark)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+// Some dark pixel in the rows from..to (inclusive) of column x.
+bool DarkBetween(const QImage& img, int x, int from, int to)
+{
+    for (int y = std::max(0, from); y <= std::min(img.height() - 1, to); ++y)
+        if (qGray(img.pixel(x, y)) < 160)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A framed title of every height the faults showed at, then opaque details
+// with a framed, centred, automatically sized difference box, and a page
+// header underlined on every page. The stored page and the PDF drawn at 96
+// and 300 dpi each show every line, and every box holds its value in its
+// middle.
+TEST(BRPdfRendering, EveryFrameLineAndBoxInTheStoreAndThePdf)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    QByteArray csv = "DIF:string\n";
+    for (int i = 0; i < 60; ++i)
+        csv += QByteArray(i % 3 == 0 ? "1.722" : i % 3 == 1 ? "111.11" : "7.044") + "\n";
+    const QString file = dir.filePath(QStringLiteral("difs.csv"));
+    ASSERT_TRUE(qvtest::WriteFile(file, csv));
+    for (int title : {10, 12, 15, 18, 20, 22, 25, 30}) {
+        const QByteArray json = R"j({
+          "Units": "Native",
+          "Page": {"PaperSize": "A4", "TopMargin": 100, "BottomMargin": 100, "LeftMargin": 100, "RightMargin": 100},
+          "Components": [
+            {"Class": "Band", "Name": "PH", "BandType": "rbPageHeader", "Size": {"Height": 100}, "Frame": {"DrawBottom": true}},
+            {"Class": "Band", "Name": "T", "BandType": "rbTitle", "Size": {"Height": )j" + QByteArray::number(title * 10) + R"j(},
+             "Frame": {"DrawTop": true, "DrawBottom": true}},
+            {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 80}, "Color": "#E0E0FF"},
+            {"Class": "DBText", "Name": "Dif", "Parent": "D", "DataSet": "difs", "DataField": "DIF", "Alignment": "taCenter",
+             "Size": {"Left": 700, "Top": 20, "Width": 79, "Height": 45}, "Font": {"Name": "Arial", "Height": 11},
+             "Frame": {"DrawTop": true, "DrawBottom": true, "DrawLeft": true, "DrawRight": true}}
+          ]})j";
+        brdemo::DataFiles data;
+        data.Add(QStringLiteral("difs=") + file);
+        brdemo::Layout layout = brdemo::ParseLayout(json, QStringLiteral("frames"), data);
+        const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+        TBRPDFDocumentFilter filter;
+        ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+        const QByteArray pdf = filter.Buffer();
+        brtest::ExpectQpdfClean(pdf, "frames");
+        TBRPrinter& printer = *preview->Printer();
+        ASSERT_GE(printer.PageCount(), 2);
+        for (int page = 1; page <= printer.PageCount(); ++page) {
+            const std::unique_ptr<TBRMetafile> stored = printer.GetPage(page);
+            for (int dpi : {96, 300}) {
+                const QImage store = stored->Picture(dpi), drawn = brtest::RenderPdf(pdf, dpi, page);
+                const std::string at = "title " + std::to_string(title) + " mm, page " + std::to_string(page) + ", " +
+                                       std::to_string(dpi) + " dpi";
+                // The paper in whole pixels either way.
+                ASSERT_LE(std::abs(store.width() - drawn.width()), 1) << at;
+                ASSERT_LE(std::abs(store.height() - drawn.height()), 1) << at;
+                EXPECT_GE(brtest::NearShare(drawn, store, dpi / 48), 0.99) << at;
+                EXPECT_GE(brtest::NearShare(store, drawn, dpi / 48), 0.99) << at;
+                const double s = dpi / 254.0;
+                auto px = [s](double v) { return qRound(v * s); };
+                const int reach = std::max(2, dpi / 48);
+                // The lines just inside each band's edge (0.1 mm from the top).
+                std::vector<std::pair<const char*, int>> edges{{"page header underline", 200}};
+                if (page == 1)
+                    edges.insert(edges.end(), {{"title top", 200}, {"title bottom", 200 + title * 10}});
+                const int firstRow = page == 1 ? 200 + title * 10 : 200;
+                for (const QImage* img : {&store, &drawn}) {
+                    const char* which = img == &store ? "store" : "pdf";
+                    for (const auto& [what, edge] : edges) {
+                        const bool below = std::string(what) == "title top";
+                        const int e = px(edge);
+                        for (int x : {150, 1000, 1900})
+                            EXPECT_TRUE(below ? DarkBetween(*img, px(x), e, e + reach)
+                                              : DarkBetween(*img, px(x), e - reach, e - 1))
+                                << what << " at " << x << ", " << which << ", " << at;
+                    }
+                    // The box of the page's first row: its two side lines, the value
+                    // between them with paper on both sides, in the middle.
+                    const auto runs = DarkRuns(*img, px(600), px(900), px(firstRow + 30), px(firstRow + 55));
+                    ASSERT_GE(runs.size(), 3u) << which << ", " << at;
+                    const int gapLeft = runs[1].first - runs.front().second - 1;
+                    const int gapRight = runs.back().first - runs[runs.size() - 2].second - 1;
+                    EXPECT_GE(gapLeft, 1) << which << ", " << at;
+                    EXPECT_GE(gapRight, 1) << which << ", " << at;
+                    EXPECT_LE(std::abs(gapLeft - gapRight), 2 * reach) << which << ", " << at;
+                }
+            }
+        }
+        preview->AttachPrinter(nullptr);
+    }
+}

@@ -132,7 +132,7 @@ TEST(BRPdfWriter, OneTextMakesTheSmallestDocument)
     EXPECT_EQ(objects.at(8), QByteArray("[/PDF /Text]\r\n"));
     const QByteArray content = PageContent(objects, 0);
     static const QRegularExpression text(QStringLiteral(
-        "^BT\r\n0.00 0.00 0.00 rg\r\n/F00 9.75 Tf\r\n 1 0 0 1 \\d+ \\d+ Tm \\(Hallo\\) Tj\r\nET\r\n$"));
+        "^BT\r\n0.00 0.00 0.00 rg\r\n/F00 9.75 Tf\r\n 1 0 0 1 [\\d.]+ [\\d.]+ Tm \\(Hallo\\) Tj\r\nET\r\n$"));
     EXPECT_TRUE(text.match(QString::fromLatin1(content)).hasMatch()) << content.constData();
     ExpectQpdfClean(pdf, "one text");
 }

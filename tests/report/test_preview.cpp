@@ -62,13 +62,6 @@ QString ShownText(const TBRPreview& v)
     return page && !page->Texts().isEmpty() ? page->Texts().first() : QString();
 }
 
-// A preview whose view (without scroll bars) has the given size.
-void SetViewSize(TBRPreview& v, int w, int h)
-{
-    const QSize frame = v.size() - v.maximumViewportSize();
-    v.resize(w + frame.width(), h + frame.height());
-}
-
 void Send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
@@ -121,27 +114,34 @@ TEST(BRPreview, FitAndWidthFollowTheViewAndTheResizes)
     ASSERT_EQ(p.XSize(2100), 794);
     ASSERT_EQ(p.YSize(2970), 1123);
 
-    SetViewSize(v, 2000, 600);
+    // The control's width and height count, its frame included.
+    v.resize(800, 600);
+    v.ZoomToWidth();
+    EXPECT_EQ(v.Zoom(), 91); // round(800 / 794 x 90)
+    v.resize(800, 609);
+    v.ZoomToFit();
+    EXPECT_EQ(v.Zoom(), 52); // round(609 / 1123 x 95)
+    v.resize(2000, 600);
     v.ZoomToFit();
     EXPECT_EQ(v.Zoom(), 51); // round(600 / 1123 x 95), the width allows more
     EXPECT_EQ(v.ZoomState(), brZoomToFit);
-    SetViewSize(v, 400, 2000);
+    v.resize(400, 2000);
     EXPECT_EQ(v.Zoom(), 48) << "a resize fits again"; // round(400 / 794 x 95)
     EXPECT_EQ(v.Image()->size(), QSize(p.XSize(2100 * 0.48) + 4, p.YSize(2970 * 0.48) + 4));
 
     v.ZoomToWidth();
     EXPECT_EQ(v.Zoom(), 45); // round(400 / 794 x 90)
     EXPECT_EQ(v.ZoomState(), brZoomToWidth);
-    SetViewSize(v, 800, 300);
+    v.resize(800, 300);
     EXPECT_EQ(v.Zoom(), 91);
 
     v.SetZoom(120);
     EXPECT_EQ(v.ZoomState(), brZoomOther);
-    SetViewSize(v, 500, 500);
+    v.resize(500, 500);
     EXPECT_EQ(v.Zoom(), 120) << "a fixed zoom stays";
 
     // A fit beyond the limits leaves the zoom as it was, but still fits from now on.
-    SetViewSize(v, 3, 3);
+    v.resize(3, 3);
     v.ZoomToFit();
     EXPECT_EQ(v.Zoom(), 120);
     EXPECT_EQ(v.ZoomState(), brZoomToFit);
@@ -149,7 +149,7 @@ TEST(BRPreview, FitAndWidthFollowTheViewAndTheResizes)
     // Without a printer: the Letter figures.
     TBRPreview none;
     none.show();
-    SetViewSize(none, 300, 300);
+    none.resize(300, 300);
     none.ZoomToFit();
     EXPECT_EQ(none.Zoom(), 102); // round(300 / 279.4 x 95)
     none.ZoomToWidth();
@@ -160,7 +160,7 @@ TEST(BRPreview, ASmallerImageIsCentredALargerOneStartsAtTheCorner)
 {
     ShownJob job(1, true);
     TBRPreview& v = job.v;
-    SetViewSize(v, 1200, 1300);
+    v.resize(1200, 1300);
     v.SetZoom(100);
     const QSize image = v.Image()->size();
     EXPECT_EQ(image, QSize(794 + 4, 1123 + 4));

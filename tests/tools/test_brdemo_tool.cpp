@@ -225,18 +225,27 @@ TEST_F(BrdemoTool, PreviewShots)
     EXPECT_EQ(r.out, "zoom 100\nimage 798x1127\npage 2\n");
     EXPECT_EQ(QImage(shot).size(), QSize(900, 700));
 
-    // Fit: the whole page in view.
-    r = Brdemo({"run", layout, "--csv", people, "--preview", "--view", "600x800", "--zoom", "fit", "--shot", shot});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QList<QByteArray> lines = r.out.split('\n');
-    ASSERT_GE(lines.size(), 3);
-    const int zoom = lines[0].mid(5).toInt();
-    EXPECT_GE(zoom, 66); // round(800 / 1123 x 95) less a frame of a few pixels
-    EXPECT_LE(zoom, 68);
-    // The paper (0.1 mm) at the zoom, in pixels at 96 per inch, and the frame.
-    EXPECT_EQ(lines[1], "image " + QByteArray::number(qRound(2100 * zoom / 100.0 * 96 / 254) + 4) + "x" +
-                            QByteArray::number(qRound(2970 * zoom / 100.0 * 96 / 254) + 4));
-    EXPECT_EQ(lines[2], "page 1");
+    // Fit and width are figured on the control's own width and height, frame
+    // and all: round(H / 1123 x 95) or round(W / 794 x 95), the smaller, and
+    // round(W / 794 x 90).
+    struct Case {
+        const char *view, *zoom;
+        int expect;
+    } cases[] = {
+        {"600x800", "fit", 68},  {"800x609", "fit", 52},   {"800x600", "fit", 51},  {"300x900", "fit", 36},
+        {"800x600", "width", 91}, {"1200x400", "width", 136}, {"640x480", "width", 73},
+    };
+    for (const Case& c : cases) {
+        r = Brdemo({"run", layout, "--csv", people, "--preview", "--view", c.view, "--zoom", c.zoom, "--shot", shot});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QList<QByteArray> lines = r.out.split('\n');
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], "zoom " + QByteArray::number(c.expect)) << c.view << " " << c.zoom;
+        // The paper (0.1 mm) at the zoom, in pixels at 96 per inch, and the frame.
+        EXPECT_EQ(lines[1], "image " + QByteArray::number(qRound(2100 * c.expect / 100.0 * 96 / 254) + 4) + "x" +
+                                QByteArray::number(qRound(2970 * c.expect / 100.0 * 96 / 254) + 4));
+        EXPECT_EQ(lines[2], "page 1");
+    }
 
     // Options only with their mode.
     for (const QStringList& bad : {QStringList{"--preview"}, QStringList{"--trace", "--shot", shot},
