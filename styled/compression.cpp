@@ -7,7 +7,10 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,6 +40,31 @@ inline void PutWord(uint8_t* p, unsigned w)
 {
     p[0] = static_cast<uint8_t>(w >> 8);
     p[1] = static_cast<uint8_t>(w);
+}
+
+// Eight bytes through a register: the two places may be as close as eight.
+inline void CopyPiece(uint8_t* to, const uint8_t* from)
+{
+    uint64_t piece;
+    std::memcpy(&piece, from, 8);
+    std::memcpy(to, &piece, 8);
+}
+
+// Copies `len` (at most MaxCopy) bytes from `offset` back to `to`, which has
+// room for 24. Eight bytes at a time, in order, when they are at least eight
+// apart: each piece reads only bytes already written; the tail beyond `len`
+// is overwritten later. Closer copies overlap what they write: byte by byte.
+inline void CopyMatch(uint8_t* to, size_t offset, size_t len)
+{
+    const uint8_t* from = to - offset;
+    if (offset >= 8) {
+        CopyPiece(to, from);
+        CopyPiece(to + 8, from + 8);
+        CopyPiece(to + 16, from + 16);
+    } else {
+        for (size_t k = 0; k < len; ++k)
+            to[k] = from[k];
+    }
 }
 
 } // namespace
@@ -134,9 +162,12 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
         return 0;
     uint8_t* out = dest.data();
     size_t op = 0;
-    unsigned control = (static_cast<unsigned>(src[1]) << 8) | src[2];
-    int bitsLeft = 16;
     size_t p = 3;
+    // The control word in the top half, one marker bit below it: when only
+    // the marker is left at the top, the word's items are done.
+    constexpr uint32_t WordDone = 0x80000000u;
+    auto word = [&](size_t at) { return (static_cast<uint32_t>((src[at] << 8) | src[at + 1]) << 16) | 0x8000u; };
+    uint32_t control = word(1);
     auto need = [&](size_t n) {
         if (size - p < n)
             Damaged(QString::fromUtf8(SStyItemBeyondBlock));
@@ -146,39 +177,71 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
             Damaged(StyFormatText(SStyOutputTooLarge, {static_cast<qint64>(cap)}));
     };
     while (p < size) {
-        if (bitsLeft == 0) {
+        if (control == WordDone) {
             need(2);
-            control = (static_cast<unsigned>(src[p]) << 8) | src[p + 1];
+            control = word(p);
             p += 2;
-            bitsLeft = 16;
+            // When a whole word's items are within reach of both ends, its
+            // literals and copies need no checks of their own.
+            if (size - p >= 16 * 4 + 16 && cap - op >= 16 * 24)
+                while (control != WordDone) {
+                    if (const int literals = std::countl_zero(control)) {
+                        std::memcpy(out + op, src + p, 16);
+                        op += literals;
+                        p += literals;
+                        control <<= literals;
+                        continue;
+                    }
+                    const size_t offset = (static_cast<size_t>(src[p]) << 4) | (src[p + 1] >> 4);
+                    if (offset == 0)
+                        break; // a run: the general path checks its room
+                    const size_t len = (src[p + 1] & 15) + MinCopy;
+                    if (offset > op)
+                        Damaged(StyFormatText(SStyCopyBeforeStart,
+                                              {static_cast<qint64>(offset), static_cast<qint64>(op)}));
+                    CopyMatch(out + op, offset, len);
+                    op += len;
+                    p += 2;
+                    control <<= 1;
+                }
             continue;
         }
-        if (control & 0x8000) {
-            need(2);
-            const size_t offset = (static_cast<size_t>(src[p]) << 4) | (src[p + 1] >> 4);
-            if (offset != 0) {
-                const size_t len = (src[p + 1] & 15) + MinCopy;
-                if (offset > op)
-                    Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(op)}));
-                room(len);
-                // Byte by byte: a copy may overlap what it writes.
-                for (size_t k = 0; k < len; ++k, ++op)
-                    out[op] = out[op - offset];
-                p += 2;
-            } else {
-                need(4);
-                const size_t len = ((static_cast<size_t>(src[p + 1]) << 8) | src[p + 2]) + MinRun;
-                room(len);
-                std::fill(out + op, out + op + len, src[p + 3]);
-                op += len;
-                p += 4;
-            }
-        } else {
-            room(1);
-            out[op++] = src[p++];
+        if (const int literals = std::countl_zero(control)) {
+            // Every literal the word marks in a row, in one copy.
+            const size_t n = std::min(static_cast<size_t>(literals), size - p);
+            room(n);
+            if (size - p >= 16 && cap - op >= 16)
+                std::memcpy(out + op, src + p, 16); // fixed size: no call; the rest is overwritten later
+            else
+                std::memcpy(out + op, src + p, n);
+            op += n;
+            p += n;
+            control <<= literals;
+            continue;
         }
-        control = (control << 1) & 0xFFFF;
-        --bitsLeft;
+        need(2);
+        const size_t offset = (static_cast<size_t>(src[p]) << 4) | (src[p + 1] >> 4);
+        if (offset != 0) {
+            const size_t len = (src[p + 1] & 15) + MinCopy;
+            if (offset > op)
+                Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(op)}));
+            room(len);
+            if (cap - op >= 24)
+                CopyMatch(out + op, offset, len);
+            else
+                for (size_t k = 0; k < len; ++k)
+                    out[op + k] = out[op + k - offset];
+            op += len;
+            p += 2;
+        } else {
+            need(4);
+            const size_t len = ((static_cast<size_t>(src[p + 1]) << 8) | src[p + 2]) + MinRun;
+            room(len);
+            std::memset(out + op, src[p + 3], len);
+            op += len;
+            p += 4;
+        }
+        control <<= 1;
     }
     return static_cast<int>(op);
 }
@@ -223,13 +286,18 @@ void StyCompressStream(QIODevice& source, QIODevice& dest, qint64 count)
     StySeek(dest, end);
 }
 
-void StyDecompressStream(QIODevice& source, QIODevice& dest)
+namespace {
+
+// Reads one block stream from `source` and hands each block's bytes to
+// `take`. Block lengths outside 0..StyStreamBlockMax, blocks the total does
+// not hold and a truncated stream raise.
+template <typename Take>
+void ReadBlocks(QIODevice& source, Take&& take)
 {
     const int32_t declared = StyReadInt32(source);
     if (declared < 0)
         Damaged(StyFormatText(SStyBadStreamTotal, {declared}));
     std::vector<uint8_t> in(StyStreamBlockMax);
-    std::vector<uint8_t> out(StyStreamBlockInput);
     // A total of 0 is the stream of no bytes: it has no block to read.
     int64_t total = declared;
     while (total > 0) {
@@ -239,10 +307,20 @@ void StyDecompressStream(QIODevice& source, QIODevice& dest)
         if (4 + static_cast<int64_t>(len) > total)
             Damaged(StyFormatText(SStyBadStreamTotal, {declared}));
         StyReadBuffer(source, in.data(), len);
-        const int n = StyDecompress(std::span(in.data(), static_cast<size_t>(len)), out);
-        StyWriteBuffer(dest, out.data(), n);
+        take(std::span<const uint8_t>(in.data(), static_cast<size_t>(len)));
         total -= 4 + static_cast<int64_t>(len);
     }
+}
+
+} // namespace
+
+void StyDecompressStream(QIODevice& source, QIODevice& dest)
+{
+    std::vector<uint8_t> out(StyStreamBlockInput);
+    ReadBlocks(source, [&](std::span<const uint8_t> block) {
+        const int n = StyDecompress(block, out);
+        StyWriteBuffer(dest, out.data(), n);
+    });
 }
 
 QByteArray StyCompressStream(const QByteArray& data)
@@ -264,10 +342,13 @@ QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed)
     in.setData(stream);
     in.open(QIODevice::ReadOnly);
     QByteArray data;
-    QBuffer out(&data);
-    out.open(QIODevice::WriteOnly);
-    StyDecompressStream(in, out);
-    out.close();
+    // Each block straight into the end of the result.
+    ReadBlocks(in, [&](std::span<const uint8_t> block) {
+        const qsizetype at = data.size();
+        data.resize(at + StyStreamBlockInput);
+        const int n = StyDecompress(block, std::span(reinterpret_cast<uint8_t*>(data.data()) + at, StyStreamBlockInput));
+        data.resize(at + n);
+    });
     if (consumed)
         *consumed = in.pos();
     return data;

@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace qvbench {
@@ -34,5 +37,30 @@ inline Spread SpreadOf(std::vector<double> v)
 }
 
 inline double Median(std::vector<double> v) { return SpreadOf(std::move(v)).median; }
+
+// The process's peak resident memory starts again from what it holds now,
+// after the allocator has given back what it keeps free.
+inline void ResetPeakMemory()
+{
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The process's peak resident memory since the start or the last reset, in MB.
+inline double PeakMemoryMB()
+{
+    double kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                kb = std::atof(line + 6);
+        std::fclose(f);
+    }
+    return kb / 1024;
+}
 
 } // namespace qvbench

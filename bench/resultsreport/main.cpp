@@ -4,7 +4,8 @@
 // Beside (c), measured in the same run: the same rows, texts and boxes drawn
 // with QPainter straight into QPdfWriter, and (c) as a multiple of it. Then
 // (a) for a group report of about 10 pages: the first page must not wait for
-// the whole report. Three rounds each; min / median / max.
+// the whole report. The process's peak memory while the large preview is
+// made, beside what it held before. Three rounds each; min / median / max.
 //   bench_resultsreport [RUNS]      (31,000 runs in the large group by default)
 #include "app/data_module.h"
 #include "bench/common/bench_support.h"
@@ -64,10 +65,10 @@ struct Series {
     std::vector<double> ms;
     void Add(double v) { ms.push_back(v); }
     double Median() const { return qvbench::Median(ms); }
-    void Print(const char* what) const
+    void Print(const char* what, const char* unit = "ms") const
     {
         const qvbench::Spread s = qvbench::SpreadOf(ms);
-        std::printf("%-52s %9.1f / %9.1f / %9.1f ms\n", what, s.min, s.median, s.max);
+        std::printf("%-52s %9.1f / %9.1f / %9.1f %s\n", what, s.min, s.median, s.max, unit);
     }
 };
 
@@ -211,12 +212,16 @@ int main(int argc, char** argv)
     w.SetSelectionIndex(1);
     w.SelectionClick();
 
-    Series firstPage, allPages, exported, peer, firstSmall;
+    Series firstPage, allPages, exported, peer, firstSmall, held, peak, growth;
     int pages = 0, smallPages = 0, peerPages = 0;
     const QString ours = dir.filePath(QStringLiteral("export.pdf"));
     const QString theirs = dir.filePath(QStringLiteral("qpdfwriter.pdf"));
     for (int round = 0; round < 3; ++round) {
+        qvbench::ResetPeakMemory();
+        held.Add(qvbench::PeakMemoryMB());
         const auto [a, b] = PreviewGroup(w, 1);
+        peak.Add(qvbench::PeakMemoryMB());
+        growth.Add(peak.ms.back() - held.ms.back());
         firstPage.Add(a);
         allPages.Add(b);
         pages = w.Preview->Printer()->PageCount();
@@ -245,5 +250,8 @@ int main(int argc, char** argv)
     peer.Print("peer: QPainter straight into QPdfWriter");
     std::printf("(c) / peer: %.2f x\n", exported.Median() / peer.Median());
     firstSmall.Print("(a) request to page 1 painted, small report");
+    held.Print("memory held at the large preview's request", "MB");
+    peak.Print("peak memory while the large preview is made", "MB");
+    growth.Print("peak above what was held at the request", "MB");
     return 0;
 }
