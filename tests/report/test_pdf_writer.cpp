@@ -208,8 +208,10 @@ TEST(BRPdfWriter, TextsAreEscapedAfterConversionToTheirCodePage)
     d.Text(100, 200, QStringLiteral("Müller €5 Ω"));
     const QByteArray content = PageContent(PdfObjects(d.Finish()), 0);
     EXPECT_TRUE(content.contains(" Tm (a\\\\b \\(c\\) d) Tj\r\n")) << content.constData();
-    // Code page 1252: ü FC, € 80; no Omega there.
-    EXPECT_TRUE(content.contains(" Tm (M\xFCller \x80" "5 ?) Tj\r\n")) << content.toHex().constData();
+    // Code page 1252: ü FC, € 80; Omega is not there: the font's second
+    // encoding has it at its first code, 33.
+    EXPECT_TRUE(content.contains(" Tm (M\xFCller \x80" "5 ) Tj /F01 ")) << content.constData();
+    EXPECT_TRUE(content.contains(" Tf (!) Tj\r\n")) << content.constData();
 }
 
 TEST(BRPdfWriter, NumbersKeepTheirPointWhateverTheSeparatorOrLocale)
