@@ -297,6 +297,7 @@ private:
     std::atomic<bool> workerActive_{false};
     uint64_t previewJob_ = 0; // number of the last preview started (UI thread)
     bool settingsApplied_ = false; // the job's printer has the report's settings already
+    bool previewClaimed_ = false;  // Preview began the job its worker is about to generate
     std::jthread worker_;
     std::unique_ptr<TBRReportWindow> window_;
     std::unique_ptr<TBRMetafile> pageOne_;
