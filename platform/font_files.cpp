@@ -171,6 +171,17 @@ int FontFile::Advance(char32_t ch) const
     return static_cast<int>(adv);
 }
 
+bool FontFile::HasGlyph(char32_t ch) const
+{
+    if (d_->symbolOnly)
+        return ch < 0x100 && (FT_Get_Char_Index(d_->face, ch) != 0 || FT_Get_Char_Index(d_->face, 0xF000 + ch) != 0);
+    return FT_Get_Char_Index(d_->face, ch) != 0;
+}
+
+int FontFile::UnderlinePosition() const { return d_->face->underline_position; }
+
+int FontFile::UnderlineThickness() const { return d_->face->underline_thickness; }
+
 int FontFile::Ascender() const
 {
     const auto* hhea = d_->Table<TT_HoriHeader>(FT_SFNT_HHEA);

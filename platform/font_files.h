@@ -7,6 +7,8 @@
 //                                          not bitmaps); tests may replace the query
 //   FontFile f(path, index)             opens one face; raises qv::Exception
 //     UnitsPerEm, Advance(ch)           unscaled, in font units, no kerning
+//     HasGlyph(ch)                      the font draws the character itself
+//     UnderlinePosition, -Thickness     the middle of the underline and its width
 //     Ascender, Descender               the horizontal header's values
 //     BBox                              the font header's box
 //     FamilyClass                       the OS/2 family class (class << 8 | subclass)
@@ -62,6 +64,12 @@ public:
     // The advance of the character's glyph; a character the font lacks gets
     // the advance of its missing-glyph box, which is what a viewer draws.
     int Advance(char32_t ch) const;
+    // False where a viewer would draw the missing-glyph box.
+    bool HasGlyph(char32_t ch) const;
+    // Font units; the position is that of the line's middle, negative below
+    // the baseline. 0 when the font gives none.
+    int UnderlinePosition() const;
+    int UnderlineThickness() const;
     int Ascender() const;
     int Descender() const; // negative below the baseline
     FontBox BBox() const;

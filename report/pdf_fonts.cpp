@@ -8,11 +8,14 @@
 #include "report/error.h"
 #include "report/pdf_glyph_names.h"
 
+#include <QHash>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -132,13 +135,51 @@ QByteArray PdfFontName(const QString& name, bool bold, bool italic)
     return out;
 }
 
-QByteArray PdfGlyphName(char32_t ch)
+namespace {
+
+// The glyph list's name for the character, or null.
+const char* ListedGlyphName(char32_t ch)
 {
     const TBRGlyphName* end = kGlyphNames + kGlyphNameCount;
     const TBRGlyphName* it = std::lower_bound(kGlyphNames, end, ch,
                                               [](const TBRGlyphName& g, char32_t c) { return g.unicode < c; });
-    if (it != end && it->unicode == ch)
-        return QByteArray(it->name);
+    return it != end && it->unicode == ch ? it->name : nullptr;
+}
+
+// Character -> its code in the page, for the page's single-byte characters.
+const QHash<char32_t, uint8_t>& PageCodes(int codePage)
+{
+    static std::mutex lock;
+    static std::map<int, QHash<char32_t, uint8_t>> pages;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = pages.find(codePage);
+    if (it == pages.end()) {
+        QHash<char32_t, uint8_t> codes;
+        const qv::CodePageTable& chars = qv::CodePageChars(codePage);
+        for (int code = 255; code >= 1; --code) // the lowest code wins
+            if (chars[code] != 0)
+                codes.insert(chars[code], static_cast<uint8_t>(code));
+        it = pages.emplace(codePage, std::move(codes)).first;
+    }
+    return it->second;
+}
+
+// "/Differences [ first /name ... ]" for consecutive codes from `first`.
+QByteArray NamedCodes(int first, const std::vector<char32_t>& chars)
+{
+    QByteArray out = " <</Type/Encoding /Differences [ " + Num(first) + ' ';
+    for (char32_t ch : chars)
+        out += '/' + PdfGlyphName(ch) + ' ';
+    out += "]/BaseEncoding /WinAnsiEncoding>>";
+    return out;
+}
+
+} // namespace
+
+QByteArray PdfGlyphName(char32_t ch)
+{
+    if (const char* name = ListedGlyphName(ch))
+        return QByteArray(name);
     const QByteArray hex = QByteArray::number(static_cast<uint32_t>(ch), 16).toUpper();
     return ch <= 0xFFFF ? "uni" + hex.rightJustified(4, '0') : "u" + hex.rightJustified(5, '0');
 }
@@ -192,6 +233,7 @@ TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandlin
         throw EBRError(QStringLiteral("Font widths for \"%1\" not obtainable (%2)").arg(key, e.Message()));
     }
     f.file = match.path;
+    f.fileIndex = match.index;
     const int upem = std::max(file->UnitsPerEm(), 1);
 
     f.codePage = qv::CodePageOfCharset(spec.charset);
@@ -221,6 +263,10 @@ TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandlin
     const qv::FontBox box = file->BBox();
     f.bbox = {PerMille(box.xMin, upem), PerMille(box.yMin, upem), PerMille(box.xMax, upem), PerMille(box.yMax, upem)};
     f.italicAngle = file->ItalicAngle();
+    if (file->UnderlineThickness() > 0) {
+        f.underlinePosition = PerMille(file->UnderlinePosition(), upem);
+        f.underlineThickness = PerMille(file->UnderlineThickness(), upem);
+    }
     f.flags = PdfFontFlags(file->FamilyClass(), file->SymbolEncoded());
 
     // A collection or compact outlines cannot be embedded as a TrueType file;
@@ -277,10 +323,128 @@ std::vector<QByteArray> TBRPdfFont::Objects(int fontIndex, int firstObject) cons
     return PdfTrueTypeFontObjects(trueType, fontIndex, firstObject);
 }
 
+qv::FontFile* TBRPdfFont::Face()
+{
+    if (!faceTried_) {
+        faceTried_ = true;
+        qv::FontFileMatch match;
+        if (Standard()) {
+            // The family part of the standard name: "Helvetica-Bold" -> Helvetica.
+            match = qv::FindFontFile(standardName.section(QLatin1Char('-'), 0, 0), spec.bold, spec.italic);
+        } else {
+            match.path = trueType.file;
+            match.index = trueType.fileIndex;
+        }
+        if (!match.path.isEmpty()) {
+            try {
+                face_ = std::make_shared<qv::FontFile>(match);
+            } catch (const qv::Exception&) {
+                face_.reset();
+            }
+        }
+    }
+    return face_.get();
+}
+
+std::pair<int, uint8_t> TBRPdfFont::ExtraCode(char32_t ch)
+{
+    if (auto it = codes_.find(ch); it != codes_.end())
+        return it->second;
+    std::pair<int, uint8_t> code{0, '?'};
+    // Symbol, ZapfDingbats and symbol-encoded TrueType fonts draw by code, not by name.
+    const bool symbolic = Standard() && (standardName == QLatin1String("Symbol") ||
+                                         standardName == QLatin1String("ZapfDingbats"));
+    qv::FontFile* face = symbolic ? nullptr : Face();
+    // Without a face a standard font is trusted with the glyphs every reader knows by name.
+    const bool has = face ? !face->SymbolEncoded() && face->HasGlyph(ch)
+                          : !symbolic && Standard() && ListedGlyphName(ch) != nullptr;
+    if (has) {
+        if (extra_.empty() || extra_.back().chars.size() >= static_cast<size_t>(ExtraCodes))
+            extra_.emplace_back();
+        Extra& e = extra_.back();
+        code = {static_cast<int>(extra_.size()), static_cast<uint8_t>(FirstExtraCode + e.chars.size())};
+        e.chars.push_back(ch);
+        if (!Standard())
+            e.widths.push_back(face ? PerMille(face->Advance(ch), std::max(face->UnitsPerEm(), 1)) : 0);
+    }
+    codes_.emplace(ch, code);
+    return code;
+}
+
+std::vector<TBRPdfTextRun> TBRPdfFont::Encode(const QString& text)
+{
+    std::vector<TBRPdfTextRun> runs;
+    auto put = [&runs](int encoding, char byte) {
+        if (runs.empty() || runs.back().encoding != encoding)
+            runs.push_back({encoding, QByteArray()});
+        runs.back().bytes += byte;
+    };
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (!text.isEmpty())
+            runs.push_back({0, text.toLatin1()});
+        return runs;
+    }
+    const QHash<char32_t, uint8_t>& page = PageCodes(CodePage());
+    const bool pageKnown = !page.isEmpty();
+    for (uint ch : text.normalized(QString::NormalizationForm_C).toUcs4()) {
+        if (ch < 0x80 && (ch < 0x20 || !pageKnown)) {
+            put(0, static_cast<char>(ch));
+            continue;
+        }
+        if (auto it = page.constFind(ch); it != page.constEnd()) {
+            put(0, static_cast<char>(*it));
+            continue;
+        }
+        const auto [encoding, code] = ExtraCode(ch);
+        put(encoding, static_cast<char>(code));
+    }
+    return runs;
+}
+
+QByteArray TBRPdfFont::EncodingObject(int encoding, int fontIndex, int fontObject) const
+{
+    const Extra& e = extra_.at(static_cast<size_t>(encoding - 1));
+    const QByteArray differences = NamedCodes(FirstExtraCode, e.chars);
+    if (Standard())
+        return "<<\r\n/Type /Font\r\n/Subtype /Type1\r\n" + ResourceName(fontIndex) + "\r\n/BaseFont /" +
+               standardName.toLatin1() + "\r\n/Encoding " + differences + "\r\n>>\r\n";
+    QByteArray widths = "/Widths [ ";
+    for (int w : e.widths)
+        widths += Num(w) + ' ';
+    widths += " ]";
+    return "<<\r\n/Type /Font\r\n/Subtype /TrueType\r\n" + ResourceName(fontIndex) + "\r\n/BaseFont /" +
+           trueType.name + "\r\n/FirstChar " + Num(FirstExtraCode) + "\r\n/LastChar " +
+           Num(FirstExtraCode + static_cast<int>(e.chars.size()) - 1) + "\r\n" + widths + "\r\n/Encoding " +
+           differences + "\r\n/FontDescriptor " + Num(fontObject + 1) + " 0 R\r\n>>\r\n";
+}
+
+TBRPdfDecoration TBRPdfFont::Decoration()
+{
+    TBRPdfDecoration d;
+    auto fromFace = [&d](const qv::FontFile& face) {
+        const int upem = std::max(face.UnitsPerEm(), 1);
+        if (face.UnderlineThickness() > 0) {
+            d.underline = PerMille(face.UnderlinePosition(), upem);
+            d.thickness = PerMille(face.UnderlineThickness(), upem);
+        }
+        // The strike-out line a third of the ascent up, where the page draws it.
+        d.strikeOut = PerMille(face.Ascender(), upem) / 3.0;
+    };
+    if (!Standard()) {
+        d.underline = trueType.underlinePosition;
+        d.thickness = trueType.underlineThickness;
+        d.strikeOut = trueType.ascent / 3.0;
+    } else if (qv::FontFile* face = Face()) {
+        fromFace(*face);
+    }
+    return d;
+}
+
 TBRPdfFont PdfFont(const TBRPdfFontSpec& spec, TBRPdfFontHandling handling, const TDictionary* customWidths,
                    const TDictionary* customEncodings, const QStringList& fontMap)
 {
     TBRPdfFont f;
+    f.spec = spec;
     if (handling == pfhStandard)
         f.standardName = PdfStandardFontName(spec.name, spec.bold, spec.italic, fontMap);
     else

@@ -15,6 +15,11 @@
 //   PdfFontName       the font's name in the file: "TimesNewRoman,BoldItalic"
 //   PdfGlyphName      a character's glyph name: "adieresis", or "uni0410"
 //   PdfDifferences    the /Encoding value naming every code of a code page
+//   TBRPdfFont::Encode  a text as the bytes of the font's encodings: its code
+//     page first; characters outside the page go through further encodings
+//     of the same font (further font resources, /Differences naming exactly
+//     those glyphs), made as texts need them; only a character the font
+//     itself lacks becomes "?"
 // Object bodies are complete lines ending in CR LF, without "n 0 obj" and
 // "endobj"; numbers are written without regard to any locale.
 #include "platform/code_pages.h"
@@ -25,7 +30,13 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+namespace qv {
+class FontFile;
+}
 
 enum TBRPdfFontHandling : uint8_t { pfhStandard = 0, pfhEmbedTrueType = 1, pfhNameTrueType = 2 };
 
@@ -82,6 +93,10 @@ struct TBRPdfTrueTypeFont {
     std::array<int, 4> bbox{}; // xMin yMin xMax yMax
     double italicAngle = 0;    // degrees
     QString file;              // the font file measured
+    int fileIndex = 0;         // the face inside it
+    // The lines under and through a text, 1/1000 em: the underline's middle
+    // (negative below the baseline) and width.
+    int underlinePosition = -100, underlineThickness = 50;
     QByteArray fontFile;       // the embedded file; empty when only named
     bool Embedded() const { return !fontFile.isEmpty(); }
     int ObjectCount() const { return Embedded() ? 4 : 2; }
@@ -107,16 +122,68 @@ QByteArray PdfType1FontObject(int fontIndex, const QString& baseFont);
 // font, its descriptor and, when embedded, the file stream and its length.
 std::vector<QByteArray> PdfTrueTypeFontObjects(const TBRPdfTrueTypeFont& font, int fontIndex, int firstObject);
 
+// A piece of a text in one of its font's encodings: 0 is the font's own
+// (its code page), 1 and on the further encodings.
+struct TBRPdfTextRun {
+    int encoding = 0;
+    QByteArray bytes;
+};
+
+// Where a font's underline and strike-out lines lie, 1/1000 em: the middle of
+// each line above the baseline (negative below) and their width.
+struct TBRPdfDecoration {
+    double underline = -100, strikeOut = 239, thickness = 50;
+};
+
 // A used font of the file, whatever the handling: a standard font (one
-// object) or a TrueType font (2 or 4 objects).
+// object) or a TrueType font (2 or 4 objects), and one object for each
+// further encoding.
 struct TBRPdfFont {
+    TBRPdfFontSpec spec;         // the report font it stands for
     QString standardName;        // set for a standard font
     TBRPdfTrueTypeFont trueType; // the rest for a TrueType font
     bool Standard() const { return !standardName.isEmpty(); }
     int ObjectCount() const { return Standard() ? 1 : trueType.ObjectCount(); }
-    // Texts in this font go out as ToCodePage(text, CodePage()), then escaped.
+    // The code page of the font's own encoding.
     int CodePage() const { return Standard() ? 1252 : trueType.codePage; }
     std::vector<QByteArray> Objects(int fontIndex, int firstObject) const;
+
+    // The text (composed first) cut where it changes encoding; consecutive
+    // characters of one encoding share a run. Codes of further encodings run
+    // from FirstExtraCode on, kept for the whole document, a new encoding
+    // begun when one is full. A symbol font has its own encoding only.
+    std::vector<TBRPdfTextRun> Encode(const QString& text);
+    int EncodingCount() const { return 1 + static_cast<int>(extra_.size()); }
+    // The object of further encoding e (from 1), named /F<fontIndex>: a
+    // standard font of the same name, or a TrueType font sharing the
+    // descriptor (and embedded file) of the font's objects from fontObject.
+    QByteArray EncodingObject(int encoding, int fontIndex, int fontObject) const;
+    // The characters of further encoding e, by code from FirstExtraCode.
+    const std::vector<char32_t>& EncodingChars(int encoding) const { return extra_.at(encoding - 1).chars; }
+    TBRPdfDecoration Decoration();
+
+    // Codes below are left alone: control codes, and the space, which word
+    // spacing would widen.
+    static constexpr int FirstExtraCode = 33;
+    static constexpr int ExtraCodes = 256 - FirstExtraCode;
+
+private:
+    struct Extra {
+        std::vector<char32_t> chars;
+        std::vector<int> widths; // 1/1000 em, TrueType only
+    };
+    // The installed face that tells which characters the font has: the
+    // measured file, or for a standard font the face this system draws it
+    // with. Null when none can be opened.
+    qv::FontFile* Face();
+    // Encoding and code of a character outside the code page; encoding 0
+    // for a character the font lacks.
+    std::pair<int, uint8_t> ExtraCode(char32_t ch);
+
+    std::vector<Extra> extra_;
+    std::unordered_map<char32_t, std::pair<int, uint8_t>> codes_;
+    std::shared_ptr<qv::FontFile> face_;
+    bool faceTried_ = false;
 };
 
 // Handling 0 maps the requested face through the font map; 1 and 2 measure the

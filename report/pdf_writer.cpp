@@ -269,6 +269,19 @@ void Hatch(QByteArray& out, TBRBrushStyle style, QRgb colour, double x, double y
     out += "S\r\n";
 }
 
+// The page's dash patterns, in units of the line's width (a line thinner
+// than a point counts as one): dash 4, gap 2, dot 1. Empty for a solid line.
+std::vector<int> DashPattern(TBRPenStyle style)
+{
+    switch (style) {
+    case TBRPenStyle::Dash: return {4, 2};
+    case TBRPenStyle::Dot: return {1, 2};
+    case TBRPenStyle::DashDot: return {4, 2, 1, 2};
+    case TBRPenStyle::DashDotDot: return {4, 2, 1, 2, 1, 2};
+    default: return {};
+    }
+}
+
 TBRPdfShapeKind KindOf(TBRShapeType t)
 {
     switch (t) {
@@ -308,6 +321,7 @@ void TBRPDFDocumentFilter::Start(int pageWidth, int pageLength, const TBRFont& f
     firstPage_ = true;
     fonts_.clear();
     fontIndex_.clear();
+    resources_ = 0;
     if (pageWidth > 0 && pageLength > 0) {
         paperWidth_ = pageWidth * PointsPerTenthMm;
         paperHeight_ = pageLength * PointsPerTenthMm;
@@ -371,7 +385,7 @@ const QFontMetrics& TBRPDFDocumentFilter::Metrics(const TBRFontSpec& spec)
     return **it;
 }
 
-const TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
+TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
 {
     TBRPdfFontSpec spec;
     // A font without a name would give "/BaseFont /": the report's font stands in.
@@ -384,10 +398,18 @@ const TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFon
         return *f;
     auto used = std::make_unique<UsedFont>();
     used->font = PdfFont(spec, FontHandling, &customWidths_, &customEncodings_);
-    used->index = static_cast<int>(fonts_.size());
+    used->indices.push_back(resources_++);
     fontIndex_.insert(key, used.get());
     fonts_.push_back(std::move(used));
     return *fonts_.back();
+}
+
+int TBRPDFDocumentFilter::ResourceIndex(UsedFont& used, int encoding)
+{
+    // A further encoding gets its resource when a text first needs it.
+    while (static_cast<int>(used.indices.size()) <= encoding)
+        used.indices.push_back(resources_++);
+    return used.indices[static_cast<size_t>(encoding)];
 }
 
 void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRColor, TAlignment alignment,
@@ -396,18 +418,21 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     if (text.isEmpty())
         return;
     Page& page = PageInHand();
-    const UsedFont& used = FontFor(font);
+    UsedFont& used = FontFor(font);
     const int dpi = static_cast<int>(qv::Round(devPerTenthMmY_ * 254));
     const QFontMetrics& fm = Metrics(font.Spec(dpi));
     TBRPrinter* printer = Printer();
     double devX = printer ? printer->XPos(x) : static_cast<double>(RoundInt(x * devPerTenthMmX_));
     const int devY = printer ? printer->YPos(y) : static_cast<int>(RoundInt(y * devPerTenthMmY_));
-    // Aligned by the width the viewer draws: the font's own advances.
-    if (alignment != TAlignment::taLeftJustify) {
+    const bool decorated = font.Style & (fsUnderline | fsStrikeOut);
+    // Aligned and decorated by the width the viewer draws: the font's own advances.
+    double width = 0;
+    if (alignment != TAlignment::taLeftJustify || decorated) {
         QFont unhinted = BRQFont(font.Spec(dpi));
         unhinted.setHintingPreference(QFont::PreferNoHinting);
-        const double w = QFontMetricsF(unhinted).horizontalAdvance(text);
-        devX -= alignment == TAlignment::taRightJustify ? w : w / 2;
+        width = QFontMetricsF(unhinted).horizontalAdvance(text);
+        if (alignment != TAlignment::taLeftJustify)
+            devX -= alignment == TAlignment::taRightJustify ? width : width / 2;
     }
     const double px = devX * Across() + XOffset;
     const double baseline = (devY + fm.ascent()) * Down() + YOffset;
@@ -416,14 +441,42 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
 
     QByteArray& t = page.text;
     Colour(t, font.Color, " rg");
-    FontName(t, used.index);
-    t += ' ';
-    t += PdfShortNumber(size);
-    t += " Tf\r\n 1 0 0 1 ";
-    Coords(t, {px, py});
-    t += " Tm (";
-    Escaped(t, qv::ToCodePage(text, used.font.CodePage()));
-    t += ") Tj\r\n";
+    // One run per encoding of the font; each Tj goes on where the last ended.
+    bool first = true;
+    for (const TBRPdfTextRun& run : used.font.Encode(text)) {
+        if (!first)
+            t += ' ';
+        FontName(t, ResourceIndex(used, run.encoding));
+        t += ' ';
+        t += PdfShortNumber(size);
+        t += " Tf";
+        if (first) {
+            t += "\r\n 1 0 0 1 ";
+            Coords(t, {px, py});
+            t += " Tm";
+        }
+        t += " (";
+        Escaped(t, run.bytes);
+        t += ") Tj\r\n";
+        first = false;
+    }
+    if (decorated) {
+        // PDF texts have no such lines: they are drawn from the font's
+        // metrics, between two text objects.
+        const TBRPdfDecoration d = used.font.Decoration();
+        const double right = px + width * Across();
+        t += "ET\r\nq\r\n";
+        LineWidth(t, d.thickness * size / 1000, 2);
+        Colour(t, font.Color, " RG");
+        for (const auto& [on, at] : {std::pair{fsUnderline, d.underline}, std::pair{fsStrikeOut, d.strikeOut}}) {
+            if (!(font.Style & on))
+                continue;
+            const double ly = py + at * size / 1000;
+            Line(t, px, ly, right, ly);
+            t += " S\r\n";
+        }
+        t += "Q\r\nBT\r\n";
+    }
 }
 
 void TBRPDFDocumentFilter::GraphicItem(double x, double y, TBRPrintable* control)
@@ -457,6 +510,7 @@ void TBRPDFDocumentFilter::GraphicItem(double x, double y, TBRPrintable* control
         item.height = graphic->Height();
     }
     item.lineWidth = graphic->Pen.width;
+    item.style = graphic->Pen.style;
     item.pen = graphic->Pen.color;
     item.brush = graphic->Brush.color;
     item.hatch = graphic->Brush.style;
@@ -504,6 +558,23 @@ void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
     const double w = item.width * Across();
     const double h = item.height * Down();
     QByteArray& g = page.graphics;
+    // A dashed outline keeps its pattern (and the round ends a wide pen
+    // gives its dashes on the page) to itself; an open line is stroked
+    // without closing it, which would dash it back over itself.
+    const std::vector<int> dashes = item.filled ? std::vector<int>() : DashPattern(item.style);
+    const char* const strokeOp = dashes.empty() ? " s\r\n" : " S\r\n";
+    if (!dashes.empty()) {
+        const double unit = std::max(item.lineWidth, 1.0);
+        g += "q\r\n[";
+        for (size_t i = 0; i < dashes.size(); ++i) {
+            if (i > 0)
+                g += ' ';
+            g += PdfShortNumber(dashes[i] * unit);
+        }
+        g += "] 0 d\r\n";
+        if (item.lineWidth > 1)
+            g += "1 J\r\n";
+    }
     auto stroke = [&](int decimals, int width) {
         LineWidth(g, item.lineWidth, decimals, width);
         Colour(g, item.pen, " RG");
@@ -517,7 +588,7 @@ void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
             first = false;
             Line(g, s[0], s[1], s[2], s[3]);
         }
-        g += " s\r\n";
+        g += strokeOp;
     };
     switch (item.kind) {
     case pskRectangle:
@@ -565,11 +636,13 @@ void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
         LineWidth(g, item.lineWidth, 6);
         Colour(g, item.pen, " RG");
         Line(g, x, y, x + w, y - h);
-        g += " s\r\n";
+        g += strokeOp;
         break;
     case pskTopAndBottom: lines({{x, y, x + w, y}, {x, y - h, x + w, y - h}}); break;
     case pskLeftAndRight: lines({{x, y - h, x, y}, {x + w, y - h, x + w, y}}); break;
     }
+    if (!dashes.empty())
+        g += "Q\r\n";
 }
 
 void TBRPDFDocumentFilter::ImageItem(double x, double y, double width, double height, const QImage& picture,
@@ -668,16 +741,24 @@ void TBRPDFDocumentFilter::WriteDocument()
            "/ViewerPreferences << /HideToolbar false /FitWindow true >>\r\n>>\r\n");
     object("<<\r\n/Type /Outlines\r\n/Count 0\r\n>>\r\n");
 
-    // The page tree, with the fonts every page uses.
+    // The page tree, with the fonts every page uses: each font's objects,
+    // then one object per further encoding of it.
     int fontObjects = 0;
-    QByteArray resources = "/Resources << \r\n/Font << \r\n";
+    std::vector<int> resourceObjects(static_cast<size_t>(resources_), 0);
     for (const auto& f : fonts_) {
-        resources += "  ";
-        FontName(resources, f->index);
-        resources += ' ';
-        Int(resources, 2 * pageCount + 4 + fontObjects);
-        resources += " 0 R \r\n";
+        const int first = 2 * pageCount + 4 + fontObjects;
+        resourceObjects[static_cast<size_t>(f->indices[0])] = first;
         fontObjects += f->font.ObjectCount();
+        for (size_t e = 1; e < f->indices.size(); ++e)
+            resourceObjects[static_cast<size_t>(f->indices[e])] = 2 * pageCount + 4 + fontObjects++;
+    }
+    QByteArray resources = "/Resources << \r\n/Font << \r\n";
+    for (int index = 0; index < resources_; ++index) {
+        resources += "  ";
+        FontName(resources, index);
+        resources += ' ';
+        Int(resources, resourceObjects[static_cast<size_t>(index)]);
+        resources += " 0 R \r\n";
     }
     resources += "  >>\r\n/ProcSet ";
     Int(resources, 2 * pageCount + 5 + fontObjects);
@@ -720,11 +801,17 @@ void TBRPDFDocumentFilter::WriteDocument()
     }
 
     int number = 2 * pageCount + 4;
-    for (const auto& f : fonts_)
-        for (const QByteArray& body : f->font.Objects(f->index, number)) {
+    for (const auto& f : fonts_) {
+        const int first = number;
+        for (const QByteArray& body : f->font.Objects(f->indices[0], first)) {
             object(body);
             ++number;
         }
+        for (size_t e = 1; e < f->indices.size(); ++e) {
+            object(f->font.EncodingObject(static_cast<int>(e), f->indices[e], first));
+            ++number;
+        }
+    }
 
     QByteArray info = "<<\r\n/CreationDate (";
     info += PdfDate(CreationDate.isValid() ? CreationDate : QDateTime::currentDateTime());

@@ -44,6 +44,7 @@ struct TBRPdfShapeItem {
     TBRPdfShapeKind kind = pskRectangle;
     double x = 0, y = 0, width = 0, height = 0; // device units
     double lineWidth = 1;                      // points; 0 is the thinnest line
+    TBRPenStyle style = TBRPenStyle::Solid;    // dashes of an outline, as the page draws them
     QRgb pen = 0xFF000000, brush = 0xFFFFFFFF;
     bool filled = false; // filled with the brush, else outlined with the pen
     TBRBrushStyle hatch = TBRBrushStyle::Solid; // a hatched fill draws lines of the brush's colour
@@ -117,7 +118,9 @@ private:
     };
     struct UsedFont {
         TBRPdfFont font;
-        int index = 0;
+        // The font resource of each of its encodings (/F00 ...); the first
+        // is the font's own.
+        std::vector<int> indices;
     };
 
     void OpenPage();
@@ -126,7 +129,8 @@ private:
     // Points per device unit across and down.
     double Across() const { return ptPerDevX_; }
     double Down() const { return ptPerDevY_; }
-    const UsedFont& FontFor(const TBRFont& font);
+    UsedFont& FontFor(const TBRFont& font);
+    int ResourceIndex(UsedFont& used, int encoding);
     void PictureItem(TBRCustomDBImage& control);
     void WriteDocument();
 
@@ -138,6 +142,7 @@ private:
     double ptPerDevX_ = 0, ptPerDevY_ = 0;
     QString defaultFontName_ = QStringLiteral("Arial");
     std::vector<std::unique_ptr<UsedFont>> fonts_;
+    int resources_ = 0; // font resources given out
     QHash<QString, UsedFont*> fontIndex_;
     TDictionary customWidths_, customEncodings_;
     // Ascent and text widths as the page store's canvas measures them.

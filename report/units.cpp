@@ -261,7 +261,8 @@ void TBRFrame::Export(int left, int top, int right, int bottom, double hx, doubl
     auto send = [&](TBRShapeType kind, double x, double y, int w, int h) {
         TBRShape line;
         line.Shape = kind;
-        line.Pen = {Color, penWidth, Style};
+        // Solid whatever the Style: the canvas fills the strips, which have no dashes.
+        line.Pen = {Color, penWidth, TBRPenStyle::Solid};
         line.Brush = {Color, TBRBrushStyle::Clear};
         line.SetBounds(static_cast<int>(qv::Round(x)), static_cast<int>(qv::Round(y)), std::max(0, w), std::max(0, h));
         filter.GraphicItem(x, y, &line);

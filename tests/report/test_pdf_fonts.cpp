@@ -5,6 +5,7 @@
 
 #include "report/error.h"
 #include "platform/code_pages.h"
+#include "platform/font_files.h"
 #include "tests/common/mini_pdf.h"
 #include "tests/common/test_fonts.h"
 #include "tests/common/testenv.h"
@@ -380,4 +381,99 @@ TEST(PdfFonts, PdfToolsReadTheFontsBack)
     }
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("QV_KEEP_PDF"));
+}
+
+namespace {
+
+// The runs of a text as "encoding:bytes" words.
+QStringList Runs(TBRPdfFont& font, const QString& text)
+{
+    QStringList out;
+    for (const TBRPdfTextRun& r : font.Encode(text))
+        out << QString::number(r.encoding) + QLatin1Char(':') + QString::fromLatin1(r.bytes.toHex());
+    return out;
+}
+
+// The /Encoding value of a font object.
+QByteArray EncodingOf(const QByteArray& object)
+{
+    const qsizetype at = object.indexOf("/Encoding ") + 10;
+    return object.mid(at, object.indexOf("\r\n", at) - at);
+}
+
+} // namespace
+
+// Characters outside the font's code page get the codes of a further
+// encoding of the same font, from 33 on in the order they first come, kept
+// for later texts; the page's own characters keep their bytes, and only what
+// the font itself lacks becomes "?". The same under every font handling.
+TEST(PdfFonts, CharactersOutsideTheCodePageGoThroughAFurtherEncoding)
+{
+    const QString lacking = QString::fromUcs4(U"\U0010FFFD"); // no font draws this
+    for (TBRPdfFontHandling h : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
+        SCOPED_TRACE(static_cast<int>(h));
+        TBRPdfFont f = PdfFont(Spec("Arial"), h);
+        EXPECT_EQ(Runs(f, QStringLiteral("Hallo")), QStringList{"0:" + QByteArray("Hallo").toHex()});
+        EXPECT_EQ(Runs(f, QString()), QStringList());
+        EXPECT_EQ(f.EncodingCount(), 1);
+        // Ł ó d ź, blank, ő, " Müller" and the lacking one; ó, ü in the page.
+        EXPECT_EQ(Runs(f, QStringLiteral("Łódź ő Müller") + lacking),
+                  (QStringList{"1:21", "0:f364", "1:22", "0:20", "1:23", "0:204dfc6c6c65723f"}));
+        // Ł again, and an ó written as o plus its accent.
+        EXPECT_EQ(Runs(f, QStringLiteral("Łukasz o\u0301")), (QStringList{"1:21", "0:756b61737a20f3"}));
+        ASSERT_EQ(f.EncodingCount(), 2);
+        EXPECT_EQ(f.EncodingChars(1), (std::vector<char32_t>{U'Ł', U'ź', U'ő'}));
+
+        const QByteArray object = f.EncodingObject(1, 5, 40);
+        EXPECT_TRUE(object.startsWith("<<\r\n/Type /Font\r\n")) << object.constData();
+        EXPECT_TRUE(object.contains("\r\n/Name /F05\r\n")) << object.constData();
+        EXPECT_EQ(DifferencesMap(EncodingOf(object)),
+                  (std::map<int, QByteArray>{{33, "Lslash"}, {34, "zacute"}, {35, "ohungarumlaut"}}));
+        if (h == pfhStandard) {
+            EXPECT_TRUE(object.contains("/Subtype /Type1\r\n/Name /F05\r\n/BaseFont /Helvetica\r\n")) << object.constData();
+        } else {
+            // The same font, its descriptor shared: widths only for the codes used.
+            EXPECT_TRUE(object.contains("/BaseFont /Arial\r\n/FirstChar 33\r\n/LastChar 35\r\n/Widths [ 556 500 556  ]\r\n"))
+                << object.constData();
+            EXPECT_TRUE(object.contains("/FontDescriptor 41 0 R\r\n")) << object.constData();
+        }
+    }
+    // A Cyrillic font keeps its page's letters and adds the Latin ones it lacks.
+    TBRPdfFont cyrillic = PdfFont(Spec("DejaVu Sans", false, false, 204), pfhNameTrueType);
+    EXPECT_EQ(Runs(cyrillic, QStringLiteral("Привет Łódź")), (QStringList{"0:cff0e8e2e5f220", "1:2122", "0:64", "1:23"}));
+    EXPECT_EQ(cyrillic.EncodingChars(1), (std::vector<char32_t>{U'Ł', U'ó', U'ź'}));
+}
+
+// A further encoding holds the 223 codes 33..255; the next character
+// begins another, and a character keeps its code however often it comes.
+TEST(PdfFonts, AFullEncodingStartsAnother)
+{
+    TBRPdfFont f = PdfFont(Spec("DejaVu Sans"), pfhNameTrueType);
+    const qv::FontFile face(f.trueType.file, f.trueType.fileIndex);
+    const qv::CodePageTable& page = qv::CodePageChars(1252);
+    QString text;
+    int count = 0;
+    for (char32_t ch = 0x100; ch < 0x530; ++ch)
+        if (face.HasGlyph(ch) && std::find(page.begin(), page.end(), ch) == page.end()) {
+            text += QString::fromUcs4(&ch, 1);
+            ++count;
+        }
+    ASSERT_GT(count, 2 * TBRPdfFont::ExtraCodes);
+    const std::vector<TBRPdfTextRun> runs = f.Encode(text.normalized(QString::NormalizationForm_C));
+    EXPECT_EQ(f.EncodingCount(), 1 + (count + TBRPdfFont::ExtraCodes - 1) / TBRPdfFont::ExtraCodes);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0].encoding, 1);
+    EXPECT_EQ(runs[0].bytes.size(), TBRPdfFont::ExtraCodes);
+    EXPECT_EQ(static_cast<uint8_t>(runs[0].bytes.front()), 33);
+    EXPECT_EQ(static_cast<uint8_t>(runs[0].bytes.back()), 255);
+    EXPECT_EQ(runs[1].encoding, 2);
+    EXPECT_EQ(static_cast<uint8_t>(runs[1].bytes.front()), 33);
+    // Once more: the same codes, no further encoding.
+    const int encodings = f.EncodingCount();
+    std::vector<TBRPdfTextRun> again = f.Encode(text);
+    EXPECT_EQ(f.EncodingCount(), encodings);
+    ASSERT_EQ(again.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(again[i].bytes, runs[i].bytes);
+    EXPECT_EQ(f.EncodingChars(1).size(), static_cast<size_t>(TBRPdfFont::ExtraCodes));
 }

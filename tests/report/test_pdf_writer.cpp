@@ -2,6 +2,7 @@
 // documents read back by the PDF tools.
 #include "report/pdf_writer.h"
 
+#include "platform/font_files.h"
 #include "platform/format.h"
 #include "platform/round.h"
 #include "report/shapes.h"
@@ -208,8 +209,57 @@ TEST(BRPdfWriter, TextsAreEscapedAfterConversionToTheirCodePage)
     d.Text(100, 200, QStringLiteral("Müller €5 Ω"));
     const QByteArray content = PageContent(PdfObjects(d.Finish()), 0);
     EXPECT_TRUE(content.contains(" Tm (a\\\\b \\(c\\) d) Tj\r\n")) << content.constData();
-    // Code page 1252: ü FC, € 80; no Omega there.
-    EXPECT_TRUE(content.contains(" Tm (M\xFCller \x80" "5 ?) Tj\r\n")) << content.toHex().constData();
+    // Code page 1252: ü FC, € 80; Omega is not there: the font's second
+    // encoding has it at its first code, 33.
+    EXPECT_TRUE(content.contains(" Tm (M\xFCller \x80" "5 ) Tj\r\n /F01 ")) << content.constData();
+    EXPECT_TRUE(content.contains(" Tf (!) Tj\r\n")) << content.constData();
+}
+
+// Athletes' names beyond the code page, under every font handling: the
+// document passes the check, the text comes back with its exact characters,
+// each font gets one further font resource for them (shared by all pages),
+// and only a character the font lacks is "?".
+TEST(BRPdfWriter, NamesOutsideTheCodePageShowAndExtractAsWritten)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    const QString lacking = QString::fromUcs4(U"\U0010FFFD"); // no font draws this
+    for (TBRPdfFontHandling h : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
+        SCOPED_TRACE(static_cast<int>(h));
+        Doc d(h);
+        d.Text(100, 100, QStringLiteral("Łukasz Wróbel, Łódź"), TAlignment::taLeftJustify, Font("Arial", 12));
+        d.Text(100, 200, QStringLiteral("Erdős ✓ 9,87 s"), TAlignment::taLeftJustify, Font("DejaVu Sans", 12));
+        d.Text(100, 300, QStringLiteral("Zoë Ωmega ") + lacking, TAlignment::taLeftJustify, Font("Times New Roman", 12, fsBold));
+        d.f.NewPage();
+        d.Text(100, 100, QStringLiteral("Łukasz Müller"), TAlignment::taLeftJustify, Font("Arial", 12));
+        const QByteArray pdf = d.Finish();
+        ExpectQpdfClean(pdf, "names");
+        const std::map<int, QByteArray> objects = PdfObjects(pdf);
+
+        // A check mark where the font has one: the standard font stands for
+        // whatever face draws it here.
+        QString check = QStringLiteral("✓");
+        if (h == pfhStandard) {
+            const qv::FontFileMatch courier = qv::FindFontFile(QStringLiteral("Courier"), false, false);
+            if (courier.path.isEmpty() || !qv::FontFile(courier).HasGlyph(U'✓'))
+                check = QStringLiteral("?");
+        }
+        const QString text = brtest::PdfText(pdf);
+        for (const QString& t : {QStringLiteral("Łukasz Wróbel, Łódź"), QStringLiteral("Erdős ") + check + QStringLiteral(" 9,87 s"),
+                                 QStringLiteral("Zoë Ωmega ?"), QStringLiteral("Łukasz Müller")})
+            EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+
+        // Three fonts, each with one further encoding: six resources, in the
+        // order the texts asked for them; page 2 uses Arial's again.
+        const std::vector<FontRow> fonts = Fonts(pdf);
+        EXPECT_EQ(fonts.size(), 6u);
+        const QByteArray tree = objects.at(3);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(tree.contains("/F0" + QByteArray::number(i) + ' ')) << tree.constData();
+        const QByteArray second = PageContent(objects, 1);
+        EXPECT_TRUE(second.contains("/F00 ") && second.contains("/F01 ")) << second.constData();
+        EXPECT_FALSE(second.contains("/F02 ")) << second.constData();
+    }
 }
 
 TEST(BRPdfWriter, NumbersKeepTheirPointWhateverTheSeparatorOrLocale)
