@@ -464,6 +464,11 @@ void TBandRep::PreviewWorker(bool modal)
         FreeNotification(b);
     for (TBRPrintable* p : AllPrintables())
         FreeNotification(p);
+    // The job runs from here on: a cancel before the worker reaches Generate
+    // must stop it, not be cleared by it.
+    ready_ = false;
+    cancelled_ = false;
+    previewClaimed_ = true;
     workerActive_ = true;
     ++previewJob_;
     worker_ = std::jthread([this, job = previewJob_] { RunWorker(job); });
@@ -674,7 +679,11 @@ double TBandRep::ComputeFooterSpace() const
 
 void TBandRep::Generate(bool append)
 {
-    if (!ready_ || !printer_)
+    // A preview's job began when Preview returned; its worker takes it over.
+    const bool claimed = std::exchange(previewClaimed_, false);
+    if (!printer_ && claimed)
+        ready_ = true;
+    if ((!ready_ && !claimed) || !printer_)
         return;
     // A preview's printer got the settings before its worker started.
     const bool settingsApplied = std::exchange(settingsApplied_, false);
@@ -689,7 +698,8 @@ void TBandRep::Generate(bool append)
         page_.SetNativeValue(TBRPage::ixBottomMargin, 0);
     }
     ready_ = false;
-    cancelled_ = false;
+    if (!claimed)
+        cancelled_ = false;
     finalPage_ = headerJustPrinted_ = columnBreakSkipped_ = breakInProgress_ = false;
     appendMode_ = append;
     bandDepth_ = 0;

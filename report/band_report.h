@@ -304,6 +304,7 @@ private:
     uint64_t previewJob_ = 0; // number of the last preview started (UI thread)
     bool settingsApplied_ = false; // the job's printer has the report's settings already
     bool dataSetsCollected_ = false; // DataSets was filled before the worker started
+    bool previewClaimed_ = false;  // Preview began the job its worker is about to generate
     std::jthread worker_;
     std::unique_ptr<TBRReportWindow> window_;
     std::unique_ptr<TBRMetafile> pageOne_;

@@ -341,6 +341,9 @@ bool TBRPreview::event(QEvent* e)
     const int type = static_cast<int>(e->type());
     if (type == BR_PROGRESS || type == BR_PAGESDONE) {
         if (auto* m = dynamic_cast<TBRMessage*>(e)) {
+            // Posted by a printer shown before the one attached now.
+            if (m->lParam && m->lParam != printer_)
+                return true;
             if (type == BR_PROGRESS) {
                 if (OnProgressUpdate)
                     OnProgressUpdate(this, static_cast<int>(m->wParam));

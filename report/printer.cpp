@@ -269,8 +269,9 @@ QObject* TBRPrinter::PreviewControl() const
 void TBRPrinter::Post(int msg, intptr_t w, void* l)
 {
     std::lock_guard lock(previewLock_);
+    // The sender goes along, so a preview can tell a former job's late message.
     if (previewControl_)
-        QCoreApplication::postEvent(previewControl_, new TBRMessage(msg, w, l));
+        QCoreApplication::postEvent(previewControl_, new TBRMessage(msg, w, l ? l : this));
 }
 
 void TBRPrinter::SetProgress(int percent)

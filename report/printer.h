@@ -57,8 +57,8 @@ enum TBRPrinterState { psReady = 0, psBusy = 1, psFinished = 2 };
 
 // Window messages of the printer, posted to the preview control and the report window.
 enum : int {
-    BR_PROGRESS = 1024,       // first parameter: percent
-    BR_PAGESDONE = 1025,      // first parameter: pages done
+    BR_PROGRESS = 1024,       // first parameter: percent; second: the printer
+    BR_PAGESDONE = 1025,      // first parameter: pages done; second: the printer
     BR_PRINTREQUEST = 1026,   // to the report window: generate again straight to the printer
     BR_PREVIEWCLOSED = 1028,  // to the report window, sent; second parameter: the printer
 };

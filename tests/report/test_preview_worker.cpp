@@ -142,6 +142,54 @@ TEST_F(PreviewWorker, CancelAfterTwoPagesEndsTheJobWithNoFurtherPage)
     EXPECT_EQ(receiver.done.back(), 2);
 }
 
+TEST_F(PreviewWorker, ACancelRightAfterPreviewReturnsEndsTheJob)
+{
+    // Worker: every page waits until cancelled, so a lost cancel holds the
+    // job for seconds and begins all four pages.
+    report.OnStartPage = [this](TBandRep* r) {
+        ++pagesBegun;
+        Hold(r, [] { return false; });
+    };
+    for (int round = 0; round < 20; ++round) {
+        pagesBegun = 0;
+        report.Preview();
+        report.CancelAndWait();
+        EXPECT_TRUE(report.Cancelled()) << round;
+        EXPECT_TRUE(report.Ready()) << round;
+        EXPECT_FALSE(report.Busy()) << round;
+        EXPECT_LE(pagesBegun, 1) << round;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PreviewWorker, NoPageOfAFormerJobReachesTheNextPreview)
+{
+    TBRPreview preview;
+    std::vector<std::pair<TBRPrinter*, int>> seen;
+    preview.OnPageAvailable = [&](TBRPreview* p, int count) { seen.emplace_back(p->Printer(), count); };
+    report.OnPreview = [&](TBRPrinter* p) {
+        preview.AttachPrinter(p);
+        attached = true;
+    };
+    // The first job runs to its end while its messages wait in the queue.
+    report.Preview();
+    TBRPrinter* first = report.BRPrinter();
+    report.WaitForJob();
+    ASSERT_EQ(first->PageCount(), 4);
+    // The second holds before its first page until cancelled.
+    report.OnStartPage = [](TBandRep* r) { Hold(r, [] { return false; }); };
+    report.Preview();
+    TBRPrinter* second = report.BRPrinter();
+    ASSERT_NE(second, first);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.empty()) << seen.front().second << " pages of the former job";
+    EXPECT_FALSE(preview.Image()->HasPage());
+    report.CancelAndWait();
+    QCoreApplication::processEvents();
+    for (const auto& [printer, count] : seen)
+        EXPECT_EQ(printer, second);
+}
+
 TEST_F(PreviewWorker, DestroyingTheReportMidJobCancelsAndJoins)
 {
     for (bool wholeForm : {false, true}) {
