@@ -194,6 +194,11 @@ QString TStyAboutDlg::VersionText() const
 
 bool TStyAboutDlg::About(QWidget* reference)
 {
+    // One box at a time: while it is shown (or still exploding) it is the answer.
+    if (QDialog* shown = CurrentForm()) {
+        shown->activateWindow();
+        return false;
+    }
     const QString name = NameText();
     const QString copyright = CopyrightText();
     if (Style == bsStandard)

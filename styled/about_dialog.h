@@ -116,7 +116,7 @@ public:
     // Shown as given, without "Version ".
     QString Version;
 
-    // Shows the box; true when one was shown.
+    // Shows the box; true when one was shown (false while one is shown already).
     bool Execute() override { return About(nullptr); }
     // The box placed over `reference` (none: by RelatePos and Position).
     bool About(QWidget* reference);

@@ -10,6 +10,9 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -22,32 +25,64 @@ int R(double v) { return static_cast<int>(qv::Round(v)); }
 TRect FrameRect(const QWidget* w) { return TRect::FromQRect(w->frameGeometry()); }
 
 // A frameless window over the whole desktop that lets every click through
-// and shows the frames it is given as dotted rectangles.
+// and shows the frames it is given as dotted rectangles. Without a
+// compositor a translucent window shows black where it is transparent, so
+// the overlay is opaque and shows a picture of the desktop taken before its
+// first frame; only where no picture can be taken (Wayland, where a
+// compositor always runs) is it translucent.
 class ExplodeOverlay : public QWidget {
 public:
     ExplodeOverlay()
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                                Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
+        setObjectName(QStringLiteral("StyExplodeOverlay"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_ShowWithoutActivating);
         QRect all;
         for (QScreen* s : QGuiApplication::screens())
             all |= s->geometry();
         setGeometry(all);
+        for (QScreen* s : QGuiApplication::screens()) {
+            const QPixmap shot = s->grabWindow(0);
+            if (shot.isNull()) {
+                desktop_.clear();
+                break;
+            }
+            desktop_.push_back({s->geometry().topLeft() - all.topLeft(), shot});
+        }
+        if (desktop_.empty())
+            setAttribute(Qt::WA_TranslucentBackground);
+        else
+            setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    std::vector<TRect> Visible;
+    // Shows one more frame, or takes the oldest away.
+    void Add(const TRect& f)
+    {
+        visible_.push_back(f);
+        update(Outline(f));
+    }
+    void RemoveOldest()
+    {
+        const TRect f = visible_.front();
+        visible_.erase(visible_.begin());
+        update(Outline(f));
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* e) override
     {
         QPainter p(this);
+        p.setClipRegion(e->region());
+        for (const auto& [at, shot] : desktop_)
+            p.drawPixmap(at, shot);
         const QPoint origin = geometry().topLeft();
         QPolygon dots;
-        for (const TRect& f : Visible) {
+        for (const TRect& f : visible_) {
             const QRect r = f.ToQRect().translated(-origin);
+            if (!e->region().intersects(r))
+                continue;
             for (int x = r.left(); x <= r.right(); ++x)
                 if (((x + r.top()) & 1) == 0)
                     dots << QPoint(x, r.top()) << QPoint(x, r.bottom());
@@ -57,6 +92,59 @@ protected:
         }
         p.setPen(QPen(Qt::black, 1));
         p.drawPoints(dots);
+    }
+
+private:
+    // The four one-pixel edges of a frame, in the overlay's coordinates.
+    QRegion Outline(const TRect& f) const
+    {
+        const QRect r = f.ToQRect().translated(-geometry().topLeft());
+        QRegion edges;
+        edges += QRect(r.left(), r.top(), r.width(), 1);
+        edges += QRect(r.left(), r.bottom(), r.width(), 1);
+        edges += QRect(r.left(), r.top(), 1, r.height());
+        edges += QRect(r.right(), r.top(), 1, r.height());
+        return edges;
+    }
+
+    std::vector<TRect> visible_;
+    std::vector<std::pair<QPoint, QPixmap>> desktop_;
+};
+
+// While an effect runs the program takes no input: a click or key that
+// arrives meanwhile is dropped, so that it cannot reach the window that
+// started the effect and start it again.
+class InputBlocker : public QObject {
+public:
+    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
     }
 };
 
@@ -70,19 +158,21 @@ void Wait(int ms)
 // Shows the frames one after the other, then takes them away in the same order.
 void Animate(const std::vector<TRect>& frames)
 {
-    if (frames.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    static bool running = false;
+    if (running || frames.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
+    const InputBlocker blocker;
     const int delay = std::max<int>(1, StyApplication()->EffectDelay());
     ExplodeOverlay overlay;
     overlay.show();
     for (const TRect& f : frames) {
-        overlay.Visible.push_back(f);
-        overlay.update();
+        overlay.Add(f);
         Wait(delay);
     }
     for (size_t i = 0; i < frames.size(); ++i) {
-        overlay.Visible.erase(overlay.Visible.begin());
-        overlay.update();
+        overlay.RemoveOldest();
         Wait(delay);
     }
 }

@@ -39,7 +39,9 @@ std::vector<TRect> StyExplodeFrames(QPoint origin, const TRect& window, int step
 std::vector<TRect> StyExplodeExtFrames(QPoint origin, const TRect& window, int steps = 40);
 
 // Runs the animation for `form` from the cursor: the frames appear one by
-// one on a click-through overlay, then vanish in the same order, each after
-// the application's effect delay in milliseconds (at least 1).
+// one on a click-through overlay over a picture of the desktop, then vanish
+// in the same order, each after the application's effect delay in
+// milliseconds (at least 1). Meanwhile the program takes no input: clicks
+// and keys are dropped. An animation started while one runs does nothing.
 void StyExplode(QWidget* form);
 void StyExplodeExt(QWidget* form);

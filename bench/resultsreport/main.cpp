@@ -8,9 +8,9 @@
 //   bench_resultsreport [RUNS]      (31,000 runs in the large group by default)
 #include "app/data_module.h"
 #include "bench/common/bench_support.h"
+#include "bench/common/results_folder.h"
 #include "app/print_window.h"
 #include "app/results_report.h"
-#include "platform/db_engine.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "report/preview.h"
@@ -26,39 +26,6 @@
 #include <vector>
 
 namespace {
-
-void Exec(const QString& folder, const QString& sql)
-{
-    qv::TQuery q(nullptr, QStringLiteral("Exec"));
-    q.DatabaseName = folder;
-    q.SQL.Add(sql);
-    q.ExecSQL();
-}
-
-// Group 1 "Gross": ten athletes sharing `runs` runs; group 2 "Klein": one
-// athlete with `few` runs. Distinct times, every fifth run without gate 4.
-void Seed(const QString& folder, int runs, int few)
-{
-    Exec(folder, QStringLiteral("insert into BGruppen (Bezeichnung) values ('Gross')"));
-    Exec(folder, QStringLiteral("insert into BGruppen (Bezeichnung) values ('Klein')"));
-    for (int a = 1; a <= 11; ++a)
-        Exec(folder, QStringLiteral("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Name%1', 'Vorname%1', 0, %2)")
-                         .arg(a)
-                         .arg(a <= 10 ? 1 : 2));
-    qv::Database& db = qv::Database::ForFolder(folder);
-    const QString units = db.AttachTable(QStringLiteral("units")).Qualified();
-    auto insert = [&](int count, const QString& ref) {
-        db.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                               "INSERT INTO %2 (Ref_ID, Datum, Nummer, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, "
-                               "FlZeit1, FlZeit2, FlZeit3, FlZeit4, FlZeit5) SELECT %3, '2024-05-01 10:00:00.000', 130, "
-                               "10, 10, 10, 10, 10, 1 + i * 0.00001, 2.5 + i * 0.00002, 4 + i * 0.00003, "
-                               "CASE WHEN i % 5 = 0 THEN 0 ELSE 5.5 + i * 0.00004 END, 7 + i * 0.00005 FROM n")
-                    .arg(count)
-                    .arg(units, ref));
-    };
-    insert(runs, QStringLiteral("1 + i % 10"));
-    insert(few, QStringLiteral("11"));
-}
 
 struct Series {
     std::vector<double> ms;
@@ -193,23 +160,10 @@ int main(int argc, char** argv)
     qv::Application app(argc, argv);
     qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
     const int runs = qvbench::CountArgument(argc, argv, 31000);
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QChar('/');
-    qputenv("QUORVEL_DATA_DIR", QFile::encodeName(folder));
-
-    TDataModule dm;
-    dm.SetDataFolder(folder);
-    dm.CreateMissingTables();
-    Seed(folder, runs, 300);
-    dm.Groups->Open();
-    TPrintWindow w;
-    TResultsReport report;
-    w.resize(900, 700);
-    w.show();
-    while (report.Report->Busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    w.SetSelectionIndex(1);
-    w.SelectionClick();
+    qvbench::ResultsWindow results(runs);
+    TPrintWindow& w = results.Window;
+    qv::TQuery& printQuery = *results.Data.PrintQuery;
+    const QTemporaryDir dir;
 
     Series firstPage, allPages, exported, peer, firstSmall;
     int pages = 0, smallPages = 0, peerPages = 0;
@@ -229,7 +183,7 @@ int main(int argc, char** argv)
 
         // The same rows of the open query, walked as the export walks them.
         clock.start();
-        peerPages = PeerPdf(theirs).Write(*dm.PrintQuery);
+        peerPages = PeerPdf(theirs).Write(printQuery);
         peer.Add(clock.nsecsElapsed() / 1e6);
 
         firstSmall.Add(PreviewGroup(w, 2).first);

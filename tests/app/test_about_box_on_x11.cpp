@@ -1,0 +1,173 @@
+// The about box on a real X server without a compositor (Xvfb): its explode
+// animation never blacks out the screen, and a double or triple click on
+// "Info" opens exactly one box. The checks run in a child process of this
+// program on the xcb platform under xvfb-run.
+#include "app/about_form.h"
+#include "app/main_window.h"
+#include "styled/about_dialog.h"
+#include "styled/application.h"
+#include "styled/system_info.h"
+#include "tests/common/testenv.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+int BlackPixels(const QImage& shot)
+{
+    const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qRed(row[x]) < 16 && qGreen(row[x]) < 16 && qBlue(row[x]) < 16)
+                ++n;
+    }
+    return n;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return x.width() * x.height();
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c)
+            if (x.pixel(c, r) != y.pixel(c, r))
+                ++n;
+    return n;
+}
+
+QImage Screenshot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+QList<QWidget*> Shown(const char* objectName)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String(objectName))
+            out << w;
+    return out;
+}
+
+} // namespace
+
+TEST(AboutBoxOnX11, DISABLED_Child)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    RegisterVersionRecord();
+    TAboutForm about;
+    AboutForm = &about;
+    TMainWindow form;
+    form.move(120, 90);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(300);
+    // Long enough that four screenshots fall inside the animation.
+    const uint8_t delay = StyApplication()->EffectDelay();
+    StyApplication()->SetEffectDelay(8);
+
+    int opened = 0;
+    about.Dialog->OnCustomize = [&](QDialog*) { ++opened; };
+    QMenuBar* bar = form.menuBar();
+    const QPoint inWindow = bar->mapTo(&form, bar->actionGeometry(form.AboutAction).center());
+    QWindow* window = form.windowHandle();
+    QCursor::setPos(form.mapToGlobal(inWindow));
+    QTest::qWait(100);
+
+    for (int clicks : {2, 3}) {
+        SCOPED_TRACE(clicks);
+        opened = 0;
+        const QImage desktop = Screenshot();
+        const int desktopBlack = BlackPixels(desktop);
+        const int pixels = desktop.width() * desktop.height();
+        int boxesAfterAnimation = -1, boxesAfterOK = -1, changed = 0;
+        QStringList shots;
+        QEventLoop done;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < clicks; ++i)
+            QTimer::singleShot(70 * i, [&] { QTest::mouseClick(window, Qt::LeftButton, {}, inWindow); });
+        for (int at : {9, 127, 258, 378}) {
+            QTimer::singleShot(at, [&, at] {
+                const QImage shot = Screenshot();
+                const bool running = !Shown("StyExplodeOverlay").isEmpty();
+                const int black = BlackPixels(shot) - desktopBlack;
+                changed = std::max(changed, DifferentPixels(shot, desktop));
+                shots << QStringLiteral("%1 ms (asked %2): %3 black pixels beyond the desktop, animation %4")
+                             .arg(clock.elapsed())
+                             .arg(at)
+                             .arg(black)
+                             .arg(running ? "running" : "over");
+                EXPECT_TRUE(running) << "a screenshot after " << at << " ms missed the animation";
+                EXPECT_LE(black, pixels / 20) << shots.last().toStdString();
+                if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
+                    shot.save(qvtest::ScreenshotPath(QStringLiteral("explode_%1_%2.png").arg(clicks).arg(at)));
+            });
+        }
+        QTimer::singleShot(2000, [&] {
+            const QList<QWidget*> boxes = Shown("StyAboutForm");
+            boxesAfterAnimation = static_cast<int>(boxes.size());
+            for (QWidget* box : boxes)
+                static_cast<QDialog*>(box)->accept();
+        });
+        QTimer::singleShot(3200, [&] {
+            boxesAfterOK = static_cast<int>(Shown("StyAboutForm").size());
+            done.quit();
+        });
+        done.exec();
+        EXPECT_EQ(boxesAfterAnimation, 1);
+        EXPECT_EQ(boxesAfterOK, 0) << "no second box after OK";
+        EXPECT_EQ(opened, 1);
+        EXPECT_GT(changed, 40) << "the frames are seen over the desktop";
+        for (const QString& s : shots)
+            std::cout << s.toStdString() << '\n';
+        EXPECT_TRUE(Shown("StyExplodeOverlay").isEmpty());
+    }
+    StyApplication()->SetEffectDelay(delay);
+    AboutForm = nullptr;
+    StyUnregisterVersionInfo();
+}
+
+TEST(AboutBoxOnX11, OneBoxAndNoBlackScreenWithoutCompositor)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QString out;
+    int exitCode = -1;
+    // Another X server may take the display number between the choice and the start: once more then.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
+                              QStringLiteral("-screen 0 1600x1000x24 -wr -nolisten tcp"),
+                              QCoreApplication::applicationFilePath(),
+                              QStringLiteral("--gtest_filter=AboutBoxOnX11.DISABLED_Child"),
+                              QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        out = QString::fromLocal8Bit(child.readAll());
+        exitCode = child.exitCode();
+        if (!out.contains(QStringLiteral("Xvfb failed to start")))
+            break;
+    }
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
