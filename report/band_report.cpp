@@ -6,6 +6,7 @@
 #include "report/print_dialog.h"
 #include "report/printable.h"
 #include "report/progress_form.h"
+#include "report/search_dialog.h"
 #include "report/shapes.h"
 
 #include <QApplication>
@@ -31,6 +32,13 @@ int RoundInt(double v)
 {
     return static_cast<int>(qv::Round(v));
 }
+
+// Runs `f` when it goes out of scope.
+template <class F>
+struct AtExit {
+    F f;
+    ~AtExit() { f(); }
+};
 
 // Restores a value when it goes out of scope.
 template <class T>
@@ -369,11 +377,7 @@ bool TBandRep::Print()
     std::unique_ptr<TBRProgressForm> form = ProgressFormFor(*job, ShowProgress);
     TBRPrinter* former = printer_;
     printer_ = job.get();
-    struct PutBack {
-        TBandRep& r;
-        TBRPrinter* former;
-        ~PutBack() { r.PutBackPrinter(former); }
-    } putBack{*this, former};
+    const AtExit putBack{[&] { PutBackPrinter(former); }};
     Generate(false);
     return !cancelled_;
 }
@@ -403,6 +407,17 @@ bool TBandRep::ExportToFilter(TBRExportFilter* filter)
         }
     } detach{*this, filter, former};
     Generate(false);
+    return !cancelled_;
+}
+
+bool TBandRep::AppendToJob(TBRPrinter& job)
+{
+    if (Busy() || job.State() != psBusy)
+        return false;
+    TBRPrinter* former = printer_;
+    printer_ = &job;
+    const AtExit putBack{[&] { PutBackPrinter(former); }};
+    Generate(true);
     return !cancelled_;
 }
 
@@ -441,6 +456,9 @@ void TBandRep::PreviewWorker(bool modal)
     // the job reads it while the worker generates.
     ApplyPrinterSettings();
     settingsApplied_ = true;
+    // Windows are read on their own thread only.
+    CollectDataSets();
+    dataSetsCollected_ = true;
     // Whatever the worker reads tells the report before it goes away.
     for (TBRCustomBand* b : bandList_)
         FreeNotification(b);
@@ -552,11 +570,31 @@ void TBandRep::RunPrintSetup(TBRPrinter& printer)
 
 void TBandRep::CollectDataSets()
 {
-    // The data sets the design walks: the report's and those of its
-    // controllers register while they are set up.
+    // Every data set on the report's form, on its controls and in the windows
+    // that stand for them; the active data sets the design walks (the
+    // report's, its controllers') join as they are set up.
     dataSets_ = std::make_unique<TBRDataSetList>();
+    TBRDataSetList& list = *dataSets_;
+    auto add = [&list](qv::DataSetRead* ds) {
+        if (ds && std::find(list.begin(), list.end(), ds) == list.end())
+            list.push_back(ds);
+    };
+    std::vector<TBRComponent*> pending{Owner() ? Owner() : this};
+    while (!pending.empty()) {
+        TBRComponent* c = pending.front();
+        pending.erase(pending.begin());
+        if (c->Window)
+            for (const TBRDataSetEntry& e : ::CollectDataSets(c->Window, false))
+                add(e.dataSet);
+        for (TBRComponent* owned : c->OwnedComponents()) {
+            if (auto* link = dynamic_cast<TBRDataSetLink*>(owned))
+                add(link->DataSet());
+            else if (dynamic_cast<TBRControl*>(owned))
+                pending.push_back(owned);
+        }
+    }
     if (DataSet() && DataSet()->Active())
-        dataSets_->push_back(DataSet());
+        add(DataSet());
 }
 
 void TBandRep::FindBackImage()
@@ -676,7 +714,8 @@ void TBandRep::Generate(bool append)
             r.ready_ = true;
         }
     } done{*this, visible};
-    CollectDataSets();
+    if (!std::exchange(dataSetsCollected_, false))
+        CollectDataSets();
     FindBackImage();
 
     bool printReport = true;
@@ -737,8 +776,9 @@ void TBandRep::Generate(bool append)
         FinishJob(true);
         throw;
     }
-    if (!append || Tag == 999)
-        FinishJob(false);
+    // A cancelled appended job is aborted too; only its regular end is left
+    // to the job's maker.
+    FinishJob(false);
 }
 
 void TBandRep::FinishJob(bool failed)

@@ -146,6 +146,12 @@ public:
     // Every page through `filter`, which stays the caller's. False when the
     // job was cancelled (the filter aborted, no file left) or could not start.
     bool ExportToFilter(TBRExportFilter* filter);
+    // Generates onto `job`, a job another report began (Generate(true)): the
+    // pages follow the job's, PAGENUMBER goes on from this report's last page
+    // number, and the last page stays open for the next report unless Tag is
+    // 999. Beginning and ending the job is its maker's. False when cancelled
+    // (the job is aborted then) or when the job is not running.
+    bool AppendToJob(TBRPrinter& job);
     // The generation routine. `append` continues a job another report began
     // on BRPrinter(): the printer is neither begun nor ended.
     virtual void Generate(bool append);
@@ -297,6 +303,7 @@ private:
     std::atomic<bool> workerActive_{false};
     uint64_t previewJob_ = 0; // number of the last preview started (UI thread)
     bool settingsApplied_ = false; // the job's printer has the report's settings already
+    bool dataSetsCollected_ = false; // DataSets was filled before the worker started
     bool previewClaimed_ = false;  // Preview began the job its worker is about to generate
     std::jthread worker_;
     std::unique_ptr<TBRReportWindow> window_;

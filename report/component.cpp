@@ -5,6 +5,24 @@
 #include <algorithm>
 #include <cstdlib>
 
+// ---- TBRDataSetLink ----
+
+TBRDataSetLink::TBRDataSetLink(TBRComponent* owner, qv::DataSetRead* dataSet) : TBRComponent(owner)
+{
+    qv::SwitchWatchedDataSet(this, dataSet_, dataSet);
+}
+
+TBRDataSetLink::~TBRDataSetLink()
+{
+    qv::SwitchWatchedDataSet(this, dataSet_, nullptr);
+}
+
+void TBRDataSetLink::DataSetDestroyed(qv::DataSetRead* dataSet)
+{
+    if (dataSet == dataSet_)
+        dataSet_ = nullptr;
+}
+
 // ---- TBRComponent ----
 
 TBRComponent::TBRComponent(TBRComponent* owner)

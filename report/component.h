@@ -7,8 +7,11 @@
 //    bounds, colour, Enabled/Visible and a font that may follow its parent's.
 //  - TBRFont: a font as reports keep it (Size in points, Height in pixels at
 //    the resolution it was made for), turned into a canvas font on demand.
+#include "platform/dataset_read.h"
 #include "report/canvas.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QRgb>
 #include <QString>
 #include <cstdint>
@@ -48,6 +51,10 @@ public:
     const QString& Name() const { return name_; }
     virtual void SetName(const QString& name) { name_ = name; }
     intptr_t Tag = 0;
+    // The window that stands for this component on screen (a form's dialog,
+    // a data module): the data sets among its children and those of its
+    // widgets belong to the component. Set on the UI thread.
+    QPointer<QObject> Window;
 
     // Both components learn (Notification with opRemove) when the other goes away.
     void FreeNotification(TBRComponent* other);
@@ -77,6 +84,21 @@ private:
     std::vector<TBRComponent*> freeNotifies_;
     QString name_;
     bool destroying_ = false;
+};
+
+// A data set placed on a form: the reports of the form offer its fields to
+// expressions as DATASET.FIELD. The data set stays its maker's; the link
+// forgets it when it goes away.
+class TBRDataSetLink : public TBRComponent, private qv::DataSetWatcher {
+public:
+    TBRDataSetLink(TBRComponent* owner, qv::DataSetRead* dataSet);
+    ~TBRDataSetLink() override;
+    const char* ClassName() const override { return "TBRDataSetLink"; }
+    qv::DataSetRead* DataSet() const { return dataSet_; }
+
+private:
+    void DataSetDestroyed(qv::DataSetRead* dataSet) override;
+    qv::DataSetRead* dataSet_ = nullptr;
 };
 
 // Font styles are TBRFontStyle bits (canvas.h).

@@ -3,6 +3,7 @@
 #include "tests/report/report_test_util.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +156,64 @@ TEST_F(BandReport, AvailableSpaceIsThePaperLeftBelowTheCursor)
     EXPECT_EQ(report.AvailableSpace(), 2970);
     report.EndJob();
     EXPECT_EQ(report.AvailableSpace(), 0);
+}
+
+// A data set that is also a window's child.
+class ChildData : public QObject, public qv::MemDataSet {
+public:
+    ChildData(QObject* parent, const QString& name) : QObject(parent), qv::MemDataSet(name) {}
+};
+
+// The data sets a job offers to expressions: those on the report's form and
+// on its controls (searched down through controls only), those among the
+// children of the windows that stand for them and of their widgets, and the
+// report's own active one, each once.
+TEST_F(BandReport, DataSetsComeFromTheFormItsControlsAndTheirWindows)
+{
+    TBRComponent form;
+    auto* report = new TBandRep(&form);
+    auto* band = new TBRBand(&form);
+    band->SetParent(report);
+    qv::MemDataSet onForm(QStringLiteral("onForm")), onBand(QStringLiteral("onBand")),
+        underPlain(QStringLiteral("underPlain")), own(QStringLiteral("own"));
+    new TBRDataSetLink(&form, &onForm);
+    new TBRDataSetLink(band, &onBand);
+    auto* plain = new TBRComponent(&form); // not a control: not searched
+    new TBRDataSetLink(plain, &underPlain);
+    own.Open();
+    report->SetDataSet(&own);
+    new TBRDataSetLink(&form, &own);
+
+    QWidget window;
+    auto* panel = new QWidget(&window);
+    new ChildData(panel, QStringLiteral("inPanel"));
+    auto* helper = new QObject(&window); // not a widget: not searched
+    new ChildData(helper, QStringLiteral("underHelper"));
+    form.Window = &window;
+    QWidget bandWindow;
+    new ChildData(&bandWindow, QStringLiteral("inBandWindow"));
+    band->Window = &bandWindow;
+
+    QStringList names;
+    report->BeforePrint = [&names](TBandRep* r, bool& print) {
+        for (qv::DataSetRead* ds : *r->DataSets())
+            names << ds->Name();
+        print = false;
+    };
+    TBRTraceFilter trace;
+    report->ExportToFilter(&trace);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"inBandWindow", "inPanel", "onBand", "onForm", "own"}));
+    EXPECT_EQ(report->DataSets(), nullptr) << "the list lives for the job only";
+
+    // A data set that went away is not offered.
+    {
+        qv::MemDataSet gone(QStringLiteral("gone"));
+        new TBRDataSetLink(&form, &gone);
+    }
+    names.clear();
+    report->ExportToFilter(&trace);
+    EXPECT_FALSE(names.contains(QStringLiteral("gone")));
 }
 
 TEST(BandReportLocale, JapaneseKeepsThePlatformFont)

@@ -123,6 +123,35 @@ const QByteArray Pages = R"j({
     {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME"}
   ]})j";
 
+// Every --csv data set is on the report's form: an expression names the
+// fields of one that is not the report's as DATASET.FIELD, in a traced job
+// and in a preview generated on the worker.
+TEST_F(BrdemoTool, ExpressionsNameTheFieldsOfTheFormsOtherDataSets)
+{
+    const QString layout = Write("cities.json", R"j({
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
+    {"Class": "Expr", "Name": "City", "Parent": "D", "Expression": "NAME + ' in ' + o.CITY"}
+  ]})j");
+    const QString people = PeopleCsv("Runner", 2);
+    const QString cities = Write("cities.csv", "CITY:string\nBonn\nKiel\n");
+
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--csv", "o=" + cities, "--trace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(" left Runner 1 in Bonn\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(" left Runner 2 in Bonn\n")) << "the other data set stays where it stands";
+
+    const QString brp = dir.path() + "/cities.brp";
+    r = Brdemo({"run", layout, "--csv", people, "--csv", "o=" + cities, "--store", brp});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool"), {"dump", brp})
+                    .out.contains("Runner 2 in Bonn"));
+
+    // Without the second file the name means nothing.
+    r = Brdemo({"run", layout, "--csv", people, "--trace"});
+    EXPECT_TRUE(r.out.contains("Unknown function : o.CITY")) << r.out.toStdString();
+}
+
 TEST_F(BrdemoTool, RunTracesPrintsAndStores)
 {
     const QString layout = Write("pages.json", Pages);
@@ -175,6 +204,47 @@ TEST_F(BrdemoTool, RunTracesPrintsAndStores)
 
 // The same report under a German locale and under C, with a fixed date:
 // the same bytes.
+// Two reports appended into one page store: the second's pages follow the
+// first's, each report counting its own pages. The first closes its last
+// page (Tag 999), the second leaves it to the job. A cancel in the second
+// aborts the job with the pages made so far.
+TEST_F(BrdemoTool, AppendedReportsShareOnePageStore)
+{
+    QByteArray first = Pages;
+    first.replace("{\n  \"Page\"", "{\n  \"Tag\": 999,\n  \"Page\"");
+    const QString layout = Write("first.json", first);
+    const QString second = Write("second.json", R"j({
+  "Components": [
+    {"Class": "Band", "Name": "PH", "BandType": "rbPageHeader", "Size": {"Height": 10}},
+    {"Class": "Expr", "Name": "No", "Parent": "PH", "Expression": "'Teil 2, Seite ' + STR(PAGENUMBER)"},
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 60}},
+    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME"}
+  ]})j");
+    const QString people = PeopleCsv("Runner", 12);
+    const QString brp = dir.path() + "/both.brp";
+    const QString brtool = QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool");
+
+    ToolRun r = Brdemo({"run", layout, "--csv", people, "--store", brp, "--append", second});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 5\n");
+    QList<QByteArray> heads;
+    for (const QByteArray& line : qvtest::RunTool(brtool, {"dump", brp}).out.split('\n'))
+        if (line.contains("Seite"))
+            heads << line.trimmed();
+    EXPECT_EQ(heads, QList<QByteArray>({"Seite 1", "Seite 2", "Teil 2, Seite 1", "Teil 2, Seite 2", "Teil 2, Seite 3"}));
+    const QByteArray dump = qvtest::RunTool(brtool, {"dump", brp}).out;
+    EXPECT_LT(dump.indexOf("Runner 12\n"), dump.indexOf("Teil 2, Seite 1")) << "the first report's rows come first";
+    EXPECT_TRUE(dump.contains("page 3:"));
+
+    // Cancelled at the end of the job's third page, the second report's first.
+    r = Brdemo({"run", layout, "--csv", people, "--store", brp, "--append", second, "--cancel-after-pages", "3"});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, "pages 3\ncancelled\n");
+    EXPECT_TRUE(qvtest::RunTool(brtool, {"dump", brp}).out.contains("pages      3")) << "the aborted job was stored";
+
+    EXPECT_EQ(Brdemo({"run", layout, "--csv", people, "--trace", "--append", second}).code, 2);
+}
+
 TEST_F(BrdemoTool, ExportsPdfTheSameWhateverTheLocale)
 {
     {

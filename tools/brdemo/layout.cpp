@@ -18,15 +18,20 @@ void DataFiles::Add(const QString& spec)
     const int eq = spec.indexOf(QLatin1Char('='));
     const QString file = eq > 0 ? spec.mid(eq + 1) : spec;
     const QString name = eq > 0 ? spec.left(eq) : QFileInfo(file).completeBaseName();
-    if (Find(name))
-        throw LayoutError(QStringLiteral("%1: a data set named %2 is given twice").arg(spec, name));
     auto ds = std::make_unique<qv::MemDataSet>(name);
     qv::LoadTypedCsv(file, *ds);
     ds->Open();
+    Take(std::move(ds), spec);
+}
+
+void DataFiles::Take(std::unique_ptr<qv::DataSetRead> ds, const QString& spec)
+{
+    if (Find(ds->Name()))
+        throw LayoutError(QStringLiteral("%1: a data set named %2 is given twice").arg(spec, ds->Name()));
     sets_.push_back(std::move(ds));
 }
 
-qv::MemDataSet* DataFiles::Find(const QString& name) const
+qv::DataSetRead* DataFiles::Find(const QString& name) const
 {
     for (const auto& ds : sets_)
         if (ds->Name().compare(name, Qt::CaseInsensitive) == 0)
@@ -219,12 +224,13 @@ public:
     {
         if (v.isNull())
             return nullptr;
-        qv::MemDataSet* ds = data_.Find(String(v));
+        qv::DataSetRead* ds = data_.Find(String(v));
         if (!ds)
             Fail(QStringLiteral("no data set is named %1 (see --csv)").arg(v.toString()));
         return ds;
     }
     qv::DataSetRead* FirstDataSet() const { return data_.First(); }
+    const DataFiles& Data() const { return data_; }
     QStringList Place() const { return path_; }
     // Puts a saved place back for the life of the guard (late properties).
     class Path {
@@ -534,6 +540,7 @@ const Properties ReportProperties = {
     }),
     P<TBandRep>("PrintIfEmpty", [](Reader& r, TBandRep& rep, const QJsonValue& v) { rep.SetPrintIfEmpty(r.Bool(v)); }),
     P<TBandRep>("ReportTitle", [](Reader& r, TBandRep& rep, const QJsonValue& v) { rep.ReportTitle = r.String(v); }),
+    P<TBandRep>("Tag", [](Reader& r, TBandRep& rep, const QJsonValue& v) { rep.Tag = r.Integer(v); }),
     P<TBandRep>("ShowProgress", [](Reader& r, TBandRep& rep, const QJsonValue& v) { rep.ShowProgress = r.Bool(v); }),
     P<TBandRep>("BackImageControl", [](Reader& r, TBandRep& rep, const QJsonValue& v) { rep.BackImageControl = r.String(v); }),
     P<TBandRep>("DataSet", [](Reader& r, TBandRep& rep, const QJsonValue& v) { rep.SetDataSet(r.DataSet(v)); }),
@@ -582,6 +589,8 @@ public:
     {
         Layout layout;
         layout.Form = std::make_unique<TBRComponent>();
+        for (const auto& ds : reader_.Data().All())
+            new TBRDataSetLink(layout.Form.get(), ds.get());
         TBandRep* report = makeReport_ ? makeReport_(layout.Form.get()) : new TBandRep(layout.Form.get());
         layout.Report = report;
         reader_.SetScope(layout.Form.get(), report);

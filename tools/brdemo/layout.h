@@ -30,16 +30,19 @@ public:
 };
 
 // The data sets of the --csv options, open, by name; the first is the
-// report's unless the layout names another.
+// report's unless the layout names another. Every one is on the report's
+// form, so expressions can name its fields as NAME.FIELD.
 class DataFiles {
 public:
     // "[NAME=]FILE": NAME defaults to the file's base name.
     void Add(const QString& spec);
-    qv::MemDataSet* Find(const QString& name) const;
-    qv::MemDataSet* First() const { return sets_.empty() ? nullptr : sets_.front().get(); }
+    qv::DataSetRead* Find(const QString& name) const;
+    qv::DataSetRead* First() const { return sets_.empty() ? nullptr : sets_.front().get(); }
+    const std::vector<std::unique_ptr<qv::DataSetRead>>& All() const { return sets_; }
 
 private:
-    std::vector<std::unique_ptr<qv::MemDataSet>> sets_;
+    void Take(std::unique_ptr<qv::DataSetRead> ds, const QString& spec);
+    std::vector<std::unique_ptr<qv::DataSetRead>> sets_;
 };
 
 struct Layout {

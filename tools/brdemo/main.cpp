@@ -11,6 +11,10 @@
 //                                and "cancelled" when the job was cancelled;
 //                                with --png each stored page replayed at 96 dpi
 //                                into DIR/page-N.png
+//       --store OUT.brp --append LAYOUT2 [--cancel-after-pages N] [--png DIR]
+//                                both reports, one after the other, into one
+//                                page store (each appended to the job on the
+//                                calling thread); N counts the job's pages
 //       --png DIR                the same pages without saving them
 //       --export-pdf OUT.pdf [--font-handling 0|1|2] [--no-image-compression] [--date ISO-DATE]
 //                                through the PDF document filter; "pages N"
@@ -44,7 +48,8 @@ int Usage()
                "  brdemo loop LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace [--trace-as-pdf]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --print-pdf OUT.pdf\n"
-               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--cancel-after-pages N] [--png DIR]\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--append LAYOUT2]\n"
+               "      [--cancel-after-pages N] [--png DIR]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --png DIR [--cancel-after-pages N]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --export-pdf OUT.pdf [--font-handling 0|1|2]\n"
                "      [--no-image-compression] [--date ISO-DATE]\n"
@@ -64,6 +69,7 @@ struct RunOptions {
     enum Mode { None, Trace, PrintPdf, Store, ExportPdf, Preview } mode = None;
     QString out;
     int cancelAfter = 0;
+    QString append; // a second layout appended to the stored job
     bool traceAsPdf = false;
     QString pngDir;
     // --export-pdf
@@ -132,6 +138,46 @@ int ExportPdf(TBandRep& report, const RunOptions& o)
     return 0;
 }
 
+// The job's stored pages into the options' file and folder, with their count.
+void KeepPages(TBRPrinter& printer, const RunOptions& o)
+{
+    if (!o.out.isEmpty())
+        printer.Save(o.out);
+    if (!o.pngDir.isEmpty())
+        WritePngs(printer, o.pngDir);
+    std::printf("pages %d\n", printer.PageCount());
+}
+
+// The reports one after the other into one page store, each appended to the
+// job that this function begins and ends.
+int StoreAppended(const std::vector<TBandRep*>& reports, const RunOptions& o)
+{
+    TBRPrinter job(reports.front(), nullptr);
+    job.Destination = qdPageStore;
+    reports.front()->CopyPrinterSettingsTo(job);
+    if (o.cancelAfter > 0)
+        for (TBandRep* r : reports)
+            r->OnEndPage = [&job, n = o.cancelAfter](TBandRep* sender) {
+                if (job.PageCount() >= n)
+                    sender->Cancel();
+            };
+    job.BeginDoc();
+    bool done = true;
+    for (TBandRep* r : reports)
+        if (!r->AppendToJob(job)) {
+            done = false; // the report aborted the job
+            break;
+        }
+    if (done)
+        job.EndDoc();
+    KeepPages(job, o);
+    if (!done) {
+        std::printf("cancelled\n");
+        return 1;
+    }
+    return 0;
+}
+
 // Counts the preview printer's pages-done messages, as a preview control would.
 class PagesReceiver : public QObject {
 public:
@@ -188,11 +234,7 @@ int Run(TBandRep& report, const RunOptions& o)
     TBRPrinter* printer = report.BRPrinter();
     if (!printer || printer->State() != psFinished)
         throw qv::Exception(QStringLiteral("the preview made no pages"));
-    if (!o.out.isEmpty())
-        printer->Save(o.out);
-    if (!o.pngDir.isEmpty())
-        WritePngs(*printer, o.pngDir);
-    std::printf("pages %d\n", printer->PageCount());
+    KeepPages(*printer, o);
     if (report.Cancelled()) {
         std::printf("cancelled\n");
         return 1;
@@ -239,6 +281,10 @@ bool ParseRunOption(const QStringList& args, int& i, RunOptions& run)
         return run.noImageCompression = true;
     if (a == QLatin1String("--trace-as-pdf"))
         return run.traceAsPdf = true;
+    if (a == QLatin1String("--append") && hasValue) {
+        run.append = args[++i];
+        return true;
+    }
     if (a == QLatin1String("--png") && hasValue) {
         run.pngDir = args[++i];
         return true;
@@ -273,7 +319,7 @@ bool RunOptionsFit(const RunOptions& run)
     const bool previewOptions = run.view != plain.view || !run.zoom.isEmpty() || run.page != 0 || !run.shot.isEmpty();
     if (run.mode == RunOptions::None)
         return false;
-    if (run.cancelAfter > 0 && run.mode != RunOptions::Store)
+    if ((run.cancelAfter > 0 || !run.append.isEmpty()) && run.mode != RunOptions::Store)
         return false;
     if (exportOptions && run.mode != RunOptions::ExportPdf)
         return false;
@@ -334,7 +380,13 @@ int main(int argc, char** argv)
             PrintLines(report->Lines());
         } else {
             brdemo::Layout layout = brdemo::ReadLayout(args[2], data);
-            const int code = Run(*layout.Report, run);
+            int code = 0;
+            if (!run.append.isEmpty()) {
+                brdemo::Layout second = brdemo::ReadLayout(run.append, data);
+                code = StoreAppended({layout.Report, second.Report}, run);
+            } else {
+                code = Run(*layout.Report, run);
+            }
             return failed ? 2 : code;
         }
     } catch (const qv::Exception& e) {
