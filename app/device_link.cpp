@@ -12,6 +12,7 @@
 #include <thread>
 
 FT_HANDLE AdapterHandle = 0;
+int32_t PortStatus = 1;
 bool AdapterErrorReport = true;
 FT_STATUS AdapterStatus = FT_OK;
 uint32_t AdapterBaud = 0;

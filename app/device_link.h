@@ -10,6 +10,9 @@
 #include <functional>
 
 extern FT_HANDLE AdapterHandle;
+// Status of the last open of the link; 0 = adapter open. The loader
+// conversation closes the link and sets it back, so the next open is afresh.
+extern int32_t PortStatus;
 extern bool AdapterErrorReport;
 extern FT_STATUS AdapterStatus;
 extern uint32_t AdapterBaud;

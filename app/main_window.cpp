@@ -390,9 +390,9 @@ void TMainWindow::FormShow()
     const int lamp = std::max(24, StopwatchBox->width() / 3);
     BarrierLamp->setFixedSize(lamp, lamp);
 
-    LastIdx = 1;
-    EventBuffer[0].b[0] = 0;
-    EventBuffer[0].b[1] = 0;
+    Session.LastIdx = 1;
+    Session.EventBuffer[0].b[0] = 0;
+    Session.EventBuffer[0].b[1] = 0;
     FillGroupList(GroupFilter);
     QString zero;
     ConvertTime(1, zero, 0.0);

@@ -1,8 +1,9 @@
 #pragma once
 // The main window, the state of the run in memory and the time texts. Its
-// shell (layout, menus, athletes, deletions) is in main_window.cpp, the device
-// conversations and the run control in run_control.cpp.
+// shell (layout, menus, athletes, deletions) is in main_window.cpp, the run
+// control in run_control.cpp; the device conversation is TDeviceSession's.
 #include "app/data_module.h"
+#include "app/device_session.h"
 #include "platform/db_grid_model.h"
 
 #include <QColor>
@@ -28,30 +29,7 @@ class TCompetitionFrame;
 class TShape;
 class TStyLabel;
 
-// One gate event as the device sends it (9 bytes).
-struct TEventRecord {
-    std::array<uint8_t, 9> b{};
-
-    uint8_t Int_() const { return b[4]; }
-    uint8_t Port() const { return b[5]; }
-    uint8_t Ende() const { return b[6]; }
-    uint16_t Tot() const { return static_cast<uint16_t>(b[7] | (b[8] << 8)); }
-};
-
-// The device counter rule: L + H * 65535 in 32-bit arithmetic, read signed.
-int32_t DecodeTicks(const uint8_t* c);
-// Seconds per tick (the device counts 57600 ticks per second).
-constexpr long double kSecondsPerTick = 1.0L / 57600.0L;
-// Seconds of a tick count, through the one extended-precision factor.
-inline double TicksToSeconds(double ticks) { return static_cast<double>(ticks * kSecondsPerTick); }
-
 // Unit-level state of the main unit.
-extern int32_t PortStatus;                 // status of the last open; 0 = adapter open
-extern std::array<uint8_t, 12> DeviceInfo; // identity block of the handshake
-extern std::array<TEventRecord, 6> EventBuffer;
-extern int32_t MaxCount;
-extern uint16_t LastCount;
-extern uint8_t LastIdx;                    // 1..6
 extern std::vector<TEventRecord> RunRecords;
 extern double StartTicks;
 extern double StartTime;
@@ -85,32 +63,20 @@ void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing);
 
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
 // mode frames, the menus; it owns the device conversation and the run.
-class TMainWindow : public QMainWindow, public TDataModuleHost {
+class TMainWindow : public QMainWindow, public TDataModuleHost, public TDeviceListener {
     Q_OBJECT
 public:
     explicit TMainWindow(QWidget* parent = nullptr);
     ~TMainWindow() override;
 
-    // Device link.
-    // Opens the adapter by its description and shakes hands: 0 when open, 3
-    // without any adapter, 1 when it could not be opened.
-    uint8_t OpenPort();
-    // "XB": the device answers "QV" and its 12-byte identity (DeviceInfo).
-    bool Handshake();
+    // The device conversation; the window opens it and takes its events.
+    TDeviceSession Session;
     // Opens the adapter when it is not open yet; a failure shows its message.
     bool OpenLink();
     // Opens the link when needed and shakes hands; a failure shows its message.
     bool CheckDevice();
-    // "XX": the device resets itself.
-    void SendReset();
-    // "T": the device clock in seconds, -1 when it did not answer in time.
-    double ReadTime();
     // "W": reads the six event slots and hands each new event to the run.
     void PollEvents();
-    // "W": the six event slots into EventBuffer, nothing handed on.
-    void ReadEventBuffer();
-    // Sends a command of one or two bytes with no reply.
-    void SendCommand(std::initializer_list<uint8_t> bytes);
 
     // Time, speed and mode texts.
     static void ConvertTime(uint8_t digits, QString& text, double seconds);
@@ -118,8 +84,10 @@ public:
     // "RND", "WK" or "NRM", as the run grid's column BA shows the mode.
     static void ModeText(int mode, QString& text);
 
-    // Hands the record in EventBuffer slot LastIdx to the run and its frame.
-    virtual void TakeEvent();
+    // Hands the session's newest event to the run and its frame.
+    void TakeEvent() override;
+    // True while the poll timer runs.
+    bool TakesEvents() const override;
 
     // Run control.
     // Enter and the start button: starts a run, or stops the running one.
@@ -201,9 +169,6 @@ public:
     void DeleteAthlete();  // with all the athlete's runs
     void DeleteCurrentRun();
 
-    // True while the handshake pumps messages: no other device conversation may start.
-    bool DeviceInConversation() const { return pumping_ > 0; }
-
     QTimer* PollTimer = nullptr;               // 50 ms while a run is measured
     QAction* CheckDeviceAction = nullptr;      // "Kommunikation prüfen"
     QAction* ResetDeviceAction = nullptr;      // "Gerät zurücksetzen"
@@ -264,11 +229,6 @@ protected:
     void ToggleSmallStopwatch();
     void UpdateSmallStopwatch(double seconds);
 
-    // Waits until the receive queue holds `count` bytes; false once `ms`
-    // milliseconds have passed. `pump` keeps the window live meanwhile.
-    bool WaitForReply(uint32_t count, int ms, bool pump);
-    // Refuses a device conversation that would start inside the handshake's pump.
-    void EnsureLinkFree();
 
 private:
     void BuildWindow();
@@ -292,17 +252,11 @@ private:
     // The start-up message for tables that could not be opened: which file,
     // what is missing meanwhile, what to do, then the engine's own texts.
     static QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults);
-    // Before a start: the records a device still holds from an earlier run,
-    // which the polls of this run then pass over.
-    void NoteLeftoverEvents();
-    bool IsLeftover(const TEventRecord& r) const;
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
     // Deletes every stored run of the selected athlete.
     void DeleteRunsOfSelectedAthlete();
-    int pumping_ = 0;
     int tag_ = 0;  // 1 while a run is active
-    std::vector<TEventRecord> leftover_;  // in the device's buffer before this run's start
     bool clockLost_ = false;              // the last clock read failed; its message is shown
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
     bool shown_ = false;

@@ -1,4 +1,4 @@
-// The main window's run control: the device conversations, the event poll,
+// The main window's run control: opening the device session, the poll tick,
 // start and stop, the hand-over to the mode frames, storing and replaying runs.
 #include "app/main_window.h"
 
@@ -43,16 +43,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 TMainWindow* MainWindow = nullptr;
 
-int32_t PortStatus = 1;
-std::array<uint8_t, 12> DeviceInfo{};
-std::array<TEventRecord, 6> EventBuffer{};
-int32_t MaxCount = 0;
-uint16_t LastCount = 0;
-uint8_t LastIdx = 1;
 std::vector<TEventRecord> RunRecords;
 double StartTicks = 0.0;
 double StartTime = 0.0;
@@ -76,14 +69,6 @@ double& GateTimeOf(int gate)
 namespace {
 const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
-}
-
-int32_t DecodeTicks(const uint8_t* c)
-{
-    uint32_t low = static_cast<uint32_t>(c[0]) + 256u * c[1];
-    uint32_t high = static_cast<uint32_t>(c[2]) + 256u * c[3];
-    uint32_t ticks = low + high * 65535u;  // wraps in 32 bits like the original arithmetic
-    return static_cast<int32_t>(ticks);
 }
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
@@ -145,85 +130,10 @@ TMainWindow::~TMainWindow()
         MainWindow = nullptr;
 }
 
-void TMainWindow::EnsureLinkFree()
-{
-    // A tick or key handled inside the handshake's pump must not touch the
-    // shared buffers: it ends silently and the next tick goes on.
-    if (pumping_ > 0)
-        qv::Abort();
-}
-
-bool TMainWindow::WaitForReply(uint32_t count, int ms, bool pump)
-{
-    // The queue query's own result is not looked at: the wait runs to its deadline.
-    std::function<void()> live;
-    if (pump)
-        live = [this] {
-            ++pumping_;
-            try {
-                QCoreApplication::processEvents();
-            } catch (...) {
-                --pumping_;
-                throw;
-            }
-            --pumping_;
-        };
-    return WaitAdapterRx(count, ms, live, false) == AdapterWait::Ready;
-}
-
-uint8_t TMainWindow::OpenPort()
-{
-    EnsureLinkFree();
-    AdapterErrorReport = false;
-    AdapterBaud = 115200;
-    GetFTDeviceCount();
-    if (AdapterDeviceCount == 0)
-        return 3;
-    PortStatus = static_cast<int32_t>(Open_USB_Device_By_Device_Description("Rozizarudev"));
-    if (PortStatus != 0)
-        return 1;
-    if (ResetAdapter() != FT_OK)
-        qv::Abort();
-    AdapterWordLength = FT_BITS_8;
-    AdapterStopBits = FT_STOP_BITS_1;
-    AdapterParity = FT_PARITY_NONE;
-    if (SetAdapterDataCharacteristics() != FT_OK)
-        qv::Abort();
-    if (SetAdapterBaudRate() != FT_OK)
-        qv::Abort();
-    if (SetAdapterTimeouts(500, 500) != FT_OK)
-        qv::Abort();
-    Handshake();
-    return 0;
-}
-
-bool TMainWindow::Handshake()
-{
-    try {
-        EnsureLinkFree();
-        AdapterOutBuffer[0] = 'X';
-        AdapterOutBuffer[1] = 'B';
-        WriteAdapter(2);
-        if (!WaitForReply(2, 100, true))
-            qv::Abort();
-        ReadAdapter(2);
-        if (AdapterInBuffer[0] != 'Q' || AdapterInBuffer[1] != 'V')
-            qv::Abort();
-        if (!WaitForReply(12, 100, true))
-            qv::Abort();
-        ReadAdapter(12);
-        std::memcpy(DeviceInfo.data(), AdapterInBuffer, DeviceInfo.size());
-        DeviceInLoader = false;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool TMainWindow::OpenLink()
 {
-    EnsureLinkFree();
-    if (PortStatus != 0 && OpenPort() != 0) {
+    Session.EnsureLinkFree();
+    if (PortStatus != 0 && Session.OpenPort() != 0) {
         qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
@@ -234,7 +144,7 @@ bool TMainWindow::CheckDevice()
 {
     if (!OpenLink())
         return false;
-    if (!Handshake()) {
+    if (!Session.Handshake()) {
         const QString text = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
         qv::ShowMessage(DeviceInLoader ? text + QStringLiteral("\n\n") + SwitchOffAndOnHint() : text);
         return false;
@@ -242,104 +152,9 @@ bool TMainWindow::CheckDevice()
     return true;
 }
 
-void TMainWindow::SendReset()
-{
-    EnsureLinkFree();
-    AdapterOutBuffer[0] = 'X';
-    AdapterOutBuffer[1] = 'X';
-    WriteAdapter(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
+void TMainWindow::PollEvents() { Session.PollEvents(*this); }
 
-void TMainWindow::SendCommand(std::initializer_list<uint8_t> bytes)
-{
-    EnsureLinkFree();
-    uint32_t n = 0;
-    for (uint8_t b : bytes)
-        AdapterOutBuffer[n++] = b;
-    WriteAdapter(n);
-}
-
-double TMainWindow::ReadTime()
-{
-    EnsureLinkFree();
-    PurgeAdapterRx();
-    AdapterOutBuffer[0] = 'T';
-    WriteAdapter(1);
-    if (!WaitForReply(5, 350, false))
-        return -1.0;
-    ReadAdapter(5);
-    if (AdapterInBuffer[0] != 'T')
-        return -1.0;
-    return TicksToSeconds(DecodeTicks(&AdapterInBuffer[1]));
-}
-
-void TMainWindow::ReadEventBuffer()
-{
-    EnsureLinkFree();
-    EventBuffer.fill(TEventRecord{});
-    // A byte nobody asked for would otherwise be taken for the reply's letter
-    // and shift every later reply.
-    PurgeAdapterRx();
-    AdapterOutBuffer[0] = 'W';
-    WriteAdapter(1);
-    if (!WaitForReply(1, 1000, false))
-        qv::Abort();
-    ReadAdapter(1);
-    if (AdapterInBuffer[0] == 'W') {
-        for (auto& slot : EventBuffer) {
-            if (!WaitForReply(9, 100, false))
-                qv::Abort();
-            ReadAdapter(9);
-            std::memcpy(slot.b.data(), AdapterInBuffer, 9);
-        }
-        // More bytes than the reply holds: a stray byte came first and the
-        // records are shifted. None is trusted; the next poll reads them again.
-        GetAdapterQueueStatus();
-        if (AdapterRxCount > 0)
-            EventBuffer.fill(TEventRecord{});
-    }
-}
-
-void TMainWindow::NoteLeftoverEvents()
-{
-    leftover_.clear();
-    try {
-        ReadEventBuffer();
-    } catch (const qv::EAbort&) {
-        return;  // no answer: nothing is known to be old
-    }
-    for (const auto& r : EventBuffer)
-        if (r.b != TEventRecord{}.b)
-            leftover_.push_back(r);
-}
-
-bool TMainWindow::IsLeftover(const TEventRecord& r) const
-{
-    return std::find_if(leftover_.begin(), leftover_.end(), [&](const TEventRecord& o) { return o.b == r.b; }) !=
-           leftover_.end();
-}
-
-void TMainWindow::PollEvents()
-{
-    ReadEventBuffer();
-    // Each slot that raises the running maximum is handed on at once, in reply
-    // order. Records the device still held before the start belong to an
-    // earlier run and count as empty.
-    for (int i = 1; i <= 6; ++i) {
-        const TEventRecord& slot = EventBuffer[i - 1];
-        int32_t tot = IsLeftover(slot) ? 0 : slot.Tot();
-        if (tot > MaxCount) {
-            MaxCount = tot;
-            LastIdx = static_cast<uint8_t>(i);
-        }
-        if (LastCount != static_cast<uint16_t>(MaxCount)) {
-            LastCount = static_cast<uint16_t>(MaxCount);
-            if (PollTimer->isActive())
-                TakeEvent();
-        }
-    }
-}
+bool TMainWindow::TakesEvents() const { return PollTimer->isActive(); }
 
 void TMainWindow::TakeEvent()
 {
@@ -349,8 +164,8 @@ void TMainWindow::TakeEvent()
             return;
         setLightBarrier(false);
     }
-    RunRecords.push_back(EventBuffer[LastIdx - 1]);
-    LastCount = static_cast<uint16_t>(MaxCount);
+    RunRecords.push_back(Session.LastEvent());
+    Session.LastCount = static_cast<uint16_t>(Session.MaxCount);
     const int high = static_cast<int>(RunRecords.size()) - 1;
     if (IsRoundsMode(Config))
         RoundsFrame->TakeLiveEvent(RunRecords, high, Config);
@@ -408,20 +223,20 @@ void TMainWindow::StartOrStopRun()
     // The reset goes out on an open link, also on the first run.
     if (!OpenLink())
         return;
-    SendReset();
+    Session.SendReset();
     if (!CheckDevice())
         return;
-    NoteLeftoverEvents();
+    Session.NoteLeftoverEvents();
     clockLost_ = false;
     // the run belongs to this athlete, whatever the list shows when it ends
     runAthlete_ = CurrentAthlete();
-    EventBuffer.fill(TEventRecord{});
+    Session.EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
-    LastCount = 0;
-    MaxCount = 0;
-    SendCommand({'S', 0x01});
+    Session.LastCount = 0;
+    Session.MaxCount = 0;
+    Session.SendCommand({'S', 0x01});
     SetButton(true);
-    LastIdx = 1;
+    Session.LastIdx = 1;
     QString dashes;
     ConvertTime(0, dashes, 0.0);
     SetStopwatch(dashes, kRed);
@@ -478,7 +293,7 @@ bool TMainWindow::RunCanBeStored()
 
 void TMainWindow::HaltDevice()
 {
-    SendCommand({'Q', 0x00});
+    Session.SendCommand({'Q', 0x00});
     PollTimer->stop();
 }
 
@@ -517,7 +332,7 @@ void TMainWindow::PollTick()
     }
     if (StartTicks == 0.0)
         return;
-    const double t = ReadTime();
+    const double t = Session.ReadTime();
     if (t == -1.0) {
         // The displays keep the last valid time and the poll goes on: once the
         // device answers again the clock follows and the events it kept
@@ -586,13 +401,13 @@ void TMainWindow::RecalcTimes()
     ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
-    EventBuffer.fill(TEventRecord{});
+    Session.EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
     for (size_t i = 0; i < RunCopy.size(); ++i) {
         const uint8_t slot = static_cast<uint8_t>(i % 6 + 1);
-        EventBuffer[slot - 1] = RunCopy[i];
-        LastIdx = slot;
-        MaxCount = RunCopy[i].Tot();
+        Session.EventBuffer[slot - 1] = RunCopy[i];
+        Session.LastIdx = slot;
+        Session.MaxCount = RunCopy[i].Tot();
         TakeEvent();
         if (!Running())
             break;
@@ -856,15 +671,15 @@ void TMainWindow::ShowDeviceIdentity()
     if (!CheckDevice())
         return;
     QString info;
-    for (uint8_t c : DeviceInfo)
+    for (uint8_t c : Session.DeviceInfo)
         info += QChar::fromLatin1(static_cast<char>(c));
     setWindowTitle(QStringLiteral("Quorvelstange  (") + info + QStringLiteral(")"));
 }
 
 void TMainWindow::ResetDevice()
 {
-    if (OpenPort() == 0)
-        SendReset();
+    if (Session.OpenPort() == 0)
+        Session.SendReset();
 }
 
 void TMainWindow::ConvertTime(uint8_t digits, QString& text, double seconds)

@@ -33,7 +33,7 @@ protected:
     {
         savedConfig = Config;
         main = std::make_unique<TMainWindow>();
-        ASSERT_EQ(main->OpenPort(), 0);
+        ASSERT_EQ(main->Session.OpenPort(), 0);
         form = std::make_unique<TAdjustmentWindow>();
         form->resize(400, 300);
         dev->ClearCommandLog();

@@ -44,15 +44,15 @@ protected:
     {
         form = std::make_unique<RecordingForm>();
         RunRecords.clear();
-        MaxCount = 0;
-        LastCount = 0;
-        LastIdx = 1;
+        form->Session.MaxCount = 0;
+        form->Session.LastCount = 0;
+        form->Session.LastIdx = 1;
     }
     void TearDown() override
     {
         form.reset();
     }
-    void Open() { ASSERT_EQ(form->OpenPort(), 0); }
+    void Open() { ASSERT_EQ(form->Session.OpenPort(), 0); }
 
     qvtest::ScopedSimDevice dev;
     std::unique_ptr<RecordingForm> form;
@@ -62,7 +62,7 @@ TEST_F(DeviceLink, NoAdapterGivesThreeAndMessageOne)
 {
     qv::SetAdapterBackend(qv::MakeEmptyBackend());
     qvtest::MessageRecorder rec;
-    EXPECT_EQ(form->OpenPort(), 3);
+    EXPECT_EQ(form->Session.OpenPort(), 3);
     EXPECT_EQ(PortStatus, 1);
     EXPECT_FALSE(form->CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
@@ -72,7 +72,7 @@ TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
 {
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev.Shared(), "Other Adapter"));
     qvtest::MessageRecorder rec;
-    EXPECT_EQ(form->OpenPort(), 1);
+    EXPECT_EQ(form->Session.OpenPort(), 1);
     EXPECT_EQ(PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));
     EXPECT_FALSE(form->CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
@@ -83,7 +83,7 @@ TEST_F(DeviceLink, HandshakeFillsDeviceInfoAndCaption)
 {
     Open();
     EXPECT_EQ(PortStatus, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceInfo.data()), 12), "SIM-R2.07-01");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(form->Session.DeviceInfo.data()), 12), "SIM-R2.07-01");
     qvtest::MessageRecorder rec;
     form->ShowDeviceIdentity();
     EXPECT_TRUE(rec.messages().empty());
@@ -118,7 +118,7 @@ TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
         dev->PurgeHostRx();
         QElapsedTimer t;
         t.start();
-        EXPECT_FALSE(form->Handshake());
+        EXPECT_FALSE(form->Session.Handshake());
         EXPECT_GE(t.elapsed(), c.minMs);
         EXPECT_LE(t.elapsed(), c.maxMs);
         qvtest::MessageRecorder rec;
@@ -140,15 +140,15 @@ TEST_F(DeviceLink, NoConversationStartsInsideTheHandshakePump)
     QTimer::singleShot(5, [&] {
         nestedRan = true;
         try {
-            form->ReadTime();
+            form->Session.ReadTime();
         } catch (const qv::EAbort&) {
             nestedAborted = true;
         }
     });
-    EXPECT_TRUE(form->Handshake());
+    EXPECT_TRUE(form->Session.Handshake());
     EXPECT_TRUE(nestedRan);
     EXPECT_TRUE(nestedAborted);
-    EXPECT_FALSE(form->DeviceInConversation());
+    EXPECT_FALSE(form->Session.InConversation());
 }
 
 TEST_F(DeviceLink, WrapperDescriptionAndErrorBox)
@@ -195,21 +195,21 @@ TEST_F(DeviceLink, ReadTimeRepliesAndFailures)
     Open();
     dev->SetManualClock(true);
     dev->SetTicks(131070);
-    EXPECT_NEAR(form->ReadTime(), 131070.0 / 57600.0, 1e-9);
+    EXPECT_NEAR(form->Session.ReadTime(), 131070.0 / 57600.0, 1e-9);
 
     // leftovers of an unread reply are purged before the read
     dev->InjectGarbage({'W', 1, 2, 3, 'T', 9, 9});
-    EXPECT_NEAR(form->ReadTime(), 131070.0 / 57600.0, 1e-9);
+    EXPECT_NEAR(form->Session.ReadTime(), 131070.0 / 57600.0, 1e-9);
 
     devsim::ReplyFault raw;
     raw.replaceLeading = std::string("T\xFF\xFF\x01\x00", 5);
     dev->SetFault('T', raw);
-    EXPECT_NEAR(form->ReadTime(), 2.2755208, 1e-6);
+    EXPECT_NEAR(form->Session.ReadTime(), 2.2755208, 1e-6);
 
     devsim::ReplyFault negative;
     negative.replaceLeading = std::string("T\x00\x00\x01\x80", 5);
     dev->SetFault('T', negative);
-    EXPECT_LT(form->ReadTime(), 0.0);
+    EXPECT_LT(form->Session.ReadTime(), 0.0);
 
     struct Case { const char* what; devsim::ReplyFault f; };
     devsim::ReplyFault silent;
@@ -223,7 +223,7 @@ TEST_F(DeviceLink, ReadTimeRepliesAndFailures)
         dev->SetFault('T', c.f);
         QElapsedTimer t;
         t.start();
-        EXPECT_EQ(form->ReadTime(), -1.0);
+        EXPECT_EQ(form->Session.ReadTime(), -1.0);
         EXPECT_LE(t.elapsed(), 450);
     }
 }
@@ -244,13 +244,13 @@ TEST_F(DeviceLink, PollHandsOnEachSlotThatRaisesTheMaximum)
         dev->PutRecord(devsim::EventRecord{});  // flush
         for (auto t : c.tots)
             dev->PutRecord(Rec(t));
-        MaxCount = c.max;
-        LastCount = static_cast<uint16_t>(c.max);
-        LastIdx = 1;
+        form->Session.MaxCount = c.max;
+        form->Session.LastCount = static_cast<uint16_t>(c.max);
+        form->Session.LastIdx = 1;
         form->handed.clear();
         form->PollEvents();
         EXPECT_EQ(form->handed, c.handed);
-        EXPECT_EQ(LastIdx, c.lastIdx);
+        EXPECT_EQ(form->Session.LastIdx, c.lastIdx);
     }
     form->PollTimer->stop();
 }
@@ -262,8 +262,8 @@ TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
         dev->PutRecord(Rec(t));
     form->PollEvents();
     EXPECT_TRUE(form->handed.empty());
-    EXPECT_EQ(MaxCount, 3);
-    EXPECT_EQ(LastCount, 3);
+    EXPECT_EQ(form->Session.MaxCount, 3);
+    EXPECT_EQ(form->Session.LastCount, 3);
 }
 
 TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
@@ -298,7 +298,7 @@ TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
         EXPECT_LE(t.elapsed(), c.maxMs);
         EXPECT_TRUE(form->handed.empty());
         EXPECT_TRUE(RunRecords.empty());
-        EXPECT_EQ(MaxCount, 0);
+        EXPECT_EQ(form->Session.MaxCount, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(c.f.delayMs ? 600 : 0));
         dev->PurgeHostRx();
     }
@@ -317,9 +317,9 @@ TEST_F(DeviceLink, ResetStartAndStopReachTheDevice)
     Open();
     dev->ClearCommandLog();
     form->ResetDevice();
-    form->SendCommand({'S', 1});
+    form->Session.SendCommand({'S', 1});
     EXPECT_TRUE(dev->Measuring());
-    form->SendCommand({'Q', 0});
+    form->Session.SendCommand({'Q', 0});
     EXPECT_FALSE(dev->Measuring());
     auto log = dev->CommandLog();
     std::vector<std::string> want{"XB", "XX", std::string("S\x01", 2), std::string("Q\x00", 2)};
@@ -375,18 +375,18 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
     {
         RecordingForm form;
         RunRecords.clear();
-        MaxCount = 0;
-        LastCount = 0;
-        ASSERT_EQ(form.OpenPort(), 0);
+        form.Session.MaxCount = 0;
+        form.Session.LastCount = 0;
+        ASSERT_EQ(form.Session.OpenPort(), 0);
         qvtest::MessageRecorder rec;
         ASSERT_TRUE(form.CheckDevice());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(DeviceInfo.data()), 12), "SIM-R2.07-01");
-        form.SendReset();
-        form.SendCommand({'S', 1});
-        double t0 = form.ReadTime();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.Session.DeviceInfo.data()), 12), "SIM-R2.07-01");
+        form.Session.SendReset();
+        form.Session.SendCommand({'S', 1});
+        double t0 = form.Session.ReadTime();
         EXPECT_GE(t0, 0.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_GT(form.ReadTime(), t0 + 0.4);
+        EXPECT_GT(form.Session.ReadTime(), t0 + 0.4);
         form.PollTimer->start(100000);
         form.PollEvents();
         form.PollTimer->stop();
@@ -395,7 +395,7 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
         EXPECT_EQ(RunRecords[1].Port(), 2);
         double dt = TicksToSeconds(DecodeTicks(RunRecords[1].b.data()) - DecodeTicks(RunRecords[0].b.data()));
         EXPECT_NEAR(dt, 0.1, 1e-4);
-        form.SendCommand({'Q', 0});
+        form.Session.SendCommand({'Q', 0});
     }
 }
 
