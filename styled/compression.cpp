@@ -295,9 +295,12 @@ template <typename Take>
 void ReadBlocks(QIODevice& source, Take&& take)
 {
     const int32_t declared = StyReadInt32(source);
-    // The total must fit what is left, or nothing need be read to refuse it.
-    if (declared < 0 || (!source.isSequential() && declared > StyRemaining(source)))
+    if (declared < 0)
         Damaged(StyFormatText(SStyBadStreamTotal, {declared}));
+    // A total beyond what is left is refused before any block is read:
+    // the read would end early anyway.
+    if (!source.isSequential() && declared > StyRemaining(source))
+        throw EReadError(QString::fromUtf8(SStyReadError));
     std::vector<uint8_t> in(StyStreamBlockMax);
     // A total of 0 is the stream of no bytes: it has no block to read.
     int64_t total = declared;
