@@ -7,8 +7,14 @@
 
 namespace qv {
 
+// Values past the 64-bit range give the nearest end of it (NaN the lowest),
+// so that a caller's range check sees them as out of range.
 inline int64_t Round(double v)
 {
+    if (!(v < 9223372036854775808.0))
+        return std::isnan(v) ? INT64_MIN : INT64_MAX;
+    if (v < -9223372036854775808.0)
+        return INT64_MIN;
     // nearbyint follows the current rounding mode, which is round-to-nearest-even
     // unless someone changed it; rint-free fallback keeps it independent of that.
     double r = std::floor(v);
