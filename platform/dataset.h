@@ -24,6 +24,27 @@ enum class TBlobStreamMode { bmRead, bmWrite };
 
 using TDataSetNotifyEvent = std::function<void(TQuery*)>;
 
+// The values of one row, packed: per value a tag byte, then 8 bytes for a
+// number or a length and the characters (one byte each when they fit) or
+// bytes. A fetched row takes a third of what a vector of variants takes.
+class PackedValues {
+public:
+    int size() const { return count_; }
+    // The value as it was stored (type, null and empty alike).
+    QVariant operator[](int index) const;
+    void push_back(const QVariant& v);
+    void set(int index, const QVariant& v);
+    void assign(int count, const QVariant& v);
+    // Room for `count` values of 16 bytes, before pushing them.
+    void reserve(int count) { bytes_.reserve(count * 16); }
+    // Gives back the room not used.
+    void squeeze() { bytes_.squeeze(); }
+
+private:
+    QByteArray bytes_;
+    int count_ = 0;
+};
+
 // The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
 // size 50, "INTEGER PRIMARY KEY ..." an auto-increment key).
 FieldKind FieldKindOfDecl(const QString& decl, int* size);
@@ -190,7 +211,7 @@ private:
     friend class TField;
     struct Row {
         qint64 rowid = -1;
-        std::vector<QVariant> data;
+        PackedValues data;
         std::vector<QVariant> calc;
         std::vector<bool> assigned;
         bool calcValid = false;
@@ -221,6 +242,7 @@ private:
     int insertAt_ = 0;
     const Row* calcRow_ = nullptr;
     int cur_ = -1;
+    int calcHeld_ = -1; // the row whose calculated values Moved made last
     bool eof_ = true, bof_ = true;
     bool live_ = false;
     TDataSetState state_ = TDataSetState::dsInactive;
