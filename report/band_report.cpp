@@ -40,6 +40,9 @@ struct AtExit {
     F f;
     ~AtExit() { f(); }
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class F>
+AtExit(F) -> AtExit<F>;
 
 // Restores a value when it goes out of scope.
 template <class T>
