@@ -754,6 +754,7 @@ void TQuery::Close()
         return;
     state_ = TDataSetState::dsInactive;
     edit_ = Row();
+    editAssigned_.clear();
     rows_.clear();
     columns_.clear();
     fields_.resize(persistentCount_);
@@ -825,7 +826,7 @@ void TQuery::WriteValue(const TField* f, const QVariant& v)
         throw Exception(Name() + QStringLiteral(": Dataset not in edit or insert mode"));
     if (f->origin_ == TFieldOrigin::Data) {
         edit_.data.set(f->slot_, v);
-        edit_.assigned[f->slot_] = true;
+        editAssigned_[f->slot_] = true;
         edit_.calcValid = false;
     } else {
         edit_.calc.resize(calcSlots_);
@@ -1037,7 +1038,7 @@ void TQuery::Insert()
     size_t n = columns_.size();
     edit_ = Row();
     edit_.data.assign(static_cast<int>(n), QVariant());
-    edit_.assigned.assign(n, false);
+    editAssigned_.assign(n, false);
     insertAt_ = cur_ < 0 ? 0 : cur_;
     state_ = TDataSetState::dsInsert;
     emit RecordMoved(cur_);
@@ -1055,7 +1056,7 @@ void TQuery::Edit()
         return;
     }
     edit_ = rows_[cur_];
-    edit_.assigned.assign(edit_.data.size(), false);
+    editAssigned_.assign(edit_.data.size(), false);
     state_ = TDataSetState::dsEdit;
 }
 
@@ -1092,7 +1093,6 @@ void TQuery::ReloadRow(Row& row, qint64 rowid)
     row.rowid = rowid;
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
         row.data.set(c, ColumnValue(st.get(), c));
-    row.assigned.clear();
     row.calcValid = false;
 }
 
@@ -1103,8 +1103,8 @@ void TQuery::Post()
         return;
     Database& db = WriteTarget();
     std::vector<int> cols;
-    for (int c = 0; c < static_cast<int>(edit_.assigned.size()); ++c)
-        if (edit_.assigned[c] && !columns_[c].isEmpty())
+    for (int c = 0; c < static_cast<int>(editAssigned_.size()); ++c)
+        if (editAssigned_[c] && !columns_[c].isEmpty())
             cols.push_back(c);
     QString target = QuoteName(schema_) + QChar('.') + QuoteName(table_);
     bool inserting = state_ == TDataSetState::dsInsert;
@@ -1150,6 +1150,7 @@ void TQuery::Post()
     }
     state_ = TDataSetState::dsBrowse;
     edit_ = Row();
+    editAssigned_.clear();
     eof_ = bof_ = false;
     emit DataSetChanged();
     Moved(false);
@@ -1165,6 +1166,7 @@ void TQuery::Cancel()
         return;
     state_ = TDataSetState::dsBrowse;
     edit_ = Row();
+    editAssigned_.clear();
     emit RecordMoved(cur_);
 }
 

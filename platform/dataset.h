@@ -213,7 +213,6 @@ private:
         qint64 rowid = -1;
         PackedValues data;
         std::vector<QVariant> calc;
-        std::vector<bool> assigned;
         bool calcValid = false;
     };
     TField* NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin);
@@ -239,6 +238,7 @@ private:
     int calcSlots_ = 0;
     std::vector<Row> rows_;
     Row edit_;
+    std::vector<bool> editAssigned_; // the columns the edited row was given values for
     int insertAt_ = 0;
     const Row* calcRow_ = nullptr;
     int cur_ = -1;
