@@ -689,14 +689,18 @@ void TQuery::Fetch(const TranslatedSql& t)
         origins.push_back(origin ? QString::fromUtf8(origin) : QString());
     }
     std::vector<Row> rows;
+    // Each row packed here first, then kept in storage of its exact size: no
+    // room left over and no remnants of shrinking between the rows.
+    PackedValues packing;
+    packing.reserve(ncol - first);
     while (st.Step(Name())) {
         Row r;
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
-        r.data.reserve(ncol - first);
+        packing.clear();
         for (int c = first; c < ncol; ++c)
-            r.data.push_back(ColumnValue(s, c));
-        r.data.squeeze();
+            packing.push_back(ColumnValue(s, c));
+        r.data.assign_compact(packing);
         rows.push_back(std::move(r));
     }
     // Expressions without a declared type take the kind of their first value.

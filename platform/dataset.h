@@ -39,6 +39,18 @@ public:
     void reserve(int count) { bytes_.reserve(count * 16); }
     // Gives back the room not used.
     void squeeze() { bytes_.squeeze(); }
+    // No values, keeping the room for the next ones.
+    void clear()
+    {
+        bytes_.resize(0);
+        count_ = 0;
+    }
+    // The values of `other` in storage of just their size.
+    void assign_compact(const PackedValues& other)
+    {
+        bytes_ = QByteArray(other.bytes_.constData(), other.bytes_.size());
+        count_ = other.count_;
+    }
 
 private:
     QByteArray bytes_;

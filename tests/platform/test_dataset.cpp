@@ -139,6 +139,16 @@ TEST(PackedValuesTest, EveryKindComesBackAsItWent)
     for (int i = 10; i < row.size(); ++i)
         EXPECT_TRUE(same(row[i], values[i])) << i;
     EXPECT_TRUE(same(copy[8], values[8])) << "a copy keeps its values";
+    PackedValues compact;
+    compact.assign_compact(copy);
+    ASSERT_EQ(compact.size(), copy.size());
+    for (int i = 0; i < compact.size(); ++i)
+        EXPECT_TRUE(same(compact[i], values[i])) << "compact " << i;
+    copy.clear();
+    EXPECT_EQ(copy.size(), 0);
+    copy.push_back(QVariant(qlonglong(7)));
+    EXPECT_EQ(copy[0].toLongLong(), 7);
+    EXPECT_TRUE(same(compact[8], values[8])) << "a compact copy is its own";
 }
 
 TEST_F(DataSetTest, LocalSqlReachesTheTableFiles)
