@@ -80,12 +80,12 @@ bool TDeviceSession::Handshake()
         AdapterOutBuffer[0] = 'X';
         AdapterOutBuffer[1] = 'B';
         WriteAdapter(2);
-        if (!WaitForReply(2, 100, true))
+        if (!WaitForReply(2, kHandshakeReplyMs, true))
             qv::Abort();
         ReadAdapter(2);
         if (AdapterInBuffer[0] != 'Q' || AdapterInBuffer[1] != 'V')
             qv::Abort();
-        if (!WaitForReply(12, 100, true))
+        if (!WaitForReply(12, kHandshakeReplyMs, true))
             qv::Abort();
         ReadAdapter(12);
         std::memcpy(DeviceInfo.data(), AdapterInBuffer, DeviceInfo.size());
@@ -120,7 +120,7 @@ double TDeviceSession::ReadTime()
     PurgeAdapterRx();
     AdapterOutBuffer[0] = 'T';
     WriteAdapter(1);
-    if (!WaitForReply(5, 350, false))
+    if (!WaitForReply(5, kClockReplyMs, false))
         return -1.0;
     ReadAdapter(5);
     if (AdapterInBuffer[0] != 'T')
@@ -137,12 +137,12 @@ void TDeviceSession::ReadEventBuffer()
     PurgeAdapterRx();
     AdapterOutBuffer[0] = 'W';
     WriteAdapter(1);
-    if (!WaitForReply(1, 1000, false))
+    if (!WaitForReply(1, kEventLetterMs, false))
         qv::Abort();
     ReadAdapter(1);
     if (AdapterInBuffer[0] == 'W') {
         for (auto& slot : EventBuffer) {
-            if (!WaitForReply(9, 100, false))
+            if (!WaitForReply(9, kEventRecordMs, false))
                 qv::Abort();
             ReadAdapter(9);
             std::memcpy(slot.b.data(), AdapterInBuffer, 9);

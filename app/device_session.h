@@ -48,6 +48,13 @@ protected:
 // The device conversation of one program run.
 class TDeviceSession final {
 public:
+    // How long each part of a reply may take: the handshake's letters and its
+    // identity, the clock, the event buffer's letter and each of its records.
+    static constexpr int kHandshakeReplyMs = 100;
+    static constexpr int kClockReplyMs = 350;
+    static constexpr int kEventLetterMs = 1000;
+    static constexpr int kEventRecordMs = 100;
+
     // Opens the adapter by its description and shakes hands: 0 when open, 3
     // without any adapter, 1 when it could not be opened.
     uint8_t OpenPort();
