@@ -27,8 +27,8 @@ public:
     QString PdfFolder() const { return dir_.filePath(QStringLiteral("pdf")); }
 
     // The next file the queue writes, once it is whole (empty after 30 s
-    // without one); it is taken out of the queue's folder, so the next call
-    // waits for the next job.
+    // without one) and "qpdf --check" has passed on it; it is taken out of
+    // the queue's folder, so the next call waits for the next job.
     QByteArray TakePrinted() const
     {
         QElapsedTimer t;
@@ -40,6 +40,7 @@ public:
                 const QByteArray pdf = ReadFile(file);
                 if (brtest::RunPdfTool("pdfinfo", pdf).code == 0) {
                     QFile::remove(file);
+                    brtest::ExpectQpdfClean(pdf, "printed");
                     return pdf;
                 }
             }

@@ -127,7 +127,6 @@ TEST_F(QvprintTool, PrintsThroughACupsQueueToAPdf)
     // The queue's file, once it is whole.
     const QByteArray pdf = cups.TakePrinted();
     ASSERT_FALSE(pdf.isEmpty()) << "the queue wrote no PDF";
-    brtest::ExpectQpdfClean(pdf, "printed");
     EXPECT_TRUE(brtest::RunPdfTool("pdfinfo", pdf).out.contains("Pages:           " + pages));
     const QString text = brtest::PdfText(pdf);
     for (const char* w : {"Auswertung", "Abel", "Dieter", "12.34", "6.544"})
