@@ -15,9 +15,6 @@
 
 using qv::TQuery;
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 class CsvExportTest : public qvtest::TableFolderTest {

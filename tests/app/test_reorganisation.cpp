@@ -28,9 +28,6 @@
 
 using qv::TQuery;
 
-// Readable failure output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QByteArray kBlob1("\x82\x00\x07\xff\x00\x01\x02\x03", 8);
