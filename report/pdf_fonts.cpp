@@ -137,13 +137,21 @@ QByteArray PdfFontName(const QString& name, bool bold, bool italic)
 
 namespace {
 
-// The glyph list's name for the character, or null.
+// The glyph list's name for the character, or null. The list is sorted by
+// name; its records are looked up by value through an index made once.
 const char* ListedGlyphName(char32_t ch)
 {
-    const TBRGlyphName* end = kGlyphNames + kGlyphNameCount;
-    const TBRGlyphName* it = std::lower_bound(kGlyphNames, end, ch,
-                                              [](const TBRGlyphName& g, char32_t c) { return g.unicode < c; });
-    return it != end && it->unicode == ch ? it->name : nullptr;
+    static const std::vector<const TBRGlyphName*> byValue = [] {
+        std::vector<const TBRGlyphName*> index;
+        for (int i = 0; i < kGlyphNameCount; ++i)
+            index.push_back(&kGlyphNames[i]);
+        std::sort(index.begin(), index.end(),
+                  [](const TBRGlyphName* a, const TBRGlyphName* b) { return a->unicode < b->unicode; });
+        return index;
+    }();
+    const auto it = std::lower_bound(byValue.begin(), byValue.end(), ch,
+                                     [](const TBRGlyphName* g, char32_t c) { return g->unicode < c; });
+    return it != byValue.end() && (*it)->unicode == ch ? (*it)->name : nullptr;
 }
 
 // Character -> its code in the page, for the page's single-byte characters.
@@ -208,7 +216,11 @@ QByteArray PdfDifferences(int codePage, int firstChar, int lastChar)
 int PdfFontFlags(int familyClass, bool symbolEncoded)
 {
     switch ((familyClass >> 8) & 0xFF) {
-    case 0: return symbolEncoded ? 4 : 32; // no class given: most such fonts are text fonts
+    // Class 0 means "no classification", and most Latin text fonts give none:
+    // such a font is not marked symbolic (4), or viewers would skip its
+    // encoding and draw the wrong glyphs. Only a font that maps symbol codes
+    // alone is symbolic here; any other gets the sans-serif value.
+    case 0: return symbolEncoded ? 4 : 32;
     case 8: return 32;
     case 10: return 40;
     case 12: return 4;
@@ -235,6 +247,10 @@ TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandlin
     f.file = match.path;
     f.fileIndex = match.index;
     const int upem = std::max(file->UnitsPerEm(), 1);
+    // The font's own first and last codes, as single-byte codes.
+    const auto [first, last] = file->CharCodeRange();
+    f.firstChar = std::clamp(first, 0, 255);
+    f.lastChar = std::clamp(last, f.firstChar, 255);
 
     f.codePage = qv::CodePageOfCharset(spec.charset);
     if (customEncodings && customEncodings->Contains(key)) {
