@@ -373,14 +373,22 @@ TParam& TParams::ParamByName(const QString& name) const
 
 void TParams::Rebuild(const QStringList& names)
 {
-    std::vector<std::unique_ptr<TParam>> next;
+    // SQL is written line by line after a Clear: a parameter that left keeps
+    // its kind and value for when its name comes back.
+    for (auto& p : params_)
+        dropped_.push_back(std::move(p));
+    params_.clear();
     for (const QString& name : names) {
-        auto it = std::find_if(params_.begin(), params_.end(), [&](const std::unique_ptr<TParam>& p) {
-            return p && p->Name().compare(name, Qt::CaseInsensitive) == 0;
+        auto it = std::find_if(dropped_.begin(), dropped_.end(), [&](const std::unique_ptr<TParam>& p) {
+            return p->Name().compare(name, Qt::CaseInsensitive) == 0;
         });
-        next.push_back(it != params_.end() ? std::move(*it) : std::make_unique<TParam>(name));
+        if (it != dropped_.end()) {
+            params_.push_back(std::move(*it));
+            dropped_.erase(it);
+        } else {
+            params_.push_back(std::make_unique<TParam>(name));
+        }
     }
-    params_ = std::move(next);
 }
 
 QStringList ParamNamesOf(const QString& sql)

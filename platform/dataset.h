@@ -77,8 +77,8 @@ private:
 };
 
 // The parameters of a query, in the order their names first appear in its
-// SQL; rebuilt when the SQL changes (a parameter that stays keeps its kind
-// and value).
+// SQL; rebuilt when the SQL changes (a parameter whose name comes back keeps
+// its kind and value).
 class TParams {
 public:
     int Count() const { return static_cast<int>(params_.size()); }
@@ -93,6 +93,7 @@ private:
     friend class TQuery;
     void Rebuild(const QStringList& names);
     std::vector<std::unique_ptr<TParam>> params_;
+    std::vector<std::unique_ptr<TParam>> dropped_;
 };
 
 // The parameter names of an SQL text: ":NAME" outside quotes and comments,

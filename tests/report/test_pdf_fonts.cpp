@@ -139,8 +139,10 @@ TEST(PdfFonts, GlyphNamesComeFromTheListOrTheCharacterValue)
         {U' ', "space"}, {U'A', "A"}, {U'\u00E4', "adieresis"}, {U'\u00DF', "germandbls"},
         {U'\u20AC', "Euro"}, {U'\u201E', "quotedblbase"}, {U'\u0160', "Scaron"},
         {U'\u0410', "afii10017"}, {U'\u05D0', "afii57664"}, {U'\u0627', "afii57415"}, {U'\uF761', "Asmall"},
-        // Names that stand for two values name both.
-        {U'\u00A0', "space"}, {U'\u03A9', "Omega"}, {U'\u2126', "Omega"},
+        // A name that stands for two values names the one readers take it
+        // for; the other goes by its number.
+        {U'\u2126', "Omega"}, {U'\u03A9', "uni03A9"}, {U'\u00A0', "uni00A0"}, {U'\u00B5', "mu"},
+        {U'\u03BC', "uni03BC"},
         {U'\u007F', "uni007F"}, {U'\u05EF', "uni05EF"}, {U'\U0001F600', "u1F600"},
     };
     for (const Case& c : cases)
@@ -155,8 +157,9 @@ TEST(PdfFonts, TheGlyphListIsSortedByNameWithOneNamePerValue)
     std::set<uint32_t> values;
     std::map<std::string, int> uses;
     for (int i = 0; i < kGlyphNameCount; ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(std::strcmp(kGlyphNames[i - 1].name, kGlyphNames[i].name), 0) << kGlyphNames[i].name;
+        }
         EXPECT_TRUE(values.insert(kGlyphNames[i].unicode).second) << kGlyphNames[i].name;
         ++uses[kGlyphNames[i].name];
     }

@@ -4,6 +4,7 @@
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -169,6 +170,7 @@ QStringList DetailTexts(const QByteArray& trace)
 TEST_F(BrdemoTool, QueryParametersTakeTheReportsVariables)
 {
     const QString folder = dir.path() + "/tables/";
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString hostile = "O''Brien\"; delete from people; --";
     {
         qv::Database& db = qv::Database::ForFolder(folder);
