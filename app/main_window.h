@@ -66,6 +66,11 @@ extern QString ProfileFolder;  // ends with "/"
 // The gate time of gate 2..6.
 double& GateTimeOf(int gate);
 
+// The records of a stored run's blob ("Datenfeld"): five distance bytes,
+// then one 9-byte record after another. The distance bytes go to
+// `distances` (0 where the blob is shorter); a cut last record is left out.
+std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<uint8_t, 5>& distances);
+
 // Mode dispatch. Rounds are 1 and 128 (with the start flap), competition 13
 // and 141, 99 the frame without data; every other mode byte is a normal run.
 inline bool IsRoundsMode(int mode) { return mode == 1 || mode == 128; }

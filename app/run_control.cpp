@@ -741,6 +741,19 @@ void TMainWindow::StoreRun()
     DataModule->ShowRunsOfAthlete(DataModule->Athletes);
 }
 
+std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<uint8_t, 5>& distances)
+{
+    distances.fill(0);
+    for (int i = 0; i < 5 && i < blob.size(); ++i)
+        distances[static_cast<size_t>(i)] = static_cast<uint8_t>(blob[i]);
+    // only whole records count; trailing bytes are ignored
+    const size_t n = blob.size() >= 5 ? static_cast<size_t>((blob.size() - 5) / 9) : 0;
+    std::vector<TEventRecord> records(n);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(records[i].b.data(), blob.constData() + 5 + 9 * i, 9);
+    return records;
+}
+
 void TMainWindow::ShowStoredRun()
 {
     // A stored run must never replace the one being measured.
@@ -768,15 +781,8 @@ void TMainWindow::ReplayRun(int mode)
     qv::TQuery* runs = DataModule->Runs;
     if (!runs->Active() || runs->IsEmpty())
         return;
-    const QByteArray blob = runs->FieldByName(QStringLiteral("Datenfeld"))->AsBytes();
-    RunDistances.fill(0);
-    for (int i = 0; i < 5 && i < blob.size(); ++i)
-        RunDistances[static_cast<size_t>(i)] = static_cast<uint8_t>(blob[i]);
-    // only whole records count; trailing bytes are ignored
-    const int n = blob.size() >= 5 ? static_cast<int>((blob.size() - 5) / 9) : 0;
-    RunRecords.assign(static_cast<size_t>(n), TEventRecord{});
-    for (int i = 0; i < n; ++i)
-        std::memcpy(RunRecords[static_cast<size_t>(i)].b.data(), blob.constData() + 5 + 9 * i, 9);
+    RunRecords = StoredRunRecords(runs->FieldByName(QStringLiteral("Datenfeld"))->AsBytes(), RunDistances);
+    const int n = static_cast<int>(RunRecords.size());
     std::array<int32_t, 5> dist{};
     for (int i = 0; i < 5; ++i)
         dist[static_cast<size_t>(i)] = RunDistance(*runs, i + 1);

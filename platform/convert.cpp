@@ -444,8 +444,20 @@ QString FormatFloat(const QString& mask, double v)
         return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (mask.isEmpty())
         return FloatToStr(v);
-    std::vector<QString> sections = SplitSections(mask);
-    MaskSection pos = Analyse(sections[0]);
+    // Reports format column after column with one mask: it is read once.
+    struct Parsed {
+        QString mask;
+        std::vector<QString> sections;
+        MaskSection pos;
+    };
+    thread_local Parsed last;
+    if (last.sections.empty() || last.mask != mask) {
+        last.sections = SplitSections(mask);
+        last.pos = Analyse(last.sections[0]);
+        last.mask = mask;
+    }
+    const std::vector<QString>& sections = last.sections;
+    const MaskSection& pos = last.pos;
     const double av = std::fabs(v);
     // Fixed notation cannot show more than 18 digits.
     if (!pos.scientific && av >= 1e18)

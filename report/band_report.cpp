@@ -1,4 +1,5 @@
 #include "report/band_report.h"
+#include "report/text_measures.h"
 
 #include "platform/application.h"
 #include "platform/round.h"
@@ -39,6 +40,9 @@ struct AtExit {
     F f;
     ~AtExit() { f(); }
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class F>
+AtExit(F) -> AtExit<F>;
 
 // Restores a value when it goes out of scope.
 template <class T>
@@ -318,27 +322,15 @@ void TBandRep::UnprepareJob()
 
 // ---- text measures ----
 
-const QFontMetrics& TBandRep::Metrics(const TBRFont& font) const
-{
-    const TBRFontSpec spec = font.Spec(ScreenPixelsPerInch());
-    if (!measure_ || !(spec == measuredFont_)) {
-        measure_ = std::make_unique<QFontMetrics>(BRQFont(spec), &measureDevice_);
-        measuredFont_ = spec;
-    }
-    return *measure_;
-}
-
 int TBandRep::TextWidth(const TBRFont& font, const QString& text) const
 {
-    std::lock_guard lock(measureLock_);
-    return Metrics(font).horizontalAdvance(text) + 1;
+    return brmeasure::Width(measureDevice_.logicalDpiX(), font.Spec(ScreenPixelsPerInch()), text) + 1;
 }
 
 int TBandRep::TextHeight(const TBRFont& font, const QString&) const
 {
     // The extent of a text is as high as the font's cell, whatever its letters.
-    std::lock_guard lock(measureLock_);
-    return Metrics(font).height();
+    return brmeasure::Height(measureDevice_.logicalDpiX(), font.Spec(ScreenPixelsPerInch()));
 }
 
 // ---- jobs ----

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 int ScreenPixelsPerInch()
 {
@@ -69,6 +70,10 @@ QBrush MakeBrush(const TBRBrushSpec& b)
 // Little-endian payload writer and bounds-checked reader.
 class Out {
 public:
+    Out() : b_(own_) {}
+    // Writes into `scratch` from its start, keeping its room from record to record.
+    explicit Out(QByteArray& scratch) : b_(scratch) { b_.resize(0); }
+    Out(const Out&) = delete;
     Out& u8(uint8_t v) { b_.append(static_cast<char>(v)); return *this; }
     Out& u16(uint16_t v) { char t[2]; qToLittleEndian(v, t); b_.append(t, 2); return *this; }
     Out& u32(uint32_t v) { char t[4]; qToLittleEndian(v, t); b_.append(t, 4); return *this; }
@@ -76,16 +81,25 @@ public:
     Out& text(const QString& s)
     {
         u32(static_cast<uint32_t>(s.size()));
-        for (QChar c : s)
-            u16(c.unicode());
+        const qsizetype at = b_.size();
+        b_.resize(at + 2 * s.size());
+        qToLittleEndian<uint16_t>(s.utf16(), s.size(), b_.data() + at);
         return *this;
     }
     Out& bytes(const QByteArray& a) { u32(static_cast<uint32_t>(a.size())); b_.append(a); return *this; }
     const QByteArray& data() const { return b_; }
 
 private:
-    QByteArray b_;
+    QByteArray own_;
+    QByteArray& b_;
 };
+
+// The payload of the record a thread's recording canvas writes.
+QByteArray& RecordScratch()
+{
+    thread_local QByteArray scratch;
+    return scratch;
+}
 
 class In {
 public:
@@ -178,15 +192,37 @@ const char* BRBrushStyleName(TBRBrushStyle s)
 
 // ---- TBRCanvas ----
 
+namespace {
+
+// The metrics of the font a thread's canvas measured last: canvases measure
+// text after text in the same font.
+struct CanvasFont {
+    TBRFontSpec spec;
+    std::optional<QFontMetrics> metrics;
+    int height = 0; // ascent and descent, which load the font each time asked
+};
+
+const CanvasFont& CanvasMetrics(const TBRFontSpec& spec)
+{
+    thread_local CanvasFont font;
+    if (!font.metrics || !(font.spec == spec)) {
+        font.metrics.emplace(MakeFont(spec));
+        font.spec = spec;
+        font.height = font.metrics->ascent() + font.metrics->descent();
+    }
+    return font;
+}
+
+} // namespace
+
 int TBRCanvas::TextWidth(const QString& text) const
 {
-    return QFontMetrics(MakeFont(state_.font)).horizontalAdvance(text);
+    return CanvasMetrics(state_.font).metrics->horizontalAdvance(text);
 }
 
 int TBRCanvas::TextHeight(const QString&) const
 {
-    QFontMetrics fm(MakeFont(state_.font));
-    return fm.ascent() + fm.descent();
+    return CanvasMetrics(state_.font).height;
 }
 
 // ---- TBRPainterCanvas ----
@@ -383,7 +419,9 @@ TBRMetafile::TBRMetafile(int width, int height, int dpiX, int dpiY)
 {
     Out h;
     h.u32(0).u32(HeaderSize).u16(Version).u16(HeaderSize).i32(width).i32(height).i32(dpiX).i32(dpiY);
-    data_ = h.data();
+    // Room for a page of texts, so that recording does not grow it step by step.
+    data_.reserve(8192);
+    data_.append(h.data());
     std::memcpy(data_.data(), Magic, 4);
 }
 
@@ -439,11 +477,14 @@ std::unique_ptr<TBRMetafile> TBRMetafile::LoadFromStream(TBRByteStream& stream, 
 
 void TBRMetafile::AppendRecord(uint16_t type, const QByteArray& payload)
 {
-    Out r;
-    r.u16(type).u16(0).u32(static_cast<uint32_t>(8 + payload.size()));
-    data_.append(r.data());
-    data_.append(payload);
-    qToLittleEndian<uint32_t>(static_cast<uint32_t>(data_.size()), data_.data() + 4);
+    const qsizetype start = data_.size();
+    data_.resize(start + 8 + payload.size());
+    char* p = data_.data();
+    qToLittleEndian<uint16_t>(type, p + start);
+    qToLittleEndian<uint16_t>(0, p + start + 2);
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(8 + payload.size()), p + start + 4);
+    std::memcpy(p + start + 8, payload.constData(), payload.size());
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(data_.size()), p + 4);
 }
 
 void TBRMetafile::ForEachRecord(const std::function<void(uint16_t, const char*, int)>& f) const
@@ -649,7 +690,7 @@ QImage TBRMetafile::Picture(int dpi) const
 
 void TBRRecordCanvas::Ints(uint16_t type, std::initializer_list<int32_t> v)
 {
-    Out o;
+    Out o(RecordScratch());
     for (int32_t x : v)
         o.i32(x);
     mf_.AppendRecord(type, o.data());
@@ -660,7 +701,7 @@ void TBRRecordCanvas::SetFont(const TBRFontSpec& f)
     if (f == state_.font)
         return;
     TBRCanvas::SetFont(f);
-    Out o;
+    Out o(RecordScratch());
     o.i32(f.height).u8(f.style).u8(0).text(f.name);
     mf_.AppendRecord(rtFont, o.data());
 }
@@ -670,7 +711,7 @@ void TBRRecordCanvas::SetPen(const TBRPenSpec& p)
     if (p == state_.pen)
         return;
     TBRCanvas::SetPen(p);
-    Out o;
+    Out o(RecordScratch());
     o.u32(p.color).i32(p.width).u8(static_cast<uint8_t>(p.style));
     mf_.AppendRecord(rtPen, o.data());
 }
@@ -680,7 +721,7 @@ void TBRRecordCanvas::SetBrush(const TBRBrushSpec& b)
     if (b == state_.brush)
         return;
     TBRCanvas::SetBrush(b);
-    Out o;
+    Out o(RecordScratch());
     o.u32(b.color).u8(static_cast<uint8_t>(b.style));
     mf_.AppendRecord(rtBrush, o.data());
 }
@@ -690,7 +731,7 @@ void TBRRecordCanvas::SetTextColor(QRgb c)
     if (c == state_.textColor)
         return;
     TBRCanvas::SetTextColor(c);
-    Out o;
+    Out o(RecordScratch());
     o.u32(c);
     mf_.AppendRecord(rtTextColor, o.data());
 }
@@ -700,7 +741,7 @@ void TBRRecordCanvas::SetBkMode(TBRBkMode mode, QRgb color)
     if (mode == state_.bkMode && color == state_.bkColor)
         return;
     TBRCanvas::SetBkMode(mode, color);
-    Out o;
+    Out o(RecordScratch());
     o.u8(mode).u32(color);
     mf_.AppendRecord(rtBkMode, o.data());
 }
@@ -710,21 +751,21 @@ void TBRRecordCanvas::SetTextAlign(uint16_t align)
     if (align == state_.textAlign)
         return;
     TBRCanvas::SetTextAlign(align);
-    Out o;
+    Out o(RecordScratch());
     o.u16(align);
     mf_.AppendRecord(rtTextAlign, o.data());
 }
 
 void TBRRecordCanvas::TextOut(int x, int y, const QString& text)
 {
-    Out o;
+    Out o(RecordScratch());
     o.i32(x).i32(y).text(text);
     mf_.AppendRecord(rtTextOut, o.data());
 }
 
 void TBRRecordCanvas::TextRect(const QRect& clip, int x, int y, const QString& text)
 {
-    Out o;
+    Out o(RecordScratch());
     o.i32(clip.left()).i32(clip.top()).i32(ClampCoord(int64_t(clip.right()) + 1)).i32(ClampCoord(int64_t(clip.bottom()) + 1));
     o.i32(x).i32(y).text(text);
     mf_.AppendRecord(rtTextRect, o.data());

@@ -204,28 +204,33 @@ void TBRPageList::AddPage(const TBRMetafile& page)
         if (pageCount_ == 1)
             WriteHeader();
         int64_t start = stream_->Seek(0, TBRByteStream::soEnd);
-        stream_->WriteInt32(pageCount_);
-        int64_t link = stream_->Position();
-        stream_->WriteInt32(static_cast<int32_t>(link));
+        // The record in one piece: number, link to its end, page, start.
+        QByteArray coded;
         if (compression_) {
-            stream_->WriteInt32(static_cast<int32_t>(page.Size()));
-            TBRMemoryStream coded;
+            TBRMemoryStream out;
             {
-                TBRCompress c(coded, true);
+                TBRCompress c(out, true);
                 c.CodeBuffer(page.Bytes().constData(), page.Size());
                 c.Flush();
             }
-            stream_->WriteBuffer(coded.Data().constData(), coded.Size());
-        } else {
-            page.SaveToStream(*stream_);
+            coded = out.Data().left(out.Size());
         }
-        stream_->WriteInt32(static_cast<int32_t>(start));
-        int64_t end = stream_->Position();
+        const QByteArray& body = compression_ ? coded : page.Bytes();
+        const int64_t end = start + 8 + (compression_ ? 4 : 0) + body.size() + 4;
         if (end > INT32_MAX)
             throw EBRError(QString::fromUtf8(SBRWriteError));
-        stream_->Seek(link, TBRByteStream::soBeginning);
-        stream_->WriteInt32(static_cast<int32_t>(end));
-        stream_->Seek(end, TBRByteStream::soBeginning);
+        QByteArray record(static_cast<qsizetype>(end - start), Qt::Uninitialized);
+        char* p = record.data();
+        qToLittleEndian<int32_t>(pageCount_, p);
+        qToLittleEndian<int32_t>(static_cast<int32_t>(end), p + 4);
+        p += 8;
+        if (compression_) {
+            qToLittleEndian<int32_t>(static_cast<int32_t>(page.Size()), p);
+            p += 4;
+        }
+        std::memcpy(p, body.constData(), body.size());
+        qToLittleEndian<int32_t>(static_cast<int32_t>(start), p + body.size());
+        stream_->WriteBuffer(record.constData(), record.size());
         hint_ = end;
     } catch (...) {
         --pageCount_;

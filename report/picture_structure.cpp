@@ -51,10 +51,11 @@ Walk Png(const QByteArray& blob, qint64 limitBytes)
         const QByteArray type(reinterpret_cast<const char*>(d + p + 4), 4);
         const qint64 whole = 12 + qint64(length);
         if (type == "IHDR") {
-            if (length < 8)
+            if (length < 9)
                 return {CutShort(), {}};
-            // Up to 16 bits per channel: the decoder may hold 64-bit pixels.
-            if (!Fits(Be32(d + p + 8), Be32(d + p + 12), 2, limitBytes))
+            // 16 bits per channel are decoded to 64-bit pixels first.
+            const uint64_t factor = d[p + 16] > 8 ? 2 : 1;
+            if (!Fits(Be32(d + p + 8), Be32(d + p + 12), factor, limitBytes))
                 return {TooLarge(limitBytes), {}};
             header = true;
         }

@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 const char* BRShapeTypeName(TBRShapeType t)
 {
@@ -116,10 +115,10 @@ QImage BRPictureFromBlob(const QByteArray& bytes, const QString& fieldName)
     if (std::find(std::begin(known), std::end(known), format) == std::end(known))
         return fail(QString::fromUtf8(SBRUnknownPictureFormat));
     // Every part of the blob is checked against its length and the picture's
-    // size against the reader's allocation limit before decoding, so that no
-    // length in the blob makes the decoder allocate more.
+    // size against the limit before decoding, so that no length in the blob
+    // makes the decoder allocate more.
     const int limitMb = QImageReader::allocationLimit();
-    const qint64 limit = limitMb > 0 ? qint64(limitMb) * 1024 * 1024 : std::numeric_limits<qint64>::max() / 16;
+    const qint64 limit = limitMb > 0 ? std::min(qint64(limitMb) * 1024 * 1024, BRMaxPictureBytes) : BRMaxPictureBytes;
     const TPictureStructure checked = CheckPictureStructure(bytes, format, limit);
     if (!checked.fault.isEmpty())
         return fail(checked.fault);

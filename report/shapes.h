@@ -82,10 +82,15 @@ protected:
     void Draw(TBRCanvas& canvas, const TBRPrintArea& area, const TBRPrinter& printer) const override;
 };
 
+// A decoded picture never takes more than this: a page's worth at print
+// resolution. More would cost that much memory for every row that prints it.
+inline constexpr qint64 BRMaxPictureBytes = 64 * 1024 * 1024;
+
 // The picture in a blob field: BMP, PNG, JPEG or GIF, in a true-colour
 // format. Empty bytes give a null image; bytes that hold no such picture, a
-// picture with a part that runs past the end of the blob, or one past Qt's
-// image allocation limit, raise EBRError naming the field.
+// picture with a part that runs past the end of the blob, or one whose
+// decoded pixels would take more than BRMaxPictureBytes (or Qt's image
+// allocation limit, if lower), raise EBRError naming the field.
 QImage BRPictureFromBlob(const QByteArray& bytes, const QString& fieldName);
 
 class TBRCustomDBImage : public TBRPrintable, public TBRPictureSource, private qv::DataSetWatcher {

@@ -10,6 +10,7 @@
 #include "report/label_editor.h"
 #include "report/resource_strings.h"
 #include "report/shapes.h"
+#include "report/text_measures.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -76,6 +77,12 @@ void BreakParagraph(const QString& p, const TBRLineBreaking& how, const TBRTextW
 
 QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width)
 {
+    // Most texts are one paragraph: nothing to remove or split.
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
+        QStringList out;
+        BreakParagraph(text, how, width, out);
+        return out;
+    }
     QString t = text;
     t.remove(QLatin1Char('\n'));
     QStringList out;
@@ -143,9 +150,7 @@ int TBRCustomLabel::MeasureWidth(const QString& text) const
 
 int TBRCustomLabel::BoxWidth(const QString& text) const
 {
-    QFont font = BRQFont(Font().Spec(ScreenPixelsPerInch()));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const double design = QFontMetricsF(font).horizontalAdvance(text) * Size().Zoom() / 100;
+    const double design = brmeasure::DesignWidth(Font().Spec(ScreenPixelsPerInch()), text) * Size().Zoom() / 100;
     return std::max(MeasureWidth(text), static_cast<int>(std::ceil(design)) + 1);
 }
 

@@ -1,30 +1,59 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in their own build folder and runs
-# each for QV_FUZZ_SECONDS (default 60) on a copy of its seed corpus under
-# fuzz/corpus/. A finding stops the script with the crashing input saved in
-# the build folder.
+# Builds the libFuzzer targets with clang in their own build folder (every
+# library instrumented, AddressSanitizer and UndefinedBehaviorSanitizer on)
+# and runs each for QV_FUZZ_SECONDS (default 60) on a copy of its seed corpus
+# under fuzz/corpus/. QV_FUZZ_TARGETS picks some of them ("firmware picture").
+# A finding stops the script with the crashing input saved in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${QV_FUZZ_BUILD_DIR:-build-fuzz}"
 SECONDS_PER_TARGET="${QV_FUZZ_SECONDS:-60}"
-TARGETS=(brexpr_fuzz stylz_fuzz)
+
+# target, longest input in bytes, memory limit in MB. The input lengths reach
+# just past what each reader takes (the flash holds 8192 bytes, a screen
+# record is 32); the styled decompressor is fed whole blocks of up to 1 MB.
+TABLE="
+brexpr          1024    4096
+stylz           1048576 4096
+firmware        8300    2048
+screen_settings 256     2048
+app_ini         2048    2048
+stored_run      4096    2048
+picture         4096    256
+"
+CHOSEN="${QV_FUZZ_TARGETS:-}"
+
+targets=()
+while read -r name _ _; do
+  [ -n "$name" ] || continue
+  if [ -z "$CHOSEN" ] || [[ " $CHOSEN " == *" $name "* ]]; then targets+=("${name}_fuzz"); fi
+done <<<"$TABLE"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQV_BUILD_FUZZERS=ON -DQV_BUILD_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$BUILD_DIR" --target "${TARGETS[@]}" -j"$(nproc)"
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
+cmake --build "$BUILD_DIR" --target "${targets[@]}" -j"$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# A small quarantine and memory handed back soon keep the memory limits about
+# the program, not about the sanitizer's bookkeeping.
+export ASAN_OPTIONS="quarantine_size_mb=16:allocator_release_to_os_interval_ms=500${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 passed=0
-for t in "${TARGETS[@]}"; do
-  seeds="fuzz/corpus/${t%_fuzz}"
-  work="$BUILD_DIR/corpus-${t%_fuzz}"
-  artifacts="$BUILD_DIR/findings-${t%_fuzz}/"
+while read -r name max_len rss_mb; do
+  [ -n "$name" ] || continue
+  if [ -n "$CHOSEN" ] && [[ " $CHOSEN " != *" $name "* ]]; then continue; fi
+  seeds="fuzz/corpus/$name"
+  work="$BUILD_DIR/corpus-$name"
+  artifacts="$BUILD_DIR/findings-$name/"
   mkdir -p "$work" "$artifacts"
-  echo "fuzzing $t for ${SECONDS_PER_TARGET}s"
+  echo "fuzzing ${name}_fuzz for ${SECONDS_PER_TARGET}s (inputs up to $max_len bytes, $rss_mb MB)"
   dict=()
-  if [ -f "fuzz/${t%_fuzz}.dict" ]; then dict=(-dict="fuzz/${t%_fuzz}.dict"); fi
-  "$BUILD_DIR/fuzz/$t" "${dict[@]}" -max_total_time="$SECONDS_PER_TARGET" -max_len=1024 -timeout=10 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts" "$work" "$seeds"
+  if [ -f "fuzz/$name.dict" ]; then dict=(-dict="fuzz/$name.dict"); fi
+  "$BUILD_DIR/fuzz/${name}_fuzz" "${dict[@]}" -max_total_time="$SECONDS_PER_TARGET" -max_len="$max_len" \
+    -timeout=10 -rss_limit_mb="$rss_mb" -print_final_stats=1 -artifact_prefix="$artifacts" "$work" "$seeds"
   passed=$((passed + 1))
-done
+done <<<"$TABLE"
 echo "fuzz: $passed passed, 0 failed"

@@ -3,9 +3,15 @@
 // store, the way a preview does (on the report's worker): pages per second
 // and the time until the first page is available to the preview. Beside it
 // the same texts and rectangles (taken from the report's export trace) drawn
-// straight onto page records by a plain loop, and the ratio of the two.
+// straight onto page records by a plain loop, and the ratio of the two. And a
+// loop that does by hand what generation must do: reads the same rows from
+// the same data set, formats the same values, measures each text once with
+// the report's font metrics and writes the same page records (the records of
+// the generated pages, sent again to a recording canvas); its pages are
+// checked to be the generated pages byte for byte.
 //   bench_brgenerate [ROWS]
 #include "bench/common/bench_support.h"
+#include "platform/convert.h"
 #include "platform/mem_dataset.h"
 #include "platform/printer.h"
 #include "report/band_report.h"
@@ -15,8 +21,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <cstdio>
 #include <memory>
+#include <array>
 #include <vector>
 
 namespace {
@@ -195,6 +203,185 @@ double DrawPlain(const std::vector<PageContent>& pages)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// One drawing call of a page, kept to be made again.
+struct Call {
+    uint16_t type = 0;
+    int v[6] = {};
+    QString text;
+    TBRFontSpec font;
+    TBRPenSpec pen;
+    TBRBrushSpec brush;
+    QRgb color = 0;
+};
+
+// Keeps the calls a page record replays, in order.
+class CallList : public TBRCanvas {
+public:
+    std::vector<Call> calls;
+    void SetFont(const TBRFontSpec& f) override { Add(rtFont).font = f; }
+    void SetPen(const TBRPenSpec& p) override { Add(rtPen).pen = p; }
+    void SetBrush(const TBRBrushSpec& b) override { Add(rtBrush).brush = b; }
+    void SetTextColor(QRgb c) override { Add(rtTextColor).color = c; }
+    void SetBkMode(TBRBkMode mode, QRgb c) override
+    {
+        Call& k = Add(rtBkMode);
+        k.v[0] = mode;
+        k.color = c;
+    }
+    void SetTextAlign(uint16_t a) override { Add(rtTextAlign).v[0] = a; }
+    void TextOut(int x, int y, const QString& t) override
+    {
+        Call& k = Ints(rtTextOut, {x, y});
+        k.text = t;
+    }
+    void TextRect(const QRect& r, int x, int y, const QString& t) override
+    {
+        Call& k = Ints(rtTextRect, {r.left(), r.top(), r.right(), r.bottom(), x, y});
+        k.text = t;
+    }
+    void Rectangle(int l, int t, int r, int b) override { Ints(rtRectangle, {l, t, r, b}); }
+    void Ellipse(int l, int t, int r, int b) override { Ints(rtEllipse, {l, t, r, b}); }
+    void RoundRect(int l, int t, int r, int b, int w, int h) override { Ints(rtRoundRect, {l, t, r, b, w, h}); }
+    void MoveTo(int x, int y) override { Ints(rtMoveTo, {x, y}); }
+    void LineTo(int x, int y) override { Ints(rtLineTo, {x, y}); }
+    void FillRect(int l, int t, int r, int b) override { Ints(rtFillRect, {l, t, r, b}); }
+    void StretchDraw(const QRect&, const QImage&) override {}
+    void IntersectClipRect(int l, int t, int r, int b) override { Ints(rtIntersectClip, {l, t, r, b}); }
+    void ResetClip() override { Add(rtResetClip); }
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    int DpiX() const override { return 96; }
+    int DpiY() const override { return 96; }
+
+private:
+    Call& Add(uint16_t type)
+    {
+        calls.emplace_back().type = type;
+        return calls.back();
+    }
+    Call& Ints(uint16_t type, std::initializer_list<int> v)
+    {
+        Call& k = Add(type);
+        std::copy(v.begin(), v.end(), k.v);
+        return k;
+    }
+};
+
+void Replay(const Call& k, TBRCanvas& c)
+{
+    const int* v = k.v;
+    switch (k.type) {
+    case rtFont: c.SetFont(k.font); break;
+    case rtPen: c.SetPen(k.pen); break;
+    case rtBrush: c.SetBrush(k.brush); break;
+    case rtTextColor: c.SetTextColor(k.color); break;
+    case rtBkMode: c.SetBkMode(static_cast<TBRBkMode>(v[0]), k.color); break;
+    case rtTextAlign: c.SetTextAlign(static_cast<uint16_t>(v[0])); break;
+    case rtTextOut: c.TextOut(v[0], v[1], k.text); break;
+    case rtTextRect: c.TextRect(QRect(QPoint(v[0], v[1]), QPoint(v[2], v[3])), v[4], v[5], k.text); break;
+    case rtRectangle: c.Rectangle(v[0], v[1], v[2], v[3]); break;
+    case rtEllipse: c.Ellipse(v[0], v[1], v[2], v[3]); break;
+    case rtRoundRect: c.RoundRect(v[0], v[1], v[2], v[3], v[4], v[5]); break;
+    case rtMoveTo: c.MoveTo(v[0], v[1]); break;
+    case rtLineTo: c.LineTo(v[0], v[1]); break;
+    case rtFillRect: c.FillRect(v[0], v[1], v[2], v[3]); break;
+    case rtIntersectClip: c.IntersectClipRect(v[0], v[1], v[2], v[3]); break;
+    case rtResetClip: c.ResetClip(); break;
+    default: break;
+    }
+}
+
+struct LikeForLike {
+    double seconds = 0;
+    size_t texts = 0;
+    bool samePages = false;
+};
+
+// Reads every row, formats its values and the group sums, measures each text
+// once (width; the height once per font), then writes the generated pages'
+// records again into a page store of its own.
+LikeForLike DrawLikeForLike(TBandRep& report, qv::MemDataSet& runs)
+{
+    TBRPrinter& printer = *report.BRPrinter();
+    const int pageCount = printer.PageCount();
+    std::vector<std::vector<Call>> pages;
+    std::vector<QByteArray> generated;
+    std::vector<std::array<int, 4>> sizes;
+    for (int n = 1; n <= pageCount; ++n) {
+        std::unique_ptr<TBRMetafile> page = printer.GetPage(n);
+        CallList list;
+        page->PlayOn(list);
+        pages.push_back(std::move(list.calls));
+        generated.push_back(page->Bytes());
+        sizes.push_back({page->Width(), page->Height(), page->DpiX(), page->DpiY()});
+    }
+    const int dpi = ScreenPixelsPerInch();
+    const QString money = QStringLiteral("0.00");
+    QImage device(1, 1, QImage::Format_RGB32);
+
+    LikeForLike r;
+    QElapsedTimer clock;
+    clock.start();
+    const QFontMetrics fm(BRQFont(TBRFont(QStringLiteral("Arial"), 10).Spec(dpi)), &device);
+    int64_t widths = fm.height();
+    auto measure = [&](const QString& text) {
+        widths += fm.horizontalAdvance(text);
+        ++r.texts;
+    };
+    const int club = runs.FindField(QStringLiteral("CLUB"))->Index();
+    const int team = runs.FindField(QStringLiteral("TEAM"))->Index();
+    const int name = runs.FindField(QStringLiteral("NAME"))->Index();
+    const int secs = runs.FindField(QStringLiteral("SECS"))->Index();
+    QString lastClub, lastTeam;
+    double clubSum = 0, teamSum = 0;
+    bool first = true;
+    for (runs.First(); !runs.Eof(); runs.Next()) {
+        const QString c = runs.FieldByIndex(club)->AsString();
+        const QString t = runs.FieldByIndex(team)->AsString();
+        if (!first && t != lastTeam) {
+            measure(qv::FormatFloat(money, teamSum));
+            teamSum = 0;
+        }
+        if (!first && c != lastClub) {
+            measure(qv::FormatFloat(money, clubSum));
+            clubSum = 0;
+        }
+        if (first || c != lastClub)
+            measure(c);
+        if (first || t != lastTeam)
+            measure(t);
+        first = false;
+        lastClub = c;
+        lastTeam = t;
+        measure(runs.FieldByIndex(name)->AsString());
+        const double v = runs.FieldByIndex(secs)->AsFloat();
+        measure(qv::FormatFloat(money, v));
+        teamSum += v;
+        clubSum += v;
+    }
+    measure(qv::FormatFloat(money, teamSum));
+    measure(qv::FormatFloat(money, clubSum));
+    for (int n = 1; n <= pageCount; ++n) {
+        measure(report.ReportTitle + QStringLiteral(" - page ") + QString::number(n));
+        measure(QStringLiteral("Quorvelstange"));
+    }
+
+    TBRPageList store;
+    store.SetStream(std::make_unique<TBRStream>(250000));
+    for (size_t n = 0; n < pages.size(); ++n) {
+        TBRMetafile mf(sizes[n][0], sizes[n][1], sizes[n][2], sizes[n][3]);
+        TBRRecordCanvas c(mf);
+        for (const Call& k : pages[n])
+            Replay(k, c);
+        store.AddPage(mf);
+    }
+    r.seconds = clock.nsecsElapsed() / 1e9;
+    r.samePages = widths > 0;
+    for (int n = 1; n <= pageCount && r.samePages; ++n)
+        r.samePages = store.GetPage(n)->Bytes() == generated[n - 1];
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -217,10 +404,15 @@ int main(int argc, char** argv)
         rects += p.rects.size();
     }
     const double plain = DrawPlain(contents);
+    const LikeForLike same = DrawLikeForLike(*report, *runs);
     std::printf("%d rows, 2 groups: %d pages, %zu texts, %zu rectangles\n", rows, g.pages, texts, rects);
     std::printf("generated into the page store: %.0f pages/s, first page after %.1f ms, %.2f s in all\n",
                 g.pages / g.seconds, g.firstPageMs, g.seconds);
     std::printf("plain loop onto page records:  %.0f pages/s, %.3f s in all\n", contents.size() / plain, plain);
     std::printf("generation / plain loop:       %.1f x the time\n", g.seconds / plain);
+    std::printf("like-for-like loop (rows read, values formatted, %zu texts measured once, the same records):\n"
+                "                               %.0f pages/s, %.3f s in all, its pages %s the generated ones\n",
+                same.texts, g.pages / same.seconds, same.seconds, same.samePages ? "equal" : "DIFFER FROM");
+    std::printf("generation / like-for-like:    %.2f x the time\n", g.seconds / same.seconds);
     return 0;
 }

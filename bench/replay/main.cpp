@@ -14,14 +14,13 @@
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
 
-// The blob's records: the opening all-zero record, then one pass a second,
-// sockets 1, 2, 3 in turn.
-QByteArray RecordBytes(int count)
+// The run's blob: five distances, the opening all-zero record, then one pass
+// a second, sockets 1, 2, 3 in turn.
+QByteArray RunBlob(int count)
 {
     std::vector<TEventRecord> r(static_cast<size_t>(count));
     for (int i = 1; i < count; ++i) {
@@ -37,20 +36,14 @@ QByteArray RecordBytes(int count)
         b[7] = static_cast<uint8_t>(i & 0xFF);
         b[8] = static_cast<uint8_t>((i >> 8) & 0xFF);
     }
-    QByteArray bytes;
+    QByteArray bytes("\x0a\x14\x1e\x28\x32", 5);
     for (const TEventRecord& e : r)
         bytes.append(reinterpret_cast<const char*>(e.b.data()), 9);
     return bytes;
 }
 
 // The records of the blob into the run, as the replay reads them.
-void TakeRecords(const QByteArray& bytes)
-{
-    const size_t n = static_cast<size_t>(bytes.size() / 9);
-    RunRecords.assign(n, TEventRecord{});
-    for (size_t i = 0; i < n; ++i)
-        std::memcpy(RunRecords[i].b.data(), bytes.constData() + 9 * i, 9);
-}
+void TakeRecords(const QByteArray& blob) { RunRecords = StoredRunRecords(blob, RunDistances); }
 
 double Milliseconds(const std::function<void()>& f)
 {
@@ -75,7 +68,7 @@ int main(int argc, char** argv)
     const int count = qvbench::CountArgument(argc, argv, 20000);
     QApplication app(argc, argv);
     PlausMin = 400;
-    const QByteArray bytes = RecordBytes(count);
+    const QByteArray bytes = RunBlob(count);
     const int high = count - 1;
     TEventList events;
 

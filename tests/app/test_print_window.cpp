@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
@@ -368,6 +369,34 @@ TEST_F(PrintWindowTest, ScreenshotsOfTheCurrentAthleteAndAGroup)
 } // namespace
 
 // About 300 pages of Abel's runs (and the seeded runs of the others).
+// The stored pages of the results report, byte for byte as the engine made
+// them before its text measures were cached (the digests of the test
+// machine's fonts), for every athlete and for one.
+class ResultsPageBytesTest : public PrintWindowTest {
+protected:
+    void Seed() override
+    {
+        qvtest::SeedResults(folder);
+        qvtest::AddManyRuns(folder, 1, 240);
+        qvtest::AddManyRuns(folder, 3, 170);
+    }
+    QString Digest() const
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (int n = 1; n <= Pages(); ++n)
+            hash.addData(Shown()->GetPage(n)->Bytes());
+        return QStringLiteral("%1 pages %2").arg(Pages()).arg(QString::fromLatin1(hash.result().toHex().left(32)));
+    }
+};
+
+TEST_F(ResultsPageBytesTest, StayTheSame)
+{
+    Show();
+    EXPECT_EQ(Digest().toStdString(), "8 pages 31e67647c6faf0f6cba1785ab092b7e7") << "the current athlete";
+    ChooseGroup(0);
+    EXPECT_EQ(Digest().toStdString(), "14 pages ea36ff5f75d8a139516cb3bb3c7329dd") << "every athlete";
+}
+
 class LongReportTest : public PrintWindowTest {
 protected:
     void Seed() override

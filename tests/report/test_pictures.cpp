@@ -380,6 +380,54 @@ TEST(PictureBlobs, DeclaredSizesPastTheLimitAreRefusedAndTextChunksDoNotMatter)
     EXPECT_EQ(BRPictureFromBlob(withText, QStringLiteral("Bild")), BRPictureFromBlob(png, QStringLiteral("Bild")));
 }
 
+// A picture whose decoded pixels would take more than a page's worth is
+// refused from its declared size alone, whatever the format; one that just
+// fits is decoded.
+TEST(PictureBlobs, APictureLargerThanAPageIsRefusedBeforeDecoding)
+{
+    QByteArray bmp = Encoded(EdgePicture({4, 4}), "BMP");
+    qToLittleEndian<int32_t>(4097, bmp.data() + 18);
+    qToLittleEndian<int32_t>(-4096, bmp.data() + 22);  // top-down
+    QByteArray png = Encoded(EdgePicture({2, 2}));
+    qToBigEndian<uint32_t>(4097, png.data() + 16);
+    qToBigEndian<uint32_t>(4096, png.data() + 20);
+    // 16 bits per channel: decoded at 8 bytes a pixel, so a smaller picture is too large.
+    QByteArray png16 = Encoded(EdgePicture({2, 2}));
+    qToBigEndian<uint32_t>(2897, png16.data() + 16);
+    qToBigEndian<uint32_t>(2897, png16.data() + 20);
+    png16[24] = 16;
+    QByteArray gif = QByteArray::fromHex("474946383961010001008000" "00ff0000000000"
+                                         "2c000000000100010000" "0202440100" "3b");
+    qToLittleEndian<uint16_t>(4097, gif.data() + 6);
+    qToLittleEndian<uint16_t>(4096, gif.data() + 8);
+    QByteArray jpeg = Encoded(EdgePicture({20, 10}, 0), "JPEG");
+    const qsizetype sof = jpeg.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GT(sof, 0);
+    qToBigEndian<uint16_t>(4096, jpeg.data() + sof + 5);
+    qToBigEndian<uint16_t>(4097, jpeg.data() + sof + 7);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {{"BMP", bmp}, {"PNG", png}, {"PNG of 16 bits", png16}, {"GIF", gif}, {"JPEG", jpeg}};
+    for (const Case& c : cases) {
+        try {
+            BRPictureFromBlob(c.bytes, QStringLiteral("Bild"));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EBRError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("would take more than 64 MB")))
+                << c.name << ": " << e.Message().toStdString();
+        }
+    }
+
+    QImage page(4096, 4096, QImage::Format_Mono);
+    page.fill(1);
+    const QImage decoded = BRPictureFromBlob(Encoded(page, "BMP"), QStringLiteral("Bild"));
+    EXPECT_EQ(decoded.size(), QSize(4096, 4096));
+    EXPECT_EQ(decoded.sizeInBytes(), BRMaxPictureBytes);
+}
+
 // ---- stretch height ----
 
 TEST_F(Pictures, StretchHeightIsThePicturesHeight)

@@ -1,0 +1,63 @@
+// Fuzz target: the first byte is a run's mode byte, the rest its stored blob
+// (five distance bytes, then the 9-byte event records). The records are read
+// as the replay reads them and handed to the frame of the mode, and the event
+// list is filled again. A crash, a hang or a bad memory access is a finding.
+#include "app/competition_frame.h"
+#include "app/event_list.h"
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "app/normal_frame.h"
+#include "app/rounds_frame.h"
+#include "fuzz/fuzz_application.h"
+
+#include <QTreeWidget>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+struct Frames {
+    TRoundsFrame rounds;
+    TCompetitionFrame competition;
+    TNormalFrame normal;
+    TEventList events;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qvfuzz::FuzzApplication();
+    static Frames* frames = new Frames;
+    if (size < 1)
+        return 0;
+    const int mode = data[0];
+    const QByteArray blob(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+
+    PlausMin = settings::kDefaultPlausMin;
+    RunRecords = StoredRunRecords(blob, RunDistances);
+    const size_t expected = blob.size() >= 5 ? static_cast<size_t>(blob.size() - 5) / 9 : 0;
+    if (RunRecords.size() != expected)
+        __builtin_trap();
+    const int high = static_cast<int>(RunRecords.size()) - 1;
+    std::array<int32_t, 5> dist{};
+    for (size_t i = 0; i < 5; ++i)
+        dist[i] = RunDistances[i];
+
+    if (IsRoundsMode(mode)) {
+        frames->rounds.Replay(RunRecords, high, mode, dist[0]);
+        // At most one lap per record after the opening one.
+        if (frames->rounds.LapList->topLevelItemCount() > std::max(high, 0))
+            __builtin_trap();
+    } else if (IsCompetitionMode(mode)) {
+        frames->competition.Replay(RunRecords, high, mode);
+    } else {
+        frames->normal.Replay(RunRecords, high, mode, dist);
+    }
+    frames->events.UpdateList();
+    if (frames->events.Events->topLevelItemCount() > static_cast<int>(RunRecords.size()))
+        __builtin_trap();
+    return 0;
+}

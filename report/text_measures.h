@@ -1,0 +1,22 @@
+#pragma once
+// Text extents for layout, shaped once per font and text. Laying out a report
+// measures the same few fonts over and over, and many texts repeat (captions,
+// masked numbers, group values); shaping is what costs. Whole strings are
+// kept, not per-character advances: shaping (kerning, ligatures, hinting)
+// makes a string's advance differ from the sum of its characters'.
+// Any thread; one lock.
+#include "report/canvas.h"
+
+#include <QString>
+
+namespace brmeasure {
+
+// Advance of `text` in `font` on a device of `dpi`, whole pixels.
+int Width(int dpi, const TBRFontSpec& font, const QString& text);
+// Height of the font's cell on a device of `dpi`.
+int Height(int dpi, const TBRFontSpec& font);
+// Advance of `text` in `font` without hinting (as printers draw it), at the
+// screen's resolution.
+double DesignWidth(const TBRFontSpec& font, const QString& text);
+
+} // namespace brmeasure
