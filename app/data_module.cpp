@@ -3,9 +3,13 @@
 
 #include "app/main_window.h"
 
+#include "platform/db_engine.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 #include "report/search_dialog.h"
+
+#include <QFileInfo>
+#include <algorithm>
 
 using qv::FieldKind;
 using qv::TDataSource;
@@ -194,6 +198,38 @@ void TDataModule::CreateMissingTables()
             db.CreateTable(def);
 }
 
+void TDataModule::CheckTables()
+{
+    qv::Database& db = qv::Database::ForFolder(folder_.isEmpty() ? qv::DataFolder() : folder_);
+    faults_.clear();
+    for (const qv::TableDef& def : {SportlerTable(), UnitsTable(), BGruppenTable()}) {
+        try {
+            // Something at the table's path that is no table file (a folder,
+            // a broken link) is never replaced by a new table.
+            const QFileInfo at(db.Folder() + def.name + QStringLiteral(".db"));
+            if (!db.TableExists(def.name) && !at.exists() && !at.isSymLink())
+                db.CreateTable(def);
+            db.AttachTable(def.name);
+        } catch (const qv::Exception& e) {
+            NoteTableFault(def.name, e.Message());
+        }
+    }
+}
+
+void TDataModule::NoteTableFault(const QString& table, const QString& engineText)
+{
+    if (!TableUsable(table))
+        return;  // named once
+    const QString found = qv::Database::ForFolder(folder_.isEmpty() ? qv::DataFolder() : folder_).TableFile(table);
+    faults_.push_back({table, found.isEmpty() ? table + QStringLiteral(".db") : QFileInfo(found).fileName(), engineText});
+}
+
+bool TDataModule::TableUsable(const QString& table) const
+{
+    return std::none_of(faults_.begin(), faults_.end(),
+                        [&](const TTableFault& f) { return f.table.compare(table, Qt::CaseInsensitive) == 0; });
+}
+
 void TDataModule::SetRunListSql()
 {
     Runs->SQL.Clear();
@@ -208,7 +244,7 @@ void TDataModule::ShowRunsOfAthlete(TQuery*)
         host_->SetChangeAthleteEnabled(any);
         host_->SetDeleteAthleteEnabled(any);
     }
-    if (Athletes->FieldByName(QStringLiteral("ID"))->IsNull()) {
+    if (!Athletes->Active() || Athletes->FieldByName(QStringLiteral("ID"))->IsNull()) {
         // No athlete, no runs: the list of the athlete shown before (or of a
         // deleted one) must not stay open for the run deletions.
         Runs->Close();
@@ -218,6 +254,7 @@ void TDataModule::ShowRunsOfAthlete(TQuery*)
             host_->SetDeleteAllRunsEnabled(false);
             host_->SetDeleteRunEnabled(false);
             host_->ShowFrame(99);
+            host_->ShowStoredRun();
         }
         return;
     }
@@ -226,6 +263,15 @@ void TDataModule::ShowRunsOfAthlete(TQuery*)
         host_->SetDeleteAthleteEnabled(true);
     }
     Runs->Close();
+    if (!TableUsable(QStringLiteral("units"))) {
+        // its file was named at start-up; the list stays empty
+        if (host_) {
+            host_->SetDeleteAllRunsEnabled(false);
+            host_->SetDeleteRunEnabled(false);
+            host_->ShowStoredRun();
+        }
+        return;
+    }
     SetRunListSql();
     Runs->Open();
     Runs->Last();

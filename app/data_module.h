@@ -5,7 +5,9 @@
 #include "platform/dataset.h"
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 // What the data module's handlers reach in the main window.
 class TDataModuleHost {
@@ -38,6 +40,23 @@ public:
     void SetDataFolder(const QString& folder);
     // Creates "sportler", "units" and "BGruppen" in the data folder when missing.
     void CreateMissingTables();
+
+    // A table of the data folder that cannot be opened: its file and the engine's text.
+    struct TTableFault {
+        QString table;  // "sportler", "units" or "BGruppen"
+        QString file;   // as the data folder names it, "units.db"
+        QString engineText;
+    };
+    // Start-up: creates what is missing and tries each table once. A table
+    // that cannot be opened is noted and stays closed for the rest of the
+    // session; its file is never written.
+    void CheckTables();
+    // Notes a table that failed when it was first opened, like CheckTables.
+    void NoteTableFault(const QString& table, const QString& engineText);
+    // The tables noted, in the order they failed.
+    const std::vector<TTableFault>& TableFaults() const { return faults_; }
+    // False for a table that could not be opened at start-up.
+    bool TableUsable(const QString& table) const;
 
     static qv::TableDef SportlerTable();
     static qv::TableDef UnitsTable();
@@ -78,6 +97,7 @@ public:
 private:
     void SetRunListSql();
     QString folder_;
+    std::vector<TTableFault> faults_;
     TDataModuleHost* host_ = nullptr;
 };
 

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -343,8 +344,21 @@ void TMainWindow::FormShow()
     DataModule->SetHost(this);
     DataModule->SetDataFolder(DataFolder);
     // before the tables are created: a half-done conversion is put back first
-    ReorganizeDatabase();
-    DataModule->CreateMissingTables();
+    std::exception_ptr reorganisation;
+    try {
+        ReorganizeDatabase();
+    } catch (...) {
+        reorganisation = std::current_exception();
+    }
+    // A table that cannot be opened stays closed and is named once, below;
+    // the window around it starts as usual.
+    DataModule->CheckTables();
+    if (reorganisation) {
+        // an athlete table that cannot be read also stops the conversion
+        // check, and its own message says more
+        if (DataModule->TableUsable(QStringLiteral("sportler")))
+            std::rethrow_exception(reorganisation);
+    }
     ShowFrame(Config);
     settings::ReadIni();
     // each registration writes app.ini; a failed save is shown once
@@ -354,12 +368,22 @@ void TMainWindow::FormShow()
     // fonts registered now: let the displays pick them up
     StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
 
-    DataModule->Groups->Open();
-    DataModule->Groups->First();
+    OpenTable(QStringLiteral("BGruppen"), DataModule->Groups);
     AthleteGrid->SetDataSource(DataModule->AthleteSource);
     RunGrid->SetDataSource(DataModule->RunSource);
-    DataModule->Athletes->Open();
-    DataModule->Athletes->First();
+    {
+        // the athlete's runs are read apart, so that a failure names its own table
+        TQuietHandlers quiet(DataModule->Athletes);
+        OpenTable(QStringLiteral("sportler"), DataModule->Athletes);
+    }
+    try {
+        DataModule->ShowRunsOfAthlete(DataModule->Athletes);
+    } catch (const qv::Exception& e) {
+        DataModule->Runs->Close();
+        DataModule->NoteTableFault(QStringLiteral("units"), e.Message());
+        DataModule->ShowRunsOfAthlete(DataModule->Athletes);
+    }
+    NewAthleteAction->setEnabled(DataModule->TableUsable(QStringLiteral("sportler")));
     SetGridColumns();
 
     // the lamp is a third of the stopwatch panel wide
@@ -374,6 +398,71 @@ void TMainWindow::FormShow()
     ConvertTime(1, zero, 0.0);
     StopwatchDisplay->SetCaption(zero);
     CompetitionFrame->ResetLaneTimes();
+
+    if (!DataModule->TableFaults().empty()) {
+        // the configured stages stay in view whatever the tables hold
+        ShowConfiguredFrame();
+        qv::MessageDlg(TableFaultText(DataModule->TableFaults()), qv::MsgType::Warning, qv::mbOK);
+    }
+}
+
+void TMainWindow::OpenTable(const QString& table, qv::TQuery* query)
+{
+    if (!DataModule->TableUsable(table))
+        return;
+    try {
+        query->Open();
+        query->First();
+    } catch (const qv::Exception& e) {
+        query->Close();
+        DataModule->NoteTableFault(table, e.Message());
+    }
+}
+
+void TMainWindow::ShowConfiguredFrame()
+{
+    ShowFrame(Config);
+    if (!IsRoundsMode(Config) && !IsCompetitionMode(Config))
+        NormalFrame->InitDisplay(Config);
+}
+
+QString TMainWindow::TableRole(const QString& table)
+{
+    if (table.compare(QStringLiteral("sportler"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("der Sportler");
+    if (table.compare(QStringLiteral("units"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("der Messungen");
+    return QStringLiteral("der Gruppen");
+}
+
+QString TMainWindow::TableFileHelp(bool several)
+{
+    return QStringLiteral("Bitte beenden Sie das Programm und stellen Sie %1 aus dem Ordner \"Backup\" im Datenordner "
+                          "wieder her, oder verschieben Sie sie aus dem Datenordner (beim nächsten Start wird dann %2 "
+                          "angelegt).\n\nDatenordner: %3")
+        .arg(several ? QStringLiteral("die Dateien") : QStringLiteral("die Datei"),
+             several ? QStringLiteral("für jede eine leere Tabelle") : QStringLiteral("eine leere Tabelle"),
+             QDir::toNativeSeparators(DataFolder));
+}
+
+QString TMainWindow::TableFaultText(const std::vector<TDataModule::TTableFault>& faults)
+{
+    QStringList what, engine;
+    for (const TDataModule::TTableFault& f : faults) {
+        QString consequence;
+        if (f.table.compare(QStringLiteral("sportler"), Qt::CaseInsensitive) == 0)
+            consequence = QStringLiteral("Es werden keine Sportler angezeigt, und es kann nicht gemessen werden.");
+        else if (f.table.compare(QStringLiteral("units"), Qt::CaseInsensitive) == 0)
+            consequence = QStringLiteral("Es werden keine Messungen angezeigt, und es kann nicht gemessen werden, "
+                                         "da keine Messung gespeichert werden könnte.");
+        else
+            consequence = QStringLiteral("Der Gruppenfilter bietet nur \"%1\" an.").arg(SAlle());
+        what << QStringLiteral("Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar und wurde nicht geöffnet. %3")
+                    .arg(TableRole(f.table), f.file, consequence);
+        engine << f.file + QStringLiteral(": ") + QString(f.engineText).replace(QChar('\n'), QChar(' '));
+    }
+    return what.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + TableFileHelp(faults.size() > 1) +
+           QStringLiteral("\n\n") + engine.join(QChar('\n'));
 }
 
 bool TMainWindow::RegisterDisplayFont(const QString& relative)
@@ -530,6 +619,9 @@ void TMainWindow::FillGroupList(QComboBox* list)
 
 void TMainWindow::FilterByGroup()
 {
+    // the athletes' file was named at start-up
+    if (!DataModule->TableUsable(QStringLiteral("sportler")))
+        return;
     qv::TQuery* athletes = DataModule->Athletes;
     const QString s = GroupFilter->currentText();
     athletes->Close();
@@ -624,6 +716,9 @@ void TMainWindow::DeleteRunsOfSelectedAthlete()
 
 void TMainWindow::DeleteAllRunsOfAthlete()
 {
+    // the athlete being measured keeps his runs until the run is stored
+    if (Running())
+        return;
     // reached only through a shortcut or popup that outran the enabled state
     if (!DataModule || !HasAthlete(*DataModule->Athletes))
         return;
@@ -637,6 +732,8 @@ void TMainWindow::DeleteAllRunsOfAthlete()
 
 void TMainWindow::DeleteAthlete()
 {
+    if (Running())
+        return;
     if (!DataModule || !HasAthlete(*DataModule->Athletes))
         return;
     qv::TQuery* athletes = DataModule->Athletes;
@@ -653,6 +750,8 @@ void TMainWindow::DeleteAthlete()
 
 void TMainWindow::DeleteCurrentRun()
 {
+    if (Running())
+        return;
     qv::TQuery* runs = DataModule ? DataModule->Runs : nullptr;
     if (!runs || !runs->Active() || runs->IsEmpty())
         return;

@@ -275,9 +275,23 @@ private:
     // A run may start: the start button is enabled (an athlete is selected)
     // and the run could be stored.
     bool MayStartRun();
+    // ID of the selected athlete, 0 for none.
+    int64_t CurrentAthlete() const;
     // False, with a message naming the damaged file, while the athlete or the
     // run table is not open: a run measured then could never be stored.
     bool RunCanBeStored();
+    // Opens a table's query at start-up; a failure is noted for the message
+    // that names the table, and the query stays closed.
+    void OpenTable(const QString& table, qv::TQuery* query);
+    // The frame of the mode the settings hold, with its stages.
+    void ShowConfiguredFrame();
+    // "der Sportler", "der Messungen" or "der Gruppen".
+    static QString TableRole(const QString& table);
+    // What to do about damaged or unreadable table files, and where they are.
+    static QString TableFileHelp(bool several);
+    // The start-up message for tables that could not be opened: which file,
+    // what is missing meanwhile, what to do, then the engine's own texts.
+    static QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults);
     // Before a start: the records a device still holds from an earlier run,
     // which the polls of this run then pass over.
     void NoteLeftoverEvents();
@@ -290,6 +304,7 @@ private:
     int tag_ = 0;  // 1 while a run is active
     std::vector<TEventRecord> leftover_;  // in the device's buffer before this run's start
     bool clockLost_ = false;              // the last clock read failed; its message is shown
+    int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
     bool shown_ = false;
 };
 

@@ -29,7 +29,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QAbstractSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -371,8 +375,13 @@ void TMainWindow::SetButton(bool running)
 {
     tag_ = running ? 1 : 0;
     StartButton->setText(running ? QStringLiteral("Messung stoppen") : QStringLiteral("Messung starten"));
+    // Only the enabled button is coloured; a disabled one keeps the style's
+    // grey caption and face.
     QPalette pal = StartButton->palette();
-    pal.setColor(QPalette::ButtonText, running ? kRed : kGreen);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(g, QPalette::ButtonText, running ? kRed : kGreen);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText,
+                 QApplication::palette(StartButton).color(QPalette::Disabled, QPalette::ButtonText));
     StartButton->setPalette(pal);
     StartButton->setProperty("Tag", tag_);
     // the athlete and the shown run stay put while a run is measured
@@ -404,6 +413,8 @@ void TMainWindow::StartOrStopRun()
         return;
     NoteLeftoverEvents();
     clockLost_ = false;
+    // the run belongs to this athlete, whatever the list shows when it ends
+    runAthlete_ = CurrentAthlete();
     EventBuffer.fill(TEventRecord{});
     RunRecords.clear();
     LastCount = 0;
@@ -426,6 +437,13 @@ void TMainWindow::StartOrStopRun()
             setLightBarrier(false);
         activateWindow();
     }
+}
+
+int64_t TMainWindow::CurrentAthlete() const
+{
+    if (!DataModule || !HasAthlete(*DataModule->Athletes))
+        return 0;
+    return DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
 }
 
 bool TMainWindow::MayStartRun()
@@ -451,12 +469,9 @@ bool TMainWindow::RunCanBeStored()
     }
     // The file stays as it is: only the user knows whether a copy is better.
     qv::MessageDlg(QStringLiteral("Messung nicht möglich: Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar, "
-                                  "eine Messung könnte nicht gespeichert werden.\n\n"
-                                  "Bitte beenden Sie das Programm und stellen Sie die Datei aus dem Ordner "
-                                  "\"Backup\" im Datenordner wieder her, oder verschieben Sie sie aus dem "
-                                  "Datenordner (beim nächsten Start wird dann eine leere Tabelle angelegt).\n\n"
-                                  "Datenordner: %3")
-                       .arg(what, file, QDir::toNativeSeparators(DataFolder)),
+                                  "eine Messung könnte nicht gespeichert werden.\n\n")
+                           .arg(what, file) +
+                       TableFileHelp(false),
                    qv::MsgType::Warning, qv::mbOK);
     return false;
 }
@@ -563,8 +578,11 @@ void TMainWindow::RecalcTimes()
     if (RunRecords.empty())
         return;  // nothing to evaluate again
     // the replay ends as a new stored run
-    if (!Running() && !MayStartRun())
-        return;
+    if (!Running()) {
+        if (!MayStartRun())
+            return;
+        runAthlete_ = CurrentAthlete();
+    }
     ShowFrame(Config);
     RunCopy = RunRecords;
     tag_ = 1;
@@ -621,8 +639,34 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
     return false;
 }
 
+namespace {
+// Widgets that take Enter for themselves: text being typed, a list being picked from.
+bool TakesEnter(QObject* receiver)
+{
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (!w)
+        return false;
+    if (QApplication::activePopupWidget() && w->window() == QApplication::activePopupWidget())
+        return true;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+        qobject_cast<QPlainTextEdit*>(w))
+        return true;
+    auto* combo = qobject_cast<QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+} // namespace
+
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Enter that an open list or an editor takes is theirs alone: marked
+        // as taken, it triggers no shortcut, so the open list of the group
+        // filter picks its entry and no run starts for the athlete it selects.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TakesEnter(watched))
+            event->accept();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && isActiveWindow()) {
@@ -710,7 +754,7 @@ void TMainWindow::StoreRun()
         try {
             runs->Insert();
             auto f = [runs](const char* name) { return runs->FieldByName(QString::fromLatin1(name)); };
-            f("REF_ID")->SetAsInteger(DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger());
+            f("REF_ID")->SetAsInteger(runAthlete_);
             f("Datum")->SetAsDateTime(qv::ToTDateTime(QDateTime::currentDateTime()));
             f("Nummer")->SetAsInteger(Config);
             for (int i = 1; i <= 5; ++i)
@@ -738,7 +782,11 @@ void TMainWindow::StoreRun()
             throw;
         }
     }
-    DataModule->ShowRunsOfAthlete(DataModule->Athletes);
+    // the stored run is shown with its athlete's runs
+    qv::TQuery* athletes = DataModule->Athletes;
+    if (!HasAthlete(*athletes) || CurrentAthlete() == runAthlete_ ||
+        !athletes->Locate(QStringLiteral("ID"), QVariant::fromValue<qlonglong>(runAthlete_)))
+        DataModule->ShowRunsOfAthlete(athletes);
 }
 
 std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<uint8_t, 5>& distances)
@@ -761,7 +809,15 @@ void TMainWindow::ShowStoredRun()
         return;
     qv::TQuery* runs = DataModule->Runs;
     const bool empty = !runs->Active() || runs->IsEmpty();
+    if (empty && !DataModule->TableUsable(QStringLiteral("units")) && HasAthlete(*DataModule->Athletes)) {
+        // the runs' file was named at start-up: their grid stays in view, empty
+        ShowConfiguredFrame();
+        if (RunGrid)
+            RunGrid->show();
+        return;
+    }
     if (empty) {
+        // no athlete, or none of his runs: no run grid either
         ShowFrame(99);
         if (RunGrid)
             RunGrid->hide();

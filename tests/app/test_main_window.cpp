@@ -333,7 +333,7 @@ TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
         qvtest::MessageRecorder rec;
         Show();
         ASSERT_EQ(rec.messages().size(), 1u);
-        EXPECT_TRUE(rec.messages()[0].stopIcon);
+        EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("\"%1\" ist beschädigt oder nicht lesbar").arg(file)));
         EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Corrupt table file")));
     }
     Config = 7;
@@ -347,12 +347,18 @@ TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
     form->StartButton->click();
     EXPECT_FALSE(form->Running());
     EXPECT_TRUE(dev->CommandLog().empty()) << "the device is not even reset";
-    ASSERT_EQ(rec.texts().size(), 3);
-    const QString text = rec.texts()[0];
-    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(file))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("beschädigt oder nicht lesbar"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"Backup\""))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder))) << text.toStdString();
+    if (file == "sportler.db") {
+        // no athlete: the start button is disabled and the start-up message has said why
+        EXPECT_FALSE(form->StartButton->isEnabled());
+        EXPECT_TRUE(rec.texts().isEmpty());
+    } else {
+        ASSERT_EQ(rec.texts().size(), 3);
+        const QString text = rec.texts()[0];
+        EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("beschädigt oder nicht lesbar"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"Backup\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder))) << text.toStdString();
+    }
     form->close();
     EXPECT_EQ(qvtest::ReadFile(folder + file), damaged) << "the file stays as it was";
 }

@@ -310,3 +310,41 @@ INSTANTIATE_TEST_SUITE_P(Faults, RoundsUnderFaults, ::testing::ValuesIn(kFaultCa
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+// A normal run (start and two gates) with a short and a long silence around
+// its gates: it ends at its last gate by itself, with its exact times, whether
+// or not the silence's message is on screen.
+struct NormalSilence {
+    const char* name;
+    const char* silence;
+    double gate2, gate3;  // seconds after the start socket at 0.3 s
+};
+
+class NormalRunUnderSilence : public SerialFaults, public ::testing::WithParamInterface<NormalSilence> {};
+
+TEST_P(NormalRunUnderSilence, StoredWithoutAClick)
+{
+    const NormalSilence& c = GetParam();
+    Open({"--no-athlete", "--silence", c.silence, "--pass", "0.3:1", "--pass", QStringLiteral("%1:2").arg(0.3 + c.gate2),
+          "--pass", QStringLiteral("%1:4").arg(0.3 + c.gate3)});
+    RealBoxes boxes;
+    ASSERT_TRUE(MeasureOneRun()) << "the gates kept by the device end the run";
+    for (QMessageBox* box : OpenBoxes())
+        EXPECT_EQ(box->text(), QStringLiteral("Fehler ReadTime"));
+    ASSERT_EQ(dm->Runs->RecordCount(), 1);
+    EXPECT_NEAR(Stored(0, "FlZeit1"), c.gate2, 1e-6);
+    EXPECT_NEAR(Stored(0, "FlZeit2"), c.gate3, 1e-6);
+    EXPECT_EQ(StoredRecords(0).size(), 4u);
+}
+
+const NormalSilence kNormalSilences[] = {
+    {"Silence04BetweenTheGates", "0.6:1.0", 0.5, 0.9},
+    {"Silence3OverBothGates", "0.6:3.6", 0.7, 1.7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Silences, NormalRunUnderSilence, ::testing::ValuesIn(kNormalSilences),
+                         [](const ::testing::TestParamInfo<NormalSilence>& i) { return std::string(i.param.name); });
+
+} // namespace

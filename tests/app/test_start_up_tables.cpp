@@ -1,0 +1,206 @@
+// Start-up with a table file that cannot be opened: the German message that
+// names the file, the data folder and the way out, once; the window in its
+// usual layout around the empty grid; the file itself untouched.
+#include "app/data_module.h"
+#include "app/main_window.h"
+#include "app/measurement_settings.h"
+#include "app/no_run_frame.h"
+#include "app/normal_frame.h"
+#include "platform/db_engine.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/common/testenv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+enum class Fault { NotADatabase, Empty, NoReadRights, FolderInItsPlace };
+
+struct TableCase {
+    const char* name;
+    const char* file;
+    Fault fault;
+};
+
+class TableAtStartUp : public MainWindowTest, public ::testing::WithParamInterface<TableCase> {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        savedConfig = Config;
+    }
+    void TearDown() override
+    {
+        const QString path = folder + QString::fromLatin1(GetParam().file);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        MainWindowTest::TearDown();
+        Config = savedConfig;
+    }
+    // The file's bytes before start-up, empty for a folder.
+    QByteArray Spoil(const TableCase& c)
+    {
+        const QString path = folder + QString::fromLatin1(c.file);
+        qv::Database::ForFolder(folder).DetachAll();
+        switch (c.fault) {
+        case Fault::NotADatabase:
+            EXPECT_TRUE(qvtest::WriteFile(path, QByteArray("no table in here ").repeated(256)));
+            break;
+        case Fault::Empty:
+            EXPECT_TRUE(qvtest::WriteFile(path, QByteArray()));
+            break;
+        case Fault::NoReadRights:
+            EXPECT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+            break;
+        case Fault::FolderInItsPlace:
+            EXPECT_TRUE(QFile::remove(path));
+            EXPECT_TRUE(QDir().mkdir(path));
+            return QByteArray();
+        }
+        QFile f(path);
+        QFile::setPermissions(path, QFile::ReadOwner);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        if (c.fault == Fault::NoReadRights)
+            QFile::setPermissions(path, QFileDevice::Permissions());
+        else
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return bytes;
+    }
+    uint8_t savedConfig = 0;
+};
+
+TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
+{
+    const TableCase& c = GetParam();
+    if (c.fault == Fault::NoReadRights && geteuid() == 0)
+        GTEST_SKIP() << "read rights do not bind the superuser; the folder in the file's place stands for a path "
+                        "that cannot be read";
+    const QString file = QString::fromLatin1(c.file);
+    Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Alt', 'Anna', 1)");
+    Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'0a141e2832000000000000000000')");
+    // the settings hold start and two gates; the window starts on another mode
+    Config = 7;
+    ASSERT_TRUE(settings::WriteIniFile());
+    Config = 130;
+    const QByteArray before = Spoil(c);
+
+    qvtest::MessageRecorder rec;
+    Show();
+    ASSERT_EQ(rec.messages().size(), 1u) << rec.texts().join('|').toStdString();
+    const QString text = rec.texts()[0];
+    EXPECT_EQ(rec.messages()[0].type, qv::MsgType::Warning);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Datei "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\" ist beschädigt oder nicht lesbar").arg(file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Backup\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("leere Tabelle"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(folder))) << text.toStdString();
+    // the engine's own text comes last, on a line of its own
+    EXPECT_TRUE(text.section(QChar('\n'), -1).startsWith(file + QStringLiteral(": "))) << text.toStdString();
+
+    // The usual layout: captions, the group filter, the mode app.ini holds.
+    EXPECT_EQ(Config, 7);
+    EXPECT_EQ(form->AthleteGrid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Gruppe"));
+    EXPECT_EQ(form->AthleteGrid->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Bemerkung"));
+    EXPECT_EQ(form->RunGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1.Etappe"));
+    EXPECT_EQ(form->GroupFilter->itemText(0), QStringLiteral("alle"));
+    EXPECT_EQ(form->GroupFilter->count(), file == "BGruppen.db" ? 1 : 2);
+    ASSERT_TRUE(form->NormalFrame->isVisibleTo(form)) << "the frame of the stages the settings hold";
+    for (int stage = 0; stage < 5; ++stage)
+        EXPECT_EQ(form->NormalFrame->StageUnused[stage]->isHidden(), stage < 2) << "stage " << stage + 1;
+
+    // The damaged table's grid is empty; the start button says whether a run can start.
+    if (file == "sportler.db") {
+        EXPECT_EQ(form->AthleteGrid->model()->rowCount(), 0);
+        EXPECT_FALSE(form->RunGrid->isVisibleTo(form)) << "no athlete, no run grid";
+        EXPECT_FALSE(form->StartButton->isEnabled());
+        EXPECT_FALSE(form->NewAthleteAction->isEnabled());
+    } else {
+        EXPECT_EQ(form->AthleteGrid->model()->rowCount(), 1);
+        EXPECT_TRUE(form->StartButton->isEnabled());
+        if (file == "units.db") {
+            EXPECT_TRUE(form->RunGrid->isVisibleTo(form));
+            EXPECT_EQ(form->RunGrid->model()->rowCount(), 0);
+        } else {
+            EXPECT_EQ(form->RunGrid->model()->rowCount(), 1);
+        }
+    }
+
+    // Said once: choosing in the group filter brings no second message.
+    rec.clear();
+    form->GroupFilter->setCurrentIndex(0);
+    form->FilterByGroup();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    form->close();
+    qv::Database::ForFolder(folder).DetachAll();
+    const QString path = folder + file;
+    if (c.fault == Fault::FolderInItsPlace) {
+        EXPECT_TRUE(QFileInfo(path).isDir());
+        EXPECT_TRUE(QDir(path).isEmpty());
+    } else {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(qvtest::ReadFile(path), before) << "the file stays as it was";
+    }
+    for (const char* extra : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(path + QString::fromLatin1(extra))) << extra;
+}
+
+const TableCase kTableCases[] = {
+    {"AthletesNotADatabase", "sportler.db", Fault::NotADatabase},
+    {"AthletesEmptyFile", "sportler.db", Fault::Empty},
+    {"AthletesNoReadRights", "sportler.db", Fault::NoReadRights},
+    {"AthletesFolder", "sportler.db", Fault::FolderInItsPlace},
+    {"RunsNotADatabase", "units.db", Fault::NotADatabase},
+    {"RunsEmptyFile", "units.db", Fault::Empty},
+    {"RunsNoReadRights", "units.db", Fault::NoReadRights},
+    {"RunsFolder", "units.db", Fault::FolderInItsPlace},
+    {"GroupsNotADatabase", "BGruppen.db", Fault::NotADatabase},
+    {"GroupsNoReadRights", "BGruppen.db", Fault::NoReadRights},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, TableAtStartUp, ::testing::ValuesIn(kTableCases),
+                         [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
+
+TEST_F(MainWindowTest, TwoDamagedTablesAreNamedInOneMessage)
+{
+    qv::Database::ForFolder(folder).DetachAll();
+    for (const char* f : {"sportler.db", "units.db"})
+        ASSERT_TRUE(qvtest::WriteFile(folder + QString::fromLatin1(f), QByteArray("no table in here ").repeated(64)));
+    qvtest::MessageRecorder rec;
+    Show();
+    ASSERT_EQ(rec.messages().size(), 1u);
+    const QString text = rec.texts()[0];
+    EXPECT_TRUE(text.contains(QStringLiteral("\"sportler.db\" ist beschädigt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"units.db\" ist beschädigt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("die Dateien"))) << text.toStdString();
+}
+
+TEST_F(MainWindowTest, TheRunGridIsHiddenWithoutAnAthlete)
+{
+    Show();
+    EXPECT_FALSE(form->RunGrid->isVisibleTo(form));
+    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'0a141e2832000000000000000000')");
+    form->FilterByGroup();
+    EXPECT_TRUE(form->RunGrid->isVisibleTo(form)) << "an athlete with a run";
+    {
+        qvtest::MessageRecorder yes(qv::mbOK);
+        form->DeleteAthlete();
+    }
+    EXPECT_FALSE(form->RunGrid->isVisibleTo(form)) << "the last athlete deleted";
+    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
+}
+
+} // namespace
