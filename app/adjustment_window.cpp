@@ -89,8 +89,8 @@ void TAdjustmentWindow::ConfigScreen()
     }
     const int cw = width();
     const int ch = height();
-    const int my = static_cast<int>(qv::Round(ch * 0.05));
-    const int mx = static_cast<int>(qv::Round(cw * 0.05));
+    const int my = qv::RoundInt(ch * 0.05);
+    const int mx = qv::RoundInt(cw * 0.05);
     const int h = (ch - 7 * my) / n;  // seven margins whatever n is
     int i = 0;
     for (int k = 1; k <= 6; ++k) {

@@ -88,6 +88,13 @@ void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing);
 class TMainWindow : public QMainWindow, public TDataModuleHost {
     Q_OBJECT
 public:
+    // How long each part of a reply may take: the handshake's letters and its
+    // identity, the clock, the event buffer's letter and each of its records.
+    static constexpr int kHandshakeReplyMs = 100;
+    static constexpr int kClockReplyMs = 350;
+    static constexpr int kEventLetterMs = 1000;
+    static constexpr int kEventRecordMs = 100;
+
     explicit TMainWindow(QWidget* parent = nullptr);
     ~TMainWindow() override;
 

@@ -49,7 +49,7 @@ std::array<int32_t, 5> Distances() { return {Distanz1, Distanz2, Distanz3, Dista
 int HighestSocket(uint8_t config)
 {
     // Bit 6 never comes from the dialog, but a hand-edited file may carry it.
-    const auto k = static_cast<int>(qv::Round(std::log2(static_cast<double>((config & 127) + 1))));
+    const auto k = qv::RoundInt(std::log2(static_cast<double>((config & 127) + 1)));
     return std::min(k, 6);
 }
 

@@ -199,6 +199,31 @@ void AppendLines(const QString& path, const QStringList& lines, bool durable)
         fail();
 }
 
+// The log gets this attempt's lines after the earlier ones, written whole
+// beside it and put in place in one step: a log is never left cut short, and
+// something that is not a regular file in its place is left as it is.
+void AddToLog(const QString& path, const QStringList& lines)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qv::TFileRead old = qv::ReadRegularFile(path, 16 * 1024 * 1024);
+    const QString notFile = name + QStringLiteral(" konnte nicht geschrieben werden: keine reguläre Datei");
+    if (old.status == qv::FileStatus::NotRegular)
+        throw qv::Exception(notFile);
+    if (old.status != qv::FileStatus::Ok && old.status != qv::FileStatus::Missing)
+        throw qv::Exception(name + QStringLiteral(" konnte nicht gelesen werden"));
+    QByteArray data = old.bytes;
+    // an earlier text cut off in its last line keeps it: ours start on a line of their own
+    if (!data.isEmpty() && !data.endsWith('\n'))
+        data += "\r\n";
+    for (const QString& l : lines)
+        data += l.toUtf8() + "\r\n";
+    const qv::TFileWrite w = qv::WriteRegularFile(path, data);
+    if (w.notRegular)
+        throw qv::Exception(notFile);
+    if (!w.ok)
+        throw qv::Exception(name + QStringLiteral(" konnte nicht geschrieben werden"));
+}
+
 Journal ReadJournal(const QString& path)
 {
     Journal j;
@@ -310,7 +335,7 @@ void RecoverInterrupted(TReorgFiles& files, const QString& folder)
     Journal j = ReadJournal(folder + kJournal);
     QStringList log{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen.")};
     bool whole = UndoRenames(files, folder, j, log) && DropJournal(files, folder, j);
-    AppendLines(folder + kLog, log, false);
+    AddToLog(folder + kLog, log);
     if (!whole)
         throw qv::Exception(QStringLiteral("Die abgebrochene Reorganisation konnte nicht zurückgenommen werden"));
 }
@@ -589,7 +614,7 @@ bool Reorganisation::RollBack(const QString& error)
 }
 
 // Added to the log of the folder, so an earlier attempt's lines stay.
-void Reorganisation::SaveLog() { AppendLines(folder_ + kLog, log_, false); }
+void Reorganisation::SaveLog() { AddToLog(folder_ + kLog, log_); }
 
 void Reorganisation::Run()
 {

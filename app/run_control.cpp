@@ -204,12 +204,12 @@ bool TMainWindow::Handshake()
         AdapterOutBuffer[0] = 'X';
         AdapterOutBuffer[1] = 'B';
         WriteAdapter(2);
-        if (!WaitForReply(2, 100, true))
+        if (!WaitForReply(2, kHandshakeReplyMs, true))
             qv::Abort();
         ReadAdapter(2);
         if (AdapterInBuffer[0] != 'Q' || AdapterInBuffer[1] != 'V')
             qv::Abort();
-        if (!WaitForReply(12, 100, true))
+        if (!WaitForReply(12, kHandshakeReplyMs, true))
             qv::Abort();
         ReadAdapter(12);
         std::memcpy(DeviceInfo.data(), AdapterInBuffer, DeviceInfo.size());
@@ -266,7 +266,7 @@ double TMainWindow::ReadTime()
     PurgeAdapterRx();
     AdapterOutBuffer[0] = 'T';
     WriteAdapter(1);
-    if (!WaitForReply(5, 350, false))
+    if (!WaitForReply(5, kClockReplyMs, false))
         return -1.0;
     ReadAdapter(5);
     if (AdapterInBuffer[0] != 'T')
@@ -283,12 +283,12 @@ void TMainWindow::ReadEventBuffer()
     PurgeAdapterRx();
     AdapterOutBuffer[0] = 'W';
     WriteAdapter(1);
-    if (!WaitForReply(1, 1000, false))
+    if (!WaitForReply(1, kEventLetterMs, false))
         qv::Abort();
     ReadAdapter(1);
     if (AdapterInBuffer[0] == 'W') {
         for (auto& slot : EventBuffer) {
-            if (!WaitForReply(9, 100, false))
+            if (!WaitForReply(9, kEventRecordMs, false))
                 qv::Abort();
             ReadAdapter(9);
             std::memcpy(slot.b.data(), AdapterInBuffer, 9);

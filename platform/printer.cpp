@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -248,14 +249,23 @@ void QtPlatformPrinter::BeginDoc()
             base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
             file = ProfileFolder() + (base.isEmpty() ? QStringLiteral("Report") : base) + QStringLiteral(".pdf");
         }
+        pdfTarget_ = file;
+        pdfOut_ = std::make_unique<TRegularFileWriter>();
+        if (!pdfOut_->Open(file)) {
+            const QString reason = pdfOut_->NotRegular() ? QStringLiteral("It is there and is not a regular file.")
+                                                         : pdfOut_->ErrorString();
+            pdfOut_.reset();
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason));
+        }
         printer_->setOutputFormat(QPrinter::PdfFormat);
-        printer_->setOutputFileName(file);
+        printer_->setOutputFileName(pdfOut_->WritePath());
         printer_->setResolution(PdfResolution);
     }
     ApplyDeviceMode();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
+        pdfOut_.reset();
         throw Exception(QStringLiteral("Cannot start printing on \"%1\".").arg(Device()));
     }
     page_ = 1;
@@ -276,19 +286,22 @@ void QtPlatformPrinter::EndDoc()
     painter_->end();
     painter_.reset();
     page_ = 0;
+    if (pdfOut_) {
+        std::unique_ptr<TRegularFileWriter> out = std::move(pdfOut_);
+        if (!out->Commit())
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(pdfTarget_, out->ErrorString()));
+    }
 }
 
 void QtPlatformPrinter::Abort()
 {
     if (!Printing())
         return;
-    QString file = PdfSelected() ? printer_->outputFileName() : QString();
     printer_->abort();
     painter_->end();
     painter_.reset();
     page_ = 0;
-    if (!file.isEmpty())
-        QFile::remove(file); // half a document is no document
+    pdfOut_.reset(); // half a document is no document: nothing appears
 }
 
 bool QtPlatformPrinter::Printing() const

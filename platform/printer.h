@@ -19,6 +19,10 @@ class QPainter;
 class QPrinter;
 
 namespace qv {
+class TRegularFileWriter;
+}
+
+namespace qv {
 
 // Device-mode field bits.
 enum : uint32_t {
@@ -136,6 +140,9 @@ private:
     int page_ = 0;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
+    // The PDF file while it is printed: it appears whole at EndDoc or not at all.
+    std::unique_ptr<TRegularFileWriter> pdfOut_;
+    QString pdfTarget_;
 };
 
 class PdfPlatformPrinter : public QtPlatformPrinter {

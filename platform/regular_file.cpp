@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -121,69 +122,206 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes)
 
 namespace qv {
 
-TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+// A name beside `target` that nothing holds yet is found by trying.
+QByteArray SideName(const QByteArray& target)
 {
-    TFileWrite w;
-    auto fail = [&w](int e) {
-        w.error = ErrnoText(e);
-        return w;
-    };
-    // Through links: the save replaces what a link points at.
-    QByteArray target = QFile::encodeName(path);
-    struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        w.notRegular = true;
-        return w;
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = target + ".";
+    quint32 r = QRandomGenerator::global()->generate();
+    for (int i = 0; i < 6; ++i) {
+        name += digits[r % 36];
+        r /= 36;
     }
-    if (exists) {
+    return name;
+}
+
+} // namespace
+
+TRegularFileWriter::~TRegularFileWriter() { Abandon(); }
+
+bool TRegularFileWriter::Fail(int e)
+{
+    error_ = ErrnoText(e);
+    Abandon();
+    return false;
+}
+
+bool TRegularFileWriter::Open(const QString& path)
+{
+    Abandon();
+    notRegular_ = false;
+    error_.clear();
+    // Through links: the save replaces what a link points at.
+    target_ = QFile::encodeName(path);
+    struct stat st {};
+    exists_ = ::stat(target_.constData(), &st) == 0;
+    if (exists_ && !S_ISREG(st.st_mode)) {
+        notRegular_ = true;
+        error_ = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (exists_) {
         const QString real = QFileInfo(path).canonicalFilePath();
         if (!real.isEmpty())
-            target = QFile::encodeName(real);
-    }
-    // Written beside the target and renamed over it: a failed write (a full
-    // disk included, which may first take part of a write) leaves the old
-    // file whole and no partial one.
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    auto abandon = [&](int e) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return fail(e);
-    };
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon(n < 0 ? errno : EIO);
-        done += n;
-    }
-    mode_t mode = 0666;
-    if (exists) {
-        mode = st.st_mode & 07777;
+            target_ = QFile::encodeName(real);
+        mode_ = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode &= ~mask;
+        mode_ = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        return fail(e);
+    // Unnamed in the target's folder, so that the rename stays in one file
+    // system; where that is not offered, a named file beside the target.
+    const qsizetype slash = target_.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        return fail(e);
+    if (fd_ < 0) {
+        temp_ = target_ + ".XXXXXX";
+        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            temp_.clear();
+            return Fail(errno);
+        }
+    }
+    return true;
+}
+
+bool TRegularFileWriter::Write(const char* data, qint64 count)
+{
+    if (fd_ < 0)
+        return false;
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, data + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error_ = ErrnoText(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+qint64 TRegularFileWriter::Seek(qint64 position)
+{
+    if (fd_ < 0 || position < 0)
+        return -1;
+    return static_cast<qint64>(::lseek(fd_, static_cast<off_t>(position), SEEK_SET));
+}
+
+qint64 TRegularFileWriter::Position() const
+{
+    return fd_ < 0 ? -1 : static_cast<qint64>(::lseek(fd_, 0, SEEK_CUR));
+}
+
+qint64 TRegularFileWriter::Size() const
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
+}
+
+qint64 TRegularFileWriter::Read(char* data, qint64 count)
+{
+    if (fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::read(fd_, data, static_cast<size_t>(count));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+bool TRegularFileWriter::Commit()
+{
+    if (fd_ < 0)
+        return false;
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0)
+        return Fail(errno);
+    if (temp_.isEmpty()) {
+        // The unnamed file gets a name beside the target only now, for the
+        // moment until the rename.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        for (int tries = 0; temp_.isEmpty(); ++tries) {
+            const QByteArray name = SideName(target_);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                temp_ = name;
+            else if (errno != EEXIST || tries > 100)
+                return Fail(errno);
+        }
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return Fail(errno);
+    if (::rename(temp_.constData(), target_.constData()) != 0)
+        return Fail(errno);
+    temp_.clear();
+    return true;
+}
+
+QString TRegularFileWriter::WritePath() const
+{
+    if (fd_ < 0)
+        return QString();
+    if (!temp_.isEmpty())
+        return QFile::decodeName(temp_);
+    return QStringLiteral("/proc/self/fd/%1").arg(fd_);
+}
+
+void TRegularFileWriter::Abandon()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.isEmpty()) {
+        ::unlink(temp_.constData());
+        temp_.clear();
+    }
+}
+
+TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes)
+{
+    TFileWrite w;
+    TRegularFileWriter f;
+    if (!f.Open(path)) {
+        w.notRegular = f.NotRegular();
+        w.error = f.ErrorString();
+        return w;
+    }
+    if (!f.Write(bytes.constData(), bytes.size()) || !f.Commit()) {
+        w.error = f.ErrorString();
+        return w;
     }
     w.ok = true;
     return w;
+}
+
+int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error)
+{
+    const QByteArray dir = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // Without unnamed files: a named one, unlinked at once.
+    QByteArray name = dir + "/" + prefix + "XXXXXX.tmp";
+    fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = ErrnoText(errno);
+        return -1;
+    }
+    ::unlink(name.constData());
+    return fd;
 }
 
 } // namespace qv

@@ -61,9 +61,63 @@ struct TFileWrite {
     QString error;            // the system's text when the write failed
 };
 
+// A new content for a regular file, written aside and put in place whole by
+// Commit: until then the target stays as it was, and a writer that is
+// dropped, or a process that dies, leaves neither a partial target nor a
+// file beside it (the content lives in an unnamed file where the file system
+// offers one).
+class TRegularFileWriter {
+public:
+    TRegularFileWriter() = default;
+    TRegularFileWriter(const TRegularFileWriter&) = delete;
+    TRegularFileWriter& operator=(const TRegularFileWriter&) = delete;
+    ~TRegularFileWriter();
+
+    // Refuses, untouched, a target that exists and is not a regular file
+    // (a link to one is followed: the save replaces what it points at).
+    bool Open(const QString& path);
+    bool Write(const char* data, qint64 count);
+    // The new position, -1 on an error.
+    qint64 Seek(qint64 position);
+    qint64 Position() const;
+    qint64 Size() const;
+    // Reads back what was written (for a writer that patches its own output).
+    qint64 Read(char* data, qint64 count);
+    // Puts the file in place; false (and the target untouched) when it cannot.
+    bool Commit();
+    // Drops what was written.
+    void Abandon();
+
+    // A name under which another writer (one that opens files by name) can
+    // open the new content for writing, while the writer is open.
+    QString WritePath() const;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool NotRegular() const { return notRegular_; }
+    const QString& ErrorString() const { return error_; }
+
+private:
+    bool Fail(int e);
+
+    int fd_ = -1;
+    bool notRegular_ = false;
+    bool exists_ = false;
+    unsigned mode_ = 0;
+    QByteArray target_;  // the path renamed over (links resolved)
+    QByteArray temp_;    // the named file beside it, when no unnamed one could be made
+    QString error_;
+};
+
 // Replaces the regular file `path` with `bytes` in one step (a failed write
 // leaves the old file whole). A target that exists and is not a regular file
 // is refused and left as it is.
 TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes);
+
+// A file in `folder` that has no name: it goes with its last descriptor, also
+// when the process is killed. Returns the descriptor (read and write, closed
+// on exec), -1 with `error` set when none can be made. Where the file system
+// has no unnamed files, a named one (`prefix`, then a unique part) is unlinked
+// as soon as it is open.
+int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error = nullptr);
 
 } // namespace qv

@@ -7,8 +7,16 @@
 
 namespace qv {
 
+// NaN gives 0; values beyond the 64-bit range give its nearest end.
 inline int64_t Round(double v)
 {
+    if (std::isnan(v))
+        return 0;
+    // 2^63 is the first double past the range; -2^63 is its lower end.
+    if (v >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (v <= -9223372036854775808.0)
+        return INT64_MIN;
     // nearbyint follows the current rounding mode, which is round-to-nearest-even
     // unless someone changed it; rint-free fallback keeps it independent of that.
     double r = std::floor(v);
@@ -18,6 +26,13 @@ inline int64_t Round(double v)
     else if (diff == 0.5 && std::fmod(r, 2.0) != 0.0)
         r += 1.0;
     return static_cast<int64_t>(r);
+}
+
+// Round to a 32-bit integer, NaN 0 and values past the range its nearest end.
+inline int32_t RoundInt(double v)
+{
+    const int64_t r = Round(v);
+    return static_cast<int32_t>(r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : r);
 }
 
 inline double Frac(double v) { return v - std::trunc(v); }
@@ -41,7 +56,8 @@ inline int32_t MulDivRounded(int32_t a, int32_t b, int32_t c, bool halvesToEven)
         if (twice > absc || (half && (!halvesToEven || q % 2 != 0)))
             q += neg ? -1 : 1;
     }
-    return static_cast<int32_t>(q);
+    // INT32_MIN * INT32_MIN / -1 and the like leave the range: its nearest end.
+    return static_cast<int32_t>(q < INT32_MIN ? INT32_MIN : q > INT32_MAX ? INT32_MAX : q);
 }
 } // namespace detail
 

@@ -628,6 +628,13 @@ size_t SimDevice::Available()
     return n;
 }
 
+size_t SimDevice::OnTheWire()
+{
+    std::lock_guard l(mu_);
+    const auto now = Clock::now();
+    return static_cast<size_t>(std::count_if(toHost_.begin(), toHost_.end(), [now](const auto& p) { return p.at > now; }));
+}
+
 size_t SimDevice::HostRead(uint8_t* buf, size_t n)
 {
     std::lock_guard l(mu_);

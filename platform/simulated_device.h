@@ -57,6 +57,7 @@ public:
     size_t Available();                          // bytes readable now
     size_t HostRead(uint8_t* buf, size_t n);     // reads at most the readable bytes
     void PurgeHostRx();                          // drops everything not yet read
+    size_t OnTheWire();                          // bytes of late replies not yet readable
     void SetHostBaud(uint32_t baud);
 
     // --- clock ---

@@ -29,10 +29,7 @@ TBRPrintSetupHandler& PrintSetupHandler()
     return handler;
 }
 
-int RoundInt(double v)
-{
-    return static_cast<int>(qv::Round(v));
-}
+int RoundInt(double v) { return qv::RoundInt(v); }
 
 // Runs `f` when it goes out of scope.
 template <class F>

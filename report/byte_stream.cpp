@@ -1,10 +1,10 @@
 #include "report/byte_stream.h"
 
 #include "platform/format.h"
+#include "platform/regular_file.h"
 #include "report/resource_strings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -73,32 +73,51 @@ int64_t TBRMemoryStream::Seek(int64_t offset, Origin origin)
 
 TBRFileStream::TBRFileStream(const QString& fileName, Mode mode) : fileName_(fileName), mode_(mode)
 {
-    if (mode == fmOpenRead)
-        file_ = std::make_unique<QFile>(fileName);
-    else
-        file_ = std::make_unique<QSaveFile>(fileName);
-    bool ok = file_->open(mode == fmOpenRead ? QIODevice::ReadOnly : QIODevice::WriteOnly);
+    if (mode == fmCreate) {
+        writer_ = std::make_unique<qv::TRegularFileWriter>();
+        if (!writer_->Open(fileName)) {
+            const QString reason =
+                writer_->NotRegular() ? QString::fromUtf8(SBRNotRegularFile) : writer_->ErrorString();
+            throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName, reason}));
+        }
+        return;
+    }
+    file_ = std::make_unique<QFile>(fileName);
+    if (!file_->open(QIODevice::ReadOnly))
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, file_->errorString()}));
+}
+
+TBRFileStream::~TBRFileStream() = default;
+
+void TBRFileStream::Flush()
+{
+    if (pending_.isEmpty())
+        return;
+    const bool ok = writer_->Write(pending_.constData(), pending_.size());
+    pending_.clear();
     if (!ok)
-        throw EBRError(qv::Format(QString::fromUtf8(mode == fmOpenRead ? SBRFileOpenError : SBRFileCreateError),
-                                  {fileName, file_->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, writer_->ErrorString()}));
 }
 
 void TBRFileStream::Commit()
 {
-    if (mode_ != fmCreate)
+    if (mode_ != fmCreate || !writer_->IsOpen())
         return;
-    auto* f = static_cast<QSaveFile*>(file_.get());
-    if (!f->isOpen())
-        return;
-    // commit() misses a failure of the last buffered write, so flush first.
-    if (!f->flush() || !f->commit())
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, f->errorString()}));
+    Flush();
+    if (!writer_->Commit())
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, writer_->ErrorString()}));
 }
 
 int64_t TBRFileStream::Read(void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
+    if (writer_) {
+        Flush();
+        const int64_t n = writer_->Read(static_cast<char*>(buffer), count);
+        pos_ = writer_->Position();
+        return n < 0 ? 0 : n;
+    }
     int64_t n = file_->read(static_cast<char*>(buffer), count);
     return n < 0 ? 0 : n;
 }
@@ -107,14 +126,38 @@ int64_t TBRFileStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
-    int64_t n = file_->write(static_cast<const char*>(buffer), count);
-    return n < 0 ? 0 : n;
+    if (!writer_)
+        return 0;
+    // Gathered, so that many small writes cost few system calls.
+    pending_.append(static_cast<const char*>(buffer), static_cast<qsizetype>(count));
+    pos_ += count;
+    if (pending_.size() >= 65536)
+        Flush();
+    return count;
 }
 
 int64_t TBRFileStream::Seek(int64_t offset, Origin origin)
 {
-    int64_t p = NewPosition(offset, origin, file_->pos(), file_->size());
-    if (!file_->seek(p))
+    if (!writer_) {
+        int64_t p = NewPosition(offset, origin, file_->pos(), file_->size());
+        if (!file_->seek(p))
+            throw EBRError(QString::fromUtf8(SBRSeekError));
+        return p;
+    }
+    if (origin == soCurrent && offset == 0)
+        return pos_;
+    Flush();
+    const int64_t p = NewPosition(offset, origin, pos_, writer_->Size());
+    if (writer_->Seek(p) != p)
         throw EBRError(QString::fromUtf8(SBRSeekError));
+    pos_ = p;
     return p;
+}
+
+int64_t TBRFileStream::Size()
+{
+    if (!writer_)
+        return file_->size();
+    Flush();
+    return writer_->Size();
 }

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace qv {
+class TRegularFileWriter;
+}
+
 class TBRByteStream {
 public:
     enum Origin { soBeginning, soCurrent, soEnd };
@@ -48,23 +52,30 @@ private:
 
 class TBRFileStream : public TBRByteStream {
 public:
-    // fmCreate writes beside the file and replaces it only at Commit, so a
-    // failed write leaves the old file as it was, and a file that is still
-    // being read (a loaded store saved onto itself) is never cut short.
+    // fmCreate writes aside and replaces the file only at Commit, so a failed
+    // or dropped write leaves the old file as it was, and a file that is still
+    // being read (a loaded store saved onto itself) is never cut short. A
+    // target that is there and is not a regular file is refused untouched.
     enum Mode { fmOpenRead, fmCreate };
     // Raises EBRError with the file name and the system's reason on failure.
     TBRFileStream(const QString& fileName, Mode mode);
+    ~TBRFileStream() override;
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, Origin origin) override;
-    int64_t Size() override { return file_->size(); }
+    int64_t Size() override;
     QString FileName() const { return fileName_; }
     // fmCreate: puts the written file in place; raises EBRError when it cannot.
     // Without it the written bytes are dropped.
     void Commit();
 
 private:
+    void Flush();
+
     QString fileName_;
     Mode mode_;
-    std::unique_ptr<QFileDevice> file_;
+    std::unique_ptr<QFileDevice> file_;            // fmOpenRead
+    std::unique_ptr<qv::TRegularFileWriter> writer_;  // fmCreate
+    QByteArray pending_;                           // written, not yet handed on
+    int64_t pos_ = 0;
 };

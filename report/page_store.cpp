@@ -4,16 +4,16 @@
 
 #include "platform/convert.h"
 #include "platform/format.h"
+#include "platform/regular_file.h"
 #include "report/resource_strings.h"
 #include "report/splay_compressor.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <cstring>
+#include <unistd.h>
 
 // ---- TBRStream ----
 
@@ -33,7 +33,7 @@ TBRStream::~TBRStream()
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
     mem_.reset();
-    file_.reset(); // a temporary file removes itself; an opened file is only closed
+    file_.reset(); // the spilled file has no name and goes with its handle; an opened file is only closed
 }
 
 int64_t TBRStream::Read(void* buffer, int64_t count)
@@ -64,14 +64,20 @@ int64_t TBRStream::Write(const void* buffer, int64_t count)
 
 void TBRStream::Spill()
 {
-    auto tmp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/BRPXXXXXX.tmp"));
-    tmp->setAutoRemove(true);
-    if (!tmp->open())
+    // A file without a name: it goes with the stream, and with the process
+    // when that is killed; nothing else in the temp folder is touched.
+    QString error;
+    const int fd = qv::OpenAnonymousFile(QDir::tempPath(), "BRP", &error);
+    if (fd < 0)
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {error}));
+    auto tmp = std::make_unique<QFile>();
+    if (!tmp->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+    }
     const QByteArray& d = mem_->Data();
     if (tmp->write(d) != d.size())
         throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
-    tempName_ = tmp->fileName();
     file_ = std::move(tmp);
     mem_.reset();
     memory_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The page store of the report engine.
 //  - TBRStream: stays in memory up to MemoryLimit bytes, then moves itself to
-//    one temporary file ("BRP" prefix) that is removed with the stream.
+//    one temporary file without a name, gone with the stream (and with the
+//    process, however it ends).
 //  - TBRPageList: linked page records in that stream; its bytes are the
 //    prepared-report file.
 // Locks: page list first, then stream; never the other way round.
@@ -47,7 +48,6 @@ public:
 
     bool InMemory() const { return memory_; }
     int64_t MemoryLimit() const { return limit_; }
-    QString TempFileName() const { return tempName_; }
     QString FileName() const { return openedName_; }
 
 private:
@@ -55,7 +55,6 @@ private:
 
     std::recursive_mutex lock_; // CopyTo calls Read and Seek under the same lock
     std::unique_ptr<TBRMemoryStream> mem_;
-    QString tempName_;
     QString openedName_;
     std::unique_ptr<QFile> file_;
     bool memory_;

@@ -50,7 +50,7 @@ QByteArray ResourceName(int fontIndex)
 // Font units to 1/1000 em.
 int PerMille(int units, int unitsPerEm)
 {
-    return static_cast<int>(qv::Round(static_cast<double>(units) * 1000.0 / unitsPerEm));
+    return qv::RoundInt(static_cast<double>(units) * 1000.0 / unitsPerEm);
 }
 
 std::optional<std::vector<int>> CustomWidths(const TDictionary* d, const QString& key)

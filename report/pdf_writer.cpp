@@ -422,7 +422,7 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
         return;
     Page& page = PageInHand();
     UsedFont& used = FontFor(font);
-    const int dpi = static_cast<int>(qv::Round(devPerTenthMmY_ * 254));
+    const int dpi = qv::RoundInt(devPerTenthMmY_ * 254);
     const QFontMetrics& fm = Metrics(font.Spec(dpi));
     TBRPrinter* printer = Printer();
     double devX = printer ? printer->XPos(x) : static_cast<double>(RoundInt(x * devPerTenthMmX_));

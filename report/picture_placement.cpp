@@ -60,8 +60,8 @@ TBRPicturePlacement PlacePicture(const TBRPictureLayout& layout, QSize picture, 
     // Device units of the control's size, and of the picture at its size on the screen.
     const int64_t CW = printer.XSize(width), CH = printer.YSize(height);
     const double perPixel = 254.0 / std::max(1, printer.ScreenDpi());
-    const int NW = static_cast<int>(qv::Round(PW * perPixel * printer.XFactor()));
-    const int NH = static_cast<int>(qv::Round(PH * perPixel * printer.YFactor()));
+    const int NW = qv::RoundInt(PW * perPixel * printer.XFactor());
+    const int NH = qv::RoundInt(PH * perPixel * printer.YFactor());
     // The natural-size rectangle at (x, y), moved to the control's centre when asked.
     auto natural = [&](int x, int y) {
         QRect r(x, y, NW, NH);
@@ -92,12 +92,12 @@ TBRPicturePlacement PlacePicture(const TBRPictureLayout& layout, QSize picture, 
             break;
         case fmInsideProp:
             if (PW * CH < PH * CW) {
-                const int newRight = L + static_cast<int>(qv::Round(static_cast<double>(PW * CH) / PH));
+                const int newRight = L + qv::RoundInt(static_cast<double>(PW * CH) / PH);
                 const int d = (r - newRight) / 2;
                 l += d;
                 r = newRight + d;
             } else {
-                const int newBottom = T + static_cast<int>(qv::Round(static_cast<double>(PH * CW) / PW));
+                const int newBottom = T + qv::RoundInt(static_cast<double>(PH * CW) / PW);
                 const int d = (b - newBottom) / 2;
                 t += d;
                 b = newBottom + d;

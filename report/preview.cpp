@@ -24,10 +24,7 @@ constexpr qint64 MaxCachedPixels = 16 * 1024 * 1024;
 constexpr double NoPrinterWidth = 215.9;
 constexpr double NoPrinterLength = 279.4;
 
-int RoundInt(double v)
-{
-    return static_cast<int>(qv::Round(v));
-}
+int RoundInt(double v) { return qv::RoundInt(v); }
 
 std::vector<std::pair<QString, TBRLinkHandler>>& LinkHandlers()
 {

@@ -241,10 +241,10 @@ TBRPrinter::~TBRPrinter()
     }
 }
 
-int TBRPrinter::XPos(double v) const { return static_cast<int>(qv::Round((v - leftOffset_) * xFactor_)); }
-int TBRPrinter::XSize(double v) const { return static_cast<int>(qv::Round(v * xFactor_)); }
-int TBRPrinter::YPos(double v) const { return static_cast<int>(qv::Round((v - topOffset_) * yFactor_)); }
-int TBRPrinter::YSize(double v) const { return static_cast<int>(qv::Round(v * yFactor_)); }
+int TBRPrinter::XPos(double v) const { return qv::RoundInt((v - leftOffset_) * xFactor_); }
+int TBRPrinter::XSize(double v) const { return qv::RoundInt(v * xFactor_); }
+int TBRPrinter::YPos(double v) const { return qv::RoundInt((v - topOffset_) * yFactor_); }
+int TBRPrinter::YSize(double v) const { return qv::RoundInt(v * yFactor_); }
 
 std::pair<double, double> TBRPrinter::PaperExtent() const
 {
@@ -563,14 +563,14 @@ void TBRPrinter::PrintStoredPages()
     const double L = report_ ? report_->ReportPageLength() : paperL;
     const double px = platform_->DeviceCaps(qv::capLogPixelsX) / 254.0;
     const double py = platform_->DeviceCaps(qv::capLogPixelsY) / 254.0;
-    const QRect target(QPoint(-static_cast<int>(qv::Round(leftOffset_ * px)), -static_cast<int>(qv::Round(topOffset_ * py))),
-                       QPoint(static_cast<int>(qv::Round((W - leftOffset_) * px)) - 1,
-                              static_cast<int>(qv::Round((L - topOffset_) * py)) - 1));
+    const QRect target(QPoint(-qv::RoundInt(leftOffset_ * px), -qv::RoundInt(topOffset_ * py)),
+                       QPoint(qv::RoundInt((W - leftOffset_) * px) - 1,
+                              qv::RoundInt((L - topOffset_) * py) - 1));
     try {
         for (int p = first; p <= last; ++p) {
             qv::ProcessMessagesOnUiThread();
             // Counted from the first printed page, so the last one is 100 %.
-            SetProgress(static_cast<int>(qv::Round((p - first + 1) * 100.0 / (last - first + 1))));
+            SetProgress(qv::RoundInt((p - first + 1) * 100.0 / (last - first + 1)));
             pageNumber_ = p;
             if (std::unique_ptr<TBRMetafile> mf = GetPage(p))
                 mf->Draw(*platform_->Canvas(), target);

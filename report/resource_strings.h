@@ -16,6 +16,7 @@ inline constexpr const char* SBRWriteError = "Could not write the data (is the d
 inline constexpr const char* SBRSeekError = "Invalid position in the data";
 inline constexpr const char* SBRFileOpenError = "Cannot open the file \"%s\": %s";
 inline constexpr const char* SBRFileCreateError = "Cannot create the file \"%s\": %s";
+inline constexpr const char* SBRNotRegularFile = "it is there and is not a regular file";
 inline constexpr const char* SBRTempFileError = "Cannot create a temporary file for the report pages: %s";
 inline constexpr const char* SBRNotReportFile = "\"%s\" is not a prepared report file.";
 inline constexpr const char* SBROldReportFile =

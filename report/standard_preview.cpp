@@ -75,7 +75,7 @@ public:
         auto [w, l] = printer_ ? printer_->PaperExtent() : std::pair<double, double>(2100, 2970);
         if (w <= 0 || l <= 0)
             w = 2100, l = 2970;
-        return QSize(column, static_cast<int>(qv::Round(drawWidth * l / w)) + 20);
+        return QSize(column, qv::RoundInt(drawWidth * l / w) + 20);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override

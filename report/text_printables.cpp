@@ -283,7 +283,7 @@ void TBRCustomLabel::Print(int ofsX, int ofsY)
         canvas->FillRect(printer->XPos(left), printer->YPos(top), printer->XPos(left + width), printer->YPos(top + height));
     }
     const double frameLeft = left, frameTop = top;
-    const int fw = Frame().AnyFrame() ? static_cast<int>(qv::Round(Frame().Width / 72.0 * 254)) : 0;
+    const int fw = Frame().AnyFrame() ? qv::RoundInt(Frame().Width / 72.0 * 254) : 0;
     if (Frame().DrawTop)
         top += fw;
     if (Frame().DrawLeft)

@@ -111,7 +111,7 @@ void TBRUnitBase::SetNativeValue(int index, double v)
 int TBRUnitBase::PixelValue(int index) const
 {
     const size_t i = static_cast<size_t>(index);
-    return static_cast<int>(qv::Round(FromNative(TBRUnit::Pixels, horizontal_[i], values_[i])));
+    return qv::RoundInt(FromNative(TBRUnit::Pixels, horizontal_[i], values_[i]));
 }
 
 // ---- TBRBandSize ----
@@ -204,7 +204,7 @@ void TBRFrame::PaintIt(TBRCanvas& canvas, const QRect& rect, double xFactor, dou
     auto thickness = [this](double factor) {
         if (Width == -1)
             return 1;
-        const int h = static_cast<int>(qv::Round(factor / 72 * 254 * Width));
+        const int h = qv::RoundInt(factor / 72 * 254 * Width);
         return h < 1 && Width >= 1 ? 1 : h;
     };
     const int hx = thickness(xFactor);
@@ -264,7 +264,7 @@ void TBRFrame::Export(int left, int top, int right, int bottom, double hx, doubl
         // Solid whatever the Style: the canvas fills the strips, which have no dashes.
         line.Pen = {Color, penWidth, TBRPenStyle::Solid};
         line.Brush = {Color, TBRBrushStyle::Clear};
-        line.SetBounds(static_cast<int>(qv::Round(x)), static_cast<int>(qv::Round(y)), std::max(0, w), std::max(0, h));
+        line.SetBounds(qv::RoundInt(x), qv::RoundInt(y), std::max(0, w), std::max(0, h));
         filter.GraphicItem(x, y, &line);
     };
     const double midX = hx / 2.0, midY = hy / 2.0;

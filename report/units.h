@@ -19,6 +19,11 @@ class TBRPrintable;
 
 enum class TBRUnit : uint8_t { MM, Inches, Pixels, Characters, Native };
 
+// The largest length or position (0.1 mm, either sign) a design may hold:
+// 100 m, so that sums of positions stay far inside 32 bits at any device
+// resolution.
+inline constexpr double BRMaxMeasure = 1000000;
+
 enum class TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 
 // True when the locale in force measures in inches (QLocale(), which tests pin

@@ -210,6 +210,14 @@ TStyXPThemeManager* StyThemeManager()
     return Objects().themeManager.get();
 }
 
+namespace {
+// The library's start-up: the theme manager exists before any control
+// paints. The application object follows on first use: it needs the
+// widget application, which is not complete yet at this point.
+void CreateThemeManager() { StyThemeManager(); }
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(CreateThemeManager)
+
 bool StyCheckOneInstance(QObject* owner, const QMetaObject* componentClass, bool allowDataModule)
 {
     auto* w = qobject_cast<QWidget*>(owner);

@@ -54,9 +54,9 @@ void StyGrayScale24(QImage& bitmap)
     static const Tables t = [] {
         Tables out;
         for (int i = 0; i < 256; ++i) {
-            out.r[i] = static_cast<int>(qv::Round(0.3 * i));
-            out.g[i] = static_cast<int>(qv::Round(0.59 * i));
-            out.b[i] = static_cast<int>(qv::Round(0.11 * i));
+            out.r[i] = qv::RoundInt(0.3 * i);
+            out.g[i] = qv::RoundInt(0.59 * i);
+            out.b[i] = qv::RoundInt(0.11 * i);
         }
         return out;
     }();
@@ -94,7 +94,7 @@ void StyAlphaBlend24(const QImage& first, const QImage& second, double strength,
     for (int d = -255; d <= 255; ++d) {
         // Anything beyond a full byte clamps alike; a NaN strength weighs nothing.
         const double v = d * strength;
-        weighted[d + 255] = v >= -512.0 && v <= 512.0 ? static_cast<int>(qv::Round(v)) : v > 0 ? 512 : v < 0 ? -512 : 0;
+        weighted[d + 255] = v >= -512.0 && v <= 512.0 ? qv::RoundInt(v) : v > 0 ? 512 : v < 0 ? -512 : 0;
     }
     const int w = std::min({first.width(), second.width(), dest.width()});
     const int h = std::min({first.height(), second.height(), dest.height()});

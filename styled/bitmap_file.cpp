@@ -200,3 +200,19 @@ QImage StyReadDIB(const QByteArray& image)
     }
     return img;
 }
+
+qint64 StyDIBDeclaredSize(const QByteArray& head)
+{
+    if (head.size() < FileHeaderSize + InfoHeaderSize || head[0] != 'B' || head[1] != 'M')
+        return -1;
+    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    const uint32_t offset = qFromLittleEndian<uint32_t>(p + 10);
+    const int32_t width = qFromLittleEndian<int32_t>(p + 18);
+    const int32_t height = qFromLittleEndian<int32_t>(p + 22);
+    const uint16_t bits = qFromLittleEndian<uint16_t>(p + 28);
+    if (width <= 0 || height == 0 || height == INT32_MIN || bits == 0 || bits > 32)
+        return -1;
+    const qint64 rowBytes = ((static_cast<qint64>(width) * bits + 31) / 32) * 4;
+    const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
+    return static_cast<qint64>(offset) + rowBytes * rows;
+}

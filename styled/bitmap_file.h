@@ -29,3 +29,8 @@ void StyWriteDIB(QIODevice& s, const QImage& bitmap, int colorCount);
 // rows, no plane, a depth other than 1, 4, 8, 16, 24 or 32) and anything Qt
 // cannot read raise EInvalidGraphic before any pixel memory is taken.
 QImage StyReadDIB(const QByteArray& image);
+
+// The bytes of a file image's two headers, and the size they declare: the
+// pixel offset plus the rows; -1 when they are no bitmap headers.
+constexpr int StyDIBHeadSize = 54;
+qint64 StyDIBDeclaredSize(const QByteArray& head);

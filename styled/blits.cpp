@@ -122,9 +122,9 @@ void StyDrawBitmapMode(TStyCanvas& canvas, TRect& covered, const QImage& source,
         if ((flags & bmProportional) == bmProportional)
             dest = StyFitRect(TRect(0, 0, w, h), target);
         else if (flags & bmFitWidth)
-            dest = at(target.Left, target.Top, tw, static_cast<int>(qv::Round(static_cast<double>(tw) / w * h)));
+            dest = at(target.Left, target.Top, tw, qv::RoundInt(static_cast<double>(tw) / w * h));
         else if (flags & bmFitHeight)
-            dest = at(target.Left, target.Top, static_cast<int>(qv::Round(static_cast<double>(th) / h * w)), th);
+            dest = at(target.Left, target.Top, qv::RoundInt(static_cast<double>(th) / h * w), th);
         else
             dest = target;
     } else if (flags & bmTile) {
@@ -206,7 +206,7 @@ void StyMakeDisabledBitmap(QImage& target, const QImage& source)
     // Nothing but the transparent colour: no average, nothing to grey.
     if (count == 0)
         return;
-    const int t = static_cast<int>(qv::Round(200.0 - static_cast<double>(sum) / count));
+    const int t = qv::RoundInt(200.0 - static_cast<double>(sum) / count);
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     const QRgb highlight = StyToQRgb(clBtnHighlight), shadow = StyToQRgb(clBtnShadow);
     for (int y = 0; y < target.height(); ++y) {

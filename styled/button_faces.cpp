@@ -72,11 +72,21 @@ void DrawThemed(QWidget* control, TStyCanvas& canvas, TRect r, const TStyThemedF
         break;
     }
     case tcComboBox: {
-        // The frame only: the combo button draws its arrow itself.
+        // The drop-down button of a combo box, arrow included. A style draws
+        // that button only as part of a whole combo box, so one is laid out
+        // whose button covers the face, its text field (if the face is no
+        // wider than the button) left of the face and clipped away.
         QStyleOptionComboBox opt;
         common(opt);
-        opt.subControls = QStyle::SC_ComboBoxFrame;
+        opt.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxArrow;
+        opt.activeSubControls = face.State == 2 || face.State == 3 ? QStyle::SC_ComboBoxArrow : QStyle::SC_None;
         opt.frame = true;
+        opt.editable = false;
+        const QRect target = r.ToQRect();
+        const QRect button = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, control);
+        if (button.isValid() && button.left() > target.left() && button.width() + 4 >= target.width())
+            opt.rect.setLeft(target.left() - 3 * target.width());
+        p.setClipRect(target, Qt::IntersectClip);
         style->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, control);
         break;
     }

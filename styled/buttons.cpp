@@ -207,7 +207,14 @@ void TStyCustomButton::DrawItem(TStyCanvas& canvas)
     TRect r(0, 0, width(), height());
     const unsigned flags = FaceFlags();
     // The styles that show the parent through the face leave what the
-    // parent painted beneath the button (Qt composes it there already).
+    // parent painted beneath the button (Qt composes it there already) when
+    // the parent offers a background; else the face shows Color.
+    const bool showsParent = buttonStyle_ == ubsExplorer || buttonStyle_ == ubsExplorerColored
+                             || buttonStyle_ == ubsOfficeTransp || (flags & bfThemed);
+    if (showsParent && !StyParentOffersBackground(this)) {
+        canvas.Brush = TStyBrush{color_, bsSolid, {}};
+        canvas.FillRect(r);
+    }
     StyDrawButtonFace(this, canvas, r, mouseAbove_, color_, flags, DrawingState(), buttonStyle_);
     if (buttonStyle_ == ubsCombo) {
         if (flags & bfThemed)

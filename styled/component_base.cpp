@@ -261,6 +261,17 @@ bool StyIsOnBackground(QWidget* control)
     return p->BackgroundActive();
 }
 
+bool StyParentOffersBackground(QWidget* control)
+{
+    QWidget* parent = control ? control->parentWidget() : nullptr;
+    if (!parent)
+        return false;
+    IStyBackground* p = ProviderOf(control);
+    if (!p)
+        return false;
+    return !IsForm(parent) || p->BackgroundActive();
+}
+
 QPoint StyBackgroundOffset(QWidget* control, const QPoint& point)
 {
     QWidget* parent = control ? control->parentWidget() : nullptr;

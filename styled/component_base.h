@@ -156,8 +156,13 @@ private:
     bool passingOn_ = false;
 };
 
-// The visual style is usable: there is a widget application and its style is
-// not the plain "Windows" style. Themed parts are then drawn with QStyle.
+// Whether the platform's visual styles are usable: the one place that
+// decides it. Qt's "windows" style is the classic look without visual
+// styles; every other style (fusion, windowsvista, macos, a desktop theme's
+// style) draws the platform's themed parts, so it counts as visual styles,
+// and themed faces are then drawn through it with QStyle. Without a widget
+// application there is no style: not usable. The answer follows the
+// application's current style, as the system's answer follows its theme.
 bool StyThemesUsable();
 
 // Sent to the child widgets of every visible form when the application's
@@ -209,6 +214,11 @@ IStyBackground* StyFindFormProvider(QWidget* form);
 QObject* StyGetBackgroundObject(QWidget* control);
 // The control is transparent and its parent (or its form's provider) paints a background.
 bool StyIsOnBackground(QWidget* control);
+// The control's parent offers a background to show through the control: a
+// styled parent (it paints what lies beneath its children), or a form whose
+// background provider paints now. Qt composes that background beneath a
+// control that does not fill itself.
+bool StyParentOffersBackground(QWidget* control);
 // `point` of the control moved into its provider's background.
 QPoint StyBackgroundOffset(QWidget* control, const QPoint& point);
 // The background image under a control, or none.

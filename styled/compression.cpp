@@ -297,6 +297,10 @@ void ReadBlocks(QIODevice& source, Take&& take)
     const int32_t declared = StyReadInt32(source);
     if (declared < 0)
         Damaged(StyFormatText(SStyBadStreamTotal, {declared}));
+    // A total beyond what is left is refused before any block is read:
+    // the read would end early anyway.
+    if (!source.isSequential() && declared > StyRemaining(source))
+        throw EReadError(QString::fromUtf8(SStyReadError));
     std::vector<uint8_t> in(StyStreamBlockMax);
     // A total of 0 is the stream of no bytes: it has no block to read.
     int64_t total = declared;
@@ -314,12 +318,23 @@ void ReadBlocks(QIODevice& source, Take&& take)
 
 } // namespace
 
-void StyDecompressStream(QIODevice& source, QIODevice& dest)
+void StyReadBlockStream(QIODevice& source, const std::function<void(std::span<const uint8_t>)>& take)
 {
     std::vector<uint8_t> out(StyStreamBlockInput);
     ReadBlocks(source, [&](std::span<const uint8_t> block) {
         const int n = StyDecompress(block, out);
-        StyWriteBuffer(dest, out.data(), n);
+        take(std::span<const uint8_t>(out.data(), static_cast<size_t>(n)));
+    });
+}
+
+void StyDecompressStream(QIODevice& source, QIODevice& dest, qint64 maxOutput)
+{
+    qint64 written = 0;
+    StyReadBlockStream(source, [&](std::span<const uint8_t> bytes) {
+        if (static_cast<qint64>(bytes.size()) > maxOutput - written)
+            Damaged(StyFormatText(SStyOutputTooLarge, {maxOutput}));
+        StyWriteBuffer(dest, bytes.data(), static_cast<qint64>(bytes.size()));
+        written += static_cast<qint64>(bytes.size());
     });
 }
 
@@ -336,17 +351,20 @@ QByteArray StyCompressStream(const QByteArray& data)
     return stream;
 }
 
-QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed)
+QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed, qint64 maxOutput)
 {
     QBuffer in;
     in.setData(stream);
     in.open(QIODevice::ReadOnly);
     QByteArray data;
-    // Each block straight into the end of the result.
+    // Each block straight into the end of the result, which may thereby
+    // grow one block beyond the limit, never more.
     ReadBlocks(in, [&](std::span<const uint8_t> block) {
         const qsizetype at = data.size();
         data.resize(at + StyStreamBlockInput);
         const int n = StyDecompress(block, std::span(reinterpret_cast<uint8_t*>(data.data()) + at, StyStreamBlockInput));
+        if (n > maxOutput - at)
+            Damaged(StyFormatText(SStyOutputTooLarge, {maxOutput}));
         data.resize(at + n);
     });
     if (consumed)

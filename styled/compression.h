@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // Input bytes of one block of a block stream.
@@ -17,6 +18,11 @@ constexpr int StyStreamBlockMax = StyStreamBlockInput + 1;
 constexpr int StyCompressSlack = 6;
 // The largest input of one block: its stored form still has a 16-bit size.
 constexpr int StyMaxBlockInput = 0xFFFE;
+// A block of a few bytes can stand for up to 32781, so a small stream can
+// claim gigabytes. No stored object is larger than this, whatever it
+// declares (it is also what Qt's image reader will allocate for a picture),
+// and one read of a list item or container decompresses no more in all.
+constexpr qint64 StyMaxObjectSize = 256 * 1024 * 1024;
 
 // Compresses `source` (at most StyMaxBlockInput bytes) into `dest`, which
 // holds at least source.size() + StyCompressSlack bytes; returns the block
@@ -38,11 +44,19 @@ QByteArray StyDecompress(const QByteArray& block, int maxOutput = StyMaxBlockInp
 // ends early.
 void StyCompressStream(QIODevice& source, QIODevice& dest, qint64 count);
 // Reads one block stream from `source` and writes the bytes to `dest`.
-// Block lengths outside 0..StyStreamBlockMax, blocks the total does not
-// hold, damaged blocks and a truncated stream raise.
-void StyDecompressStream(QIODevice& source, QIODevice& dest);
+// A total beyond the rest of a seekable source, block lengths outside
+// 0..StyStreamBlockMax, blocks the total does not hold, damaged blocks, a
+// truncated stream and more than `maxOutput` bytes raise EStyDamagedData (or
+// EReadError), each before the bytes that break it are written.
+void StyDecompressStream(QIODevice& source, QIODevice& dest, qint64 maxOutput = StyMaxObjectSize);
+
+// The same, handing each block's bytes to `take` in order: a view into a
+// buffer of StyStreamBlockInput bytes that the next block reuses. `take` may
+// raise to stop the reading.
+void StyReadBlockStream(QIODevice& source, const std::function<void(std::span<const uint8_t>)>& take);
 
 // The same on byte arrays; `consumed` (when given) receives how many bytes
 // the stream took, as more data may follow it.
 QByteArray StyCompressStream(const QByteArray& data);
-QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed = nullptr);
+QByteArray StyDecompressStream(const QByteArray& stream, qint64* consumed = nullptr,
+                               qint64 maxOutput = StyMaxObjectSize);

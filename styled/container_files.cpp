@@ -91,8 +91,9 @@ void StyLoadContainerItem(QIODevice& s, const QString& name, TStyContainerKind k
     QList<int32_t> own;
     if (!offsets) {
         int32_t count = 0;
+        // The file-open text with its "%s" unfilled, then the file name.
         if (StyReadContainerIndex(s, name, count, &own) != kind)
-            throw qv::Exception(StyFormatText(SStyFOpenError, {name}));
+            throw qv::Exception(qv::Format(QStringLiteral("%s: %s"), {QString::fromUtf8(SStyFOpenError), name}));
         offsets = &own;
     }
     if (index < 0 || index >= offsets->size())

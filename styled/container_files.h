@@ -43,7 +43,8 @@ TStyContainerKind StyReadContainerIndex(QIODevice& s, const QString& name, int32
 
 // Loads item `index` of a container file into `item`. Without `offsets` the
 // file's index is read first and a file of another kind than `kind` raises
-// before any item is read ("Datei ... kann nicht geöffnet werden"). An index
+// before any item is read ("Datei %s kann nicht geöffnet werden: " and the
+// file name). An index
 // outside the offsets raises the list index error, an offset outside the
 // file EStyDamagedData.
 void StyLoadContainerItem(const QString& fileName, TStyContainerKind kind, const QList<int32_t>* offsets,

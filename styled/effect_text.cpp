@@ -70,7 +70,7 @@ int RotationCorrection(TStyThreeDStyle style, int light, int shadow)
     return std::max(0, c);
 }
 
-int ToInt(double v) { return static_cast<int>(qv::Round(v)); }
+int ToInt(double v) { return qv::RoundInt(v); }
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "styled/gradient_paint.h"
 #include "styled/system_info.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
@@ -89,16 +91,50 @@ bool TStyCustomFormFill::OwnerDrawBackground(TStyCanvas& canvas)
 
 bool TStyCustomFormFill::PaintBackground(TStyCanvas& canvas) { return OwnerDrawBackground(canvas); }
 
-void TStyCustomFormFill::RepaintForm()
+void TStyCustomFormFill::RepaintForm(bool pending)
 {
-    repaintPending_ = true;
+    if (pending)
+        repaintPending_ = true;
     QWidget* form = Form();
     if (!form || IsDestroying())
         return;
     form->update();
+    if (auto* hooked = qobject_cast<QWidget*>(HookedObject()); hooked && hooked != form)
+        hooked->update();
     StyNotifyBackgroundClients(this);
     for (QWidget* w : ChildControls(form))
         w->update();
+}
+
+void TStyCustomFormFill::Scrolled()
+{
+    if (Enabled() && IsHooked() && !Destroyed())
+        RepaintForm(false);
+}
+
+void TStyCustomFormFill::DoHook()
+{
+    TStyWndProcComponent::DoHook();
+    for (const QMetaObject::Connection& c : std::as_const(scrollConnections_))
+        disconnect(c);
+    scrollConnections_.clear();
+    if (!IsHooked())
+        return;
+    // A hooked viewport (an MDI parent's area) scrolls by its area's bars.
+    auto* hooked = qobject_cast<QWidget*>(HookedObject());
+    auto* area = hooked ? qobject_cast<QAbstractScrollArea*>(hooked->parentWidget()) : nullptr;
+    if (!area || area->viewport() != hooked)
+        return;
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+        scrollConnections_ << connect(bar, &QScrollBar::valueChanged, this, [this] { Scrolled(); });
+}
+
+void TStyCustomFormFill::DoUnhook()
+{
+    for (const QMetaObject::Connection& c : std::as_const(scrollConnections_))
+        disconnect(c);
+    scrollConnections_.clear();
+    TStyWndProcComponent::DoUnhook();
 }
 
 void TStyCustomFormFill::ImageListChanged() { RepaintForm(); }
@@ -123,6 +159,9 @@ bool TStyCustomFormFill::WndProc(QEvent* e)
     case QEvent::Resize:
     case QEvent::PaletteChange:
         RepaintForm();
+        break;
+    case QEvent::Scroll:
+        Scrolled();
         break;
     default:
         break;

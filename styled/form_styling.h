@@ -26,9 +26,9 @@ using TStyPaintEvent = std::function<void(QObject* sender, TStyCanvas& canvas, c
 
 // Paints the form's client background before the form paints itself: in
 // pcOwnerDraw through OnPaint (after a fill with the form's colour when
-// DefaultFill). A size or palette change repaints the form and tells its
-// children that the background changed. It is the form's background
-// provider for transparent controls.
+// DefaultFill). A size or palette change, and scrolling the hooked window
+// either way, repaints the form and tells its children that the background
+// changed. It is the form's background provider for transparent controls.
 class TStyCustomFormFill : public TStyWndProcComponent, public IStyBackground, public TStyImageListProperties {
     Q_OBJECT
 public:
@@ -66,12 +66,20 @@ protected:
     // The list, an index or the list's content changed: repaint the form.
     virtual void ImageListChanged();
     bool OwnerDrawBackground(TStyCanvas& canvas);
-    void RepaintForm();
+    // Repaints the form and its children and tells them that the
+    // background changed; `pending` also marks the cached background stale.
+    void RepaintForm(bool pending = true);
 
     bool WndProc(QEvent* e) override;
     void AfterEnabledChange() override;
+    void DoHook() override;
+    void DoUnhook() override;
 
 private:
+    // The hooked window scrolled, horizontally or vertically.
+    void Scrolled();
+
+    QList<QMetaObject::Connection> scrollConnections_;
     bool defaultFill_ = true;
     TStyPaintMode paintMode_ = pcControl;
     bool repaintPending_ = true;

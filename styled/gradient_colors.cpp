@@ -36,7 +36,7 @@ TColor StyBlendColor(TColor color1, TColor color2, int step, int steps)
     if (steps <= 0)
         return color1;
     auto channel = [&](int a, int b) {
-        return static_cast<int>(qv::Round(a + static_cast<double>(b - a) * step / steps));
+        return qv::RoundInt(a + static_cast<double>(b - a) * step / steps);
     };
     return StyRGB(channel(StyRValue(color1), StyRValue(color2)), channel(StyGValue(color1), StyGValue(color2)),
                   channel(StyBValue(color1), StyBValue(color2)));

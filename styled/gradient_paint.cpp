@@ -86,7 +86,7 @@ void StyGradientPaint(TStyCanvas& canvas, const TRect& rect, TStyGradientStyle s
                 c.Rectangle(cx - x / 2, cy - y / 2, cx + x / 2 + 2, cy + y / 2 + 2);
                 break;
             case gstElliptic: {
-                const int rx = static_cast<int>(qv::Round(x / 1.4)), ry = static_cast<int>(qv::Round(y / 1.4));
+                const int rx = qv::RoundInt(x / 1.4), ry = qv::RoundInt(y / 1.4);
                 c.Ellipse(cx - rx, cy - ry, cx + rx, cy + ry);
                 break;
             }

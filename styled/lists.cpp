@@ -55,7 +55,12 @@ bool CopyAllowed(const QObject* source, const QObject* dest)
     return true;
 }
 
-QImage ReadBitmapObject(QIODevice& s, bool compressed) { return StyReadDIB(StyReadObject(s, compressed)); }
+QImage ReadBitmapObject(QIODevice& s, bool compressed)
+{
+    const TStyObjectLimit limit{StyDIBHeadSize, StyDIBDeclaredSize,
+                                [] { throw EInvalidGraphic(QString::fromUtf8(SStyInvalidBitmap)); }};
+    return StyReadDIB(StyReadObject(s, compressed, limit));
+}
 
 void WriteBitmapObject(QIODevice& s, const QImage& bitmap, TStySavePixelFormat f, bool compressed)
 {
@@ -226,6 +231,7 @@ void TStyListItem::SaveToStream(QIODevice& s) const
 
 void TStyListItem::LoadFromStream(QIODevice& s)
 {
+    const TStyReadAllowance read;
     BeginUpdate();
     auto unlock = qScopeGuard([this] { EndUpdate(false); });
     try {
@@ -374,6 +380,8 @@ void TStyCustomContainer::SaveToStream(QIODevice& s, bool indexed) const
 
 void TStyCustomContainer::LoadFromStream(QIODevice& s, bool indexed)
 {
+    // All items of the container share one allowance for what they decompress.
+    const TStyReadAllowance read;
     BeginUpdate();
     FreeItems();
     auto failed = qScopeGuard([this] {
@@ -838,8 +846,9 @@ void TStyWaveListItem::ReadContent(QIODevice& s, uint8_t flags)
         wave_->Clear();
         return;
     }
+    const TStyObjectLimit limit{StyWaveHeadSize, StyWaveDeclaredSize, [this] { wave_->RaiseInvalid(); }};
     QBuffer bytes;
-    bytes.setData(StyReadObject(s, flags & sfCompressed));
+    bytes.setData(StyReadObject(s, flags & sfCompressed, limit));
     bytes.open(QIODevice::ReadOnly);
     wave_->ReadData(bytes.size(), bytes);
 }

@@ -37,7 +37,6 @@ inline constexpr const char* SStyFCreateError = "Datei %s kann nicht erstellt we
 inline constexpr const char* SStyReadError = "Stream-Lesefehler";
 inline constexpr const char* SStyWriteError = "Stream-Schreibfehler";
 inline constexpr const char* SStyInvalidBitmap = "Bitmap ist ungültig";
-inline constexpr const char* SStyStreamName = "stream"; // the file name of data that came from no file
 inline constexpr const char* SStyDamagedCompressed = "Damaged compressed data: %s";
 inline constexpr const char* SStyBadBlockKind = "unknown block kind %d";
 inline constexpr const char* SStyCopyBeforeStart = "copy offset %d beyond the %d bytes written";

@@ -127,16 +127,71 @@ void StyWriteObject(QIODevice& s, const QByteArray& object, bool compressed)
     StyWriteBytes(s, StyCompressStream(object));
 }
 
-QByteArray StyReadObject(QIODevice& s, bool compressed)
+namespace {
+
+struct Allowance {
+    int depth = 0;
+    qint64 total = 0;      // bytes decompressed by this read
+    qint64 undeclared = 0; // of them, objects that declare no size
+};
+thread_local Allowance CurrentRead;
+
+[[noreturn]] void Refuse(const TStyObjectLimit& limit)
+{
+    if (limit.Refuse)
+        limit.Refuse();
+    throw EReadError(QString::fromUtf8(SStyReadError));
+}
+
+} // namespace
+
+TStyReadAllowance::TStyReadAllowance()
+{
+    if (CurrentRead.depth++ == 0)
+        CurrentRead.total = CurrentRead.undeclared = 0;
+}
+
+TStyReadAllowance::~TStyReadAllowance() { --CurrentRead.depth; }
+
+QByteArray StyReadObject(QIODevice& s, bool compressed, const TStyObjectLimit& limit)
 {
     if (!compressed) {
         const int32_t size = StyReadInt32(s);
         if (size < 0 || (!s.isSequential() && size > StyRemaining(s)))
             throw EStyDamagedData(StyFormatText(SStyDamagedItem, {StyFormatText(SStyBadObjectSize, {size})}));
+        if (size > StyMaxObjectSize)
+            Refuse(limit);
         return StyReadBytes(s, size);
     }
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    StyDecompressStream(s, out);
-    return out.data();
+    // Outside any read an object has an allowance of its own.
+    Allowance own;
+    Allowance& read = CurrentRead.depth > 0 ? CurrentRead : own;
+    const bool declares = limit.HeadSize > 0 && limit.Declared;
+    qint64 bound = std::min(StyMaxObjectSize - read.total,
+                            declares ? StyMaxObjectSize : StyMaxUndeclaredSize - read.undeclared);
+    bool known = !declares;
+    QByteArray out;
+    StyReadBlockStream(s, [&](std::span<const uint8_t> bytes) {
+        const qint64 n = static_cast<qint64>(bytes.size());
+        if (!known && out.size() + n >= limit.HeadSize) {
+            QByteArray head = out;
+            head.append(reinterpret_cast<const char*>(bytes.data()), limit.HeadSize - out.size());
+            const qint64 declared = limit.Declared(head);
+            if (declared < 0 || declared > bound)
+                Refuse(limit);
+            bound = declared;
+            known = true;
+        }
+        if (n > bound - out.size())
+            Refuse(limit);
+        // Grow towards the bound, never past it.
+        const qint64 need = out.size() + n;
+        if (need > out.capacity())
+            out.reserve(std::min(bound, std::max(need, 2 * static_cast<qint64>(out.size()))));
+        out.append(reinterpret_cast<const char*>(bytes.data()), n);
+    });
+    read.total += out.size();
+    if (!declares)
+        read.undeclared += out.size();
+    return out;
 }

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -44,5 +45,35 @@ std::unique_ptr<QFile> StyCreateFile(const QString& fileName);
 // The object format: uncompressed the Int32 size of the object's bytes and
 // the bytes; compressed the bytes as a compressed block stream.
 void StyWriteObject(QIODevice& s, const QByteArray& object, bool compressed);
-// The object's bytes; EStyDamagedData when the stored size cannot be right.
-QByteArray StyReadObject(QIODevice& s, bool compressed);
+
+// What an object of the object format may grow to. A bitmap file image and a
+// wave say their size in their first bytes; a text says nothing, so all the
+// texts of one read share StyMaxUndeclaredSize.
+struct TStyObjectLimit {
+    // How many first bytes tell the size (0: the object tells none).
+    int HeadSize = 0;
+    // The whole size those bytes declare; -1 when they are not of the kind.
+    std::function<qint64(const QByteArray& head)> Declared;
+    // Raises the kind's own error for an object beyond its size.
+    std::function<void()> Refuse;
+};
+// Texts decompressed by one read of a list item or container, in all.
+constexpr qint64 StyMaxUndeclaredSize = 8 * 1024 * 1024;
+
+// The object's bytes. A stored size that does not fit the data raises
+// EStyDamagedData. A compressed object is refused (by limit.Refuse, else
+// EReadError) before the block that would take it beyond what its head
+// declares, beyond StyMaxObjectSize, or beyond what the current read may
+// still decompress; its buffer never grows beyond that.
+QByteArray StyReadObject(QIODevice& s, bool compressed, const TStyObjectLimit& limit = {});
+
+// One read of stored list items: while the outermost of these lives, every
+// object decompressed on this thread counts against one allowance of
+// StyMaxObjectSize bytes, StyMaxUndeclaredSize of them texts.
+class TStyReadAllowance {
+public:
+    TStyReadAllowance();
+    ~TStyReadAllowance();
+    TStyReadAllowance(const TStyReadAllowance&) = delete;
+    TStyReadAllowance& operator=(const TStyReadAllowance&) = delete;
+};

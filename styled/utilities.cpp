@@ -191,8 +191,8 @@ TRect StyFitRect(const TRect& source, const TRect& target)
     if (sw <= 0 || sh <= 0)
         return TRect(target.Left, target.Top, target.Left, target.Top);
     const double s = std::min(static_cast<double>(target.Width()) / sw, static_cast<double>(target.Height()) / sh);
-    const int w = static_cast<int>(qv::Round(sw * s));
-    const int h = static_cast<int>(qv::Round(sh * s));
+    const int w = qv::RoundInt(sw * s);
+    const int h = qv::RoundInt(sh * s);
     return TRect(target.Left, target.Top, target.Left + w, target.Top + h);
 }
 
@@ -204,7 +204,7 @@ void StyRotateRectBounds(TRect& r, int angle)
     const double s = std::sin(a), c = std::cos(a);
     const int w2 = r.Width() / 2, h2 = r.Height() / 2;
     const int cx = r.Left + w2, cy = r.Top + h2;
-    auto rnd = [](double v) { return static_cast<int>(qv::Round(v)); };
+    auto rnd = [](double v) { return qv::RoundInt(v); };
     const int w2c = rnd(w2 * c), h2s = rnd(h2 * s), w2s = rnd(w2 * s), h2c = rnd(h2 * c);
     const int xs[] = {cx - (w2c - h2s), cx - (w2c + h2s), cx + (w2c + h2s), cx + (w2c - h2s)};
     const int ys[] = {cy + (w2s - h2c), cy + (w2s + h2c), cy - (w2s + h2c), cy - (w2s - h2c)};

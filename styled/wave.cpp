@@ -42,25 +42,37 @@ void TStyWave::SetData(const QByteArray& data)
     DoChange();
 }
 
-void TStyWave::ReadNamed(qint64 count, QIODevice& s, const QString& fileName)
+qint64 StyWaveDeclaredSize(const QByteArray& head)
+{
+    if (head.size() < StyWaveHeadSize || !head.startsWith("RIFF"))
+        return -1;
+    return static_cast<qint64>(qFromLittleEndian<uint32_t>(head.constData() + 4)) + 8;
+}
+
+void TStyWave::RaiseInvalid() const
+{
+    // The file-open text goes in as it is, its "%s" unfilled: the message
+    // is the same whatever the bytes came from.
+    throw EInvalidWave(QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
+                       + QString::fromUtf8(SStyFOpenError));
+}
+
+void TStyWave::ReadData(qint64 count, QIODevice& s)
 {
     if (!s.isSequential() && s.size() == 0) {
         Clear();
         return;
     }
     const QByteArray bytes = count > 0 ? StyReadBytes(s, count) : QByteArray();
-    if (!StyCheckWaveHeader(bytes)) {
-        const QString name = fileName.isEmpty() ? QString::fromUtf8(SStyStreamName) : fileName;
-        throw EInvalidWave(QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
-                           + StyFormatText(SStyFOpenError, {name}));
-    }
+    if (!StyCheckWaveHeader(bytes))
+        RaiseInvalid();
     SetData(bytes);
 }
 
 void TStyWave::LoadFromFile(const QString& fileName)
 {
     auto f = StyOpenFileRead(fileName);
-    ReadNamed(f->size(), *f, fileName);
+    ReadData(f->size(), *f);
 }
 
 void TStyWave::SaveToFile(const QString& fileName) const

@@ -22,6 +22,11 @@ struct TStyWaveInfo {
 // that holds at least the 14 bytes read from it. False for anything else.
 bool StyCheckWaveHeader(const QByteArray& data, TStyWaveInfo* info = nullptr);
 
+// The bytes of a wave that tell its size, and the size they declare: the
+// RIFF size plus its 8 bytes; -1 when they do not begin a RIFF file.
+constexpr int StyWaveHeadSize = 8;
+qint64 StyWaveDeclaredSize(const QByteArray& head);
+
 class TStyWave : public TStyObject {
     Q_OBJECT
 public:
@@ -38,9 +43,9 @@ public:
 
     // Reads `count` bytes of `s` as the new data: a device of size 0 clears;
     // bytes that are no wave raise EInvalidWave and keep the old data.
-    void ReadData(qint64 count, QIODevice& s) { ReadNamed(count, s, QString()); }
+    void ReadData(qint64 count, QIODevice& s);
 
-    // EFOpenError when the file cannot be read; EInvalidWave names the file.
+    // EFOpenError when the file cannot be read, EInvalidWave as ReadData.
     void LoadFromFile(const QString& fileName);
     // The rest of the device.
     void LoadFromStream(QIODevice& s) { ReadData(::StyRemaining(s), s); }
@@ -55,8 +60,10 @@ public:
     // From another wave (or none: cleared); other classes raise.
     void Assign(const TStyObject* source) override;
 
-private:
-    void ReadNamed(qint64 count, QIODevice& s, const QString& fileName);
+    // Raises what bytes that are no wave raise: EInvalidWave with the class
+    // name and the file-open text.
+    [[noreturn]] void RaiseInvalid() const;
 
+private:
     QByteArray data_;
 };

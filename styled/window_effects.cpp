@@ -20,7 +20,7 @@
 
 namespace {
 
-int R(double v) { return static_cast<int>(qv::Round(v)); }
+int R(double v) { return qv::RoundInt(v); }
 
 TRect FrameRect(const QWidget* w) { return TRect::FromQRect(w->frameGeometry()); }
 

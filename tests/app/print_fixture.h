@@ -145,7 +145,17 @@ protected:
     }
     TBRPrinter* Shown() const { return window->Preview->Printer(); }
     int Pages() const { return Shown() ? Shown()->PageCount() : 0; }
-    QStringList PageTexts(int n) const { return Shown()->GetPage(n)->Texts(); }
+    // Page `n`'s texts; a page that is not there fails the test and reads as
+    // no texts, so the assertions after it still run instead of crashing.
+    QStringList PageTexts(int n) const
+    {
+        const auto page = Shown() ? Shown()->GetPage(n) : nullptr;
+        if (!page) {
+            ADD_FAILURE() << "no page " << n << " in the preview (" << Pages() << " pages)";
+            return {};
+        }
+        return page->Texts();
+    }
     QStringList AllTexts() const
     {
         QStringList all;

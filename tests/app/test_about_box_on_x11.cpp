@@ -1,7 +1,8 @@
 // The about box on a real X server without a compositor (Xvfb): its explode
 // animation never blacks out the screen, and a double or triple click on
 // "Info" opens exactly one box. The checks run in a child process of this
-// program on the xcb platform under xvfb-run.
+// program on the xcb platform under xvfb-run, in a process group of its own
+// that is killed as a whole when the test ends, so no server outlives it.
 #include "app/about_form.h"
 #include "app/main_window.h"
 #include "styled/about_dialog.h"
@@ -19,10 +20,16 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,11 +70,77 @@ QList<QWidget*> Shown(const char* objectName)
     return out;
 }
 
+// Answers every dialog as soon as it shows (a modal box would otherwise wait
+// for its OK for ever) and remembers each about box it answered.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QDialog*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                // Accepting hides the box: each showing is counted once.
+                if (box->objectName() == QLatin1String("StyAboutForm"))
+                    ++aboutBoxes_;
+                box->accept();
+            }
+        });
+        timer_.start();
+    }
+    int AboutBoxes() const { return aboutBoxes_; }
+    void Reset() { aboutBoxes_ = 0; }
+
+private:
+    QTimer timer_;
+    int aboutBoxes_ = 0;
+};
+
+// xvfb-run with its server and our child, in a process group of their own:
+// whatever way the test leaves, the whole group is ended.
+class ProcessGroup {
+public:
+    explicit ProcessGroup(QProcess& p) : p_(p)
+    {
+        p_.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            // Should this test program die without its clean-up, the group
+            // leader goes too.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+    }
+    ~ProcessGroup()
+    {
+        const pid_t group = static_cast<pid_t>(p_.processId());
+        if (group <= 0)
+            return;
+        ::kill(-group, SIGTERM);
+        if (!p_.waitForFinished(3000))
+            ::kill(-group, SIGKILL);
+        p_.waitForFinished(3000);
+        // Members other than the leader may still be on their way out.
+        for (int i = 0; i < 60 && ::kill(-group, 0) == 0; ++i)
+            QThread::msleep(50);
+        ::kill(-group, SIGKILL);
+    }
+
+private:
+    QProcess& p_;
+};
+
 } // namespace
 
 TEST(AboutBoxOnX11, DISABLED_Child)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // Never outlive a parent that has given up waiting.
+    QTimer::singleShot(100000, [] {
+        std::cerr << "the child ran out of time\n";
+        std::_Exit(3);
+    });
+    BoxAnswerer answerer;
     RegisterVersionRecord();
     TAboutForm about;
     AboutForm = &about;
@@ -91,10 +164,11 @@ TEST(AboutBoxOnX11, DISABLED_Child)
     for (int clicks : {2, 3}) {
         SCOPED_TRACE(clicks);
         opened = 0;
+        answerer.Reset();
         const QImage desktop = Screenshot();
         const int desktopBlack = BlackPixels(desktop);
         const int pixels = desktop.width() * desktop.height();
-        int boxesAfterAnimation = -1, boxesAfterOK = -1, changed = 0;
+        int boxesSeen = -1, boxesAtEnd = -1, changed = 0;
         QStringList shots;
         QEventLoop done;
         QElapsedTimer clock;
@@ -118,19 +192,16 @@ TEST(AboutBoxOnX11, DISABLED_Child)
                     shot.save(qvtest::ScreenshotPath(QStringLiteral("explode_%1_%2.png").arg(clicks).arg(at)));
             });
         }
-        QTimer::singleShot(2000, [&] {
-            const QList<QWidget*> boxes = Shown("StyAboutForm");
-            boxesAfterAnimation = static_cast<int>(boxes.size());
-            for (QWidget* box : boxes)
-                static_cast<QDialog*>(box)->accept();
-        });
+        // Every box is answered as it shows: a second one after the first
+        // OK would be counted here.
         QTimer::singleShot(3200, [&] {
-            boxesAfterOK = static_cast<int>(Shown("StyAboutForm").size());
+            boxesSeen = answerer.AboutBoxes();
+            boxesAtEnd = static_cast<int>(Shown("StyAboutForm").size());
             done.quit();
         });
         done.exec();
-        EXPECT_EQ(boxesAfterAnimation, 1);
-        EXPECT_EQ(boxesAfterOK, 0) << "no second box after OK";
+        EXPECT_EQ(boxesSeen, 1);
+        EXPECT_EQ(boxesAtEnd, 0);
         EXPECT_EQ(opened, 1);
         EXPECT_GT(changed, 40) << "the frames are seen over the desktop";
         for (const QString& s : shots)
@@ -155,6 +226,7 @@ TEST(AboutBoxOnX11, OneBoxAndNoBlackScreenWithoutCompositor)
     // Another X server may take the display number between the choice and the start: once more then.
     for (int attempt = 0; attempt < 2; ++attempt) {
         QProcess child;
+        const ProcessGroup group(child);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
@@ -162,8 +234,9 @@ TEST(AboutBoxOnX11, OneBoxAndNoBlackScreenWithoutCompositor)
                               QCoreApplication::applicationFilePath(),
                               QStringLiteral("--gtest_filter=AboutBoxOnX11.DISABLED_Child"),
                               QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForFinished(120000));
+        const bool finished = child.waitForFinished(120000);
         out = QString::fromLocal8Bit(child.readAll());
+        ASSERT_TRUE(finished) << out.toStdString();
         exitCode = child.exitCode();
         if (!out.contains(QStringLiteral("Xvfb failed to start")))
             break;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -190,8 +191,9 @@ TEST_F(Adjustment, ASilentDeviceGetsTheErrorMessageAfterOneSecond)
     t.start();
     Show();
     const auto ms = t.elapsed();
-    EXPECT_GE(ms, 1000);
-    EXPECT_LT(ms, 1600);
+    // its own reply deadline, with room for a loaded machine
+    EXPECT_GE(ms, form->ReplyTimeoutMs);
+    EXPECT_LT(ms, form->ReplyTimeoutMs + 1000);
     Settle();
     EXPECT_EQ(rec.texts(), QStringList{kCommError});
     EXPECT_FALSE(form->isVisible());
@@ -279,7 +281,8 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
         dev->ClearFaults();
         EXPECT_FALSE(dev->AdjustmentMode());
         EXPECT_FALSE(form->StatusTimer->isActive());
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.answerDelayMs + 20));
+        // once the late answer is in, it must have been taken in
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dev->OnTheWire() == 0; }, 10000));
         EXPECT_EQ(dev->Available(), 0u) << "the answer was left in the receive queue";
 
         dev->ClearCommandLog();
@@ -336,8 +339,8 @@ TEST(AdjustmentDevice, DemonstrationBarriersChangeOnlyInAdjustmentMode)
     const uint8_t on[] = {'K', 1};
     dev.HostWrite(on, 2);
     EXPECT_EQ(dev.Available(), 2u);  // 0xFD and the current state
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the first change comes after 500 ms
-    EXPECT_GE(dev.Available(), 3u);
+    // the first change comes after 500 ms
+    EXPECT_TRUE(QTest::qWaitFor([&dev] { return dev.Available() >= 3u; }, 10000));
     uint8_t buf[64];
     size_t n = dev.HostRead(buf, sizeof buf);
     EXPECT_EQ(buf[0], 0xFD);

@@ -2,6 +2,7 @@
 #include "app/csv_export.h"
 #include "platform/format.h"
 #include "tests/app/table_rows.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
 #include <QApplication>
@@ -13,9 +14,6 @@
 #include <gtest/gtest.h>
 
 using qv::TQuery;
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -217,8 +215,11 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     OpenAll();
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("taken.csv")));
     ASSERT_TRUE(qvtest::WriteFile(folder + QStringLiteral("plain"), QByteArray()));
+    ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, folder + QStringLiteral("fifo.csv")));
+    ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::DevZero, folder + QStringLiteral("device.csv")));
     const QString targets[] = {folder + QStringLiteral("taken.csv"), folder + QStringLiteral("plain/x.csv"),
-                               folder + QStringLiteral("missing/x.csv")};
+                               folder + QStringLiteral("missing/x.csv"), folder + QStringLiteral("fifo.csv"),
+                               folder + QStringLiteral("device.csv")};
     for (const QString& t : targets) {
         for (bool group : {false, true}) {
             SCOPED_TRACE((t + (group ? " group" : " athlete")).toStdString());
@@ -240,8 +241,11 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
             EXPECT_EQ(Speed1(), QStringLiteral("12.0"));
         }
     }
-    // nothing stray left behind in the folders
+    // nothing stray left behind in the folders, and what was there stays
     EXPECT_TRUE(QDir(folder + QStringLiteral("taken.csv")).isEmpty());
+    EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("fifo.csv")), "fifo");
+    EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("device.csv")), "link");
+    EXPECT_EQ(qvtest::KindAt(QStringLiteral("/dev/zero")), "char");
 }
 
 TEST(CsvSaveDialogTest, AsksInTheGivenFolderForACsvFileAndReplacesWithoutAQuestion)

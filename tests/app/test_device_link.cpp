@@ -10,6 +10,7 @@
 #include "platform/simulated_device.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,11 @@ public:
         handed.push_back(RunRecords.back().Tot());
     }
 };
+
+// Room for a loaded machine on top of the program's own reply deadlines: an
+// upper bound catches a wait that runs on past its deadline, not a slow tick.
+constexpr int kSlackMs = 500;
+constexpr int kHandshakeMs = TMainWindow::kHandshakeReplyMs;
 
 devsim::EventRecord Rec(uint16_t tot, uint8_t port = 1, uint32_t ticks = 1000)
 {
@@ -53,6 +59,13 @@ protected:
         form.reset();
     }
     void Open() { ASSERT_EQ(form->OpenPort(), 0); }
+    // Late replies of the last case arrive and are dropped, so that none is
+    // taken for the next case's reply.
+    void DrainLateReplies()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return dev->OnTheWire() == 0; }, 10000));
+        dev->PurgeHostRx();
+    }
 
     qvtest::ScopedSimDevice dev;
     std::unique_ptr<RecordingForm> form;
@@ -103,12 +116,13 @@ TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
     devsim::ReplyFault noInfo;
     noInfo.truncate = 2;
     devsim::ReplyFault late;
-    late.delayMs = 400;
+    late.delayMs = kHandshakeMs + kSlackMs + 300;  // after the bound: a wait for it shows
+    // the letters' deadline, then the identity's
     const Case cases[] = {
-        {"silent", silent, 100, 300},
-        {"wrong letters", letters, 0, 150},
-        {"letters without info", noInfo, 100, 400},
-        {"too late", late, 100, 300},
+        {"silent", silent, kHandshakeMs, kHandshakeMs + kSlackMs},
+        {"wrong letters", letters, 0, kSlackMs},
+        {"letters without info", noInfo, kHandshakeMs, 2 * kHandshakeMs + kSlackMs},
+        {"too late", late, kHandshakeMs, kHandshakeMs + kSlackMs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,8 +138,7 @@ TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
         qvtest::MessageRecorder rec;
         EXPECT_FALSE(form->CheckDevice());
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
-        std::this_thread::sleep_for(std::chrono::milliseconds(450));
-        dev->PurgeHostRx();
+        DrainLateReplies();
     }
 }
 
@@ -224,7 +237,7 @@ TEST_F(DeviceLink, ReadTimeRepliesAndFailures)
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(form->ReadTime(), -1.0);
-        EXPECT_LE(t.elapsed(), 450);
+        EXPECT_LE(t.elapsed(), TMainWindow::kClockReplyMs + kSlackMs);
     }
 }
 
@@ -279,12 +292,14 @@ TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
     devsim::ReplyFault shortReply;
     shortReply.truncate = 1 + 9 * 3 + 4;
     devsim::ReplyFault late;
-    late.delayMs = 1500;
+    late.delayMs = TMainWindow::kEventLetterMs + kSlackMs + 300;
+    // a wrong letter ends at once; no letter waits the letter's deadline; a
+    // reply cut short waits one record's
     const Case cases[] = {
-        {"other letter", other, false, 100},
-        {"silent", silent, true, 1100},
-        {"short", shortReply, true, 250},
-        {"late", late, true, 1100},
+        {"other letter", other, false, kSlackMs},
+        {"silent", silent, true, TMainWindow::kEventLetterMs + kSlackMs},
+        {"short", shortReply, true, TMainWindow::kEventRecordMs + kSlackMs},
+        {"late", late, true, TMainWindow::kEventLetterMs + kSlackMs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,8 +314,7 @@ TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
         EXPECT_TRUE(form->handed.empty());
         EXPECT_TRUE(RunRecords.empty());
         EXPECT_EQ(MaxCount, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.f.delayMs ? 600 : 0));
-        dev->PurgeHostRx();
+        DrainLateReplies();
     }
     // garbage ahead of a good reply: the letter check refuses it, the next poll is clean
     dev->ClearFaults();

@@ -167,6 +167,28 @@ TEST_F(MainWindowTest, GroupFilter)
     EXPECT_EQ(Athletes()->RecordCount(), 3);
 }
 
+TEST_F(MainWindowTest, GroupFilterGoesByTheGroupsKeyAfterADeletion)
+{
+    for (const char* g : {"A", "B", "C"})
+        Exec(QStringLiteral("insert into BGruppen (Bezeichnung) values ('%1')").arg(QLatin1String(g)));
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Eins', 'x', 1)");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Zwei', 'y', 2)");
+    Exec("insert into sportler (Name, Vorname, Gruppe) values ('Drei', 'z', 3)");
+    Exec("delete from BGruppen where Bezeichnung = 'B'");
+    Show();
+    ASSERT_EQ(form->GroupFilter->count(), 3);
+    ASSERT_EQ(form->GroupFilter->itemText(2), QStringLiteral("C"));  // the second group listed has key 3
+    struct Step { Qt::Key key; const char* shown; int rows; const char* first; };
+    const Step steps[] = {{Qt::Key_Down, "A", 1, "Eins"}, {Qt::Key_Down, "C", 1, "Drei"}, {Qt::Key_Home, "alle", 3, "Eins"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.shown);
+        QTest::keyClick(form->GroupFilter, s.key);
+        ASSERT_EQ(form->GroupFilter->currentText(), QString::fromLatin1(s.shown));
+        EXPECT_EQ(Athletes()->RecordCount(), s.rows);
+        EXPECT_EQ(Athletes()->FieldByName("Name")->AsString(), QString::fromLatin1(s.first));
+    }
+}
+
 TEST_F(MainWindowTest, DeletionsAskFirst)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");

@@ -229,7 +229,7 @@ TEST_F(PrintWindowTest, PrintGoesToThePrinterOrSaysThereIsNone)
     const QByteArray printed = qvtest::ReadFile(file);
     EXPECT_TRUE(brtest::RunPdfTool("pdfinfo", printed).out.contains(QByteArray("Pages:           ") + QByteArray::number(pages)));
     EXPECT_TRUE(brtest::PdfText(printed).contains(QStringLiteral("Claus")));
-    EXPECT_EQ(Shown()->PageCount(), pages) << "the preview keeps its pages";
+    EXPECT_EQ(Pages(), pages) << "the preview keeps its pages";
 
     QStringList calls;
     {
@@ -473,6 +473,7 @@ TEST_F(LongReportTest, ClicksDuringALongPreviewEndWithThePreviewOfTheLastChoice)
     EXPECT_EQ(Sql(), (QStringList{kSelect, QStringLiteral("where s.Gruppe = 1 and s.ID = u.REF_ID"),
                                   QStringLiteral("order by flZeit5")}));
     EXPECT_EQ(report->GroupTitle(), QStringLiteral("Gruppe: Jugend"));
+    ASSERT_NE(Shown(), nullptr) << "no preview is shown";
     EXPECT_EQ(Shown()->State(), psFinished);
     EXPECT_GT(Pages(), 290);
     EXPECT_EQ(Rows(), ExpectedRows(Sql()));

@@ -3,6 +3,7 @@
 #include "app/data_module.h"
 #include "app/reorganisation.h"
 #include "tests/app/table_rows.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
 #include <QCryptographicHash>
@@ -26,9 +27,6 @@
 #endif
 
 using qv::TQuery;
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -488,6 +486,22 @@ TEST_F(ReorganisationTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged
                                        QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden")}));
         EXPECT_EQ(QDir(f.path + QStringLiteral("Backup")).entryList(QDir::Files), QStringList{QStringLiteral("logfile.txt")});
     }
+}
+
+TEST_F(ReorganisationTest, ALogThatIsNoRegularFileIsLeftAsItIs)
+{
+    OldFolder f;
+    ASSERT_TRUE(QDir(f.path).mkdir(QStringLiteral("Backup")));
+    const QString log = f.path + QStringLiteral("Backup/logfile.txt");
+    ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, log));
+    {
+        qvtest::FifoRelease guard(log);
+        EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
+        EXPECT_FALSE(guard.Released()) << "the log waited for a reader";
+    }
+    EXPECT_EQ(qvtest::KindAt(log), "fifo");
+    EXPECT_EQ(QDir(f.path + QStringLiteral("Backup")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("logfile.txt")});
 }
 
 TEST_F(ReorganisationTest, MissingNewRunTableStopsTheCopyAndPutsEverythingBack)

@@ -18,6 +18,7 @@
 #include "platform/simulated_device.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QFile>
@@ -29,6 +30,7 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using qv::TQuery;
 
 class RunStorage : public SimRunTest {
@@ -102,6 +104,88 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     // the stored run is shown again by its frame
     EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
     EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), TimeText(6.0));
+}
+
+// Gate times as the device gives them: whole ticks of 1/57600 s, never
+// rounded to hundredths or squeezed into single precision on the way to the table.
+void ExpectDeviceTime(double stored, double nominal)
+{
+    EXPECT_NEAR(stored, nominal, 0.5 / 57600) << "the tick nearest to " << nominal << " s";
+    const double ticks = stored * 57600;
+    EXPECT_NEAR(ticks, std::round(ticks), 1e-6) << stored << " s is no whole number of ticks";
+}
+
+// Times after the athlete's start pass at 1 s; none of them is whole in hundredths.
+constexpr double kOdd[] = {2.2345, 4.0007, 5.1113, 6.9999, 8.0001};
+
+TEST_F(RunStorage, NormalRunStoresEveryGateToTheTick)
+{
+    Start(63);  // start and five gates
+    PassAt(1.0, 1);
+    for (int k = 0; k < 5; ++k)
+        PassAt(1.0 + kOdd[k], static_cast<uint8_t>(2 << k));
+    ASSERT_FALSE(form->Running());
+    ASSERT_EQ(Rows(), 1);
+    dm->Runs->Last();
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        ExpectDeviceTime(dm->Runs->FieldByName(QStringLiteral("FlZeit%1").arg(i))->AsFloat(), kOdd[i - 1]);
+    }
+    const QString texts[] = {u"00:00\u201902\u2019\u2019234"_s, u"00:00\u201904\u2019\u2019001"_s, u"00:00\u201905\u2019\u2019111"_s, u"00:00\u201907\u2019\u2019000"_s,
+                             u"00:00\u201908\u2019\u2019000"_s};
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(dm->Runs->FieldByName(QStringLiteral("Zeit%1").arg(i))->AsString(), texts[i - 1]) << i;
+    // the replay from the stored records shows the same times and stages
+    form->ShowStoredRun();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(form->NormalFrame->TotalTime[static_cast<size_t>(i)]->text(), texts[i]) << i;
+    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), u"00:00\u201901\u2019\u2019766"_s);
+    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), u"v: 16.1 km/h"_s);  // 10 m in 2.2345 s
+    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), u"40.8 km/h"_s);     // 20 m in 1.7662 s
+}
+
+TEST_F(RunStorage, CompetitionRunStoresBothLanesToTheTick)
+{
+    Start(13);
+    PassAt(1.0, 1);
+    PassAt(1.0 + kOdd[0], 4);
+    PassAt(1.0 + kOdd[1], 8);
+    ASSERT_FALSE(form->Running()) << "both lanes have a time";
+    ASSERT_EQ(Rows(), 1);
+    dm->Runs->Last();
+    ExpectDeviceTime(F("FlZeit3").toDouble(), kOdd[0]);
+    ExpectDeviceTime(F("FlZeit4").toDouble(), kOdd[1]);
+    EXPECT_EQ(S("Zeit3"), u"00:00\u201902\u2019\u2019234"_s);
+    EXPECT_EQ(S("Zeit4"), u"00:00\u201904\u2019\u2019001"_s);
+    form->ShowStoredRun();
+    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), u"00:00\u201902\u2019\u2019234"_s);
+    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), u"00:00\u201904\u2019\u2019001"_s);
+}
+
+TEST_F(RunStorage, RoundsRunKeepsItsLapsToTheTickInTheRecords)
+{
+    Start(1);
+    PassAt(1.0, 1);
+    PassAt(1.0 + kOdd[0], 1);
+    PassAt(1.0 + kOdd[1], 1);
+    form->StartOrStopRun();
+    ASSERT_EQ(Rows(), 1);
+    dm->Runs->Last();
+    // no numeric times in this mode: the records carry the passes
+    const QByteArray blob = Blob();
+    ASSERT_EQ(blob.size(), 5 + 9 * 4);
+    auto ticks = [&blob](int record) {
+        const auto* b = reinterpret_cast<const uint8_t*>(blob.constData()) + 5 + 9 * record;
+        return (b[0] + 256 * b[1]) + int64_t{65535} * (b[2] + 256 * b[3]);  // the device's two words
+    };
+    for (int k = 0; k < 2; ++k)
+        ExpectDeviceTime(static_cast<double>(ticks(k + 2) - ticks(1)) / 57600, kOdd[k]);
+    form->ShowStoredRun();
+    auto* list = form->RoundsFrame->LapList;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), u"00:00\u201902\u2019\u2019234"_s);
+    EXPECT_EQ(list->topLevelItem(2)->text(1), u"00:00\u201904\u2019\u2019001"_s);
+    EXPECT_EQ(list->topLevelItem(2)->text(2), u"00:00\u201901\u2019\u2019766"_s);
 }
 
 TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
@@ -262,10 +346,13 @@ TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
 namespace {
 
 // The whole road once, over the serial backend: qvsim on a pseudo-terminal
-// with its automatic athlete, the start key, the real 50 ms timer, the store.
+// with passes at set moments after the start command, the start key, the real
+// 50 ms timer, the store.
 TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
 {
-    qvtest::QvsimDevice sim({});
+    qvtest::QvsimDevice sim({QStringLiteral("--no-athlete"), QStringLiteral("--pass"), QStringLiteral("0.3:1"),
+                             QStringLiteral("--pass"), QStringLiteral("0.6345:2"), QStringLiteral("--pass"),
+                             QStringLiteral("0.9007:4")});
     ASSERT_TRUE(sim.Started());
 
     qvtest::ScopedDataDir dir;
@@ -288,8 +375,9 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         form.show();  // reads app.ini: the configuration is set after it
         Config = 7;
         QApplication::setActiveWindow(&form);
+        qvtest::MessageRecorder rec;
         QTest::keyClick(&form, Qt::Key_Return);
-        EXPECT_TRUE(form.Running()) << "Enter starts the run";
+        EXPECT_TRUE(form.Running()) << "Enter starts the run; messages: " << rec.texts().join(u'|').toStdString();
         QElapsedTimer t;
         t.start();
         while (form.Running() && t.elapsed() < 20000)
@@ -297,10 +385,9 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << RunRecords.size() << " start " << StartTicks;
         ASSERT_EQ(dm.Runs->RecordCount(), 1);
         dm.Runs->Last();
-        const double g2 = dm.Runs->FieldByName("FlZeit1")->AsFloat();
-        const double g3 = dm.Runs->FieldByName("FlZeit2")->AsFloat();
-        EXPECT_GT(g2, 1.0);
-        EXPECT_GT(g3, g2 + 1.0);
+        ExpectDeviceTime(dm.Runs->FieldByName("FlZeit1")->AsFloat(), 0.3345);
+        ExpectDeviceTime(dm.Runs->FieldByName("FlZeit2")->AsFloat(), 0.6007);
+        EXPECT_EQ(dm.Runs->FieldByName("Zeit2")->AsString(), u"00:00\u201900\u2019\u2019601"_s);
         EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
         MainWindow = nullptr;

@@ -7,8 +7,6 @@
 #include <iterator>
 #include <limits>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
-
 TEST(Convert, FloatToStrUses15SignificantDigits)
 {
     struct Case { double v; const char* out; };

@@ -1,9 +1,10 @@
 // Font files: which installed file draws a family, and the figures read from
-// it. Pinned to the Liberation and DejaVu fonts every test machine installs.
+// it, whichever release of the Liberation and DejaVu fonts the machine has.
 #include "platform/font_files.h"
 
 #include "platform/exceptions.h"
 #include "tests/common/test_fonts.h"
+#include "tests/common/truetype_tables.h"
 #include "tests/common/testenv.h"
 
 #include <QFileInfo>
@@ -72,42 +73,73 @@ TEST(FontFiles, FamiliesAndStylesFindTheirFiles)
 
 TEST(FontFiles, FiguresComeFromTheFontTables)
 {
-    struct Case {
-        const char* file;
+    // Whatever release of these families the machine has: the figures are
+    // compared with the tables of the very file the configuration chose.
+    struct Case { const char* family; bool bold, italic; };
+    const Case cases[] = {
+        {"Liberation Sans", false, false},
+        {"Liberation Sans", true, true},
+        {"Liberation Serif", false, false},
+        {"DejaVu Sans", false, true},
+    };
+    // "A", "ü", "W", " ", "€", and a CJK character none of them has (the missing-glyph box)
+    const char32_t chars[] = {U'A', U'\u00FC', U'W', U' ', U'\u20AC', U'\u4E00'};
+    // The figures of the releases Debian 12 installs with the project's
+    // dependencies, known by the file's checksum: they hold the reader above
+    // to what the fonts' own tools print.
+    struct Known {
+        uint32_t checksum;
         int ascender, descender;
         qv::FontBox box;
         int familyClass;
         double italic;
-        int advances[5]; // "A", "ü", "W", " ", "€"
-        int missing;     // the missing-glyph box, for a CJK character none of them has
+        int advances[6];
     };
-    const Case cases[] = {
-        {"liberation/LiberationSans-Regular.ttf", 1854, -434, {-416, -621, 2151, 1864}, 0x805, 0.0,
-         {1366, 1139, 1933, 569, 1139}, 748},
-        {"liberation/LiberationSans-BoldItalic.ttf", 1854, -434, {-428, -621, 2311, 2109}, 0x805, -12.0,
-         {1479, 1251, 1933, 569, 1139}, 748},
-        {"liberation/LiberationSerif-Regular.ttf", 1825, -443, {-362, -621, 2062, 2010}, 0x105, 0.0,
-         {1479, 1024, 1933, 512, 1024}, 748},
-        {"dejavu/DejaVuSans-Oblique.ttf", 1901, -483, {-2080, -717, 3398, 2187}, 0, -11.0,
-         {1401, 1298, 2025, 651, 1303}, 1229},
+    const Known known[] = {
+        {0x9199c761, 1854, -434, {-416, -621, 2151, 1864}, 0x805, 0.0, {1366, 1139, 1933, 569, 1139, 748}},
+        {0x0b27a77d, 1854, -434, {-428, -621, 2311, 2109}, 0x805, -12.0, {1479, 1251, 1933, 569, 1139, 748}},
+        {0x95d2924b, 1825, -443, {-362, -621, 2062, 2010}, 0x105, 0.0, {1479, 1024, 1933, 512, 1024, 748}},
+        {0xc0b09bb8, 1901, -483, {-2080, -717, 3398, 2187}, 0, -11.0, {1401, 1298, 2025, 651, 1303, 1229}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        qv::FontFile f(QStringLiteral("/usr/share/fonts/truetype/") + QLatin1String(c.file));
-        EXPECT_EQ(f.UnitsPerEm(), 2048);
-        EXPECT_EQ(f.Ascender(), c.ascender);
-        EXPECT_EQ(f.Descender(), c.descender);
+        const qv::FontFileMatch m = qv::FindFontFile(QString::fromLatin1(c.family), c.bold, c.italic);
+        SCOPED_TRACE(m.path.toStdString());
+        const qvtest::TrueTypeTables t(m.path, m.index);
+        ASSERT_TRUE(t.ok());
+        qv::FontFile f(m);
+        EXPECT_EQ(f.UnitsPerEm(), t.unitsPerEm());
+        EXPECT_EQ(f.Ascender(), t.ascender());
+        EXPECT_EQ(f.Descender(), t.descender());
+        EXPECT_LT(f.Descender(), 0);
         const qv::FontBox b = f.BBox();
-        EXPECT_EQ(b.xMin, c.box.xMin);
-        EXPECT_EQ(b.yMin, c.box.yMin);
-        EXPECT_EQ(b.xMax, c.box.xMax);
-        EXPECT_EQ(b.yMax, c.box.yMax);
-        EXPECT_EQ(f.FamilyClass(), c.familyClass);
-        EXPECT_DOUBLE_EQ(f.ItalicAngle(), c.italic);
-        const char32_t chars[5] = {U'A', U'\u00FC', U'W', U' ', U'\u20AC'};
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(f.Advance(chars[i]), c.advances[i]) << i;
-        EXPECT_EQ(f.Advance(U'\u4E00'), c.missing);
+        EXPECT_EQ(b.xMin, t.xMin());
+        EXPECT_EQ(b.yMin, t.yMin());
+        EXPECT_EQ(b.xMax, t.xMax());
+        EXPECT_EQ(b.yMax, t.yMax());
+        EXPECT_EQ(f.FamilyClass(), t.familyClass());
+        EXPECT_DOUBLE_EQ(f.ItalicAngle(), t.italicAngle());
+        EXPECT_EQ(f.ItalicAngle() < 0, c.italic);
+        for (char32_t ch : chars) {
+            EXPECT_EQ(f.Advance(ch), t.advance(ch)) << std::hex << static_cast<uint32_t>(ch);
+            EXPECT_GT(f.Advance(ch), 0) << std::hex << static_cast<uint32_t>(ch);
+        }
+        for (const Known& k : known) {
+            if (k.checksum != t.checksumAdjustment())
+                continue;
+            EXPECT_EQ(t.unitsPerEm(), 2048);
+            EXPECT_EQ(t.ascender(), k.ascender);
+            EXPECT_EQ(t.descender(), k.descender);
+            EXPECT_EQ(t.xMin(), k.box.xMin);
+            EXPECT_EQ(t.yMin(), k.box.yMin);
+            EXPECT_EQ(t.xMax(), k.box.xMax);
+            EXPECT_EQ(t.yMax(), k.box.yMax);
+            EXPECT_EQ(t.familyClass(), k.familyClass);
+            EXPECT_DOUBLE_EQ(t.italicAngle(), k.italic);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(t.advance(chars[i]), k.advances[i]) << i;
+        }
+        ASSERT_EQ(t.glyph(U'\u4E00'), 0);
+        EXPECT_NE(f.Advance(U'A'), f.Advance(U'\u4E00')) << "A is a glyph of its own";
         EXPECT_TRUE(f.IsSingleTrueType());
         EXPECT_FALSE(f.SymbolEncoded());
     }
@@ -125,8 +157,11 @@ TEST(FontFiles, OnlyASingleTrueTypeFontCountsAsOne)
     ASSERT_TRUE(qvtest::WriteFile(ttc, MakeCollection({sans, mono})));
     // Each face of the collection reads as its own font, yet none is a single file.
     qv::FontFile first(ttc, 0), second(ttc, 1);
-    EXPECT_EQ(first.Advance(U'A'), 1366);
-    EXPECT_EQ(second.Advance(U'A'), 1233);
+    const qvtest::TrueTypeTables firstTables(ttc, 0), secondTables(ttc, 1);
+    ASSERT_TRUE(firstTables.ok() && secondTables.ok());
+    EXPECT_EQ(first.Advance(U'A'), firstTables.advance(U'A'));
+    EXPECT_EQ(second.Advance(U'A'), secondTables.advance(U'A'));
+    EXPECT_NE(first.Advance(U'A'), second.Advance(U'A')) << "each face answers for itself";
     EXPECT_FALSE(first.IsSingleTrueType());
     EXPECT_FALSE(second.IsSingleTrueType());
     EXPECT_EQ(first.Bytes().size(), QFileInfo(ttc).size());

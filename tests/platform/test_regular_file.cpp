@@ -52,3 +52,80 @@ TEST(RegularFile, ASaveReplacesWhatALinkPointsAtAndKeepsItsMode)
 }
 
 } // namespace
+
+namespace {
+
+// What a save may meet at its target: each refused, untouched, with nothing
+// written beside it; a full disk fails the save without a trace.
+TEST(RegularFile, AWriterRefusesWhatIsNoRegularFileAndLeavesNothingBeside)
+{
+    for (qvtest::BadTarget t : qvtest::AllBadTargets()) {
+        SCOPED_TRACE(qvtest::BadTargetName(t));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.bin");
+        bool refused = false;
+        QString error;
+        const bool saved = qvtest::SaveAgainst(t, path, [&] {
+            qv::TRegularFileWriter w;
+            if (!w.Open(path)) {
+                refused = w.NotRegular();
+                return false;
+            }
+            const QByteArray big(1 << 16, 'x');
+            if (!w.Write(big.constData(), big.size()) || !w.Commit()) {
+                error = w.ErrorString();
+                return false;
+            }
+            return true;
+        });
+        EXPECT_FALSE(saved);
+        const QString kind = qvtest::KindAt(path);
+        if (t == qvtest::BadTarget::FullDisk) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(kind, "none") << "no partial file";
+        } else {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(kind, t == qvtest::BadTarget::Directory ? "dir" : t == qvtest::BadTarget::Fifo ? "fifo" : "link");
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                  kind == "none" ? 0 : 1)
+            << "nothing written beside the target";
+    }
+    EXPECT_EQ(qvtest::KindAt("/dev/full"), "char");
+}
+
+TEST(RegularFile, AWriteIsSeenOnlyWhenCommittedAndMayPatchItself)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.txt");
+    auto entries = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+    {
+        qv::TRegularFileWriter w;
+        ASSERT_TRUE(w.Open(path));
+        ASSERT_TRUE(w.Write("hello", 5));
+        EXPECT_EQ(entries(), QStringList()) << "nothing to see while it is written";
+    }
+    EXPECT_EQ(entries(), QStringList()) << "a dropped write leaves nothing";
+
+    ASSERT_TRUE(qv::WriteRegularFile(path, "old").ok);
+    {
+        qv::TRegularFileWriter w;
+        ASSERT_TRUE(w.Open(path));
+        ASSERT_TRUE(w.Write("hello", 5));
+        EXPECT_EQ(qv::ReadRegularFile(path, 10).bytes, QByteArray("old"));
+    }
+    EXPECT_EQ(qv::ReadRegularFile(path, 10).bytes, QByteArray("old"));
+
+    qv::TRegularFileWriter w;
+    ASSERT_TRUE(w.Open(path));
+    ASSERT_TRUE(w.Write("hello", 5));
+    EXPECT_EQ(w.Position(), 5);
+    EXPECT_EQ(w.Seek(0), 0);
+    ASSERT_TRUE(w.Write("J", 1));
+    EXPECT_EQ(w.Size(), 5);
+    ASSERT_TRUE(w.Commit()) << w.ErrorString().toStdString();
+    EXPECT_EQ(qv::ReadRegularFile(path, 10).bytes, QByteArray("Jello"));
+    EXPECT_EQ(entries(), QStringList{"out.txt"});
+}
+
+} // namespace

@@ -31,4 +31,3 @@ inline void CheckTable(const ExprCase* cases, size_t n, TBREvaluator* ev = nullp
             << "expression: " << cases[i].expr;
 }
 
-static inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }

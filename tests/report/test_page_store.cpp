@@ -1,5 +1,6 @@
 #include "report/resource_strings.h"
 #include "report/printer.h"
+#include "tests/common/temp_folder.h"
 #include "tests/common/testenv.h"
 #include "tests/report/printer_test_util.h"
 
@@ -44,23 +45,24 @@ QString WriteStore(const QTemporaryDir& dir, int pages, bool compressed, const c
 
 TEST(BRStream, StaysInMemoryAtTheLimitAndSpillsOneByteLater)
 {
-    QString temp;
+    qvtest::ScopedTempFolder temp;
     {
         TBRStream s(1000);
         QByteArray a(1000, 'a');
         s.WriteBuffer(a.constData(), a.size());
         EXPECT_TRUE(s.InMemory());
+        EXPECT_EQ(temp.OpenFiles(), 0);
         s.WriteBuffer("b", 1);
         EXPECT_FALSE(s.InMemory());
-        temp = s.TempFileName();
-        EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QLatin1String("BRP")));
-        EXPECT_TRUE(QFile::exists(temp));
+        EXPECT_EQ(temp.OpenFiles(), 1) << "the pages moved to a file in the temporary folder";
+        EXPECT_EQ(temp.Entries(), QStringList()) << "a file without a name: nothing stays if the process dies";
         EXPECT_EQ(s.Position(), 1001);
         // Nothing lost in the move, and the file keeps growing.
         s.WriteBuffer("c", 1);
         EXPECT_EQ(StreamBytes(s), a + "bc");
     }
-    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_EQ(temp.OpenFiles(), 0) << "the file goes with the stream";
+    EXPECT_EQ(temp.Entries(), QStringList());
 }
 
 TEST(BRStream, CopyGoesInBlocksAndKeepsEveryByte)

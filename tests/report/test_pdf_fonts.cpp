@@ -9,6 +9,7 @@
 #include "platform/font_files.h"
 #include "tests/common/mini_pdf.h"
 #include "tests/common/test_fonts.h"
+#include "tests/common/truetype_tables.h"
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -220,20 +222,29 @@ TEST(PdfFonts, TrueTypeFiguresAreThousandthsOfAnEm)
         TBRPdfFontSpec spec;
         const char* name;
         const char* file;
+        int codePage;
+        std::map<int, char32_t> chars; // code -> the character the page has there
+        // The figures of the release Debian 12 installs with the project's
+        // dependencies, known by the file's checksum.
+        uint32_t checksum;
         int ascent, descent, flags;
         std::array<int, 4> bbox;
         double italic;
-        int codePage;
         std::map<int, int> widths; // code -> width
     };
+    // U+FFFF stands for a code the page leaves undefined: the missing-glyph box.
     const Case cases[] = {
         // Advances 569, 1366, 1933, 1139 and the missing glyph's 748 of 2048.
-        {Spec("Arial"), "Arial", "LiberationSans-Regular.ttf", 905, -212, 32, {-203, -303, 1050, 910}, 0.0, 1252,
+        {Spec("Arial"), "Arial", "LiberationSans-Regular.ttf", 1252,
+         {{32, U' '}, {65, U'A'}, {87, U'W'}, {0xFC, U'\u00FC'}, {0x80, U'\u20AC'}, {0x81, U'\uFFFF'}},
+         0x9199c761, 905, -212, 32, {-203, -303, 1050, 910}, 0.0,
          {{32, 278}, {65, 667}, {87, 944}, {0xFC, 556}, {0x80, 556}, {0x81, 365}}},
-        {Spec("Times New Roman", true, true), "TimesNewRoman,BoldItalic", "LiberationSerif-BoldItalic.ttf", 891, -216,
-         34, {-178, -303, 1150, 981}, -16.3330078125, 1252, {{32, 250}, {65, 667}, {0xE4, 500}}},
-        {Spec("DejaVu Sans", false, true, 204), "DejaVuSans,Italic", "DejaVuSans-Oblique.ttf", 928, -236, 32,
-         {-1016, -350, 1659, 1068}, -11.0, 1251, {{32, 318}, {65, 684}, {0xC0, 684}, {0xFF, 602}}},
+        {Spec("Times New Roman", true, true), "TimesNewRoman,BoldItalic", "LiberationSerif-BoldItalic.ttf", 1252,
+         {{32, U' '}, {65, U'A'}, {0xE4, U'\u00E4'}}, 0x829cfbcd, 891, -216, 34, {-178, -303, 1150, 981},
+         -16.3330078125, {{32, 250}, {65, 667}, {0xE4, 500}}},
+        {Spec("DejaVu Sans", false, true, 204), "DejaVuSans,Italic", "DejaVuSans-Oblique.ttf", 1251,
+         {{32, U' '}, {65, U'A'}, {0xC0, U'\u0410'}, {0xFF, U'\u044F'}}, 0xc0b09bb8, 928, -236, 32,
+         {-1016, -350, 1659, 1068}, -11.0, {{32, 318}, {65, 684}, {0xC0, 684}, {0xFF, 602}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,13 +254,27 @@ TEST(PdfFonts, TrueTypeFiguresAreThousandthsOfAnEm)
         EXPECT_EQ(f.firstChar, 32);
         EXPECT_EQ(f.lastChar, 255);
         ASSERT_EQ(f.widths.size(), 224u);
-        for (const auto& [code, width] : c.widths)
-            EXPECT_EQ(f.widths[code - 32], width) << "code " << code;
-        EXPECT_EQ(f.ascent, c.ascent);
-        EXPECT_EQ(f.descent, c.descent);
-        EXPECT_EQ(f.flags, c.flags);
-        EXPECT_EQ(f.bbox, c.bbox);
-        EXPECT_DOUBLE_EQ(f.italicAngle, c.italic);
+        // Expected figures from the tables of the file the configuration chose.
+        const qvtest::TrueTypeTables t(f.file, f.fileIndex);
+        ASSERT_TRUE(t.ok()) << f.file.toStdString();
+        auto perMille = [&t](int units) { return static_cast<int>(std::nearbyint(units * 1000.0 / t.unitsPerEm())); };
+        for (const auto& [code, ch] : c.chars)
+            EXPECT_EQ(f.widths[code - 32], perMille(t.advance(ch))) << "code " << code;
+        EXPECT_EQ(f.ascent, perMille(t.ascender()));
+        EXPECT_EQ(f.descent, perMille(t.descender()));
+        EXPECT_EQ(f.flags, PdfFontFlags(t.familyClass(), false));
+        EXPECT_EQ(f.bbox, (std::array<int, 4>{perMille(t.xMin()), perMille(t.yMin()), perMille(t.xMax()),
+                                              perMille(t.yMax())}));
+        EXPECT_DOUBLE_EQ(f.italicAngle, t.italicAngle());
+        if (t.checksumAdjustment() == c.checksum) {
+            for (const auto& [code, width] : c.widths)
+                EXPECT_EQ(f.widths[code - 32], width) << "code " << code;
+            EXPECT_EQ(f.ascent, c.ascent);
+            EXPECT_EQ(f.descent, c.descent);
+            EXPECT_EQ(f.flags, c.flags);
+            EXPECT_EQ(f.bbox, c.bbox);
+            EXPECT_DOUBLE_EQ(f.italicAngle, c.italic);
+        }
         EXPECT_EQ(f.codePage, c.codePage);
         EXPECT_EQ(DifferencesMap(f.encoding), DifferencesMap(PdfDifferences(c.codePage)));
         EXPECT_FALSE(f.Embedded());

@@ -2,6 +2,7 @@
 // report's own preview job.
 #include "report/preview.h"
 #include "report/standard_preview.h"
+#include "tests/common/temp_folder.h"
 #include "tests/report/dialog_script.h"
 #include "tests/report/report_test_util.h"
 
@@ -362,7 +363,8 @@ TEST_F(ReportPreview, ClosingDuringALongGenerationCancelsAndCleansUp)
             QThread::msleep(1);
     };
     QPointer<TBRPrinter> printer;
-    QString tempFile;
+    qvtest::ScopedTempFolder temp;
+    bool spilled = false;
     DialogScript s(20000);
     s.When("a few pages", [&] {
          TBRStandardPreview* f = Innermost<TBRStandardPreview>();
@@ -371,8 +373,7 @@ TEST_F(ReportPreview, ClosingDuringALongGenerationCancelsAndCleansUp)
            [&] {
                TBRStandardPreview* f = Innermost<TBRStandardPreview>();
                printer = &f->Printer();
-               tempFile = printer->PageList().Stream()->TempFileName();
-               EXPECT_FALSE(tempFile.isEmpty());
+               spilled = !printer->PageList().Stream()->InMemory() && temp.OpenFiles() == 1;
                EXPECT_EQ(printer->State(), psBusy);
                EXPECT_FALSE(f->Button(QStringLiteral("SaveReport"))->isEnabled());
                f->close();
@@ -383,6 +384,7 @@ TEST_F(ReportPreview, ClosingDuringALongGenerationCancelsAndCleansUp)
     EXPECT_FALSE(r.Busy());
     EXPECT_TRUE(WaitFor([&] { return printer.isNull(); }));
     EXPECT_TRUE(r.Cancelled());
-    EXPECT_FALSE(tempFile.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(tempFile));
+    EXPECT_TRUE(spilled);
+    EXPECT_EQ(temp.OpenFiles(), 0) << "the page file went with the printer";
+    EXPECT_EQ(temp.Entries(), QStringList());
 }

@@ -6,6 +6,7 @@
 
 #include "styled/application.h"
 #include "styled/button_style_names.h"
+#include "styled/form_styling.h"
 #include "styled/glyphs.h"
 #include "styled/timer_pool.h"
 #include "tests/styled/pixel_test.h"
@@ -101,7 +102,8 @@ TEST_F(ButtonTest, FacesFollowTheButtonsState)
              b.setDown(true);
          },
          {{{0, 10}, Shadow}, {{39, 10}, Highlight}, {{5, 5}, face}}},
-        {"explorer shows the parent", ubsExplorer, [](TStyCustomButton&) {}, {{{20, 10}, clLime}}},
+        {"explorer without a parent's background shows Color", ubsExplorer, [](TStyCustomButton&) {},
+         {{{20, 10}, face}}},
         {"quillan", ubsQuillan, [](TStyCustomButton&) {}, {{{0, 10}, clBlack}, {{1, 10}, Highlight}}},
         {"office under the mouse", ubsOffice, [](TStyCustomButton& b) { Enter(b); },
          {{{0, 10}, 0xC66931}, {{20, 10}, 0xEFD3C6}}},
@@ -173,6 +175,51 @@ TEST_F(ButtonTest, ComboWithoutVisualStyleDrawsOnlyItsArrow)
     Enter(*b);
     EXPECT_EQ(InkBox(content(), clBlack), TRect());
     EXPECT_EQ(InkBox(content(), Graphics_ColorToRGB(clHighlight)), arrow);
+}
+
+TEST_F(ButtonTest, FacesThatShowTheParentShowColorWithoutABackground)
+{
+    auto themed = Classic(ubsFlat);
+    themed->SetCtlXP(true);
+    if (themed->Themed())
+        EXPECT_NE(At(Paint(*themed), 1, 1), clLime) << "visual style, no parent: Color under the face";
+
+    // On a form whose back paints, what lies beneath shows through.
+    QWidget form;
+    form.resize(80, 60);
+    auto* onBack = new TStyCustomButton(&form);
+    onBack->resize(40, 20);
+    onBack->SetCtlXP(false);
+    onBack->SetButtonStyle(ubsExplorer);
+    auto* back = new TStyBack(&form);
+    back->SetPaintMode(pcOwnerDraw);
+    back->OnPaint = [](QObject*, TStyCanvas&, const TRect&) {};
+    back->Loaded();
+    form.show();
+    ASSERT_TRUE(StyParentOffersBackground(onBack));
+    EXPECT_EQ(At(Paint(*onBack), 20, 10), clLime);
+    // On a plain form: Color again.
+    back->SetEnabled(false);
+    EXPECT_FALSE(StyParentOffersBackground(onBack));
+    EXPECT_EQ(At(Paint(*onBack), 20, 10), Face);
+}
+
+TEST_F(ButtonTest, ThemedComboFaceShowsTheDropDownArrow)
+{
+    auto b = std::make_unique<TStyCustomButton>();
+    b->resize(20, 22);
+    b->SetButtonStyle(ubsCombo);
+    b->SetCtlXP(true);
+    if (!b->Themed())
+        GTEST_SKIP() << "no visual style here";
+    // Dark arrow pixels in the middle of the face, not a blank box.
+    const QImage img = Paint(*b);
+    int dark = 0;
+    for (int y = 6; y < 16; ++y)
+        for (int x = 4; x < 16; ++x)
+            if (qGray(img.pixel(x, y)) < 110)
+                ++dark;
+    EXPECT_GE(dark, 5);
 }
 
 TEST_F(ButtonTest, GlyphAndCaption)

@@ -5,6 +5,7 @@
 #include "styled/compression.h"
 #include "styled/errors.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -268,4 +269,28 @@ TEST(StyCompression, DamagedStreamsRaise)
     }
     for (int cut = 0; cut < small.size(); ++cut)
         EXPECT_THROW(StyDecompressStream(small.left(cut)), EStreamError) << cut;
+}
+
+TEST(StyCompression, OutputBeyondTheCallersLimitRaises)
+{
+    const QByteArray data = RealisticBytes(70000, 21);
+    const QByteArray stream = StyCompressStream(data);
+    EXPECT_EQ(StyDecompressStream(stream, nullptr, data.size()), data);
+    EXPECT_THROW(StyDecompressStream(stream, nullptr, data.size() - 1), EStyDamagedData);
+
+    for (qint64 limit : {qint64(data.size()), qint64(data.size() - 1), qint64(0)}) {
+        QBuffer in;
+        in.setData(stream);
+        in.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        if (limit == data.size()) {
+            StyDecompressStream(in, out, limit);
+            EXPECT_EQ(out.data(), data);
+        } else {
+            EXPECT_THROW(StyDecompressStream(in, out, limit), EStyDamagedData) << limit;
+            // Refused before the block that breaks the limit is written.
+            EXPECT_LE(out.data().size(), limit) << limit;
+        }
+    }
 }

@@ -141,7 +141,8 @@ TEST_F(ContainerFiles, WrongKindRaisesBeforeAnyItemIsRead)
     } catch (const EStreamError& e) {
         ADD_FAILURE() << "read an item: " << e.what();
     } catch (const qv::Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(file));
+        // "%s: %s" of the open text and the file name.
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Datei %s kann nicht geöffnet werden: ") + file);
     }
 
     // A file without signature is of no kind.

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QScrollEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -152,6 +155,46 @@ TEST_F(FormStylingTest, SizeAndPaletteChangesReachTheChildren)
     const int afterPalette = client->changes;
     back->SetListIndex(0);
     EXPECT_EQ(client->changes, afterPalette);
+}
+
+TEST_F(FormStylingTest, ScrollingEitherWayReachesTheChildren)
+{
+    auto list = TileList();
+    // An MDI parent: the fill hooks the area's viewport, which its bars scroll.
+    QWidget mdiForm;
+    mdiForm.resize(200, 150);
+    auto* area = new QMdiArea(&mdiForm);
+    area->resize(200, 150);
+    auto* mdiClient = new Client(&mdiForm);
+    auto* mdiBack = new TStyBack(&mdiForm);
+    mdiBack->SetImageList(list.get());
+    mdiBack->Loaded();
+    mdiForm.show();
+    ASSERT_EQ(mdiBack->HookedObject(), area->viewport());
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        bar->setRange(0, 100);
+        const int before = mdiClient->changes;
+        bar->setValue(bar->value() + 10);
+        EXPECT_GT(mdiClient->changes, before) << (bar == area->horizontalScrollBar() ? "horizontal" : "vertical");
+    }
+    // Switched off, it no longer follows the bars.
+    mdiBack->SetEnabled(false);
+    const int off = mdiClient->changes;
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + 10);
+    EXPECT_EQ(mdiClient->changes, off);
+
+    // An ordinary form told that it scrolled.
+    QWidget form;
+    form.resize(80, 60);
+    auto* client = new Client(&form);
+    auto* back = new TStyBack(&form);
+    back->SetImageList(list.get());
+    back->Loaded();
+    form.show();
+    const int before = client->changes;
+    QScrollEvent scrolled(QPointF(0, 10), QPointF(0, 0), QScrollEvent::ScrollUpdated);
+    QApplication::sendEvent(&form, &scrolled);
+    EXPECT_GT(client->changes, before);
 }
 
 class StylerTest : public FormStylingTest {

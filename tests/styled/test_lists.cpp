@@ -2,12 +2,14 @@
 // compressed and not, the container stream with its index, damaged item
 // data, change reports, and the global container with its stored names.
 #include "styled/bitmap_file.h"
+#include "styled/compression.h"
 #include "styled/errors.h"
 #include "styled/lists.h"
 #include "styled/streams.h"
 #include "tests/styled/list_samples.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <functional>
@@ -465,3 +467,157 @@ TEST(StyContainers, GlobalContainerAndStoredNames)
     EXPECT_EQ(reports, 2);
 }
 
+
+namespace {
+
+// A compressed block stream that decodes to `first` and then `runBlocks`
+// full blocks of one repeated byte: about 40 stored bytes for every 32 KB
+// it claims.
+QByteArray ClaimingStream(const QByteArray& first, int runBlocks)
+{
+    QByteArray body;
+    const QByteArray head = StyCompress(first);
+    body += Le32(static_cast<int32_t>(head.size())) + head;
+    const QByteArray run = StyCompress(QByteArray(StyStreamBlockInput, 'x'));
+    for (int i = 0; i < runBlocks; ++i)
+        body += Le32(static_cast<int32_t>(run.size())) + run;
+    return Le32(static_cast<int32_t>(body.size())) + body;
+}
+
+qint64 StatusKb(const QByteArray& key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// How far resident memory rose above its level before `f`, at its peak, in
+// bytes; -1 where the system cannot tell (the peak is reset through
+// /proc/self/clear_refs).
+qint64 PeakGrowth(const std::function<void()>& f)
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const qint64 before = StatusKb("VmRSS");
+    f();
+    const qint64 peak = StatusKb("VmHWM");
+    return before < 0 || peak < 0 ? -1 : (peak - before) * 1024;
+}
+
+} // namespace
+
+// A few hundred kilobytes of blocks can claim hundreds of megabytes. Each
+// compressed object may grow only to what its own header declares (a
+// texts' read to a fixed allowance), and is refused with its kind's error
+// before its buffer grows past that.
+TEST(StyBoundedReading, ObjectsBeyondTheirDeclaredSizeAreRefusedEarly)
+{
+    constexpr int Claim = 6400; // blocks: 210 MB, if anything decoded them all
+    const QByteArray wave = stysample::Wave(50);
+    QByteArray hugeWave = wave;
+    hugeWave.replace(4, 4, Le32(-16)); // RIFF size 4 GB
+    QImage small(16, 16, QImage::Format_RGB888);
+    small.fill(Qt::red);
+    const QByteArray dib = StyDIBImage(small, 0);
+    QByteArray hugeDib = dib;
+    hugeDib.replace(18, 8, Le32(30000) + Le32(30000)); // 2.7 GB of pixels
+
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<TStyListItem>()> make;
+        QByteArray stream;
+        std::function<void(const qv::Exception&)> check;
+    };
+    auto waves = [] { return std::unique_ptr<TStyListItem>(new TStyWaveListItem); };
+    auto bitmaps = [] { return std::unique_ptr<TStyListItem>(new TStyBitmapListItem); };
+    auto images = [] { return std::unique_ptr<TStyListItem>(new TStyImageListItem); };
+    auto strings = [] { return std::unique_ptr<TStyListItem>(new TStyStringListItem); };
+    auto isWave = [](const qv::Exception& e) {
+        EXPECT_TRUE(dynamic_cast<const EInvalidWave*>(&e)) << e.what();
+        EXPECT_EQ(e.Message(), QString::fromUtf8("TStyWave: Datei %s kann nicht geöffnet werden"));
+    };
+    auto isBitmap = [](const qv::Exception& e) {
+        EXPECT_TRUE(dynamic_cast<const EInvalidGraphic*>(&e)) << e.what();
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Bitmap ist ungültig"));
+    };
+    auto isRead = [](const qv::Exception& e) {
+        EXPECT_TRUE(dynamic_cast<const EReadError*>(&e)) << e.what();
+        EXPECT_EQ(e.Message(), QStringLiteral("Stream-Lesefehler"));
+    };
+    const QByteArray stripHead = Le32(16) + Le32(16) + Le32(4) + QByteArray(1, '\0') + Le32(1);
+    const Case cases[] = {
+        {"wave running on past its RIFF size", waves, ClaimingStream(wave, Claim), isWave},
+        {"wave declaring 4 GB", waves, ClaimingStream(hugeWave, Claim), isWave},
+        {"no wave at all", waves, ClaimingStream("RIFX", Claim), isWave},
+        {"bitmap running on past its rows", bitmaps, ClaimingStream(dib, Claim), isBitmap},
+        {"bitmap declaring 30000 x 30000", bitmaps, ClaimingStream(hugeDib, Claim), isBitmap},
+        {"image strip running on past its rows", images, stripHead + ClaimingStream(dib, Claim), isBitmap},
+        {"text of 210 MB", strings, ClaimingStream("Zeile\r\n", Claim), isRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TStyListItem> item = c.make();
+        // Compressed content; the image list's header comes before its strip.
+        const QByteArray bytes = QByteArray(1, static_cast<char>(sfCompressed | sfContent)) + c.stream;
+        EXPECT_LT(bytes.size(), 300 * 1024);
+        bool raised = false;
+        const qint64 growth = PeakGrowth([&] {
+            try {
+                Load(*item, bytes);
+            } catch (const qv::Exception& e) {
+                raised = true;
+                c.check(e);
+            }
+        });
+        EXPECT_TRUE(raised);
+        EXPECT_TRUE(item->IsEmpty());
+        if (growth >= 0)
+            EXPECT_LT(growth, StyMaxUndeclaredSize + 24 * 1024 * 1024);
+    }
+}
+
+TEST(StyBoundedReading, DeclaredSizesAndAllowanceAreKept)
+{
+    // A wave of silence compresses to almost nothing and is read back whole.
+    TStyWaveListItem quiet;
+    quiet.SetCompressed(true);
+    quiet.Wave()->SetData(stysample::Wave(3'000'000, 1, 22050, 1, [](int) { return int16_t(0); }));
+    const QByteArray stored = Saved(quiet);
+    EXPECT_LT(stored.size(), 20000);
+    TStyWaveListItem back;
+    EXPECT_TRUE(Load(back, stored));
+    EXPECT_EQ(back.Wave()->Data(), quiet.Wave()->Data());
+
+    // Three texts of 3 MB each read alone, but not as one container: the
+    // texts of one read share one allowance.
+    TStyStringList list;
+    list.SetDefaultCompressed(true);
+    for (int i = 0; i < 3; ++i)
+        list.Item(list.Add())->SetItems({QString(3 * 1024 * 1024, QChar('a' + i))});
+    const QByteArray container = Saved(list, true);
+    EXPECT_LT(container.size(), 20000);
+    TStyStringList again;
+    bool raised = false;
+    const qint64 growth = PeakGrowth([&] {
+        try {
+            Load(again, container, true);
+        } catch (const EReadError&) {
+            raised = true;
+        }
+    });
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(again.Count(), 0);
+    if (growth >= 0)
+        EXPECT_LT(growth, 64 * 1024 * 1024);
+    for (int i = 0; i < 3; ++i) {
+        TStyStringListItem one;
+        EXPECT_TRUE(Load(one, Saved(*list.Item(i))));
+        EXPECT_EQ(one.Items(), list.Item(i)->Items());
+    }
+}

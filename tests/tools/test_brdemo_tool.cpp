@@ -1,6 +1,7 @@
 // The brdemo command-line program: print order, the detail loop, and the
 // messages for layouts and files it cannot use.
 #include "platform/dataset.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
@@ -95,6 +96,19 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         {"a missing layout", "", {}, "cannot open"},
         {"a missing data file", "{}", {"--csv", "missing.csv"}, "/missing.csv: "},
         {"a bad data file", "{}", {"--csv", "bad.csv"}, "bad.csv, line 2: field N: \"x\" is not a valid value"},
+        // measures beyond what the engine places, in any unit; whole numbers beyond 32 bits
+        {"a huge band", R"({"Components": [{"Class": "Band", "Size": {"Height": 1e55}}]})", {},
+         ".Components[0].Size.Height: 1e+55 is out of range"},
+        {"a huge negative position", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                          {"Class": "Label", "Parent": "D", "Size": {"Left": -1e300}}]})", {},
+         ".Components[1].Size.Left: -1e+300 is out of range"},
+        {"a page 100 m long in inches", R"({"Units": "Inches", "Page": {"Length": 3938}})", {},
+         ".Page.Length: 3938 is out of range"},
+        {"a margin in pixels", R"({"Units": "Pixels", "Page": {"TopMargin": 1e9}})", {}, ".Page.TopMargin: 1e+09 is out of range"},
+        {"a whole number past 32 bits", R"({"Page": {"Columns": 4294967297}})", {}, ".Page.Columns: a whole number expected"},
+        {"a factor past float", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                    {"Class": "Shape", "Parent": "D", "RoundFactor": 1e300}]})", {},
+         ".Components[1].RoundFactor: 1e+300 is out of range"},
     };
     Write("bad.csv", "N:integer\nx\n");
     for (const Case& c : cases) {
@@ -468,6 +482,61 @@ TEST_F(BrdemoTool, RunDrawsShapesAndPicturesIntoPngs)
 
     EXPECT_EQ(Brdemo({"run", layout, "--print-pdf", pdf, "--png", pngs}).code, 2);
     EXPECT_EQ(Brdemo({"run", layout, "--store", brp, "--trace-as-pdf"}).code, 2);
+}
+
+// A job that fails on its way (the second row's picture is no picture)
+// leaves no file of any of its outputs.
+TEST_F(BrdemoTool, AFailedRunWritesNoOutput)
+{
+    QImage green(8, 4, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    ASSERT_TRUE(green.save(dir.path() + "/green.png"));
+    Write("broken.png", "kein Bild");
+    const QString layout = Write("graphics.json", Graphics);
+    const QString mix = Write("mix.csv", "NAME:string,PHOTO:picture\nAnna,green.png\nBen,broken.png\nCarl,green.png\n");
+    const QString out = dir.path() + "/out", pngs = dir.path() + "/pngs";
+    const QStringList modes[] = {
+        {"--store", out},
+        {"--store", out, "--png", pngs},
+        {"--png", pngs},
+        {"--preview", "--shot", out},
+        {"--export-pdf", out},
+        {"--print-pdf", out},
+    };
+    for (const QStringList& mode : modes) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const ToolRun r = Brdemo(QStringList{"run", layout, "--csv", "people=" + mix} + mode);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains("PHOTO")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_TRUE(QDir(pngs).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4)
+            << "nothing written beside";
+    }
+}
+
+// Every output refuses a target that is there and is no regular file: the
+// message names it and it stays as it was.
+TEST_F(BrdemoTool, OutputsRefuseWhatIsNoRegularFile)
+{
+    const QString layout = Write("layout.json", R"({"Bands": {"HasDetail": true}})");
+    const QString people = PeopleCsv("P", 3);
+    const QString fifo = dir.path() + "/f.out";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString pngs = dir.path() + "/pngs";
+    ASSERT_TRUE(QDir().mkpath(pngs + "/page-1.png"));
+    const QStringList modes[] = {
+        {"--store", fifo}, {"--export-pdf", fifo}, {"--print-pdf", fifo}, {"--preview", "--shot", fifo}, {"--png", pngs}};
+    for (const QStringList& mode : modes) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const ToolRun r = Brdemo(QStringList{"run", layout, "--csv", people} + mode);
+        EXPECT_EQ(r.code, 2);
+        const QString target = mode.first() == "--png" ? pngs + "/page-1.png" : fifo;
+        EXPECT_TRUE(r.err.contains(target.toUtf8())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+        EXPECT_EQ(qvtest::KindAt(fifo), "fifo");
+        EXPECT_EQ(qvtest::KindAt(pngs + "/page-1.png"), "dir");
+    }
 }
 
 } // namespace

@@ -15,7 +15,9 @@ struct ToolRun {
     QByteArray out, err;
 };
 
-inline ToolRun RunTool(const QString& exe, const QStringList& args, const QByteArray& input = {})
+// `workDir`: the folder the program starts in (the test's own when empty).
+inline ToolRun RunTool(const QString& exe, const QStringList& args, const QByteArray& input = {},
+                       const QString& workDir = {})
 {
     ToolRun r;
     if (!QFile::exists(exe)) {
@@ -23,6 +25,8 @@ inline ToolRun RunTool(const QString& exe, const QStringList& args, const QByteA
         return r;
     }
     QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
     p.start(exe, args);
     p.write(input);
     p.closeWriteChannel();

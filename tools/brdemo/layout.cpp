@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 
 namespace brdemo {
 
@@ -158,9 +161,20 @@ public:
     int Integer(const QJsonValue& v) const
     {
         const double d = Number(v);
-        if (d != static_cast<int>(d))
+        // compared before the conversion: a value out of its range has none
+        if (!(d >= INT_MIN && d <= INT_MAX) || d != std::trunc(d))
             Fail(QStringLiteral("a whole number expected"));
         return static_cast<int>(d);
+    }
+    // A length or position of `on` in its unit; refused when it lies beyond
+    // what the engine places.
+    double Measure(const QJsonValue& v, const TBRUnitBase& on, bool horizontal) const
+    {
+        const double d = Number(v);
+        const double native = on.ToNative(on.Units(), horizontal, d);
+        if (!std::isfinite(native) || std::abs(native) > BRMaxMeasure)
+            Fail(QStringLiteral("%1 is out of range (at most %2 mm either way)").arg(d).arg(BRMaxMeasure / 10));
+        return d;
     }
     QString String(const QJsonValue& v) const
     {
@@ -355,8 +369,8 @@ Properties FromFields(const Fields<C>& fields)
 }
 
 const Fields<TBRBandSize> BandSizeFields = {
-    {"Height", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetHeight(r.Number(v)); }},
-    {"Width", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetWidth(r.Number(v)); }},
+    {"Height", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetHeight(r.Measure(v, s, false)); }},
+    {"Width", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetWidth(r.Measure(v, s, true)); }},
 };
 
 const Properties CustomBandProperties = {
@@ -419,10 +433,10 @@ const Properties SubDetailProperties = {
 };
 
 const Fields<TBRPrintableSize> PrintableSizeFields = {
-    {"Height", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetHeight(r.Number(v)); }},
-    {"Left", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetLeft(r.Number(v)); }},
-    {"Top", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetTop(r.Number(v)); }},
-    {"Width", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetWidth(r.Number(v)); }},
+    {"Height", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetHeight(r.Measure(v, s, false)); }},
+    {"Left", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetLeft(r.Measure(v, s, true)); }},
+    {"Top", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetTop(r.Measure(v, s, false)); }},
+    {"Width", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetWidth(r.Measure(v, s, true)); }},
 };
 
 const Properties PrintableProperties = {
@@ -456,7 +470,10 @@ const Properties GraphicProperties = {
 const Properties ShapeProperties = {
     P<TBRShape>("Shape", [](Reader& r, TBRShape& s, const QJsonValue& v) { s.Shape = r.Enum(v, ShapeNames); }),
     P<TBRShape>("RoundFactor", [](Reader& r, TBRShape& s, const QJsonValue& v) {
-        s.RoundFactor = static_cast<float>(r.Number(v));
+        const double f = r.Number(v);
+        if (!(std::abs(f) <= FLT_MAX))
+            r.Fail(QStringLiteral("%1 is out of range").arg(f));
+        s.RoundFactor = static_cast<float>(f);
     }),
 };
 
@@ -537,17 +554,17 @@ const std::vector<ClassEntry> Classes = {
 // ---- the report ----
 
 const Fields<TBRPage> PageFields = {
-    {"BottomMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetBottomMargin(r.Number(v)); }},
-    {"ColumnSpace", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetColumnSpace(r.Number(v)); }},
+    {"BottomMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetBottomMargin(r.Measure(v, p, false)); }},
+    {"ColumnSpace", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetColumnSpace(r.Measure(v, p, true)); }},
     {"Columns", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetColumns(r.Integer(v)); }},
-    {"LeftMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLeftMargin(r.Number(v)); }},
-    {"Length", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLength(r.Number(v)); }},
+    {"LeftMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLeftMargin(r.Measure(v, p, true)); }},
+    {"Length", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLength(r.Measure(v, p, false)); }},
     {"Orientation", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetOrientation(r.Enum(v, OrientationNames)); }},
     {"PaperSize", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetPaperSize(r.Enum(v, PaperNames())); }},
-    {"RightMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetRightMargin(r.Number(v)); }},
+    {"RightMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetRightMargin(r.Measure(v, p, true)); }},
     {"Ruler", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetRuler(r.Bool(v)); }},
-    {"TopMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetTopMargin(r.Number(v)); }},
-    {"Width", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetWidth(r.Number(v)); }},
+    {"TopMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetTopMargin(r.Measure(v, p, false)); }},
+    {"Width", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetWidth(r.Measure(v, p, true)); }},
 };
 
 const Fields<TBandRepBands> ReportBandsFields = {

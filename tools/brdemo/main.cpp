@@ -28,7 +28,8 @@
 // the first is the report's data set unless the layout names one.
 // --define NAME=EXPR adds a variable to the report's Functions (or gives one
 // a new expression). Exit code 0, 1 for a cancelled job, or 2
-// with a message naming the place of the fault.
+// with a message naming the place of the fault; a failed job writes no file.
+// --help prints the usage.
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "report/export_filter.h"
@@ -36,18 +37,25 @@
 #include "report/preview.h"
 #include "tools/brdemo/layout.h"
 #include "tools/brdemo/recording_report.h"
+#include "tools/tool_args.h"
+#include "tools/tool_picture.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 
 namespace {
 
-int Usage()
+// Set by any message, a fault on the preview's worker among them: the job
+// failed and writes nothing.
+std::atomic<bool> Failed{false};
+
+int Usage(bool asked = false)
 {
-    std::fputs("usage (DATA: --csv [NAME=]FILE, --db DIR --query [NAME=]SQL, --define NAME=EXPR):\n"
+    return qvtool::PrintUsage("usage (DATA: --csv [NAME=]FILE, --db DIR --query [NAME=]SQL, --define NAME=EXPR):\n"
                "  brdemo order LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo loop LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace [--trace-as-pdf]\n"
@@ -59,8 +67,7 @@ int Usage()
                "      [--no-image-compression] [--date ISO-DATE]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --preview --shot OUT.png [--view WxH]\n"
                "      [--zoom N|fit|width] [--page N]\n",
-               stderr);
-    return 2;
+               asked);
 }
 
 void PrintLines(const QStringList& lines)
@@ -94,8 +101,8 @@ void WritePngs(TBRPrinter& printer, const QString& dir)
         throw qv::Exception(QStringLiteral("cannot create the folder %1").arg(dir));
     for (int n = 1; n <= printer.PageCount(); ++n) {
         const QString file = QDir(dir).filePath(QStringLiteral("page-%1.png").arg(n));
-        if (!printer.GetPage(n)->Picture(96).save(file, "PNG"))
-            throw qv::Exception(QStringLiteral("cannot write %1").arg(file));
+        if (const QString error = qvtool::WritePicture(printer.GetPage(n)->Picture(96), file); !error.isEmpty())
+            throw qv::Exception(error);
     }
 }
 
@@ -119,8 +126,10 @@ int PreviewShot(TBandRep& report, const RunOptions& o)
     if (o.page > 0)
         preview.SetPageNumber(o.page);
     QCoreApplication::processEvents(); // scroll bars follow the image's size
-    if (!preview.grab().save(o.shot))
-        throw qv::Exception(QStringLiteral("cannot write %1").arg(o.shot));
+    if (Failed)
+        return 2;
+    if (const QString error = qvtool::WritePicture(preview.grab().toImage(), o.shot); !error.isEmpty())
+        throw qv::Exception(error);
     std::printf("zoom %d\nimage %dx%d\npage %d\n", preview.Zoom(), preview.Image()->width(),
                 preview.Image()->height(), preview.PageNumber());
     return report.Cancelled() ? 1 : 0;
@@ -145,6 +154,8 @@ int ExportPdf(TBandRep& report, const RunOptions& o)
 // The job's stored pages into the options' file and folder, with their count.
 void KeepPages(TBRPrinter& printer, const RunOptions& o)
 {
+    if (Failed)
+        return;
     if (!o.out.isEmpty())
         printer.Save(o.out);
     if (!o.pngDir.isEmpty())
@@ -252,8 +263,9 @@ bool ParseRunOption(const QStringList& args, int& i, RunOptions& run)
 {
     const QString& a = args[i];
     const bool hasValue = i + 1 < args.size();
+    const bool hasPath = hasValue && qvtool::IsPathWord(args[i + 1]);
     auto mode = [&](RunOptions::Mode m, bool withFile) {
-        if (run.mode != RunOptions::None || (withFile && !hasValue))
+        if (run.mode != RunOptions::None || (withFile && !hasPath))
             return false;
         run.mode = m;
         if (withFile)
@@ -285,11 +297,11 @@ bool ParseRunOption(const QStringList& args, int& i, RunOptions& run)
         return run.noImageCompression = true;
     if (a == QLatin1String("--trace-as-pdf"))
         return run.traceAsPdf = true;
-    if (a == QLatin1String("--append") && hasValue) {
+    if (a == QLatin1String("--append") && hasPath) {
         run.append = args[++i];
         return true;
     }
-    if (a == QLatin1String("--png") && hasValue) {
+    if (a == QLatin1String("--png") && hasPath) {
         run.pngDir = args[++i];
         return true;
     }
@@ -297,7 +309,7 @@ bool ParseRunOption(const QStringList& args, int& i, RunOptions& run)
         run.date = QDateTime::fromString(args[++i], Qt::ISODate);
         return run.date.isValid();
     }
-    if (a == QLatin1String("--shot") && hasValue) {
+    if (a == QLatin1String("--shot") && hasPath) {
         run.shot = args[++i];
         return true;
     }
@@ -342,16 +354,18 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Messages (a fault on the preview's worker among them) go to stderr.
-    static bool failed = false;
     qv::SetMessageHook([](const qv::MessageRequest& m) {
         std::fprintf(stderr, "brdemo: %s\n", m.text.toUtf8().constData());
-        failed = true;
+        Failed = true;
         return static_cast<int>(qv::mbOK);
     });
     const QStringList args = app.arguments();
+    if (qvtool::AsksForHelp(args))
+        return Usage(true);
     const QString command = args.value(1);
     if (args.size() < 3 || (command != QLatin1String("order") && command != QLatin1String("loop")
-                            && command != QLatin1String("run")))
+                            && command != QLatin1String("run"))
+        || !qvtool::IsPathWord(args[2]))
         return Usage();
     try {
         brdemo::DataFiles data;
@@ -361,7 +375,7 @@ int main(int argc, char** argv)
         for (int i = 3; i < args.size(); ++i) {
             const QString& a = args[i];
             const bool hasValue = i + 1 < args.size();
-            if (a == QLatin1String("--csv") && hasValue)
+            if (a == QLatin1String("--csv") && hasValue && qvtool::IsPathWord(args[i + 1]))
                 data.Add(args[++i]);
             else if (a == QLatin1String("--db") && hasValue)
                 dbFolder = args[++i];
@@ -415,7 +429,7 @@ int main(int argc, char** argv)
             } else {
                 code = Run(*layout.Report, run);
             }
-            return failed ? 2 : code;
+            return Failed ? 2 : code;
         }
     } catch (const qv::Exception& e) {
         std::fprintf(stderr, "brdemo: %s\n", e.Message().toUtf8().constData());

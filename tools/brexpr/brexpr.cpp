@@ -10,6 +10,7 @@
 // fields as name:type. Exit code: 0, 1 when a result is ERROR, 2 on bad input.
 #include "platform/mem_dataset.h"
 #include "report/expression.h"
+#include "tools/tool_args.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
         };
         if (a == QLatin1String("--csv")) {
             csv = value();
+            if (!qvtool::IsPathWord(csv))
+                Fail(QStringLiteral("--csv needs a file name, not %1").arg(csv));
         } else if (a == QLatin1String("--name")) {
             name = value();
         } else if (a == QLatin1String("--accumulate")) {
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
             if (eq <= 0)
                 Fail(QStringLiteral("--define wants NAME=EXPR"));
             env.DefineVariable(d.left(eq), d.mid(eq + 1));
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+        } else if (qvtool::IsHelpWord(a)) {
             std::printf("usage: brexpr [--csv FILE [--name NAME] [--accumulate]] [--define NAME=EXPR]... EXPRESSION\n");
             return 0;
         } else if (!haveExpr) {

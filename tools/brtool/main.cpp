@@ -19,6 +19,8 @@
 #include "report/standard_preview.h"
 #include "report/splay_compressor.h"
 #include "tools/brtool/samplepage.h"
+#include "tools/tool_args.h"
+#include "tools/tool_picture.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -35,9 +37,9 @@
 
 namespace {
 
-int Usage()
+int Usage(bool asked = false)
 {
-    std::fputs("usage:\n"
+    return qvtool::PrintUsage("usage:\n"
                "  brtool splay encode < in > out\n"
                "  brtool splay decode COUNT < in > out\n"
                "  brtool store OUT.brp PAGES [--compress] [--memory-limit BYTES]\n"
@@ -48,8 +50,7 @@ int Usage()
                "                          --save FILE | --load FILE | --shot PNG]...\n"
                "  brtool lzw encode < in > out\n"
                "  brtool a85 encode < in > out\n",
-               stderr);
-    return 2;
+               asked);
 }
 
 QByteArray ReadStdin()
@@ -273,12 +274,13 @@ int Preview(const QStringList& a)
             click("FindButton");
             for (int r = 0; r < form->SearchResultBox()->count(); ++r)
                 std::printf("  %s\n", form->SearchResultBox()->item(r)->text().toUtf8().constData());
-        } else if ((act == QLatin1String("--save") || act == QLatin1String("--load")) && hasArg) {
+        } else if ((act == QLatin1String("--save") || act == QLatin1String("--load")) && hasArg
+                   && qvtool::IsPathWord(a[i + 1])) {
             file = a[++i];
             click(act == QLatin1String("--save") ? "SaveReport" : "LoadReport");
-        } else if (act == QLatin1String("--shot") && hasArg) {
-            if (!form->grab().save(a[++i])) {
-                std::fprintf(stderr, "brtool: cannot write %s\n", qPrintable(a[i]));
+        } else if (act == QLatin1String("--shot") && hasArg && qvtool::IsPathWord(a[i + 1])) {
+            if (const QString error = qvtool::WritePicture(form->grab().toImage(), a[++i]); !error.isEmpty()) {
+                std::fprintf(stderr, "brtool: %s\n", qPrintable(error));
                 return 1;
             }
         } else {
@@ -303,10 +305,17 @@ int main(int argc, char** argv)
     // The tool prints to PDF files only.
     qv::SetPrinterFactory([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
     QStringList a = QCoreApplication::arguments();
+    if (qvtool::AsksForHelp(a))
+        return Usage(true);
     if (a.size() < 2)
         return Usage();
+    // The file of every command that takes one, and the PDF of "print".
+    const QString cmd = a[1];
+    const bool takesFile = cmd == QLatin1String("store") || cmd == QLatin1String("dump") || cmd == QLatin1String("print")
+                        || cmd == QLatin1String("search") || cmd == QLatin1String("preview");
+    if ((takesFile && !qvtool::IsPathWord(a.value(2))) || (cmd == QLatin1String("print") && !qvtool::IsPathWord(a.value(3))))
+        return Usage();
     try {
-        const QString cmd = a[1];
         if (cmd == QLatin1String("splay"))
             return Splay(a);
         if (cmd == QLatin1String("store"))

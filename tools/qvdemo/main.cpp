@@ -4,10 +4,12 @@
 // one athlete, so the first Enter on the simulated device measures a run.
 // A folder that holds tables already is left as it is. Prints "created" or
 // "kept"; exit code 2 with a message on standard error when it cannot.
+// --help prints the usage.
 #include "app/data_module.h"
 #include "app/measurement_settings.h"
 #include "platform/db_engine.h"
 #include "platform/paths.h"
+#include "tools/tool_args.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,8 +36,11 @@ QString Resolved(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
-        return Fail(QStringLiteral("usage: qvdemo FOLDER"));
+    const char* const usage = "usage: qvdemo FOLDER\n";
+    if (qvtool::AsksForHelp(argc, argv))
+        return qvtool::PrintUsage(usage, true);
+    if (argc != 2 || !qvtool::IsPathWord(QString::fromLocal8Bit(argv[1])))
+        return qvtool::PrintUsage(usage, false);
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QChar('/');
     // the user's own athletes and settings are never touched
     if (Resolved(folder) == Resolved(qv::DefaultDataFolder()))

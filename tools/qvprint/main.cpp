@@ -12,7 +12,8 @@
 // the show and again after the zoom steps. --pdf exports through "Export
 // *.pdf" into FILE, --print presses "Drucken", --shot saves a picture of the
 // window. Every message box shows as "message: " + its text. Exit code 0, 1
-// when an error box was shown, 2 for wrong arguments or data.
+// when an error box was shown, 2 for wrong arguments or data. --help prints
+// the usage.
 #include "app/data_module.h"
 #include "app/print_window.h"
 #include "app/results_report.h"
@@ -20,6 +21,8 @@
 #include "platform/db_engine.h"
 #include "platform/dialogs.h"
 #include "report/preview.h"
+#include "tools/tool_args.h"
+#include "tools/tool_picture.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -66,10 +69,15 @@ int Number(const QStringList& args, int& i)
 
 Options Parse(const QStringList& args)
 {
+    if (qvtool::AsksForHelp(args)) {
+        std::printf("%s\n", kUsage);
+        std::exit(0);
+    }
     Options o;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--data") && i + 1 < args.size())
+        const bool hasPath = i + 1 < args.size() && qvtool::IsPathWord(args[i + 1]);
+        if (a == QLatin1String("--data") && hasPath)
             o.data = args[++i];
         else if (a == QLatin1String("--athlete"))
             o.athlete = Number(args, i);
@@ -83,9 +91,9 @@ Options Parse(const QStringList& args)
             o.texts = true;
         else if (a == QLatin1String("--print"))
             o.print = true;
-        else if (a == QLatin1String("--pdf") && i + 1 < args.size())
+        else if (a == QLatin1String("--pdf") && hasPath)
             o.pdf = args[++i];
-        else if (a == QLatin1String("--shot") && i + 1 < args.size())
+        else if (a == QLatin1String("--shot") && hasPath)
             o.shot = args[++i];
         else if (a == QLatin1String("--zoom-in"))
             o.zoomIn = Number(args, i);
@@ -154,8 +162,9 @@ void Run(TPrintWindow& w, const Options& o)
     }
     if (o.print)
         qv::Guarded([&w] { w.PrintResults(); });
-    if (!o.shot.isEmpty() && !w.grab().save(o.shot))
-        Fail(QStringLiteral("cannot write %1").arg(o.shot));
+    if (!o.shot.isEmpty())
+        if (const QString error = qvtool::WritePicture(w.grab().toImage(), o.shot); !error.isEmpty())
+            Fail(error);
 }
 
 } // namespace

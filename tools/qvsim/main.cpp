@@ -35,9 +35,9 @@ uint32_t SpeedToBaud(speed_t s)
     }
 }
 
-void Usage()
+void Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: qvsim [--no-athlete] [--still-barriers] [--pass SECONDS:MASK]... [--keep-buffer]\n"
                  "             [--restart-count] [--silence FROM:TO] [--stray SECONDS:BYTE]... [--log]\n"
                  "             [--exit-after SECONDS]\n"
@@ -104,8 +104,8 @@ int main(int argc, char** argv)
             into.emplace_back(x, y);
             return true;
         };
-        if (a == "--help") {
-            Usage();
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
             return 0;
         } else if (a == "--no-athlete") {
             athlete = false;

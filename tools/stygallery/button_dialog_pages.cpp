@@ -48,7 +48,7 @@ QImage ButtonStatesPage()
     const char* const states[] = {"normal", "mouse above", "pressed", "disabled", "default"};
     const char* const contents[] = {"caption", "glyph", "both"};
     constexpr int cellW = 70, cellH = 32, left = 120, themedLeft = left + 15 * cellW + 20;
-    QImage img = NewPage(themedLeft + 3 * cellW + 10, 90 + 14 * cellH + 10);
+    QImage img = NewPage(themedLeft + 5 * cellW + 10, 90 + 14 * cellH + 10);
     {
         TStyCanvas c(&img);
         Heading(c, 10, 6, QStringLiteral("Styled buttons: each style in each state, with caption, glyph or both; "
@@ -57,9 +57,8 @@ QImage ButtonStatesPage()
             Note(c, left + s * 3 * cellW, 34, QString::fromLatin1(states[s]));
         for (int i = 0; i < 15; ++i)
             Note(c, left + i * cellW, 54, QString::fromLatin1(contents[i % 3]));
-        const char* const themed[] = {"normal", "mouse above", "pressed"};
-        for (int i = 0; i < 3; ++i)
-            Note(c, themedLeft + i * cellW, 54, QString::fromLatin1(themed[i]));
+        for (int i = 0; i < 5; ++i)
+            Note(c, themedLeft + i * cellW, 54, QString::fromLatin1(states[i]));
         for (int style = ubsWin31; style <= ubsWin40Ext; ++style)
             Note(c, 10, 80 + style * cellH, StyButtonStyleName(static_cast<TStyUserButtonStyle>(style)));
     }
@@ -90,12 +89,15 @@ QImage ButtonStatesPage()
                 }
                 Place(img, *b, left + (state * 3 + content) * cellW, y);
             }
-        for (int state = 0; state < 3; ++state) {
+        for (int state = 0; state < 5; ++state) {
             auto b = make(style, 2, true);
-            if (state == 1)
-                Hover(*b);
-            if (state == 2)
-                b->setDown(true);
+            switch (state) {
+            case 1: Hover(*b); break;
+            case 2: b->setDown(true); break;
+            case 3: b->setEnabled(false); break;
+            case 4: b->setDefault(true); break;
+            default: break;
+            }
             Place(img, *b, themedLeft + state * cellW, y);
         }
     }
@@ -131,21 +133,30 @@ QImage DropDownPage()
         QPainter p(&img);
         menu.render(&p, QPoint(x, y) + at);
     }
-    QWidget holder;
-    holder.resize(200, 40);
-    holder.setAutoFillBackground(true);
-    auto* combo = new TStyCustomButton(&holder);
-    combo->setGeometry(10, 8, 24, 22);
-    combo->SetButtonStyle(ubsCombo);
-    combo->SetCtlXP(false);
-    auto* comboHot = new TStyCustomButton(&holder);
-    comboHot->setGeometry(50, 8, 24, 22);
-    comboHot->SetButtonStyle(ubsCombo);
-    comboHot->SetCtlXP(false);
-    Hover(*comboHot);
-    Place(img, holder, 10, 250);
+    // Combo buttons at a combo box's button size, without and with the
+    // visual style: normal, mouse above, pressed, disabled.
+    for (int themed = 0; themed < 2; ++themed) {
+        QWidget holder;
+        holder.resize(200, 40);
+        holder.setAutoFillBackground(true);
+        for (int state = 0; state < 4; ++state) {
+            auto* combo = new TStyCustomButton(&holder);
+            combo->setGeometry(10 + 40 * state, 8, 20, 22);
+            combo->SetButtonStyle(ubsCombo);
+            combo->SetCtlXP(themed == 1);
+            if (state == 1)
+                Hover(*combo);
+            if (state == 2)
+                combo->setDown(true);
+            if (state == 3)
+                combo->setEnabled(false);
+        }
+        Place(img, holder, 10 + 440 * themed, 250);
+    }
     TStyCanvas c(&img);
-    Note(c, 10, 295, QStringLiteral("ubsCombo without the visual style: its arrow only (normal, mouse above)"));
+    Note(c, 10, 295, QStringLiteral("ubsCombo without the visual style: its arrow only"));
+    Note(c, 450, 295, QStringLiteral("ubsCombo with the visual style: the drop-down button"));
+    Note(c, 10, 310, QStringLiteral("(normal, mouse above, pressed, disabled)"));
     return img;
 }
 

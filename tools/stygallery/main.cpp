@@ -4,6 +4,8 @@
 #include "tools/stygallery/gallery_pages.h"
 
 #include "platform/application.h"
+#include "tools/tool_args.h"
+#include "tools/tool_picture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -14,13 +16,12 @@
 int main(int argc, char** argv)
 {
     QString saveDir;
+    if (qvtool::AsksForHelp(argc, argv))
+        return qvtool::PrintUsage("usage: stygallery [--save DIR]\n", true);
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--save") && i + 1 < argc) {
+        if (arg == QLatin1String("--save") && i + 1 < argc && qvtool::IsPathWord(QString::fromLocal8Bit(argv[i + 1]))) {
             saveDir = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            std::printf("usage: stygallery [--save DIR]\n");
-            return 0;
         } else {
             std::fprintf(stderr, "stygallery: unknown argument %s\n", argv[i]);
             return 2;
@@ -38,8 +39,8 @@ int main(int argc, char** argv)
         }
         for (const TGalleryPage& page : pages) {
             const QString file = QDir(saveDir).filePath(page.Name + QStringLiteral(".png"));
-            if (!page.Draw().save(file)) {
-                std::fprintf(stderr, "stygallery: cannot write %s\n", qPrintable(file));
+            if (const QString error = qvtool::WritePicture(page.Draw(), file); !error.isEmpty()) {
+                std::fprintf(stderr, "stygallery: %s\n", qPrintable(error));
                 return 1;
             }
             std::printf("%s\n", qPrintable(file));

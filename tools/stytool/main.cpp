@@ -22,6 +22,7 @@
 #include "styled/system_info.h"
 #include "styled/timer_pool.h"
 #include "styled/utilities.h"
+#include "tools/tool_args.h"
 
 #include <QApplication>
 #include <QFile>
@@ -243,6 +244,8 @@ int Container(const QStringList& a)
     if (!dump && a[0] != QLatin1String("index"))
         Fail(QStringLiteral("container wants index or dump: ") + a[0]);
     const QString& name = a[1];
+    if (!qvtool::IsPathWord(name))
+        Fail(QStringLiteral("container needs a file name, not ") + name);
     auto file = StyOpenFileRead(name);
     int32_t count = 0;
     QList<int32_t> offsets;
@@ -288,12 +291,13 @@ const Command Commands[] = {
     {"container", "container index|dump FILE", 2, 2, Container},
 };
 
-int Usage()
+int Usage(bool asked = false)
 {
-    std::fputs("usage:\n", stderr);
+    FILE* to = asked ? stdout : stderr;
+    std::fputs("usage:\n", to);
     for (const Command& c : Commands)
-        std::fprintf(stderr, "  stytool %s\n", c.usage);
-    return 2;
+        std::fprintf(to, "  stytool %s\n", c.usage);
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -304,6 +308,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = QCoreApplication::arguments();
+    if (qvtool::AsksForHelp(a))
+        return Usage(true);
     if (a.size() < 2)
         return Usage();
     const QStringList args = a.mid(2);
