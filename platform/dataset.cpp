@@ -5,10 +5,12 @@
 #include "platform/paths.h"
 #include "platform/round.h"
 
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace qv {
@@ -83,6 +85,182 @@ QVariant ColumnValue(sqlite3_stmt* s, int c)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// PackedValues
+
+namespace {
+
+enum PackTag : uint8_t {
+    tagInvalid, tagInt64, tagDouble, tagLatin1, tagUtf16, tagNullString, tagBytes, tagOther,
+    tagInt8, tagInt16, tagInt32, // whole numbers in fewer bytes; they read back as 64 bits
+};
+
+void PutU32(QByteArray& b, uint32_t n) { b.append(reinterpret_cast<const char*>(&n), 4); }
+
+void Pack(QByteArray& b, const QVariant& v)
+{
+    const int type = v.typeId();
+    if (!v.isValid()) {
+        b.append(char(tagInvalid));
+    } else if (type == QMetaType::LongLong) {
+        const qlonglong n = v.toLongLong();
+        if (n == static_cast<int8_t>(n)) {
+            b.append(char(tagInt8)).append(static_cast<char>(n));
+        } else if (n == static_cast<int16_t>(n)) {
+            const int16_t k = static_cast<int16_t>(n);
+            b.append(char(tagInt16)).append(reinterpret_cast<const char*>(&k), 2);
+        } else if (n == static_cast<int32_t>(n)) {
+            const int32_t k = static_cast<int32_t>(n);
+            b.append(char(tagInt32)).append(reinterpret_cast<const char*>(&k), 4);
+        } else {
+            b.append(char(tagInt64)).append(reinterpret_cast<const char*>(&n), 8);
+        }
+    } else if (type == QMetaType::Double) {
+        const double d = v.toDouble();
+        b.append(char(tagDouble)).append(reinterpret_cast<const char*>(&d), 8);
+    } else if (type == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.isNull()) {
+            b.append(char(tagNullString));
+            return;
+        }
+        bool latin1 = true;
+        for (QChar c : s)
+            latin1 = latin1 && c.unicode() < 256;
+        b.append(char(latin1 ? tagLatin1 : tagUtf16));
+        PutU32(b, static_cast<uint32_t>(s.size()));
+        if (latin1) {
+            const qsizetype at = b.size();
+            b.resize(at + s.size());
+            char* p = b.data() + at;
+            for (QChar c : s)
+                *p++ = static_cast<char>(c.unicode());
+        } else {
+            b.append(reinterpret_cast<const char*>(s.utf16()), 2 * s.size());
+        }
+    } else if (type == QMetaType::QByteArray) {
+        const QByteArray a = v.toByteArray();
+        b.append(char(tagBytes));
+        PutU32(b, static_cast<uint32_t>(a.size()));
+        b.append(a);
+    } else {
+        // Whatever else a field was given keeps its type through the stream.
+        QByteArray a;
+        QDataStream out(&a, QIODevice::WriteOnly);
+        out << v;
+        b.append(char(tagOther));
+        PutU32(b, static_cast<uint32_t>(a.size()));
+        b.append(a);
+    }
+}
+
+uint32_t GetU32(const char* p)
+{
+    uint32_t n;
+    std::memcpy(&n, p, 4);
+    return n;
+}
+
+// The bytes one value takes, its tag included.
+qsizetype PackedSize(const char* p)
+{
+    switch (static_cast<uint8_t>(*p)) {
+    case tagInt8: return 2;
+    case tagInt16: return 3;
+    case tagInt32: return 5;
+    case tagInt64:
+    case tagDouble: return 9;
+    case tagLatin1:
+    case tagBytes:
+    case tagOther: return 5 + GetU32(p + 1);
+    case tagUtf16: return 5 + 2 * qsizetype(GetU32(p + 1));
+    default: return 1;
+    }
+}
+
+QVariant Unpack(const char* p)
+{
+    switch (static_cast<uint8_t>(*p)) {
+    case tagInt8: return qlonglong(static_cast<int8_t>(p[1]));
+    case tagInt16: {
+        int16_t k;
+        std::memcpy(&k, p + 1, 2);
+        return qlonglong(k);
+    }
+    case tagInt32: {
+        int32_t k;
+        std::memcpy(&k, p + 1, 4);
+        return qlonglong(k);
+    }
+    case tagInt64: {
+        qlonglong n;
+        std::memcpy(&n, p + 1, 8);
+        return n;
+    }
+    case tagDouble: {
+        double d;
+        std::memcpy(&d, p + 1, 8);
+        return d;
+    }
+    case tagLatin1: return QString::fromLatin1(p + 5, GetU32(p + 1));
+    case tagUtf16: {
+        const qsizetype n = GetU32(p + 1);
+        QString s(n, Qt::Uninitialized);
+        std::memcpy(s.data(), p + 5, 2 * n);
+        return s;
+    }
+    case tagNullString: return QString();
+    case tagBytes: return QByteArray(p + 5, GetU32(p + 1));
+    case tagOther: {
+        QByteArray a(p + 5, GetU32(p + 1));
+        QDataStream in(&a, QIODevice::ReadOnly);
+        QVariant v;
+        in >> v;
+        return v;
+    }
+    default: return QVariant();
+    }
+}
+
+} // namespace
+
+QVariant PackedValues::operator[](int index) const
+{
+    if (index < 0 || index >= count_)
+        return QVariant();
+    const char* p = bytes_.constData();
+    for (int i = 0; i < index; ++i)
+        p += PackedSize(p);
+    return Unpack(p);
+}
+
+void PackedValues::push_back(const QVariant& v)
+{
+    Pack(bytes_, v);
+    ++count_;
+}
+
+void PackedValues::set(int index, const QVariant& v)
+{
+    if (index < 0 || index >= count_)
+        return;
+    const char* p = bytes_.constData();
+    qsizetype at = 0;
+    for (int i = 0; i < index; ++i)
+        at += PackedSize(p + at);
+    QByteArray value;
+    Pack(value, v);
+    bytes_.replace(at, PackedSize(p + at), value);
+}
+
+void PackedValues::assign(int count, const QVariant& v)
+{
+    bytes_.clear();
+    count_ = 0;
+    for (int i = 0; i < count; ++i)
+        push_back(v);
+}
 
 FieldKind FieldKindOfDecl(const QString& decl, int* size)
 {
@@ -633,13 +811,18 @@ void TQuery::Fetch(const TranslatedSql& t)
         origins.push_back(origin ? QString::fromUtf8(origin) : QString());
     }
     std::vector<Row> rows;
+    // Each row packed here first, then kept in storage of its exact size: no
+    // room left over and no remnants of shrinking between the rows.
+    PackedValues packing;
+    packing.reserve(ncol - first);
     while (st.Step(Name())) {
         Row r;
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
-        r.data.reserve(ncol - first);
+        packing.clear();
         for (int c = first; c < ncol; ++c)
-            r.data.push_back(ColumnValue(s, c));
+            packing.push_back(ColumnValue(s, c));
+        r.data.assign_compact(packing);
         rows.push_back(std::move(r));
     }
     // Expressions without a declared type take the kind of their first value.
@@ -648,7 +831,7 @@ void TQuery::Fetch(const TranslatedSql& t)
             continue;
         kinds[c] = FieldKind::String;
         for (const Row& r : rows) {
-            const QVariant& v = r.data[c];
+            const QVariant v = r.data[static_cast<int>(c)];
             if (v.isNull())
                 continue;
             kinds[c] = v.typeId() == QMetaType::LongLong ? FieldKind::Integer
@@ -697,6 +880,7 @@ void TQuery::Close()
         return;
     state_ = TDataSetState::dsInactive;
     edit_ = Row();
+    editAssigned_.clear();
     rows_.clear();
     columns_.clear();
     fields_.resize(persistentCount_);
@@ -767,8 +951,8 @@ void TQuery::WriteValue(const TField* f, const QVariant& v)
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         throw Exception(Name() + QStringLiteral(": Dataset not in edit or insert mode"));
     if (f->origin_ == TFieldOrigin::Data) {
-        edit_.data[f->slot_] = v;
-        edit_.assigned[f->slot_] = true;
+        edit_.data.set(f->slot_, v);
+        editAssigned_[f->slot_] = true;
         edit_.calcValid = false;
     } else {
         edit_.calc.resize(calcSlots_);
@@ -786,6 +970,13 @@ void TQuery::FireScroll()
 
 void TQuery::Moved(bool scrollEvent)
 {
+    // The calculated values of the row left behind go: walking a large
+    // query would otherwise keep them for every row.
+    if (calcHeld_ != cur_ && calcHeld_ >= 0 && calcHeld_ < static_cast<int>(rows_.size())) {
+        std::vector<QVariant>().swap(rows_[calcHeld_].calc);
+        rows_[calcHeld_].calcValid = false;
+    }
+    calcHeld_ = cur_;
     if (cur_ >= 0 && cur_ < static_cast<int>(rows_.size())) {
         rows_[cur_].calcValid = false;
         Calculate(rows_[cur_]);
@@ -973,8 +1164,8 @@ void TQuery::Insert()
     CheckLive();
     size_t n = columns_.size();
     edit_ = Row();
-    edit_.data.assign(n, QVariant());
-    edit_.assigned.assign(n, false);
+    edit_.data.assign(static_cast<int>(n), QVariant());
+    editAssigned_.assign(n, false);
     insertAt_ = cur_ < 0 ? 0 : cur_;
     state_ = TDataSetState::dsInsert;
     emit RecordMoved(cur_);
@@ -992,7 +1183,7 @@ void TQuery::Edit()
         return;
     }
     edit_ = rows_[cur_];
-    edit_.assigned.assign(edit_.data.size(), false);
+    editAssigned_.assign(edit_.data.size(), false);
     state_ = TDataSetState::dsEdit;
 }
 
@@ -1028,8 +1219,7 @@ void TQuery::ReloadRow(Row& row, qint64 rowid)
         throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
     row.rowid = rowid;
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
-        row.data[c] = ColumnValue(st.get(), c);
-    row.assigned.clear();
+        row.data.set(c, ColumnValue(st.get(), c));
     row.calcValid = false;
 }
 
@@ -1040,8 +1230,8 @@ void TQuery::Post()
         return;
     Database& db = WriteTarget();
     std::vector<int> cols;
-    for (int c = 0; c < static_cast<int>(edit_.assigned.size()); ++c)
-        if (edit_.assigned[c] && !columns_[c].isEmpty())
+    for (int c = 0; c < static_cast<int>(editAssigned_.size()); ++c)
+        if (editAssigned_[c] && !columns_[c].isEmpty())
             cols.push_back(c);
     QString target = QuoteName(schema_) + QChar('.') + QuoteName(table_);
     bool inserting = state_ == TDataSetState::dsInsert;
@@ -1087,6 +1277,7 @@ void TQuery::Post()
     }
     state_ = TDataSetState::dsBrowse;
     edit_ = Row();
+    editAssigned_.clear();
     eof_ = bof_ = false;
     emit DataSetChanged();
     Moved(false);
@@ -1102,6 +1293,7 @@ void TQuery::Cancel()
         return;
     state_ = TDataSetState::dsBrowse;
     edit_ = Row();
+    editAssigned_.clear();
     emit RecordMoved(cur_);
 }
 

@@ -24,6 +24,39 @@ enum class TBlobStreamMode { bmRead, bmWrite };
 
 using TDataSetNotifyEvent = std::function<void(TQuery*)>;
 
+// The values of one row, packed: per value a tag byte, then 8 bytes for a
+// number or a length and the characters (one byte each when they fit) or
+// bytes. A fetched row takes a third of what a vector of variants takes.
+class PackedValues {
+public:
+    int size() const { return count_; }
+    // The value as it was stored (type, null and empty alike).
+    QVariant operator[](int index) const;
+    void push_back(const QVariant& v);
+    void set(int index, const QVariant& v);
+    void assign(int count, const QVariant& v);
+    // Room for `count` values of 16 bytes, before pushing them.
+    void reserve(int count) { bytes_.reserve(count * 16); }
+    // Gives back the room not used.
+    void squeeze() { bytes_.squeeze(); }
+    // No values, keeping the room for the next ones.
+    void clear()
+    {
+        bytes_.resize(0);
+        count_ = 0;
+    }
+    // The values of `other` in storage of just their size.
+    void assign_compact(const PackedValues& other)
+    {
+        bytes_ = QByteArray(other.bytes_.constData(), other.bytes_.size());
+        count_ = other.count_;
+    }
+
+private:
+    QByteArray bytes_;
+    int count_ = 0;
+};
+
 // The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
 // size 50, "INTEGER PRIMARY KEY ..." an auto-increment key).
 FieldKind FieldKindOfDecl(const QString& decl, int* size);
@@ -249,9 +282,8 @@ private:
     friend class TField;
     struct Row {
         qint64 rowid = -1;
-        std::vector<QVariant> data;
+        PackedValues data;
         std::vector<QVariant> calc;
-        std::vector<bool> assigned;
         bool calcValid = false;
     };
     TField* NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin);
@@ -277,9 +309,11 @@ private:
     int calcSlots_ = 0;
     std::vector<Row> rows_;
     Row edit_;
+    std::vector<bool> editAssigned_; // the columns the edited row was given values for
     int insertAt_ = 0;
     const Row* calcRow_ = nullptr;
     int cur_ = -1;
+    int calcHeld_ = -1; // the row whose calculated values Moved made last
     bool eof_ = true, bof_ = true;
     bool live_ = false;
     TDataSetState state_ = TDataSetState::dsInactive;

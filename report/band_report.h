@@ -327,12 +327,7 @@ private:
     std::exception_ptr taskFault_;
     std::unique_ptr<TBRReportWindow> window_;
     std::unique_ptr<TBRMetafile> pageOne_;
-    QImage measureDevice_; // the reference device of the text measures
-    // The metrics of the font measured last (fonts repeat from text to text).
-    mutable std::mutex measureLock_;
-    mutable TBRFontSpec measuredFont_;
-    mutable std::unique_ptr<QFontMetrics> measure_;
-    const QFontMetrics& Metrics(const TBRFont& font) const;
+    QImage measureDevice_; // the reference device of the text measures (its resolution)
     TBREvEnvironment functions_;
     TBandRepBands bands_{this};
     TBRPage page_{this};

@@ -18,7 +18,7 @@ namespace {
 
 // Texts kept per font and kind; beyond, the font's texts start again, so that
 // a long report of unique texts does not grow the cache without end.
-constexpr qsizetype Limit = 20000;
+constexpr qsizetype Limit = 4096;
 
 // The reference device of one resolution.
 QImage Device(int dpi)

@@ -1,6 +1,7 @@
 // The in-memory wave with its header check.
 #include "styled/wave.h"
 
+#include "platform/regular_file.h"
 #include "styled/errors.h"
 #include "styled/resource_strings.h"
 
@@ -77,8 +78,9 @@ void TStyWave::LoadFromFile(const QString& fileName)
 
 void TStyWave::SaveToFile(const QString& fileName) const
 {
-    auto f = StyCreateFile(fileName);
-    SaveToStream(*f);
+    // Whole or not at all, and never over what is not a regular file.
+    if (!qv::WriteRegularFile(fileName, data_).ok)
+        throw EFCreateError(StyFormatText(SStyFCreateError, {fileName}));
 }
 
 void TStyWave::SaveToStream(QIODevice& s) const { StyWriteBytes(s, data_); }

@@ -6,7 +6,8 @@
 // straight onto page records by a plain loop, and the ratio of the two. And a
 // loop that does by hand what generation must do: reads the same rows from
 // the same data set, formats the same values, measures each text once with
-// the report's font metrics and writes the same page records (the records of
+// the report's font metrics (the screen's and the unhinted ones an automatic
+// width takes) and writes the same page records (the records of
 // the generated pages, sent again to a recording canvas); its pages are
 // checked to be the generated pages byte for byte.
 //   bench_brgenerate [ROWS]
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <array>
@@ -322,10 +324,15 @@ LikeForLike DrawLikeForLike(TBandRep& report, qv::MemDataSet& runs)
     LikeForLike r;
     QElapsedTimer clock;
     clock.start();
-    const QFontMetrics fm(BRQFont(TBRFont(QStringLiteral("Arial"), 10).Spec(dpi)), &device);
+    // An automatic width takes the text's advance on the screen and its
+    // unhinted advance, which printers draw: both metrics, once each.
+    QFont font = BRQFont(TBRFont(QStringLiteral("Arial"), 10).Spec(dpi));
+    const QFontMetrics fm(font, &device);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF design(font);
     int64_t widths = fm.height();
     auto measure = [&](const QString& text) {
-        widths += fm.horizontalAdvance(text);
+        widths += std::max(fm.horizontalAdvance(text) + 1, static_cast<int>(std::ceil(design.horizontalAdvance(text))) + 1);
         ++r.texts;
     };
     const int club = runs.FindField(QStringLiteral("CLUB"))->Index();

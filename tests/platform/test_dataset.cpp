@@ -5,6 +5,7 @@
 #include "platform/convert.h"
 #include "tests/common/testenv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -94,6 +95,61 @@ protected:
     QTemporaryDir dir;
     QString folder;
 };
+
+// A row's values come back from their packed form as they went in: type,
+// value, null and empty alike, also after one of them is replaced by a
+// shorter or longer one.
+TEST(PackedValuesTest, EveryKindComesBackAsItWent)
+{
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(qlonglong(-1234567890123)),
+        QVariant(qlonglong(-128)),
+        QVariant(qlonglong(130)),
+        QVariant(qlonglong(-40000)),
+        QVariant(qlonglong(2147483647)),
+        QVariant(3.14159),
+        QVariant(-0.0),
+        QVariant(QStringLiteral("Müller")),
+        QVariant(QString::fromUtf8("\xe2\x82\xac Ω \xf0\x9f\x98\x80")), // beyond one byte, a surrogate pair
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QByteArray("\0\1blob", 6)),
+        QVariant(QByteArray()),
+        QVariant(QDateTime(QDate(2024, 5, 1), QTime(10, 0))),
+        QVariant(true),
+        QVariant(42),
+    };
+    auto same = [](const QVariant& a, const QVariant& b) {
+        return a.isValid() == b.isValid() && a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b;
+    };
+    PackedValues row;
+    for (const QVariant& v : values)
+        row.push_back(v);
+    ASSERT_EQ(row.size(), static_cast<int>(std::size(values)));
+    for (int i = 0; i < row.size(); ++i)
+        EXPECT_TRUE(same(row[i], values[i])) << i << " " << values[i].typeName();
+    EXPECT_FALSE(row[-1].isValid());
+    EXPECT_FALSE(row[row.size()].isValid());
+    PackedValues copy = row;
+    row.set(8, QStringLiteral("a much longer text than before"));
+    row.set(9, QVariant());
+    EXPECT_EQ(row[8].toString(), QStringLiteral("a much longer text than before"));
+    EXPECT_FALSE(row[9].isValid());
+    for (int i = 10; i < row.size(); ++i)
+        EXPECT_TRUE(same(row[i], values[i])) << i;
+    EXPECT_TRUE(same(copy[8], values[8])) << "a copy keeps its values";
+    PackedValues compact;
+    compact.assign_compact(copy);
+    ASSERT_EQ(compact.size(), copy.size());
+    for (int i = 0; i < compact.size(); ++i)
+        EXPECT_TRUE(same(compact[i], values[i])) << "compact " << i;
+    copy.clear();
+    EXPECT_EQ(copy.size(), 0);
+    copy.push_back(QVariant(qlonglong(7)));
+    EXPECT_EQ(copy[0].toLongLong(), 7);
+    EXPECT_TRUE(same(compact[8], values[8])) << "a compact copy is its own";
+}
 
 TEST_F(DataSetTest, LocalSqlReachesTheTableFiles)
 {

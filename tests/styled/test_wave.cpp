@@ -2,6 +2,7 @@
 // data when new bytes do not, and the file name in the message.
 #include "styled/errors.h"
 #include "styled/wave.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 #include "tests/styled/list_samples.h"
 
@@ -152,4 +153,9 @@ TEST(StyWave, FilesStreamsAndAssign)
     TStyObject other;
     EXPECT_THROW(d.Assign(&other), qv::Exception);
     EXPECT_THROW(a.SaveToFile(dir.path() + QStringLiteral("/no/such/folder.wav")), EFCreateError);
+    // A fifo in its place is refused at once and stays.
+    const QString fifo = dir.path() + QStringLiteral("/fifo.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_THROW(a.SaveToFile(fifo), EFCreateError);
+    EXPECT_EQ(qvtest::KindAt(fifo), "fifo");
 }
