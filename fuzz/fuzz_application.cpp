@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -21,8 +22,16 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString&)
         std::abort();
 }
 
+// Saves replace files and flush them to the disk; in memory that costs
+// nothing, and the fuzzer runs many times faster.
+QString TemporaryPattern()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    return QDir(shm).exists() ? shm + QStringLiteral("/qvfuzz-XXXXXX") : QDir::tempPath() + QStringLiteral("/qvfuzz-XXXXXX");
+}
+
 struct Setup {
-    QTemporaryDir dir;
+    QTemporaryDir dir{TemporaryPattern()};
     QString folder;
     int argc = 1;
     char name[16] = "fuzz";
@@ -55,7 +64,13 @@ struct Setup {
 const QString& FuzzApplication()
 {
     // Never destroyed: the targets' static objects may still use it at exit.
-    static Setup* setup = new Setup;
+    // The folder goes when the process ends normally.
+    static Setup* setup = [] {
+        auto* s = new Setup;
+        static QTemporaryDir* dir = &s->dir;
+        std::atexit([] { dir->remove(); });
+        return s;
+    }();
     return setup->folder;
 }
 

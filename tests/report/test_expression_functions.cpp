@@ -56,6 +56,7 @@ TEST(BRExprFunctions, Arithmetic)
         {"DIV(1)", "ERROR Wrong arguments for DIV"},
         {"DIV(-2147483647-1,-1)", "ERROR Wrong arguments for DIV"},
         {"DIV(1E12, 2)", "ERROR Wrong arguments for DIV"},
+        {"DIV(1E123, 2)", "ERROR Wrong arguments for DIV"}, {"DIV(2,-1E300)", "ERROR Wrong arguments for DIV"},
     };
     CheckTable(cases, std::size(cases));
 }
