@@ -67,6 +67,53 @@ QBrush MakeBrush(const TBRBrushSpec& b)
     return QBrush(QColor::fromRgba(b.color), s < std::size(styles) ? styles[s] : Qt::SolidPattern);
 }
 
+// A hatch as the page shows it at 96 dpi, scaled to a device that draws
+// one such pixel as (sx, sy) device pixels: Qt's own patterns stay 8
+// device pixels apart at any scale, which a printer or a large picture
+// turns into a faint tint. The tile is made in device pixels (lines at
+// least one pixel wide), and the brush's matrix undoes the world scale, so
+// the lines keep their place from the painter's origin.
+QBrush ScaledHatch(const TBRBrushSpec& b, double sx, double sy, const QTransform& world)
+{
+    const int nx = std::max(1, static_cast<int>(std::lround(8 * sx)));
+    const int ny = std::max(1, static_cast<int>(std::lround(8 * sy)));
+    QImage tile(nx, ny, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    const QRgb ink = QColor::fromRgba(b.color).rgba();
+    const int wx = std::max(1, static_cast<int>(std::lround(sx)));
+    const int wy = std::max(1, static_cast<int>(std::lround(sy)));
+    // Qt's patterns: the horizontal line in row 3 of 8, the vertical one in
+    // column 4, diagonals through the pixels where x - y or x + y + 1 is a
+    // multiple of 8.
+    const int row = static_cast<int>(std::lround(3.5 * sy - wy / 2.0));
+    const int column = static_cast<int>(std::lround(4.5 * sx - wx / 2.0));
+    const double diagonal = std::max(1.0, std::sqrt(sx * sy) * 1.41);
+    auto onDiagonal = [&](double d, int n) {
+        const double m = std::fmod(std::fmod(d, n) + n + diagonal / 2, n);
+        return m < diagonal;
+    };
+    const TBRBrushStyle st = b.style;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            // Pixel centres on the 96-dpi grid, scaled.
+            const double u = (x + 0.5) / sx, v = (y + 0.5) / sy;
+            bool on = false;
+            if (st == TBRBrushStyle::Horizontal || st == TBRBrushStyle::Cross)
+                on = on || (y >= row && y < row + wy);
+            if (st == TBRBrushStyle::Vertical || st == TBRBrushStyle::Cross)
+                on = on || (x >= column && x < column + wx);
+            if (st == TBRBrushStyle::FDiagonal || st == TBRBrushStyle::DiagCross)
+                on = on || onDiagonal((u - v) * sx, nx);
+            if (st == TBRBrushStyle::BDiagonal || st == TBRBrushStyle::DiagCross)
+                on = on || onDiagonal((u + v) * sx, nx);
+            if (on)
+                tile.setPixel(x, y, ink);
+        }
+    QBrush brush(tile);
+    brush.setTransform(QTransform::fromScale(1 / world.m11(), 1 / world.m22()));
+    return brush;
+}
+
 // Little-endian payload writer and bounds-checked reader.
 class Out {
 public:
@@ -261,7 +308,21 @@ void TBRPainterCanvas::ApplyShapeTools()
         pen.setCapStyle(p.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
         painter_.setPen(pen);
     }
-    painter_.setBrush(MakeBrush(state_.brush));
+    painter_.setBrush(PageBrush());
+}
+
+QBrush TBRPainterCanvas::PageBrush() const
+{
+    const TBRBrushSpec& b = state_.brush;
+    if (b.style == TBRBrushStyle::Solid || b.style == TBRBrushStyle::Clear)
+        return MakeBrush(b);
+    const QTransform& t = painter_.worldTransform();
+    if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0)
+        return MakeBrush(b);
+    const double sx = std::abs(t.m11()) * dpiX_ / 96.0, sy = std::abs(t.m22()) * dpiY_ / 96.0;
+    if (std::lround(8 * sx) == 8 && std::lround(8 * sy) == 8)
+        return MakeBrush(b);
+    return ScaledHatch(b, sx, sy, t);
 }
 
 QRect TBRPainterCanvas::ShapeRect(int left, int top, int right, int bottom) const
@@ -379,7 +440,7 @@ void TBRPainterCanvas::FillRect(int left, int top, int right, int bottom)
         painter_.restore();
         return;
     }
-    painter_.fillRect(r, MakeBrush(state_.brush));
+    painter_.fillRect(r, PageBrush());
 }
 
 void TBRPainterCanvas::StretchDraw(const QRect& dest, const QImage& image)

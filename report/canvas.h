@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+class QBrush;
 class QFont;
 class QPainter;
 class QPaintDevice;
@@ -178,6 +179,8 @@ public:
 
 private:
     void ApplyShapeTools();
+    // The brush in hand; a hatch keeps its size on the page at any scale.
+    QBrush PageBrush() const;
     QRect ShapeRect(int left, int top, int right, int bottom) const;
 
     QPainter& painter_;

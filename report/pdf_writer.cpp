@@ -236,11 +236,19 @@ void LineWidth(QByteArray& out, double w, int decimals, int width = 0)
     out += " w\r\n";
 }
 
-// Hatch lines over a box (lower-left x, y), 8 device pixels at 96 per inch
-// apart, as the page draws a hatched brush; the caller clips them.
-void Hatch(QByteArray& out, TBRBrushStyle style, QRgb colour, double x, double y, double w, double h)
+// Hatch lines over a box (lower-left x, y) of a page whose top-left corner
+// is at (left, top), 8 device pixels at 96 per inch apart and through the
+// pixels the page's hatch patterns fill, counted from that corner: rows 3
+// and columns 4 of every 8, diagonals where across plus or minus down is a
+// multiple of 8. The caller clips them.
+void Hatch(QByteArray& out, TBRBrushStyle style, QRgb colour, double x, double y, double w, double h, double left,
+           double top)
 {
-    constexpr double Step = 6; // points
+    constexpr double Step = 6;      // points
+    constexpr double Row = 2.625;    // the middle of pixel 3, in points
+    constexpr double Column = 3.375; // the middle of pixel 4
+    // The first line at or before `from` of the lines at phase + n * Step.
+    auto first = [](double from, double phase) { return std::floor((from - phase) / Step) * Step + phase; };
     LineWidth(out, 0.75, 2);
     Colour(out, colour, " RG");
     const bool horizontal = style == TBRBrushStyle::Horizontal || style == TBRBrushStyle::Cross;
@@ -253,20 +261,22 @@ void Hatch(QByteArray& out, TBRBrushStyle style, QRgb colour, double x, double y
         Point(out, x2, y2);
         out += " l\r\n";
     };
+    // Distances down from the top edge.
     if (horizontal)
-        for (double v = std::floor(y / Step) * Step; v <= y + h; v += Step)
-            segment(x, v, x + w, v);
+        for (double d = first(top - y - h, Row); d <= top - y; d += Step)
+            segment(x, top - d, x + w, top - d);
     if (vertical)
-        for (double v = std::floor(x / Step) * Step; v <= x + w; v += Step)
+        for (double v = first(x, left + Column); v <= x + w; v += Step)
             segment(v, y, v, y + h);
     // Diagonals at 45 degrees over the box: forward ones fall to the right
-    // on the page ("\\"), backward ones rise ("/"); y grows upwards here.
+    // on the page ("\\", across + up constant), backward ones rise ("/",
+    // across - up constant); y grows upwards here.
     if (forward)
-        for (double v = std::floor(x / Step) * Step; v <= x + w + h; v += Step)
-            segment(v, y, v - h, y + h);
+        for (double c = first(x + y, std::fmod(left + top, Step)); c <= x + w + y + h; c += Step)
+            segment(c - y, y, c - y - h, y + h);
     if (backward)
-        for (double v = std::floor((x - h) / Step) * Step; v <= x + w; v += Step)
-            segment(v, y, v + h, y + h);
+        for (double c = first(x - y - h, std::fmod(left - top, Step)); c <= x + w - y; c += Step)
+            segment(c + y, y, c + y + h, y + h);
     out += "S\r\n";
 }
 
@@ -627,7 +637,7 @@ void TBRPDFDocumentFilter::ShapeItem(const TBRPdfShapeItem& item)
         if (hatched) {
             // The figure clips lines of the brush's colour, as the page's hatch.
             g += " W n\r\n";
-            Hatch(g, item.hatch, item.brush, x, y - h, w, h);
+            Hatch(g, item.hatch, item.brush, x, y - h, w, h, XOffset, page.height - YOffset + VerticalShift);
             g += "Q\r\n";
         } else {
             g += item.filled ? " f\r\n" : " s\r\n";

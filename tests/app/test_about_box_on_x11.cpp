@@ -193,12 +193,22 @@ TEST(AboutBoxOnX11, DISABLED_Child)
             });
         }
         // Every box is answered as it shows: a second one after the first
-        // OK would be counted here.
-        QTimer::singleShot(3200, [&] {
-            boxesSeen = answerer.AboutBoxes();
-            boxesAtEnd = static_cast<int>(Shown("StyAboutForm").size());
-            done.quit();
+        // OK would be counted here. The checks end 1.2 s after the first box
+        // was answered (a slow machine may take longer to get there), or
+        // after 30 s without any box.
+        QTimer poll;
+        QElapsedTimer sinceAnswered;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answerer.AboutBoxes() > 0 && !sinceAnswered.isValid())
+                sinceAnswered.start();
+            if ((sinceAnswered.isValid() && sinceAnswered.elapsed() >= 1200) || clock.elapsed() > 30000) {
+                boxesSeen = answerer.AboutBoxes();
+                boxesAtEnd = static_cast<int>(Shown("StyAboutForm").size());
+                done.quit();
+            }
         });
+        poll.start();
         done.exec();
         EXPECT_EQ(boxesSeen, 1);
         EXPECT_EQ(boxesAtEnd, 0);

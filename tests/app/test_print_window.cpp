@@ -226,7 +226,7 @@ TEST_F(PrintWindowTest, PrintGoesToThePrinterOrSaysThereIsNone)
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QChar('\n')).toStdString();
     ASSERT_TRUE(QFile::exists(file));
-    const QByteArray printed = qvtest::ReadFile(file);
+    const QByteArray printed = brtest::ReadPdf(file, "printed");
     EXPECT_TRUE(brtest::RunPdfTool("pdfinfo", printed).out.contains(QByteArray("Pages:           ") + QByteArray::number(pages)));
     EXPECT_TRUE(brtest::PdfText(printed).contains(QStringLiteral("Claus")));
     EXPECT_EQ(Pages(), pages) << "the preview keeps its pages";
@@ -266,9 +266,8 @@ TEST_F(PrintWindowTest, ExportWritesAPdfOfThePreviewsPages)
         const QString file = dir.filePath(QStringLiteral("export%1.pdf").arg(c.group));
         window->PdfFileChooser = [file] { return file; };
         window->ExportButton->click();
-        const QByteArray pdf = qvtest::ReadFile(file);
+        const QByteArray pdf = brtest::ReadPdf(file, "export");
         ASSERT_FALSE(pdf.isEmpty()) << file.toStdString();
-        brtest::ExpectQpdfClean(pdf, "export");
         EXPECT_TRUE(brtest::RunPdfTool("pdfinfo", pdf).out.contains(QByteArray("Pages:           ") + QByteArray::number(Pages())));
         const QString text = brtest::PdfText(pdf);
         for (const QString& w : c.words)
@@ -294,7 +293,7 @@ TEST_F(PrintWindowTest, ExportWritesAPdfOfThePreviewsPages)
     const QString good = dir.filePath(QStringLiteral("again.pdf"));
     window->PdfFileChooser = [good] { return good; };
     window->ExportButton->click();
-    EXPECT_TRUE(QFile::exists(good));
+    EXPECT_FALSE(brtest::ReadPdf(good, "exported again").isEmpty());
 }
 
 // Frame pixels at the left edge of difference box `d` (1..4) in row `row` of
@@ -338,11 +337,7 @@ TEST_F(PrintWindowTest, TheEmptyDifferenceBoxHasNoFrameOnThePageNorInThePdf)
     const QString file = dir.filePath(QStringLiteral("boxes.pdf"));
     window->PdfFileChooser = [file] { return file; };
     window->ExportButton->click();
-    const qvtest::ToolRun r = qvtest::RunTool(QStringLiteral("/usr/bin/pdftoppm"),
-                                              {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                               QStringLiteral("-singlefile"), file, dir.filePath(QStringLiteral("page"))});
-    ASSERT_EQ(r.code, 0) << r.err.constData();
-    const QImage printed(dir.filePath(QStringLiteral("page.png")));
+    const QImage printed = brtest::RenderPdf(brtest::ReadPdf(file, "boxes"));
     ASSERT_FALSE(printed.isNull());
     for (int row : {0, 1})
         for (int d = 1; d <= 4; ++d)

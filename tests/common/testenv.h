@@ -43,6 +43,29 @@ private:
     QByteArray old_;
 };
 
+// An environment variable set while it lives, then back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
 // A whole file's bytes (empty when it cannot be read), and writing them.
 QByteArray ReadFile(const QString& name);
 // Returns false when the file cannot be written.

@@ -2,6 +2,7 @@
 // Helpers for tests of the PDF writer: running the PDF tools on a document,
 // and reading the document's structure back.
 #include "report/canvas.h"
+#include "report/pdf_writer.h"
 #include "tests/common/testenv.h"
 #include "tests/tools/tool_run.h"
 
@@ -55,6 +56,33 @@ inline void ExpectQpdfClean(const QByteArray& pdf, const char* what)
     const PdfTool r = RunPdfTool("qpdf", pdf, {QStringLiteral("--check")});
     EXPECT_EQ(r.code, 0) << what << "\n" << r.out.constData() << r.err.constData();
     EXPECT_FALSE(r.out.contains("WARNING") || r.err.contains("WARNING")) << what << "\n" << r.out.constData() << r.err.constData();
+}
+
+// A PDF file a test had written, after "qpdf --check" has passed on it.
+inline QByteArray ReadPdf(const QString& file, const char* what)
+{
+    const QByteArray pdf = qvtest::ReadFile(file);
+    EXPECT_FALSE(pdf.isEmpty()) << what << ": " << file.toStdString();
+    if (!pdf.isEmpty())
+        ExpectQpdfClean(pdf, what);
+    return pdf;
+}
+
+// The number of pages pdfinfo finds, -1 when it cannot read the document.
+inline int PdfPageCount(const QByteArray& pdf)
+{
+    const PdfTool r = RunPdfTool("pdfinfo", pdf);
+    static const QRegularExpression pages(QStringLiteral("(?m)^Pages:\\s+(\\d+)$"));
+    const auto m = pages.match(QString::fromUtf8(r.out));
+    return r.code == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The document a PDF filter has written, after "qpdf --check" has passed on it.
+inline QByteArray CheckedBuffer(const TBRPDFDocumentFilter& filter, const char* what)
+{
+    const QByteArray pdf = filter.Buffer();
+    ExpectQpdfClean(pdf, what);
+    return pdf;
 }
 
 inline QString PdfText(const QByteArray& pdf)
@@ -155,15 +183,17 @@ inline std::vector<QByteArray> ExtractedPictures(const QByteArray& pdf)
     return pictures;
 }
 
-// A page as pdftoppm draws it.
-inline QImage RenderPdf(const QByteArray& pdf, int dpi = 96, int page = 1)
+// A page as pdftoppm draws it; without antialiasing a line thinner than a
+// pixel still covers one, as a printer's would.
+inline QImage RenderPdf(const QByteArray& pdf, int dpi = 96, int page = 1, bool antialias = true)
 {
     QTemporaryDir dir;
     const QString n = QString::number(page);
-    const PdfTool r = RunPdfTool("pdftoppm", pdf,
-                                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                  QStringLiteral("-png"), QStringLiteral("-singlefile")},
-                                 {dir.filePath(QStringLiteral("page"))});
+    QStringList args{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                     QStringLiteral("-png"), QStringLiteral("-singlefile")};
+    if (!antialias)
+        args << QStringLiteral("-aa") << QStringLiteral("no") << QStringLiteral("-aaVector") << QStringLiteral("no");
+    const PdfTool r = RunPdfTool("pdftoppm", pdf, args, {dir.filePath(QStringLiteral("page"))});
     EXPECT_EQ(r.code, 0) << r.err.constData();
     return QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
 }

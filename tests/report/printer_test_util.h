@@ -3,6 +3,7 @@
 // pages, and a platform printer the tests control.
 #include "platform/printer.h"
 #include "report/printer.h"
+#include "tests/report/pdf_test_util.h"
 #include "tests/tools/tool_run.h"
 
 #include <QImage>
@@ -136,21 +137,19 @@ private:
     TBRProgressFormFactory saved_;
 };
 
-// What poppler's tools read from a PDF file: its page count (-1 when pdfinfo
-// fails) and its text.
+// What poppler's tools read from a PDF file a test had printed, once "qpdf
+// --check" has passed on it: its page count (-1 when there is no file) and
+// its text.
 inline int PdfPages(const QString& file)
 {
-    const qvtest::ToolRun r = qvtest::RunTool(QStringLiteral("/usr/bin/pdfinfo"), {file});
-    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
+    if (!QFile::exists(file))
+        return -1;
+    return PdfPageCount(ReadPdf(file, "printed"));
 }
 
 inline QString PdfText(const QString& file)
 {
-    return QString::fromUtf8(
-        qvtest::RunTool(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}).out);
+    return PdfText(ReadPdf(file, "printed"));
 }
 
 // A job of `pages` stored pages, each with the one text "Seite n".

@@ -221,6 +221,40 @@ TEST(BRCanvas, HatchesDrawLinesOfTheBrushColourOverTheBackground)
     }
 }
 
+// A hatch keeps its size on the page: a square of 96 page pixels shows 12
+// lines across at every scale the page is drawn at (preview zooms, a
+// printer), not lines 8 device pixels apart, which a printer turns into a
+// faint tint.
+TEST(BRCanvas, HatchesKeepTheirSizeAtEveryScale)
+{
+    for (TBRBrushStyle style : {TBRBrushStyle::Horizontal, TBRBrushStyle::Vertical, TBRBrushStyle::FDiagonal,
+                                TBRBrushStyle::BDiagonal}) {
+        TBRMetafile page(794, 1123, 96, 96);
+        {
+            TBRRecordCanvas c(page);
+            c.SetBrush({0xFFFF0000, style});
+            c.FillRect(96, 96, 192, 192);
+        }
+        for (int dpi : {48, 96, 150, 300, 600}) {
+            const QImage img = page.Picture(dpi);
+            const double s = dpi / 96.0;
+            // Across the lines through the square's middle.
+            const bool down = style == TBRBrushStyle::Horizontal;
+            const int mid = static_cast<int>(144 * s), from = static_cast<int>(std::ceil(96 * s)),
+                      to = static_cast<int>(192 * s) - 1;
+            int lines = 0;
+            bool inLine = false;
+            for (int i = from; i <= to; ++i) {
+                const QRgb px = down ? img.pixel(mid, i) : img.pixel(i, mid);
+                const bool ink = qRed(px) > 200 && qGreen(px) < 100;
+                lines += ink && !inLine;
+                inLine = ink;
+            }
+            EXPECT_NEAR(lines, 12, 1) << BRBrushStyleName(style) << " at " << dpi << " dpi";
+        }
+    }
+}
+
 TEST(BRCanvas, ThinLinesStopBeforeTheirEndPoint)
 {
     for (int width : {0, 1}) {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -274,11 +273,7 @@ TEST_F(GraphicReports, NaturalSizesAreTheSameOnPaperAt96And600Dpi)
         ScopedFactory printer([pdf] { return std::make_unique<qv::PdfPlatformPrinter>(pdf); });
         ASSERT_TRUE(report.Print());
     }
-    QProcess render;
-    render.start(QStringLiteral("/usr/bin/pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                                       QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
-    ASSERT_TRUE(render.waitForFinished(30000));
-    const QImage printed(dir.filePath(QStringLiteral("page.png")));
+    const QImage printed = brtest::RenderPdf(brtest::ReadPdf(pdf, "printed page"));
     ASSERT_FALSE(printed.isNull());
 
     // The picture: its red left and green right edges span one inch.

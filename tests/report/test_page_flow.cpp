@@ -181,6 +181,16 @@ TEST_F(PageFlow, ForcedBreaksAtEveryPositionKeepEveryRecordOnThePaper)
             for (int i = 1; i <= records; ++i)
                 expected << QStringLiteral("P%1").arg(i);
             EXPECT_EQ(names, expected) << at << "\n" << Text(trace);
+            // The same records on the pages the preview stores.
+            layout.Report->OnPreview = [](TBRPrinter*) {};
+            layout.Report->Preview();
+            layout.Report->WaitForJob();
+            QCoreApplication::processEvents();
+            QStringList stored;
+            if (TBRPrinter* p = layout.Report->BRPrinter())
+                for (int n = 1; n <= p->PageCount(); ++n)
+                    stored << p->GetPage(n)->Texts();
+            EXPECT_EQ(stored, expected) << at;
         }
     }
 }

@@ -130,7 +130,6 @@ std::unique_ptr<TBRPreview> Previewed(TBandRep& report)
 void ExpectSamePages(TBRPreview& preview, const QByteArray& pdf, const std::string& name)
 {
     ASSERT_NE(preview.Printer(), nullptr) << name;
-    brtest::ExpectQpdfClean(pdf, name.c_str());
     for (int page = 1; page <= preview.Printer()->PageCount(); ++page) {
         const QImage shown = PreviewPage(preview, page);
         const QImage drawn = brtest::RenderPdf(pdf, 96, page);
@@ -165,7 +164,7 @@ TEST(BRPdfRendering, ShapesAndPicturesLookAsOnThePage)
     TBRPDFDocumentFilter filter;
     ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
     ASSERT_EQ(filter.PageCount(), 1);
-    ExpectSamePages(*preview, filter.Buffer(), "graphics");
+    ExpectSamePages(*preview, brtest::CheckedBuffer(filter, "graphics"), "graphics");
 }
 
 TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
@@ -187,8 +186,8 @@ TEST(BRPdfRendering, TheExportedPageLooksLikeThePreview)
         TBRPDFDocumentFilter filter;
         filter.FontHandling = handling;
         ASSERT_TRUE(report.ExportToFilter(&filter));
-        const QByteArray pdf = filter.Buffer();
         const std::string what = "results-" + std::to_string(handling);
+        const QByteArray pdf = brtest::CheckedBuffer(filter, what.c_str());
         ASSERT_EQ(filter.PageCount(), 2) << what;
         ExpectSamePages(preview, pdf, what);
         // The coloured backgrounds: the club's at the right of row 1, the blue mark.
@@ -272,8 +271,7 @@ TEST(BRPdfRendering, EveryFrameLineAndBoxInTheStoreAndThePdf)
         const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
         TBRPDFDocumentFilter filter;
         ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
-        const QByteArray pdf = filter.Buffer();
-        brtest::ExpectQpdfClean(pdf, "frames");
+        const QByteArray pdf = brtest::CheckedBuffer(filter, "frames");
         TBRPrinter& printer = *preview->Printer();
         ASSERT_GE(printer.PageCount(), 2);
         for (int page = 1; page <= printer.PageCount(); ++page) {

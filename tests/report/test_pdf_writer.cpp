@@ -54,7 +54,7 @@ struct Doc {
     QByteArray Finish()
     {
         f.Finish();
-        return f.Buffer();
+        return brtest::CheckedBuffer(f, "document");
     }
     TBRPDFDocumentFilter f;
 };
@@ -157,7 +157,7 @@ TEST(BRPdfWriter, AReportWithoutItemsStillHasAPage)
         for (int i = 0; i < c.newPages; ++i)
             f.NewPage();
         f.Finish();
-        const QByteArray pdf = f.Buffer();
+        const QByteArray pdf = brtest::CheckedBuffer(f, c.what);
         const auto objects = PdfObjects(pdf);
         EXPECT_EQ(objects.size(), static_cast<size_t>(2 * c.pages + 5)) << c.what;
         EXPECT_TRUE(objects.at(3).contains("/Count " + QByteArray::number(c.pages) + "\r\n")) << c.what;
@@ -315,7 +315,7 @@ TEST(BRPdfWriter, TextsAndPicturesSitWhereThePreviewPutsThem)
         f.NewPage();
         f.TextOut(1000, 500, font, clWhite, c.align, QStringLiteral("Gate"), false);
         f.Finish();
-        const QRect pdf = brtest::DarkBox(brtest::RenderPdf(f.Buffer()));
+        const QRect pdf = brtest::DarkBox(brtest::RenderPdf(brtest::CheckedBuffer(f, c.what)));
         const QRect preview = brtest::DarkBox(brtest::RenderPage([&](TBRCanvas& canvas) {
             canvas.SetFont(font.Spec(96));
             canvas.SetTextAlign(c.canvasAlign | taTop);
@@ -649,7 +649,7 @@ TEST(BRPdfWriter, AFontWithoutANameTakesTheReportFont)
         f.NewPage();
         f.TextOut(100, 100, Font("", 10), clWhite, TAlignment::taLeftJustify, QStringLiteral("ohne"), false);
         f.Finish();
-        const QByteArray pdf = f.Buffer();
+        const QByteArray pdf = brtest::CheckedBuffer(f, "no name");
         EXPECT_FALSE(pdf.contains("/BaseFont /\r\n"));
         EXPECT_TRUE(pdf.contains(handling == pfhStandard ? "/BaseFont /Times-Roman\r\n" : "/BaseFont /TimesNewRoman\r\n"));
         ExpectQpdfClean(pdf, "no name");

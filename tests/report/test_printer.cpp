@@ -315,7 +315,7 @@ TEST(BRPrinter, CancelledPrintLeavesNoPdf)
     p.Load(brp);
     p.Cancel(); // left over from an earlier job: must not stop this one
     p.Print();
-    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(PdfPages(pdf), 5);
     QFile::remove(pdf);
 
     class Canceller : public QObject {
@@ -393,7 +393,5 @@ TEST(BRPrinter, WithoutASystemPrinterPrintingIsRefusedUnlessThePdfEntryIsChosen)
     platform.BeginDoc();
     EXPECT_TRUE(platform.Printing());
     platform.EndDoc();
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_EQ(PdfPages(pdf), 1);
 }

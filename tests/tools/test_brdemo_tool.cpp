@@ -3,6 +3,7 @@
 #include "platform/dataset.h"
 #include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
+#include "tests/report/pdf_test_util.h"
 #include "tests/tools/tool_run.h"
 
 #include <QDir>
@@ -257,7 +258,7 @@ TEST_F(BrdemoTool, RunTracesPrintsAndStores)
     r = Brdemo({"run", layout, "--csv", people, "--print-pdf", pdf});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "pages 3\n");
-    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(brtest::PdfPageCount(brtest::ReadPdf(pdf, "printed")), 3);
 
     const QString brp = dir.path() + "/pages.brp";
     r = Brdemo({"run", layout, "--csv", people, "--store", brp});
@@ -351,7 +352,7 @@ TEST_F(BrdemoTool, ExportsPdfTheSameWhateverTheLocale)
         const ToolRun r = Brdemo({"run", layout, "--csv", people, "--export-pdf", pdf, "--date", date});
         EXPECT_EQ(r.code, 0) << locale << ": " << r.err.toStdString();
         EXPECT_EQ(r.out, "pages 3\n") << locale;
-        files.push_back(qvtest::ReadFile(pdf));
+        files.push_back(brtest::ReadPdf(pdf, locale));
     }
     qputenv("LC_ALL", oldLocale);
     ASSERT_FALSE(files[0].isEmpty());
@@ -363,9 +364,9 @@ TEST_F(BrdemoTool, ExportsPdfTheSameWhateverTheLocale)
     ToolRun r = Brdemo({"run", layout, "--csv", people, "--export-pdf", embedded, "--font-handling", "1",
                         "--no-image-compression"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(qvtest::ReadFile(embedded).contains("/FontFile2 "));
+    EXPECT_TRUE(brtest::ReadPdf(embedded, "embedded").contains("/FontFile2 "));
     r = Brdemo({"run", layout, "--csv", people, "--export-pdf", embedded, "--font-handling", "0"});
-    EXPECT_TRUE(qvtest::ReadFile(embedded).contains("/BaseFont /Helvetica\r\n"));
+    EXPECT_TRUE(brtest::ReadPdf(embedded, "standard fonts").contains("/BaseFont /Helvetica\r\n"));
 }
 
 TEST_F(BrdemoTool, PreviewShots)

@@ -1,6 +1,7 @@
 // brtool from a shell's point of view: bytes in, bytes out, exit codes.
 #include "tests/common/mini_pdf.h"
 #include "tests/common/testenv.h"
+#include "tests/report/pdf_test_util.h"
 #include "tests/tools/tool_run.h"
 
 #include <QFile>
@@ -62,9 +63,7 @@ TEST(Brtool, StoreDumpAndPrint)
         EXPECT_TRUE(d.out.contains("Seite 6 von 6"));
         QString pdf = dir.filePath(QStringLiteral("s.pdf"));
         EXPECT_EQ(Brt({"print", brp, pdf, "2", "4"}).code, 0);
-        QFile f(pdf);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.read(5) == "%PDF-");
+        EXPECT_EQ(brtest::PdfPageCount(brtest::ReadPdf(pdf, mode)), 3);
     }
     QString junk = dir.filePath(QStringLiteral("junk.brp"));
     ASSERT_TRUE(qvtest::WriteFile(junk, QByteArray(300, 'x')));
@@ -93,7 +92,7 @@ TEST(Brtool, PrintRefusesARangeWithoutPages)
     // A range reaching past the end prints the pages there are.
     QString pdf = dir.filePath(QStringLiteral("tail.pdf"));
     EXPECT_EQ(Brt({"print", brp, pdf, "9", "40"}).code, 0);
-    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(brtest::PdfPageCount(brtest::ReadPdf(pdf, "tail")), 2);
 }
 
 TEST(Brtool, SearchListsThePagesWithTheText)

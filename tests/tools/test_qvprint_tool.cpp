@@ -3,6 +3,7 @@
 // a print spooler of its own (CUPS with a PDF queue) where one can start.
 #include "tests/app/print_fixture.h"
 #include "tests/report/pdf_test_util.h"
+#include "tests/tools/cups_queue.h"
 #include "tests/tools/tool_run.h"
 
 #include <QDir>
@@ -22,14 +23,8 @@ const QString kQvprint = QStringLiteral(QV_BINARY_DIR "/tools/qvprint/qvprint");
 // Runs qvprint with CUPS_SERVER set: "" points it at no server at all.
 ToolRun Qvprint(const QStringList& args, const QString& cupsServer = QStringLiteral("/nonexistent/cups.sock"))
 {
-    const QByteArray old = qgetenv("CUPS_SERVER");
-    qputenv("CUPS_SERVER", cupsServer.toLocal8Bit());
-    ToolRun r = qvtest::RunTool(kQvprint, args);
-    if (old.isNull())
-        qunsetenv("CUPS_SERVER");
-    else
-        qputenv("CUPS_SERVER", old);
-    return r;
+    const qvtest::ScopedEnv server("CUPS_SERVER", cupsServer.toLocal8Bit());
+    return qvtest::RunTool(kQvprint, args);
 }
 
 QStringList Lines(const ToolRun& r)
@@ -99,7 +94,7 @@ TEST_F(QvprintTool, ExportAndPrintWithoutAPrinter)
     const QStringList lines = Lines(r);
     EXPECT_EQ(lines.last(), QStringLiteral("message: Es ist kein Drucker eingerichtet. Der Bericht lässt sich mit "
                                            "\u201EExport *.pdf\u201C als PDF-Datei speichern."));
-    const QByteArray bytes = qvtest::ReadFile(pdf);
+    const QByteArray bytes = brtest::ReadPdf(pdf, "export");
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_TRUE(brtest::PdfText(bytes).contains(QStringLiteral("Dieter")));
 
@@ -115,35 +110,11 @@ TEST_F(QvprintTool, ExportAndPrintWithoutAPrinter)
     EXPECT_TRUE(r.err.contains("no entry 7")) << r.err.constData();
 }
 
-// The spooler of scripts/cups_pdf_queue.sh, stopped whatever happens.
-class CupsQueue {
-public:
-    CupsQueue()
-    {
-        const ToolRun r = Script(QStringLiteral("start"));
-        if (r.code == 0)
-            socket = QString::fromLocal8Bit(r.out).trimmed();
-        else
-            reason = QString::fromLocal8Bit(r.err).trimmed();
-    }
-    ~CupsQueue() { Script(QStringLiteral("stop")); }
-    QString PdfFolder() const { return dir_.filePath(QStringLiteral("pdf")); }
-    QString socket, reason;
-
-private:
-    ToolRun Script(const QString& command)
-    {
-        return qvtest::RunTool(QStringLiteral("/bin/bash"),
-                               {QStringLiteral(QV_SOURCE_DIR "/scripts/cups_pdf_queue.sh"), command, dir_.path()});
-    }
-    QTemporaryDir dir_;
-};
-
 TEST_F(QvprintTool, PrintsThroughACupsQueueToAPdf)
 {
     if (!brtest::HavePdfTools())
         GTEST_SKIP() << "poppler-utils and qpdf are needed";
-    CupsQueue cups;
+    qvtest::CupsQueue cups;
     if (cups.socket.isEmpty())
         GTEST_SKIP() << cups.reason.toStdString();
     const ToolRun r = Qvprint(Args({QStringLiteral("--group"), QStringLiteral("0"), QStringLiteral("--print")}), cups.socket);
@@ -154,18 +125,7 @@ TEST_F(QvprintTool, PrintsThroughACupsQueueToAPdf)
     const QByteArray pages = lines.value(0).mid(6).toLatin1();
 
     // The queue's file, once it is whole.
-    QByteArray pdf;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000) {
-        const QStringList files = QDir(cups.PdfFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        if (!files.isEmpty()) {
-            pdf = qvtest::ReadFile(QDir(cups.PdfFolder()).filePath(files.first()));
-            if (brtest::RunPdfTool("pdfinfo", pdf).code == 0)
-                break;
-        }
-        QThread::msleep(100);
-    }
+    const QByteArray pdf = cups.TakePrinted();
     ASSERT_FALSE(pdf.isEmpty()) << "the queue wrote no PDF";
     EXPECT_TRUE(brtest::RunPdfTool("pdfinfo", pdf).out.contains("Pages:           " + pages));
     const QString text = brtest::PdfText(pdf);

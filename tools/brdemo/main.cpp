@@ -6,6 +6,7 @@
 //       --trace [--trace-as-pdf] through the trace filter, the trace on stdout;
 //                                the filter answers as the PDF filter when asked
 //       --print-pdf OUT.pdf      printed to a PDF printer; "pages N"
+//       --print                  printed on the system's default printer; "pages N"
 //       --store OUT.brp [--cancel-after-pages N] [--png DIR]
 //                                previewed on the worker and saved; "pages N",
 //                                and "cancelled" when the job was cancelled;
@@ -60,6 +61,7 @@ int Usage(bool asked = false)
                "  brdemo loop LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace [--trace-as-pdf]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --print-pdf OUT.pdf\n"
+               "  brdemo run LAYOUT [--csv [NAME=]FILE]... --print\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --store OUT.brp [--append LAYOUT2]\n"
                "      [--cancel-after-pages N] [--png DIR]\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --png DIR [--cancel-after-pages N]\n"
@@ -77,7 +79,7 @@ void PrintLines(const QStringList& lines)
 }
 
 struct RunOptions {
-    enum Mode { None, Trace, PrintPdf, Store, ExportPdf, Preview } mode = None;
+    enum Mode { None, Trace, PrintPdf, Print, Store, ExportPdf, Preview } mode = None;
     QString out;
     int cancelAfter = 0;
     QString append; // a second layout appended to the stored job
@@ -223,10 +225,13 @@ int Run(TBandRep& report, const RunOptions& o)
         PrintLines(trace.Lines());
         return 0;
     }
-    if (o.mode == RunOptions::PrintPdf) {
+    if (o.mode == RunOptions::PrintPdf || o.mode == RunOptions::Print) {
         const QString file = o.out;
-        qv::SetPrinterFactory([file] { return std::make_unique<qv::PdfPlatformPrinter>(file); });
+        if (o.mode == RunOptions::PrintPdf)
+            qv::SetPrinterFactory([file] { return std::make_unique<qv::PdfPlatformPrinter>(file); });
         const bool done = report.Print();
+        if (!done && report.PageNumber() == 0 && o.mode == RunOptions::Print)
+            throw qv::Exception(QStringLiteral("no printer to print on"));
         std::printf("pages %d\n", report.PageNumber());
         if (!done) {
             std::printf("cancelled\n");
@@ -281,6 +286,8 @@ bool ParseRunOption(const QStringList& args, int& i, RunOptions& run)
         return mode(RunOptions::Trace, false);
     if (a == QLatin1String("--print-pdf"))
         return mode(RunOptions::PrintPdf, true);
+    if (a == QLatin1String("--print"))
+        return mode(RunOptions::Print, false);
     if (a == QLatin1String("--store"))
         return mode(RunOptions::Store, true);
     if (a == QLatin1String("--export-pdf"))

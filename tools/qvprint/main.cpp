@@ -2,7 +2,7 @@
 // own handlers as the user's clicks would drive it.
 //
 //   qvprint --data DIR (--athlete ID | --group P) [--sort K] [--sql] [--texts]
-//           [--pdf FILE] [--print] [--zoom-in N] [--zoom-out N] [--shot PNG]
+//           [--pdf FILE] [--print] [--store FILE] [--zoom-in N] [--zoom-out N] [--shot PNG]
 //
 // --athlete selects athlete ID in the main window's athlete query (0: none);
 // --group P chooses "Gruppe" and entry P of the group list (0 = "alle");
@@ -10,10 +10,10 @@
 // prints "pages N", with --sql the print query's lines ("sql " + line), with
 // --texts every page's text records under "--- page n", then "zoom N" after
 // the show and again after the zoom steps. --pdf exports through "Export
-// *.pdf" into FILE, --print presses "Drucken", --shot saves a picture of the
-// window. Every message box shows as "message: " + its text. Exit code 0, 1
-// when an error box was shown, 2 for wrong arguments or data. --help prints
-// the usage.
+// *.pdf" into FILE, --print presses "Drucken", --store saves the preview's
+// pages as a prepared-report file, --shot saves a picture of the window.
+// Every message box shows as "message: " + its text. Exit code 0, 1 when an
+// error box was shown, 2 for wrong arguments or data. --help prints the usage.
 #include "app/data_module.h"
 #include "app/print_window.h"
 #include "app/results_report.h"
@@ -39,12 +39,12 @@ struct Options {
     std::optional<int> group;
     std::optional<int> sort;
     bool sql = false, texts = false, print = false;
-    QString pdf, shot;
+    QString pdf, shot, store;
     int zoomIn = 0, zoomOut = 0;
 };
 
 const char* const kUsage = "usage: qvprint --data DIR (--athlete ID | --group P) [--sort K] [--sql] [--texts] "
-                           "[--pdf FILE] [--print] [--zoom-in N] [--zoom-out N] [--shot PNG]";
+                           "[--pdf FILE] [--print] [--store FILE] [--zoom-in N] [--zoom-out N] [--shot PNG]";
 
 [[noreturn]] void Fail(const QString& text)
 {
@@ -93,6 +93,8 @@ Options Parse(const QStringList& args)
             o.print = true;
         else if (a == QLatin1String("--pdf") && hasPath)
             o.pdf = args[++i];
+        else if (a == QLatin1String("--store") && hasPath)
+            o.store = args[++i];
         else if (a == QLatin1String("--shot") && hasPath)
             o.shot = args[++i];
         else if (a == QLatin1String("--zoom-in"))
@@ -155,6 +157,8 @@ void Run(TPrintWindow& w, const Options& o)
             w.ZoomOut();
         Line(QStringLiteral("zoom %1").arg(w.Preview->Zoom()));
     }
+    if (!o.store.isEmpty() && printer)
+        printer->Save(o.store);
     if (!o.pdf.isEmpty()) {
         const QString file = o.pdf;
         w.PdfFileChooser = [file] { return file; };
