@@ -491,6 +491,39 @@ QString DateTimeToStr(const QDateTime& dt)
     return DateToStr(dt.date()) + QChar(' ') + TimeToStr(dt.time());
 }
 
+bool TryStrToDate(const QString& s, QDate& out)
+{
+    const QDate d = QDate::fromString(s.trimmed(), QStringLiteral("d.M.yyyy"));
+    if (!d.isValid())
+        return false;
+    out = d;
+    return true;
+}
+
+bool TryStrToTime(const QString& s, QTime& out)
+{
+    const QString t = s.trimmed();
+    QTime time = QTime::fromString(t, QStringLiteral("h:m:s"));
+    if (!time.isValid())
+        time = QTime::fromString(t, QStringLiteral("h:m"));
+    if (!time.isValid())
+        return false;
+    out = time;
+    return true;
+}
+
+bool TryStrToDateTime(const QString& s, QDateTime& out)
+{
+    const QString t = s.simplified();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    QDate date;
+    QTime time(0, 0);
+    if (!TryStrToDate(blank < 0 ? t : t.left(blank), date) || (blank >= 0 && !TryStrToTime(t.mid(blank + 1), time)))
+        return false;
+    out = QDateTime(date, time);
+    return true;
+}
+
 namespace {
 const QDate kEpoch(1899, 12, 30);
 }

@@ -58,6 +58,12 @@ QString DateToStr(const QDate& d);
 QString TimeToStr(const QTime& t);
 // The time is left out when it is midnight.
 QString DateTimeToStr(const QDateTime& dt);
+// The reverse: the program's formats (day and month may have one digit, the
+// seconds may be left out, a date-time may be a date alone); surrounding
+// blanks are ignored. False for any other text.
+bool TryStrToDate(const QString& s, QDate& out);
+bool TryStrToTime(const QString& s, QTime& out);
+bool TryStrToDateTime(const QString& s, QDateTime& out);
 
 // Formats a date-time with a mask, case-insensitive: d dd ddd dddd (day,
 // short and long day name), m mm mmm mmmm (month, or minutes right after an

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -500,10 +501,130 @@ void TField::LoadFromStream(QIODevice& dev)
 // ---------------------------------------------------------------------------
 // TQuery
 
+// ---- parameters ----
+
+QVariant TParam::BoundValue() const
+{
+    if (value_.isNull())
+        return QVariant();
+    switch (DataType) {
+    case FieldKind::Boolean:
+        return static_cast<qlonglong>(value_.toBool());
+    case FieldKind::Integer:
+    case FieldKind::SmallInt:
+    case FieldKind::Word:
+    case FieldKind::AutoInc:
+        return static_cast<qlonglong>(value_.toLongLong());
+    case FieldKind::Float:
+    case FieldKind::Currency:
+        return value_.toDouble();
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+        // As the tables keep them.
+        const QDateTime dt = FromTDateTime(value_.toDouble());
+        if (DataType == FieldKind::Date)
+            return dt.date().toString(Qt::ISODate);
+        if (DataType == FieldKind::Time)
+            return dt.time().toString(QStringLiteral("hh:mm:ss.zzz"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    }
+    default:
+        return value_.typeId() == QMetaType::Bool ? QVariant(static_cast<qlonglong>(value_.toBool())) : value_;
+    }
+}
+
+TParam* TParams::FindParam(const QString& name) const
+{
+    for (const auto& p : params_)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TParam& TParams::ParamByName(const QString& name) const
+{
+    if (TParam* p = FindParam(name))
+        return *p;
+    throw Exception(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+void TParams::Rebuild(const QStringList& names)
+{
+    // SQL is written line by line after a Clear: a parameter that left keeps
+    // its kind and value for when its name comes back.
+    for (auto& p : params_)
+        dropped_.push_back(std::move(p));
+    params_.clear();
+    for (const QString& name : names) {
+        auto it = std::find_if(dropped_.begin(), dropped_.end(), [&](const std::unique_ptr<TParam>& p) {
+            return p->Name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (it != dropped_.end()) {
+            params_.push_back(std::move(*it));
+            dropped_.erase(it);
+        } else {
+            params_.push_back(std::make_unique<TParam>(name));
+        }
+    }
+}
+
+QStringList ParamNamesOf(const QString& sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            for (++i; i < n && sql[i] != close; ++i) {
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                ++i;
+                continue;
+            }
+            qsizetype end = i + 1;
+            while (end < n && nameChar(sql[end]))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            if (!name.isEmpty() && !name[0].isDigit() && !names.contains(name, Qt::CaseInsensitive))
+                names << name;
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+namespace {
+
+void Bind(sqlite3_stmt* st, int i, const QVariant& v);
+
+// Every ":NAME" of the statement gets its parameter's value; a name without
+// a parameter is bound to null.
+void BindParams(sqlite3_stmt* st, const TParams& params)
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char* name = sqlite3_bind_parameter_name(st, i);
+        const TParam* p = name && name[0] == ':' ? params.FindParam(QString::fromUtf8(name + 1)) : nullptr;
+        Bind(st, i, p ? p->BoundValue() : QVariant());
+    }
+}
+
+} // namespace
+
 TQuery::TQuery(QObject* owner, const QString& name) : QObject(owner)
 {
     setObjectName(name);
-    SQL.OnChange = [this] { Close(); };
+    SQL.OnChange = [this] {
+        Close();
+        Params.Rebuild(ParamNamesOf(SQL.Text()));
+    };
 }
 
 TQuery::~TQuery()
@@ -652,6 +773,7 @@ void TQuery::Fetch(const TranslatedSql& t)
     Database& db = Db();
     Statement st(db, t.sql);
     sqlite3_stmt* s = st.get();
+    BindParams(s, Params);
     int ncol = sqlite3_column_count(s);
     int first = t.live ? 1 : 0;
     std::vector<QString> names;
@@ -934,6 +1056,7 @@ void TQuery::ExecSQL()
     Database& db = Db();
     TranslatedSql t = db.Translate(SQL.Text());
     Statement st(db, t.sql);
+    BindParams(st.get(), Params);
     while (st.Step(Name())) {
     }
     rowsAffected_ = t.kind == TranslatedSql::Select ? 0 : sqlite3_changes(db.Handle());

@@ -76,6 +76,63 @@ private:
     QStringList lines_;
 };
 
+// A named parameter of a query's SQL (":NAME"). Its value goes to the
+// engine through the engine's own binding when the statement runs, never
+// into the SQL text.
+class TParam {
+public:
+    explicit TParam(QString name) : name_(std::move(name)) {}
+    const QString& Name() const { return name_; }
+    // Unknown until set; a setter gives an unknown parameter its own kind.
+    FieldKind DataType = FieldKind::Unknown;
+    bool IsNull() const { return value_.isNull(); }
+    // Null, or the value as last set: text, integer, float, boolean, or a
+    // date-time as TDateTime.
+    QVariant Value() const { return value_; }
+    void SetAsString(const QString& s) { Set(FieldKind::String, s); }
+    void SetAsInteger(int64_t v) { Set(FieldKind::Integer, static_cast<qlonglong>(v)); }
+    void SetAsFloat(double v) { Set(FieldKind::Float, v); }
+    void SetAsBoolean(bool v) { Set(FieldKind::Boolean, v); }
+    void SetAsDateTime(TDateTime v) { Set(FieldKind::DateTime, v); }
+    void Clear() { value_ = QVariant(); }
+    // The value as the engine gets it for the parameter's kind.
+    QVariant BoundValue() const;
+
+private:
+    void Set(FieldKind kind, const QVariant& v)
+    {
+        if (DataType == FieldKind::Unknown)
+            DataType = kind;
+        value_ = v;
+    }
+    QString name_;
+    QVariant value_;
+};
+
+// The parameters of a query, in the order their names first appear in its
+// SQL; rebuilt when the SQL changes (a parameter whose name comes back keeps
+// its kind and value).
+class TParams {
+public:
+    int Count() const { return static_cast<int>(params_.size()); }
+    TParam& operator[](int i) { return *params_[static_cast<size_t>(i)]; }
+    const TParam& operator[](int i) const { return *params_[static_cast<size_t>(i)]; }
+    // Case-insensitive; nullptr when there is none.
+    TParam* FindParam(const QString& name) const;
+    // Raises qv::Exception "Parameter 'NAME' not found".
+    TParam& ParamByName(const QString& name) const;
+
+private:
+    friend class TQuery;
+    void Rebuild(const QStringList& names);
+    std::vector<std::unique_ptr<TParam>> params_;
+    std::vector<std::unique_ptr<TParam>> dropped_;
+};
+
+// The parameter names of an SQL text: ":NAME" outside quotes and comments,
+// each once, in order ("::" is no parameter).
+QStringList ParamNamesOf(const QString& sql);
+
 class TField : public FieldRead {
 public:
     QString FieldName() const override { return name_; }
@@ -146,6 +203,8 @@ public:
     ~TQuery() override;
 
     TStrings SQL;
+    // The ":NAME" parameters of SQL, bound whenever the query opens or runs.
+    TParams Params;
     // The data folder the tables are read from; empty means qv::DataFolder().
     QString DatabaseName;
     // Only queries marked live may change their rows.

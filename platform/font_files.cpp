@@ -208,6 +208,20 @@ int FontFile::FamilyClass() const
     return os2 && os2->version != 0xFFFF ? os2->sFamilyClass : 0;
 }
 
+std::pair<int, int> FontFile::CharCodeRange() const
+{
+    const auto* os2 = d_->Table<TT_OS2>(FT_SFNT_OS2);
+    if (!os2 || os2->version == 0xFFFF)
+        return {32, 255};
+    int first = os2->usFirstCharIndex, last = os2->usLastCharIndex;
+    // A symbol font puts its codes at 0xF000 and up.
+    if (d_->symbolOnly && first >= 0xF000) {
+        first -= 0xF000;
+        last = last >= 0xF000 ? last - 0xF000 : last;
+    }
+    return {first, last};
+}
+
 double FontFile::ItalicAngle() const
 {
     const auto* post = d_->Table<TT_Postscript>(FT_SFNT_POST);

@@ -12,6 +12,7 @@
 //     Ascender, Descender               the horizontal header's values
 //     BBox                              the font header's box
 //     FamilyClass                       the OS/2 family class (class << 8 | subclass)
+//     CharCodeRange                     the OS/2 first and last character codes
 //     ItalicAngle                       degrees, negative leaning right
 //     IsSingleTrueType                  one font with TrueType outlines in its file
 //     SymbolEncoded                     maps only symbol codes, no Unicode
@@ -22,6 +23,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -74,6 +76,9 @@ public:
     int Descender() const; // negative below the baseline
     FontBox BBox() const;
     int FamilyClass() const; // 0 when the font does not say
+    // The first and last character codes the font gives in its OS/2 table
+    // (a symbol font's codes less 0xF000); 32 and 255 when it gives none.
+    std::pair<int, int> CharCodeRange() const;
     double ItalicAngle() const;
     bool IsSingleTrueType() const;
     bool SymbolEncoded() const;

@@ -76,6 +76,17 @@ public:
     std::exception_ptr fault;
 };
 
+// A worker's task waits for the report's thread.
+class TBRTaskPending : public QEvent {
+public:
+    TBRTaskPending() : QEvent(Kind()) {}
+    static QEvent::Type Kind()
+    {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+};
+
 namespace {
 
 // The worker's last act. Kept apart so the ThreadSanitizer run can tell Qt's
@@ -96,6 +107,10 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        if (e->type() == TBRTaskPending::Kind()) {
+            report_.RunPendingTask();
+            return true;
+        }
         if (e->type() == TBRJobEnded::Kind()) {
             auto* ended = static_cast<TBRJobEnded*>(e);
             // The notice of a job that was waited for already (cancelled before
@@ -478,13 +493,69 @@ void TBandRep::RunWorker(uint64_t job)
         fault = std::current_exception();
     }
     PostJobEnded(window_.get(), job, std::move(fault));
-    workerActive_ = false;
+    {
+        std::lock_guard lock(taskLock_);
+        workerActive_ = false;
+    }
+    taskChanged_.notify_all();
+}
+
+void TBandRep::RunOnReportThread(const std::function<void()>& f)
+{
+    if (QThread::currentThread() == window_->thread()) {
+        f();
+        return;
+    }
+    std::unique_lock lock(taskLock_);
+    task_ = &f;
+    taskDone_ = false;
+    taskFault_ = nullptr;
+    QCoreApplication::postEvent(window_.get(), new TBRTaskPending);
+    taskChanged_.notify_all(); // a WaitForJob runs it too
+    taskChanged_.wait(lock, [this] { return taskDone_; });
+    if (std::exception_ptr fault = std::exchange(taskFault_, nullptr))
+        std::rethrow_exception(fault);
+}
+
+void TBandRep::RunPendingTask()
+{
+    const std::function<void()>* task = nullptr;
+    {
+        std::lock_guard lock(taskLock_);
+        task = std::exchange(task_, nullptr);
+    }
+    if (!task)
+        return; // run already, by WaitForJob or an earlier notice
+    std::exception_ptr fault;
+    try {
+        (*task)();
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    {
+        std::lock_guard lock(taskLock_);
+        taskFault_ = fault;
+        taskDone_ = true;
+    }
+    taskChanged_.notify_all();
 }
 
 void TBandRep::WaitForJob()
 {
-    if (worker_.joinable() && std::this_thread::get_id() != worker_.get_id())
+    if (worker_.joinable() && std::this_thread::get_id() != worker_.get_id()) {
+        // The worker may hand this thread a task while it is waited for.
+        std::unique_lock lock(taskLock_);
+        while (workerActive_) {
+            taskChanged_.wait(lock, [this] { return task_ != nullptr || !workerActive_; });
+            if (task_) {
+                lock.unlock();
+                RunPendingTask();
+                lock.lock();
+            }
+        }
+        lock.unlock();
         worker_.join();
+    }
     if (workerActive_ || !workerPrinter_)
         return;
     JobEnded();

@@ -42,6 +42,7 @@
 #include <QImage>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,10 @@ public:
     PreviewEvent OnPreview;
     // Records when the report has no active data set; on the generating thread.
     TBRNeedDataEvent OnNeedData;
+    // Handed to the settings of every job printer the report makes: called
+    // when they read the device (the printer is made or changes) and when they
+    // hand the job's settings to it (a print begins); a handler may change
+    // the settings and the device mode, or mark the step handled.
     TPrinterSettings::SettingsEvent OnGetPrinterSettings, OnApplyPrinterSettings;
     int PreviewWidth = 500, PreviewHeight = 500;
     bool PrevShowThumbs = true, PrevShowSearch = true;
@@ -163,6 +168,10 @@ public:
     void CancelAndWait();
     // True while a job runs or a preview's worker has not ended.
     bool Busy() const { return !ready_ || workerActive_; }
+    // Runs `f` on the thread that made the report: at once when called
+    // there; from a preview's worker it waits until that thread ran it (in
+    // its event loop or in WaitForJob). What `f` raises is raised here.
+    void RunOnReportThread(const std::function<void()>& f);
 
     // The printer index, job settings, paper and orientation of the report
     // into a printer's settings (as a job takes them).
@@ -222,6 +231,8 @@ public:
     // Receives 1025 (pages done), 1026 (print request) and 1028 (the preview
     // lets its printer go); lives on the thread that made the report.
     QObject* ReportWindow() override;
+    TPrinterSettings::SettingsEvent ReportReadSettingsEvent() const override { return OnGetPrinterSettings; }
+    TPrinterSettings::SettingsEvent ReportApplySettingsEvent() const override { return OnApplyPrinterSettings; }
 
 protected:
     void ControlInserted(TBRControl* c) override;
@@ -283,6 +294,8 @@ private:
     TBRPrinter* MakeJobPrinter(QObject* parent);
     void PutBackPrinter(TBRPrinter* former);
     void RunWorker(uint64_t job);
+    // The report's thread runs the task a worker handed it, if any.
+    void RunPendingTask();
     void JobEnded();
     void LetPrinterGo(TBRPrinter* printer);
     void ReleasePrinter(TBRPrinter* printer);
@@ -306,6 +319,12 @@ private:
     bool dataSetsCollected_ = false; // DataSets was filled before the worker started
     bool previewClaimed_ = false;  // Preview began the job its worker is about to generate
     std::jthread worker_;
+    // A task of the worker for the report's thread, and its end.
+    std::mutex taskLock_;
+    std::condition_variable taskChanged_;
+    const std::function<void()>* task_ = nullptr;
+    bool taskDone_ = false;
+    std::exception_ptr taskFault_;
     std::unique_ptr<TBRReportWindow> window_;
     std::unique_ptr<TBRMetafile> pageOne_;
     QImage measureDevice_; // the reference device of the text measures (its resolution)

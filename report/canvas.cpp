@@ -364,7 +364,11 @@ void TBRPainterCanvas::TextOut(int x, int y, const QString& text)
         painter_.fillRect(QRect(x, baseline - fm.ascent(), w, fm.ascent() + fm.descent()),
                           QColor::fromRgba(state_.bkColor));
     painter_.setPen(QColor::fromRgba(state_.textColor));
+    // The painter orders mixed runs by its layout direction.
+    const Qt::LayoutDirection direction = painter_.layoutDirection();
+    painter_.setLayoutDirection(state_.textAlign & taRtlReading ? Qt::RightToLeft : Qt::LeftToRight);
     painter_.drawText(QPoint(x, baseline), text);
+    painter_.setLayoutDirection(direction);
 }
 
 void TBRPainterCanvas::TextRect(const QRect& clip, int x, int y, const QString& text)

@@ -48,6 +48,9 @@ enum TBRBkMode : uint8_t { bkTransparent = 1, bkOpaque = 2 };
 enum TBRTextAlign : uint16_t {
     taLeft = 0, taRight = 2, taCenter = 6,
     taTop = 0, taBottom = 8, taBaseline = 24,
+    // The text reads right to left: neutral characters and the order of its
+    // runs follow the right-to-left paragraph direction.
+    taRtlReading = 256,
 };
 inline constexpr uint16_t taHorzMask = 6;
 inline constexpr uint16_t taVertMask = 24;

@@ -199,3 +199,21 @@ void TBRControl::SetParentFont(bool on)
         font_ = Font();
     parentFont_ = on;
 }
+
+TBiDiMode TBRControl::BiDiMode() const
+{
+    return parentBiDiMode_ && parent_ ? parent_->BiDiMode() : biDiMode_;
+}
+
+void TBRControl::SetBiDiMode(TBiDiMode m)
+{
+    biDiMode_ = m;
+    parentBiDiMode_ = false;
+}
+
+void TBRControl::SetParentBiDiMode(bool on)
+{
+    if (!on && parentBiDiMode_)
+        biDiMode_ = BiDiMode();
+    parentBiDiMode_ = on;
+}

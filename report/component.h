@@ -50,6 +50,8 @@ public:
 
     const QString& Name() const { return name_; }
     virtual void SetName(const QString& name) { name_ = name; }
+    // Called once every property of a read design is set.
+    virtual void Loaded() {}
     intptr_t Tag = 0;
     // The window that stands for this component on screen (a form's dialog,
     // a data module): the data sets among its children and those of its
@@ -101,6 +103,10 @@ private:
     qv::DataSetRead* dataSet_ = nullptr;
 };
 
+// The class library's bidi modes: which way a control's text reads and
+// whether its alignment is mirrored.
+enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
 // Font styles are TBRFontStyle bits (canvas.h).
 class TBRFont {
 public:
@@ -111,6 +117,9 @@ public:
     QString Name = QStringLiteral("Arial");
     uint8_t Style = 0;
     TBRColor Color = clBlack;
+    // The character set (qv::csDefault, csHebrew, csArabic, ...): the code
+    // page a PDF file writes the font's texts in.
+    int Charset = 1;
 
     // Points; negative when Height gives the cell height instead.
     int Size() const;
@@ -169,6 +178,18 @@ public:
     // Turning it off keeps the font that was in effect.
     void SetParentFont(bool on);
 
+    // The parent's mode while ParentBiDiMode is on, else the control's own.
+    TBiDiMode BiDiMode() const;
+    // Gives the control a mode of its own (ParentBiDiMode off).
+    void SetBiDiMode(TBiDiMode m);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    // Turning it off keeps the mode that was in effect.
+    void SetParentBiDiMode(bool on);
+    // The class library's tests: the text reads right to left in every mode
+    // but bdLeftToRight; the alignment is mirrored in bdRightToLeft only.
+    bool UseRightToLeftReading() const { return BiDiMode() != TBiDiMode::bdLeftToRight; }
+    bool UseRightToLeftAlignment() const { return BiDiMode() == TBiDiMode::bdRightToLeft; }
+
 protected:
     // A control arrived on or left this one.
     virtual void ControlInserted(TBRControl*) {}
@@ -183,4 +204,6 @@ private:
     TBRColor color_ = clWhite;
     TBRFont font_;
     bool parentFont_ = true;
+    TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
+    bool parentBiDiMode_ = true;
 };

@@ -1,6 +1,8 @@
 #include "report/controller.h"
 
 #include "platform/application.h"
+#include "platform/convert.h"
+#include "platform/dataset.h"
 #include "report/band_report.h"
 #include "report/printable.h"
 #include "report/resource_strings.h"
@@ -307,6 +309,108 @@ void TBRController::AskForData(bool& more)
         OnNeedData(MasterIdentity(), more);
 }
 
+void TBRController::Prepare()
+{
+    TBRCustomController::Prepare();
+    queryParameters_ = false;
+    auto* query = dynamic_cast<qv::TQuery*>(DataSet());
+    TBandRep* report = ParentReport();
+    if (!query || !report)
+        return;
+    for (int i = 0; i < query->Params.Count(); ++i)
+        if (report->Functions().IndexOf(query->Params[i].Name()) >= 0)
+            queryParameters_ = true;
+}
+
+namespace {
+
+// Sets the parameter from a variable's value when the value's kind fits the
+// parameter's type; other combinations leave the parameter as it was. A
+// parameter of no declared type takes the value with its own kind.
+void SetParameter(qv::TParam& p, const TBREvValue& v)
+{
+    using qv::FieldKind;
+    switch (p.DataType) {
+    case FieldKind::Unknown:
+        if (v.Kind == TBREvKind::String)
+            p.SetAsString(v.Text);
+        else if (v.Kind == TBREvKind::Integer)
+            p.SetAsInteger(v.IntValue);
+        else if (v.Kind == TBREvKind::Float)
+            p.SetAsFloat(v.FloatValue);
+        else if (v.Kind == TBREvKind::Boolean)
+            p.SetAsBoolean(v.BoolValue);
+        break;
+    case FieldKind::String:
+    case FieldKind::Memo:
+        if (v.Kind == TBREvKind::String)
+            p.SetAsString(v.Text);
+        break;
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Word:
+        if (v.Kind == TBREvKind::Integer)
+            p.SetAsInteger(v.IntValue);
+        break;
+    case FieldKind::Boolean:
+        if (v.Kind == TBREvKind::Boolean)
+            p.SetAsBoolean(v.BoolValue);
+        break;
+    case FieldKind::Float:
+    case FieldKind::Currency:
+        if (v.Kind == TBREvKind::Float)
+            p.SetAsFloat(v.FloatValue);
+        break;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+        if (v.Kind != TBREvKind::String)
+            break;
+        QDate d;
+        QTime t;
+        QDateTime dt;
+        if (p.DataType == FieldKind::Date && qv::TryStrToDate(v.Text, d))
+            p.SetAsDateTime(qv::ToTDateTime(QDateTime(d, QTime(0, 0))));
+        else if (p.DataType == FieldKind::Time && qv::TryStrToTime(v.Text, t))
+            p.SetAsDateTime(qv::ToTDateTime(QDateTime(QDate(1899, 12, 30), t)));
+        else if (p.DataType == FieldKind::DateTime && qv::TryStrToDateTime(v.Text, dt))
+            p.SetAsDateTime(qv::ToTDateTime(dt));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void TBRController::RefreshQueryParameters()
+{
+    auto* query = dynamic_cast<qv::TQuery*>(DataSet());
+    TBandRep* report = ParentReport();
+    if (!query || !report)
+        return;
+    // The values come from the generating thread's expressions; the query
+    // itself is reopened on the thread that owns it.
+    TBREvEnvironment& functions = report->Functions();
+    std::vector<std::pair<QString, TBREvValue>> values;
+    for (int i = 0; i < query->Params.Count(); ++i) {
+        const QString& name = query->Params[i].Name();
+        if (functions.IndexOf(name) < 0)
+            continue;
+        TBREvValue v;
+        functions.VariableValue(name, v);
+        values.emplace_back(name, v);
+    }
+    report->RunOnReportThread([&] {
+        query->Close();
+        for (const auto& [name, v] : values)
+            if (qv::TParam* p = query->Params.FindParam(name))
+                SetParameter(*p, v);
+        query->Open();
+    });
+}
+
 void TBRController::Execute()
 {
     for (TBRGroup* g : Groups())
@@ -325,6 +429,8 @@ void TBRController::Execute()
         // The first call starts from true, the later ones from false.
         OnNeedData(MasterIdentity(), more);
     } else {
+        if (queryParameters_)
+            RefreshQueryParameters();
         ds->First();
         more = !ds->Eof();
         // Only the report's own walk sets the count its progress divides by.

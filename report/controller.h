@@ -122,10 +122,20 @@ public:
     // The detail loop.
     void Execute() override;
     void PrintEmpty() override;
+    // Also finds whether the data set is a query with a parameter named like
+    // a variable of the report's Functions.
+    void Prepare() override;
     void AddBandsToReport(std::vector<TBRCustomBand*>& order) override;
     void RegisterDataSet() override;
+    // The query's parameters take the values of their variables at each run.
+    bool QueryParameters() const { return queryParameters_; }
 
 private:
     bool HasData() const;
     void AskForData(bool& more);
+    // Closes the query, sets each parameter named like a variable from the
+    // variable's value (when its kind fits the parameter's) and reopens it.
+    void RefreshQueryParameters();
+
+    bool queryParameters_ = false;
 };

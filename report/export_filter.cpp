@@ -132,9 +132,12 @@ void TBRTraceFilter::BandNotice(TBRCustomBand* band, double x, double y, double 
     Line(QStringLiteral("band %1 %2 %3 %4").arg(band ? band->Name() : QString(), Number(x), Number(y), Number(expansion)));
 }
 
-void TBRTraceFilter::TextOut(double x, double y, const TBRFont&, TBRColor, TAlignment alignment, const QString& text)
+void TBRTraceFilter::TextOut(double x, double y, const TBRFont&, TBRColor, TAlignment alignment, const QString& text,
+                             bool rightToLeft)
 {
-    Line(QStringLiteral("text %1 %2 %3 %4").arg(Number(x), Number(y), QString::fromLatin1(AlignmentWord(alignment)), text));
+    Line(QStringLiteral("text %1 %2 %3 %4%5")
+             .arg(Number(x), Number(y), QString::fromLatin1(AlignmentWord(alignment)),
+                  rightToLeft ? QStringLiteral("rtl ") : QString(), text));
 }
 
 QStringList TBRTraceFilter::Lines() const

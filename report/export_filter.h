@@ -50,9 +50,10 @@ public:
     virtual void GraphicItem(double x, double y, TBRPrintable* control) {}
     // After a band printed: its extra height and where it started (0.1 mm).
     virtual void BandNotice(TBRCustomBand* band, double x, double y, double expansion) {}
-    // x, y: 0.1 mm.
+    // x, y: 0.1 mm; the text in its logical order, and whether it reads
+    // right to left (the control's reading order).
     virtual void TextOut(double x, double y, const TBRFont& font, TBRColor background, TAlignment alignment,
-                         const QString& text) {}
+                         const QString& text, bool rightToLeft) {}
 
     bool Active() const { return active_; }
     const QString& FileName() const { return fileName_; }
@@ -134,8 +135,9 @@ public:
     void NewPage() override;
     void GraphicItem(double x, double y, TBRPrintable* control) override;
     void BandNotice(TBRCustomBand* band, double x, double y, double expansion) override;
+    // "text X Y ALIGNMENT [rtl ]TEXT".
     void TextOut(double x, double y, const TBRFont& font, TBRColor background, TAlignment alignment,
-                 const QString& text) override;
+                 const QString& text, bool rightToLeft) override;
 
     // The lines written to a memory buffer so far.
     QStringList Lines() const;

@@ -137,13 +137,28 @@ QByteArray PdfFontName(const QString& name, bool bold, bool italic)
 
 namespace {
 
-// The glyph list's name for the character, or null.
+// The glyph list's name for the character, or null. The list is sorted by
+// name; its records are looked up by value through an index made once.
 const char* ListedGlyphName(char32_t ch)
 {
-    const TBRGlyphName* end = kGlyphNames + kGlyphNameCount;
-    const TBRGlyphName* it = std::lower_bound(kGlyphNames, end, ch,
-                                              [](const TBRGlyphName& g, char32_t c) { return g.unicode < c; });
-    return it != end && it->unicode == ch ? it->name : nullptr;
+    static const std::vector<const TBRGlyphName*> byValue = [] {
+        std::vector<const TBRGlyphName*> index;
+        for (int i = 0; i < kGlyphNameCount; ++i)
+            index.push_back(&kGlyphNames[i]);
+        std::sort(index.begin(), index.end(),
+                  [](const TBRGlyphName* a, const TBRGlyphName* b) { return a->unicode < b->unicode; });
+        return index;
+    }();
+    // Twelve names stand for two values each; readers take such a name for
+    // one of them (Omega for the ohm sign, space for the blank, ...). The
+    // other value goes by its number, so that a text extracts as written.
+    static constexpr char32_t kReadAsAnother[] = {0x00A0, 0x00AD, 0x021A, 0x021B, 0x02C9, 0x0394,
+                                                  0x03A9, 0x03BC, 0x2215, 0x2219, 0xF6C1, 0xF6C2};
+    if (std::find(std::begin(kReadAsAnother), std::end(kReadAsAnother), ch) != std::end(kReadAsAnother))
+        return nullptr;
+    const auto it = std::lower_bound(byValue.begin(), byValue.end(), ch,
+                                     [](const TBRGlyphName* g, char32_t c) { return g->unicode < c; });
+    return it != byValue.end() && (*it)->unicode == ch ? (*it)->name : nullptr;
 }
 
 // Character -> its code in the page, for the page's single-byte characters.
@@ -208,7 +223,11 @@ QByteArray PdfDifferences(int codePage, int firstChar, int lastChar)
 int PdfFontFlags(int familyClass, bool symbolEncoded)
 {
     switch ((familyClass >> 8) & 0xFF) {
-    case 0: return symbolEncoded ? 4 : 32; // no class given: most such fonts are text fonts
+    // Class 0 means "no classification", and most Latin text fonts give none:
+    // such a font is not marked symbolic (4), or viewers would skip its
+    // encoding and draw the wrong glyphs. Only a font that maps symbol codes
+    // alone is symbolic here; any other gets the sans-serif value.
+    case 0: return symbolEncoded ? 4 : 32;
     case 8: return 32;
     case 10: return 40;
     case 12: return 4;
@@ -237,6 +256,23 @@ TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandlin
     const int upem = std::max(file->UnitsPerEm(), 1);
 
     f.codePage = qv::CodePageOfCharset(spec.charset);
+    // The font's own first and last codes, as single-byte codes. A font may
+    // give a first code above one it draws (the blank): every code of the page
+    // that stands for a character of the font keeps its width, or a viewer
+    // would draw that character with no width at all.
+    {
+        const auto [first, last] = file->CharCodeRange();
+        f.firstChar = std::clamp(first, 0, 255);
+        f.lastChar = std::clamp(last, f.firstChar, 255);
+        const qv::CodePageTable& page = qv::CodePageChars(qv::CodePageAvailable(f.codePage) ? f.codePage : 1252);
+        for (int code = 1; code <= 255; ++code) {
+            const char32_t ch = file->SymbolEncoded() ? static_cast<char32_t>(code) : page[code];
+            if (ch != 0 && file->HasGlyph(ch)) {
+                f.firstChar = std::min(f.firstChar, code);
+                f.lastChar = std::max(f.lastChar, code);
+            }
+        }
+    }
     if (customEncodings && customEncodings->Contains(key)) {
         f.encoding = " <</Type/Encoding /Differences [ " + customEncodings->Lookup(key).toUtf8() + " ]>>";
     } else {

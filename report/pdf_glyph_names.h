@@ -1,14 +1,16 @@
 #pragma once
-// The glyph names PDF readers know for Unicode characters (the glyph list for
-// new fonts), generated once into pdf_glyph_names.cpp. Look names up through
-// PdfGlyphName (report/pdf_fonts.h), which also names what the list lacks.
+// The glyph list of the PDF export: 1051 records of a Unicode value and the
+// glyph name PDF readers know for it, sorted by name (first "A", last
+// "zeta"); twelve names stand for two values, every value has one name.
+// Generated once into pdf_glyph_names.cpp. Look names up by character
+// through PdfGlyphName (report/pdf_fonts.h), which also names what the list
+// lacks.
 #include <cstdint>
 
 struct TBRGlyphName {
-    uint16_t unicode;
+    uint32_t unicode;
     const char* name;
 };
 
-// Sorted by Unicode value, each value once.
 extern const TBRGlyphName kGlyphNames[];
 extern const int kGlyphNameCount;

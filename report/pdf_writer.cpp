@@ -3,6 +3,7 @@
 
 #include "platform/code_pages.h"
 #include "platform/round.h"
+#include "report/bidi_text.h"
 #include "report/canvas.h"
 #include "report/resource_strings.h"
 #include "report/graphic_printables.h"
@@ -402,8 +403,10 @@ TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& fon
     spec.name = font.Name.trimmed().isEmpty() ? defaultFontName_ : font.Name.trimmed();
     spec.bold = font.Style & fsBold;
     spec.italic = font.Style & fsItalic;
+    spec.charset = font.Charset;
     const QString key = spec.name + QLatin1Char('\t') + (spec.bold ? QLatin1Char('B') : QLatin1Char('-')) +
-                        (spec.italic ? QLatin1Char('I') : QLatin1Char('-'));
+                        (spec.italic ? QLatin1Char('I') : QLatin1Char('-')) + QLatin1Char('\t') +
+                        QString::number(spec.charset);
     if (UsedFont* f = fontIndex_.value(key))
         return *f;
     auto used = std::make_unique<UsedFont>();
@@ -423,7 +426,7 @@ int TBRPDFDocumentFilter::ResourceIndex(UsedFont& used, int encoding)
 }
 
 void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRColor, TAlignment alignment,
-                                   const QString& text)
+                                   const QString& text, bool rightToLeft)
 {
     if (text.isEmpty())
         return;
@@ -453,7 +456,8 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     Colour(t, font.Color, " rg");
     // One run per encoding of the font; each Tj goes on where the last ended.
     bool first = true;
-    for (const TBRPdfTextRun& run : used.font.Encode(text)) {
+    // The file places the characters from the left, in the order the page shows them.
+    for (const TBRPdfTextRun& run : used.font.Encode(BRVisualLine(text, rightToLeft))) {
         if (!first)
             t += ' ';
         FontName(t, ResourceIndex(used, run.encoding));

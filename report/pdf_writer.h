@@ -68,7 +68,7 @@ public:
     // and opens the next.
     void NewPage() override;
     void TextOut(double x, double y, const TBRFont& font, TBRColor background, TAlignment alignment,
-                 const QString& text) override;
+                 const QString& text, bool rightToLeft) override;
     // Shapes, rules and figures (also the backgrounds and frame lines the
     // report hands over) and the pictures of picture controls, placed as on
     // the page; other controls draw nothing.

@@ -210,6 +210,9 @@ TBRPrinter::TBRPrinter(TBRPrinterReport* report, QObject* parent) : QObject(pare
     if (report_) {
         settings_.UseStandardprinter = report_->ReportPrinterSettings().UseStandardprinter;
         settings_.MemoryLimit = report_->ReportPrinterSettings().MemoryLimit;
+        // Before binding: the first reading of the device goes through them too.
+        settings_.OnReadSettings = report_->ReportReadSettingsEvent();
+        settings_.OnApplySettings = report_->ReportApplySettingsEvent();
     }
     if (settings_.UseStandardprinter) {
         platform_ = &qv::GlobalPrinter();

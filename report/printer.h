@@ -155,6 +155,10 @@ public:
     virtual double ReportPageLength() const = 0;
     // Receives the print request (1026) and the preview-closing message (1028).
     virtual QObject* ReportWindow() = 0;
+    // Handlers the settings of the report's job printers call when they read
+    // the device and when they hand it the job's settings.
+    virtual TPrinterSettings::SettingsEvent ReportReadSettingsEvent() const { return {}; }
+    virtual TPrinterSettings::SettingsEvent ReportApplySettingsEvent() const { return {}; }
 };
 
 class TBRPrinter;

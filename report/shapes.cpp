@@ -171,6 +171,16 @@ void TBRCustomDBImage::Prepare()
 {
     TBRPrintable::Prepare();
     field_ = dataSet_ ? dataSet_->FindField(DataField) : nullptr;
+    fieldIndex_ = field_ ? field_->Index() : -1;
+}
+
+qv::FieldRead* TBRCustomDBImage::Field() const
+{
+    // A data set without persistent fields makes new field objects when it
+    // opens again (a query with parameters does so before its run).
+    if (field_ && dataSet_ && !dataSet_->HasPersistentFields())
+        return dataSet_->Active() ? dataSet_->FieldByIndex(fieldIndex_) : nullptr;
+    return field_;
 }
 
 void TBRCustomDBImage::Unprepare()
@@ -183,9 +193,10 @@ void TBRCustomDBImage::Unprepare()
 
 QImage TBRCustomDBImage::CurrentPicture() const
 {
-    if (!HasBlobField() || field_->IsNull())
+    qv::FieldRead* field = Field();
+    if (!field || !field->IsBlobKind() || field->IsNull())
         return QImage();
-    const QByteArray bytes = field_->AsBytes();
+    const QByteArray bytes = field->AsBytes();
     if (bytes.isEmpty())
         return QImage();
     // The same picture on every record (a logo) is decoded once and keeps its
@@ -193,7 +204,7 @@ QImage TBRCustomDBImage::CurrentPicture() const
     if (picture_.isNull() || bytes != pictureBytes_) {
         picture_ = QImage();
         pictureBytes_.clear();
-        picture_ = BRPictureFromBlob(bytes, field_->FieldName());
+        picture_ = BRPictureFromBlob(bytes, field->FieldName());
         pictureBytes_ = bytes;
     }
     return picture_;

@@ -108,8 +108,12 @@ public:
     // Cleared when the data set goes away.
     void SetDataSet(qv::DataSetRead* ds);
     // The field DataField names, from Prepare to Unprepare; else nullptr.
-    qv::FieldRead* Field() const { return field_; }
-    bool HasBlobField() const { return field_ && field_->IsBlobKind(); }
+    qv::FieldRead* Field() const;
+    bool HasBlobField() const
+    {
+        qv::FieldRead* f = Field();
+        return f && f->IsBlobKind();
+    }
 
     void Prepare() override;
     void Unprepare() override;
@@ -139,6 +143,7 @@ private:
 
     qv::DataSetRead* dataSet_ = nullptr;
     qv::FieldRead* field_ = nullptr;
+    int fieldIndex_ = -1;
     double printLeft_ = 0, printTop_ = 0;
     mutable QByteArray pictureBytes_;
     mutable QImage picture_;

@@ -93,7 +93,32 @@ QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const 
 
 // ---- TBRCustomLabel ----
 
+TAlignment BRMirroredAlignment(TAlignment a)
+{
+    switch (a) {
+    case TAlignment::taLeftJustify: return TAlignment::taRightJustify;
+    case TAlignment::taRightJustify: return TAlignment::taLeftJustify;
+    default: return a;
+    }
+}
+
 TBRCustomLabel::TBRCustomLabel(TBRComponent* owner) : TBRPrintable(owner) {}
+
+void TBRCustomLabel::Loaded()
+{
+    TBRPrintable::Loaded();
+    if (fontSize_ > 0) {
+        TBRFont f = Font();
+        f.SetSize(fontSize_);
+        SetFont(f);
+        FormatText();
+    }
+}
+
+TAlignment TBRCustomLabel::EffectiveAlignment() const
+{
+    return UseRightToLeftAlignment() ? BRMirroredAlignment(Alignment()) : Alignment();
+}
 
 void TBRCustomLabel::SetCaption(const QString& text)
 {
@@ -180,9 +205,10 @@ void TBRCustomLabel::FormatText()
     }
     resizing_ = true;
     int left = Left();
-    if (Alignment() == TAlignment::taRightJustify)
+    const TAlignment alignment = EffectiveAlignment();
+    if (alignment == TAlignment::taRightJustify)
         left = Left() + Width() - maxWidth;
-    else if (Alignment() == TAlignment::taCenter)
+    else if (alignment == TAlignment::taCenter)
         left = Left() + (Width() - maxWidth) / 2; // truncates toward zero
     SetBounds(left, Top(), maxWidth, Height());
     resizing_ = false;
@@ -236,10 +262,12 @@ void TBRCustomLabel::Print(int ofsX, int ofsY)
     }
     FormatText();
     const double width = Size().NativeValue(S::ixWidth);
+    const TAlignment alignment = EffectiveAlignment();
+    const bool rightToLeft = UseRightToLeftReading();
     // An automatic width keeps the right edge or the centre where they were.
-    if (AutoSize && Alignment() == TAlignment::taRightJustify)
+    if (AutoSize && alignment == TAlignment::taRightJustify)
         left -= width - orgWidth;
-    else if (AutoSize && Alignment() == TAlignment::taCenter)
+    else if (AutoSize && alignment == TAlignment::taCenter)
         left -= (width - orgWidth) / 2;
 
     if (filter && !Transparent() && Color() != clWhite) {
@@ -268,13 +296,16 @@ void TBRCustomLabel::Print(int ofsX, int ofsY)
     // line, centred text sits in the middle of the box.
     double x = left;
     uint16_t align = taLeft | taTop;
-    if (Alignment() == TAlignment::taRightJustify) {
+    if (alignment == TAlignment::taRightJustify) {
         align = taRight | taTop;
         x = frameLeft + width - (Frame().DrawRight ? fw : 0);
-    } else if (Alignment() == TAlignment::taCenter) {
+    } else if (alignment == TAlignment::taCenter) {
         align = taCenter | taTop;
         x = frameLeft + width / 2;
     }
+    // A text that reads right to left is written in that reading order.
+    if (rightToLeft)
+        align |= taRtlReading;
     if (canvas) {
         canvas->SetBkMode(bkTransparent, Color());
         canvas->SetTextAlign(align);
@@ -307,7 +338,7 @@ void TBRCustomLabel::Print(int ofsX, int ofsY)
         if (drawPages && !line.isEmpty())
             canvas->TextOut(printer->XPos(x), printer->YPos(y), line);
         if (filter)
-            filter->TextOut(x, y, Font(), Color(), Alignment(), line);
+            filter->TextOut(x, y, Font(), Color(), alignment, line, rightToLeft);
         y += lh;
         ++currentLine_;
     }
@@ -365,6 +396,27 @@ void TBRDBText::Prepare()
     isMemo_ = field_ && field_->IsBlobKind();
     if (isMemo_)
         SetPrintText(QString());
+}
+
+TAlignment TBRDBText::EffectiveAlignment() const
+{
+    if (!UseRightToLeftAlignment())
+        return Alignment();
+    using qv::FieldKind;
+    switch (field_ ? field_->Kind() : FieldKind::String) {
+    case FieldKind::Integer:
+    case FieldKind::SmallInt:
+    case FieldKind::Word:
+    case FieldKind::Float:
+    case FieldKind::Currency:
+    case FieldKind::AutoInc:
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        return Alignment();
+    default:
+        return BRMirroredAlignment(Alignment());
+    }
 }
 
 void TBRDBText::Unprepare()

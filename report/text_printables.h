@@ -52,6 +52,15 @@ public:
     const QStringList& OutputLines() const { return outputLines_; }
     int CurrentLine() const { return currentLine_; }
 
+    // The font size a read design stored beside the font, 0 when none was
+    // read; Loaded gives it to the font.
+    int FontSize() const { return fontSize_; }
+    void SetFontSize(int points) { fontSize_ = points; }
+    void Loaded() override;
+
+    // Alignment, mirrored when the control's bidi mode asks for it.
+    virtual TAlignment EffectiveAlignment() const;
+
     // True when the lines come from PrintText (false for a memo field).
     virtual bool IsCaptionText() const { return true; }
     // Makes OutputLines; with AutoSize the control's width follows them.
@@ -79,7 +88,11 @@ private:
     QStringList memoLines_;
     int currentLine_ = 0;
     bool resizing_ = false;
+    int fontSize_ = 0;
 };
+
+// taLeftJustify and taRightJustify change places; taCenter stays.
+TAlignment BRMirroredAlignment(TAlignment a);
 
 class TBRLabel : public TBRCustomLabel {
 public:
@@ -104,6 +117,8 @@ public:
     QString Mask;
 
     bool IsCaptionText() const override { return !isMemo_; }
+    // Numbers, dates and times keep their alignment in right-to-left mode.
+    TAlignment EffectiveAlignment() const override;
     bool StretchesWithData() const override { return true; }
     void Prepare() override;
     void Print(int ofsX, int ofsY) override;

@@ -233,6 +233,58 @@ TEST_F(DataSetTest, ChangingTheSqlClosesTheQuery)
     EXPECT_FALSE(q->Active());
 }
 
+TEST(QueryParams, NamesComeFromTheSqlOutsideQuotesAndComments)
+{
+    struct Case { const char* sql; QStringList names; };
+    const Case cases[] = {
+        {"select * from t where a = :A and b=:b_2 or c = :a", {"A", "b_2"}},
+        {"select ':X', \":Y\", [:Z] from t -- :W\nwhere x = :V", {"V"}},
+        {"select a::text, :1 from t", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParamNamesOf(QString::fromUtf8(c.sql)), c.names) << c.sql;
+}
+
+// Values reach the engine through its binding: a text full of quotes and
+// semicolons is one value, in a select and in an insert; a parameter left
+// unset is null; a parameter keeps its value when the SQL changes around it.
+TEST_F(DataSetTest, ParametersAreBoundNeverPasted)
+{
+    const QString hostile = QStringLiteral("x'); delete from sportler; --\";\"'");
+    auto insert = Query({"insert into sportler (Name, Gruppe) values (:NAME, :GRUPPE)"}, false);
+    ASSERT_EQ(insert->Params.Count(), 2);
+    insert->Params.ParamByName(QStringLiteral("name")).SetAsString(hostile);
+    insert->Params.ParamByName(QStringLiteral("GRUPPE")).SetAsFloat(7.5);
+    insert->ExecSQL();
+    EXPECT_EQ(insert->RowsAffected(), 1);
+    EXPECT_EQ(Rows({"select * from sportler"}), 4);
+
+    auto q = Query({"select * from sportler where Name = :WHO"}, false);
+    TParam& who = q->Params.ParamByName(QStringLiteral("WHO"));
+    EXPECT_EQ(who.DataType, FieldKind::Unknown);
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 0) << "an unset parameter is null";
+    q->Close();
+    who.SetAsString(hostile);
+    EXPECT_EQ(who.DataType, FieldKind::String);
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Name"))->AsString(), hostile);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Gruppe"))->AsFloat(), 7.5);
+
+    // The same name in new SQL keeps its value; a typed date goes as the table keeps it.
+    q->SQL.Clear();
+    q->SQL.Add(QStringLiteral("select * from sportler where Name = :WHO or Geb = :BORN"));
+    ASSERT_EQ(q->Params.Count(), 2);
+    EXPECT_EQ(q->Params[0].Value().toString(), hostile);
+    TParam& born = q->Params.ParamByName(QStringLiteral("BORN"));
+    born.DataType = FieldKind::Date;
+    born.SetAsDateTime(ToTDateTime(QDateTime(QDate(1990, 4, 1), QTime(0, 0))));
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_THROW(q->Params.ParamByName(QStringLiteral("NONE")), Exception);
+}
+
 TEST_F(DataSetTest, NextPastTheLastRowSetsEofAndKeepsTheRow)
 {
     auto q = Query({"select * from sportler"});

@@ -49,7 +49,11 @@ public:
     QString Driver() const override { return {}; }
     QString Port() const override { return {}; }
     qv::DeviceMode GetDeviceMode() const override { return dm_; }
-    void SetDeviceMode(const qv::DeviceMode&) override {}
+    void SetDeviceMode(const qv::DeviceMode& dm) override
+    {
+        if (deviceModes)
+            deviceModes->push_back(dm);
+    }
     int DeviceCaps(qv::DeviceCap cap) const override
     {
         switch (cap) {
@@ -97,6 +101,8 @@ public:
     QStringList log;
     // Gets the job's calls too; outlives the printer a report job frees.
     QStringList* sink = nullptr;
+    // Gets every device mode a job hands over.
+    std::vector<qv::DeviceMode>* deviceModes = nullptr;
     std::vector<QImage> pages;
     QSize pageSize{40, 40}; // of the page images
 

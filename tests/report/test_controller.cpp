@@ -1,5 +1,7 @@
 // The detail loop: what the report's controller asks the (recording) report
 // to print for a layout and its data, as one table; then the print order.
+#include "platform/convert.h"
+#include "platform/dataset.h"
 #include "platform/round.h"
 #include "tests/report/report_test_util.h"
 
@@ -242,6 +244,53 @@ TEST_F(PrintOrder, AddBandsToReportWithChildChains)
                                   "AfterEnd", "InnerEnd", "(ChildBand)", "OuterEnd", "SummaryBand1"}));
     // The page header is no controller's and stays out.
     EXPECT_FALSE(names.contains("PageHeaderBand1"));
+}
+
+class QueryParameterTest : public MetricTest {};
+
+// A query parameter named like a report variable takes the variable's value
+// when the value's kind fits the parameter's type, and keeps its value
+// otherwise; a parameter of no declared type takes the value as it is.
+// Only a query whose parameter names a variable is reopened.
+TEST_F(QueryParameterTest, QueryParametersTakeFittingVariableValues)
+{
+    QTemporaryDir tables;
+    const QString folder = tables.path() + "/";
+    qv::Database::ForFolder(folder).CreateTable({"people", {{"NAME", "VARCHAR(20)"}}, {}});
+    using qv::FieldKind;
+    const QDateTime april(QDate(1990, 4, 1), QTime(0, 0));
+    struct Case { FieldKind type; const char* expression; QVariant expected; };
+    const QVariant kept = QStringLiteral("as it was");
+    const Case cases[] = {
+        {FieldKind::String, "'abc'", QStringLiteral("abc")},   {FieldKind::String, "5", kept},
+        {FieldKind::Integer, "2 + 3", 5LL},                     {FieldKind::Integer, "'5'", kept},
+        {FieldKind::SmallInt, "7", 7LL},                        {FieldKind::Integer, "2.5", kept},
+        {FieldKind::Float, "2.5", 2.5},                         {FieldKind::Float, "5", kept},
+        {FieldKind::Boolean, "1 = 1", true},                    {FieldKind::Boolean, "1", kept},
+        {FieldKind::Date, "'01.04.1990'", qv::ToTDateTime(april)}, {FieldKind::Date, "'no date'", kept},
+        {FieldKind::DateTime, "'1.4.1990 12:30'", qv::ToTDateTime(april.addSecs(45000))},
+        {FieldKind::Unknown, "7", 7LL},                         {FieldKind::Unknown, "'text'", QStringLiteral("text")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Data data;
+        data.files.AddQuery("P=select NAME from people where NAME <> :V", folder);
+        brdemo::Layout layout = brtest::PlainLayout(
+            R"({"Components": [{"Class": "Band", "Name": "D", "BandType": "rbDetail"}]})", data);
+        layout.Report->Functions().DefineVariable("V", QString::fromUtf8(c.expression));
+        auto* query = dynamic_cast<qv::TQuery*>(data.files.Find("P"));
+        ASSERT_NE(query, nullptr);
+        qv::TParam& p = query->Params.ParamByName("V");
+        p.DataType = c.type;
+        // A value the variable would not give: whether it stays tells.
+        p.SetAsString("as it was");
+        p.DataType = c.type;
+        brtest::Trace(*layout.Report);
+        EXPECT_TRUE(layout.Report->Controller().QueryParameters());
+        EXPECT_EQ(p.Value(), c.expected);
+        EXPECT_TRUE(query->Active());
+    }
+    qv::Database::ForFolder(folder).DetachAll();
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 void Drive(TBRExportFilter& f, TBRCustomBand* band, TBRPrintable* control)
 {
     f.NewPage();
-    f.TextOut(12.5, 13.5, TBRFont(), clWhite, TAlignment::taRightJustify, QStringLiteral("Zeit 12,34"));
+    f.TextOut(12.5, 13.5, TBRFont(), clWhite, TAlignment::taRightJustify, QStringLiteral("Zeit 12,34"), false);
     f.GraphicItem(-0.5, 2.5, control);
     f.BandNotice(band, 100, 200.5, 0.5);
     f.EndPage();

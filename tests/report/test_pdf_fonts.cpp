@@ -2,6 +2,7 @@
 // TrueType figures in 1/1000 em from the installed Liberation and DejaVu
 // fonts, and the exact object texts.
 #include "report/pdf_fonts.h"
+#include "report/pdf_glyph_names.h"
 
 #include "report/error.h"
 #include "platform/code_pages.h"
@@ -17,7 +18,9 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -137,11 +140,36 @@ TEST(PdfFonts, GlyphNamesComeFromTheListOrTheCharacterValue)
     const Case cases[] = {
         {U' ', "space"}, {U'A', "A"}, {U'\u00E4', "adieresis"}, {U'\u00DF', "germandbls"},
         {U'\u20AC', "Euro"}, {U'\u201E', "quotedblbase"}, {U'\u0160', "Scaron"},
-        {U'\u007F', "uni007F"}, {U'\u00A0', "uni00A0"}, {U'\u0410', "uni0410"}, {U'\u05D0', "uni05D0"},
-        {U'\U0001F600', "u1F600"},
+        {U'\u0410', "afii10017"}, {U'\u05D0', "afii57664"}, {U'\u0627', "afii57415"}, {U'\uF761', "Asmall"},
+        // A name that stands for two values names the one readers take it
+        // for; the other goes by its number.
+        {U'\u2126', "Omega"}, {U'\u03A9', "uni03A9"}, {U'\u00A0', "uni00A0"}, {U'\u00B5', "mu"},
+        {U'\u03BC', "uni03BC"},
+        {U'\u007F', "uni007F"}, {U'\u05EF', "uni05EF"}, {U'\U0001F600', "u1F600"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PdfGlyphName(c.ch), QByteArray(c.name)) << static_cast<uint32_t>(c.ch);
+}
+
+TEST(PdfFonts, TheGlyphListIsSortedByNameWithOneNamePerValue)
+{
+    ASSERT_EQ(kGlyphNameCount, 1051);
+    EXPECT_STREQ(kGlyphNames[0].name, "A");
+    EXPECT_STREQ(kGlyphNames[kGlyphNameCount - 1].name, "zeta");
+    std::set<uint32_t> values;
+    std::map<std::string, int> uses;
+    for (int i = 0; i < kGlyphNameCount; ++i) {
+        if (i > 0) {
+            EXPECT_LE(std::strcmp(kGlyphNames[i - 1].name, kGlyphNames[i].name), 0) << kGlyphNames[i].name;
+        }
+        EXPECT_TRUE(values.insert(kGlyphNames[i].unicode).second) << kGlyphNames[i].name;
+        ++uses[kGlyphNames[i].name];
+    }
+    int twice = 0;
+    for (const auto& [name, n] : uses)
+        twice += n == 2;
+    EXPECT_EQ(twice, 12);
+    EXPECT_EQ(uses.size(), 1039u);
 }
 
 TEST(PdfFonts, DifferencesNameEveryCodeAtItsOwnPlace)
@@ -160,8 +188,11 @@ TEST(PdfFonts, DifferencesNameEveryCodeAtItsOwnPlace)
     EXPECT_TRUE(PdfDifferences(1252).startsWith(" <</Type/Encoding /Differences [ 32 /space /exclam "));
 
     const std::map<int, QByteArray> cyr = DifferencesMap(PdfDifferences(1251));
-    EXPECT_EQ(cyr.at(0xC0), QByteArray("uni0410"));
-    EXPECT_EQ(cyr.at(0xFF), QByteArray("uni044F"));
+    EXPECT_EQ(cyr.at(0xC0), QByteArray("afii10017"));
+    EXPECT_EQ(cyr.at(0xFF), QByteArray("afii10097"));
+    const std::map<int, QByteArray> hebrew = DifferencesMap(PdfDifferences(1255));
+    EXPECT_EQ(hebrew.at(0xE0), QByteArray("afii57664"));
+    EXPECT_EQ(hebrew.at(0xFA), QByteArray("afii57690"));
     // Shift-JIS: lead bytes stand for nothing by themselves.
     const std::map<int, QByteArray> sjis = DifferencesMap(PdfDifferences(932));
     EXPECT_EQ(sjis.count(0x88), 0u);

@@ -3,6 +3,9 @@
 // same page: dark pixels near each other, fills in the same colours.
 #include "report/pdf_writer.h"
 #include "report/preview.h"
+#include "report/bidi_text.h"
+#include "report/text_printables.h"
+#include "platform/font_files.h"
 
 #include "tests/common/testenv.h"
 #include "tests/report/pdf_test_util.h"
@@ -314,4 +317,83 @@ TEST(BRPdfRendering, EveryFrameLineAndBoxInTheStoreAndThePdf)
         }
         preview->AttachPrinter(nullptr);
     }
+}
+
+namespace {
+
+// A Hebrew and an Arabic line reading right to left, their alignment
+// mirrored to the right edge, and a Hebrew line in a left-to-right report.
+const QByteArray RightToLeft = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "BiDiMode": "bdRightToLeft",
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 60}},
+    {"Class": "Label", "Name": "Hebrew", "Parent": "Title", "Caption": "שלום עולם 2024 (תוצאות)",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 4, "Width": 180, "Height": 10},
+     "Font": {"Name": "DejaVu Sans", "Size": 16, "Charset": "HEBREW_CHARSET"}},
+    {"Class": "Label", "Name": "Arabic", "Parent": "Title", "Caption": "مرحبا بالعالم",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 20, "Width": 180, "Height": 10},
+     "Font": {"Name": "DejaVu Sans", "Size": 16, "Charset": "ARABIC_CHARSET"}},
+    {"Class": "Label", "Name": "Plain", "Parent": "Title", "Caption": "Zeit: זמן 12,5 s", "BiDiMode": "bdLeftToRight",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 36, "Width": 180, "Height": 10},
+     "Font": {"Name": "DejaVu Sans", "Size": 16}}
+  ]})j";
+
+// The dark pixels of the rows top..bottom, as one picture of that strip.
+QImage Strip(const QImage& page, int top, int bottom)
+{
+    return page.copy(0, top, page.width(), bottom - top);
+}
+
+} // namespace
+
+// The preview and the PDF drawn by pdftoppm show the same lines: the letters
+// in reading order, at the right edge. Reversed letters would not match: the
+// same Hebrew line written the wrong way round is told apart.
+TEST(BRPdfRendering, RightToLeftLinesReadTheSameInThePdfAsInThePreview)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    if (qv::FindFontFile(QStringLiteral("DejaVu Sans"), false, false).family != QLatin1String("DejaVu Sans"))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    brdemo::DataFiles data;
+    brdemo::Layout layout = brdemo::ParseLayout(RightToLeft, QStringLiteral("rtl"), data);
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    const QImage shown = PreviewPage(*preview, 1);
+    const double mm = 96 / 25.4;
+    const int hebrewTop = qRound((15 + 4) * mm), hebrewBottom = qRound((15 + 14) * mm);
+    for (TBRPdfFontHandling handling : {pfhEmbedTrueType, pfhNameTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+        const std::string what = "rtl-" + std::to_string(handling);
+        ExpectSamePages(*preview, filter.Buffer(), what);
+        const QImage drawn = brtest::RenderPdf(filter.Buffer(), 96, 1);
+        // The Hebrew line glyph by glyph, a pixel of reach at most.
+        const QImage a = Strip(shown, hebrewTop, hebrewBottom), b = Strip(drawn, hebrewTop, hebrewBottom);
+        EXPECT_GE(brtest::NearShare(a, b, 1), 0.97) << what;
+        EXPECT_GE(brtest::NearShare(b, a, 1), 0.97) << what;
+        // Right-aligned: the line ends near the right margin.
+        int right = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (qGray(a.pixel(x, y)) < 160)
+                    right = std::max(right, x);
+        EXPECT_NEAR(right, qRound((210 - 15) * mm), 6) << what;
+        // The code page of the Hebrew font names the letters.
+        EXPECT_TRUE(filter.Buffer().contains("/afii57664")) << what;
+    }
+
+    // The same letters written the wrong way round draw another line.
+    TBRPDFDocumentFilter wrong;
+    wrong.FontHandling = pfhEmbedTrueType;
+    auto* hebrew = dynamic_cast<TBRLabel*>(layout.Form->FindComponent(QStringLiteral("Hebrew")));
+    ASSERT_NE(hebrew, nullptr);
+    // Already in the page's order, the export turns it round once more.
+    hebrew->SetCaption(BRVisualLine(hebrew->Caption(), true));
+    ASSERT_TRUE(layout.Report->ExportToFilter(&wrong));
+    const QImage wrongDrawn = Strip(brtest::RenderPdf(wrong.Buffer(), 96, 1), hebrewTop, hebrewBottom);
+    EXPECT_LT(brtest::NearShare(wrongDrawn, Strip(shown, hebrewTop, hebrewBottom), 1), 0.9);
+    preview->AttachPrinter(nullptr);
 }

@@ -40,7 +40,7 @@ struct Doc {
     void Text(double x, double y, const QString& text, TAlignment a = TAlignment::taLeftJustify,
               const TBRFont& font = TBRFont())
     {
-        f.TextOut(x, y, font, clWhite, a, text);
+        f.TextOut(x, y, font, clWhite, a, text, false);
     }
     void Shape(TBRShapeType kind, QRect r, TBRPenSpec pen, TBRBrushSpec brush)
     {
@@ -313,7 +313,7 @@ TEST(BRPdfWriter, TextsAndPicturesSitWhereThePreviewPutsThem)
         f.VerticalShift = c.shift;
         f.Start(2100, 2970, TBRFont());
         f.NewPage();
-        f.TextOut(1000, 500, font, clWhite, c.align, QStringLiteral("Gate"));
+        f.TextOut(1000, 500, font, clWhite, c.align, QStringLiteral("Gate"), false);
         f.Finish();
         const QRect pdf = brtest::DarkBox(brtest::RenderPdf(brtest::CheckedBuffer(f, c.what)));
         const QRect preview = brtest::DarkBox(brtest::RenderPage([&](TBRCanvas& canvas) {
@@ -647,7 +647,7 @@ TEST(BRPdfWriter, AFontWithoutANameTakesTheReportFont)
         f.FontHandling = handling;
         f.Start(2100, 2970, Font("Times New Roman", 10));
         f.NewPage();
-        f.TextOut(100, 100, Font("", 10), clWhite, TAlignment::taLeftJustify, QStringLiteral("ohne"));
+        f.TextOut(100, 100, Font("", 10), clWhite, TAlignment::taLeftJustify, QStringLiteral("ohne"), false);
         f.Finish();
         const QByteArray pdf = brtest::CheckedBuffer(f, "no name");
         EXPECT_FALSE(pdf.contains("/BaseFont /\r\n"));

@@ -170,4 +170,67 @@ TEST_F(ReportJobs, PrintWithoutAPrinterDoesNothing)
     EXPECT_EQ(asked, 0);
 }
 
+// The report's printer-settings handlers reach the printers of its jobs: a
+// print hands the device the mode the apply handler left (or nothing when it
+// took the step over); a preview's pages take the paper the read handler
+// answered for a device-sized paper.
+TEST_F(ReportJobs, PrinterSettingsHandlersSeeAndChangeTheJobsSettings)
+{
+    Data data({{"people", People(3)}});
+    brdemo::Layout layout = brtest::PlainLayout(Results, data);
+    TBandRep& report = *layout.Report;
+    report.PrinterSettings.Copies = 2;
+    std::vector<qv::DeviceMode> handedOver;
+    ScopedFactory printers([&] {
+        auto p = std::make_unique<FakePrinter>();
+        p->deviceModes = &handedOver;
+        return p;
+    });
+
+    for (const bool takeOver : {false, true}) {
+        SCOPED_TRACE(takeOver);
+        handedOver.clear();
+        int seenCopies = 0, seenModeCopies = 0;
+        report.OnApplyPrinterSettings = [&](TPrinterSettings& s, bool& handled, qv::DeviceMode& dm) {
+            seenCopies = s.Copies;
+            seenModeCopies = dm.copies;
+            dm.copies = 5;
+            handled = takeOver;
+        };
+        EXPECT_TRUE(report.Print());
+        EXPECT_EQ(seenCopies, 2);
+        EXPECT_EQ(seenModeCopies, 2);
+        if (takeOver) {
+            EXPECT_TRUE(handedOver.empty());
+        } else {
+            ASSERT_EQ(handedOver.size(), 1u);
+            EXPECT_EQ(handedOver[0].copies, 5);
+        }
+    }
+    report.OnApplyPrinterSettings = nullptr;
+
+    report.Page().SetPaperSize(TBRPaperSize::Default);
+    std::vector<TPrinterSettings*> read;
+    QString device;
+    report.OnGetPrinterSettings = [&](TPrinterSettings& s, bool& handled, qv::DeviceMode&) {
+        read.push_back(&s);
+        device = s.Device;
+        s.PaperWidth = 1000; // 100 x 150 mm
+        s.PaperLength = 1500;
+        handled = true;
+    };
+    report.OnPreview = [](TBRPrinter*) {};
+    report.Preview();
+    report.WaitForJob();
+    TBRPrinter* job = report.BRPrinter();
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], &job->Settings());
+    EXPECT_EQ(device, "fake");
+    std::unique_ptr<TBRMetafile> page = job->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Width(), job->XSize(1000));
+    EXPECT_EQ(page->Height(), job->YSize(1500));
+}
+
 } // namespace

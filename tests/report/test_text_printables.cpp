@@ -4,6 +4,7 @@
 #include "tests/report/report_test_util.h"
 
 #include "platform/mem_dataset.h"
+#include "report/bidi_text.h"
 #include "report/text_printables.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,77 @@ TEST_F(TextPrintables, ExpressionsWithAggregatesAndErrors)
     // After the job the captions show the expressions again.
     EXPECT_EQ(nothing->Caption(), "(none)");
     EXPECT_EQ(brtest::Find<TBRExpr>(layout, "Wrong")->Caption(), "1 +");
+}
+
+} // namespace
+
+namespace {
+
+// Right-to-left lines in the order a page shows them, as one table.
+TEST(VisualLine, RunsReverseNumbersKeepTheirOrderBracketsMirror)
+{
+    struct Case { const char* what; QString text; bool rtl; QString visual; };
+    const Case cases[] = {
+        {"latin stays", "Zeit 12,5 s", false, "Zeit 12,5 s"},
+        {"latin in a right-to-left paragraph", "abc def", true, "abc def"},
+        {"hebrew reverses", "שלום עולם", true, "םלוע םולש"},
+        {"hebrew reverses in a left-to-right paragraph too", "שלום עולם", false, "םלוע םולש"},
+        {"a number keeps its digits", "מספר 123", true, "123 רפסמ"},
+        {"a decimal number stays whole", "זמן 12.50", true, "12.50 ןמז"},
+        {"a hebrew word among latin ones", "abc אבג def", false, "abc גבא def"},
+        {"latin among hebrew keeps its order", "אבג abc def דהו", true, "והד abc def גבא"},
+        {"the paragraph places the end mark", "שלום!", true, "!םולש"},
+        {"brackets mirror", "(שלום)", true, "(םולש)"},
+        {"trailing blanks stay at the end", "אב  ", false, "בא  "},
+        // Arabic letters take their joining forms: beh beh is initial, final.
+        {"arabic joins", "\u0628\u0628", true, "\uFE90\uFE91"},
+        {"lam alef is one letter", "\u0644\u0627", true, "\uFEFB"},
+        {"alef joins nothing after it", "\u0627\u0628", true, "\uFE8F\uFE8D"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BRVisualLine(c.text, c.rtl), c.visual) << c.what;
+}
+
+// The bidi mode comes from the parent unless the control has its own; right
+// to left mirrors the alignment only in bdRightToLeft, and a data text on a
+// number or a date keeps its alignment; every right-to-left text reads so.
+TEST_F(TextPrintables, RightToLeftMirrorsTheAlignmentAndReadsRightToLeft)
+{
+    Data data({{"people", "NAME:string,AGE:integer\nAnna,30\n"}});
+    brdemo::Layout layout = brtest::PlainLayout(R"({"BiDiMode": "bdRightToLeft", "Components": [
+        {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
+        {"Class": "Label", "Name": "Mirrored", "Parent": "D", "Caption": "A", "AutoSize": false,
+         "Size": {"Left": 10, "Width": 40}},
+        {"Class": "Label", "Name": "NoAlign", "Parent": "D", "Caption": "B", "AutoSize": false,
+         "BiDiMode": "bdRightToLeftNoAlign", "Size": {"Left": 60, "Width": 40}},
+        {"Class": "Label", "Name": "Own", "Parent": "D", "Caption": "C", "AutoSize": false,
+         "BiDiMode": "bdLeftToRight", "Size": {"Left": 110, "Width": 40}},
+        {"Class": "DBText", "Name": "Name", "Parent": "D", "DataSet": "people", "DataField": "NAME",
+         "AutoSize": false, "Alignment": "taRightJustify", "Size": {"Left": 10, "Top": 5, "Width": 40}},
+        {"Class": "DBText", "Name": "Age", "Parent": "D", "DataSet": "people", "DataField": "AGE",
+         "AutoSize": false, "Size": {"Left": 60, "Top": 5, "Width": 40}}]})", data);
+    EXPECT_TRUE(brtest::Find<TBRLabel>(layout, "Mirrored")->ParentBiDiMode());
+    EXPECT_FALSE(brtest::Find<TBRLabel>(layout, "Own")->ParentBiDiMode());
+    const QStringList texts = Only(brtest::Trace(*layout.Report), {"text"});
+    // Left margin 10 mm: right edges at 60, 110 and 160 mm.
+    EXPECT_EQ(texts, (QStringList{"text 600 100 right rtl A", "text 700 100 left rtl B", "text 1200 100 left C",
+                                  "text 200 150 left rtl Anna", "text 700 150 left rtl 30"}));
+}
+
+// The stored font size is given to the font once the control is read.
+TEST_F(TextPrintables, AStoredFontSizeIsGivenToTheFont)
+{
+    Data data;
+    brdemo::Layout layout = brtest::PlainLayout(R"({"Components": [
+        {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
+        {"Class": "Label", "Name": "Sized", "Parent": "D", "FontSize": 14, "Font": {"Name": "Arial", "Size": 10}},
+        {"Class": "Label", "Name": "Plain", "Parent": "D", "Font": {"Name": "Arial", "Size": 10}}]})", data);
+    auto* sized = brtest::Find<TBRLabel>(layout, "Sized");
+    EXPECT_EQ(sized->FontSize(), 14);
+    EXPECT_EQ(sized->Font().Size(), 14);
+    auto* plain = brtest::Find<TBRLabel>(layout, "Plain");
+    EXPECT_EQ(plain->FontSize(), 0);
+    EXPECT_EQ(plain->Font().Size(), 10);
 }
 
 } // namespace

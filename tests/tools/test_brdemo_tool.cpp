@@ -1,5 +1,6 @@
 // The brdemo command-line program: print order, the detail loop, and the
 // messages for layouts and files it cannot use.
+#include "platform/dataset.h"
 #include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 #include "tests/report/pdf_test_util.h"
@@ -166,6 +167,76 @@ TEST_F(BrdemoTool, ExpressionsNameTheFieldsOfTheFormsOtherDataSets)
     // Without the second file the name means nothing.
     r = Brdemo({"run", layout, "--csv", people, "--trace"});
     EXPECT_TRUE(r.out.contains("Unknown function : o.CITY")) << r.out.toStdString();
+}
+
+// The names a trace prints in the detail band D, in order.
+QStringList DetailTexts(const QByteArray& trace)
+{
+    QStringList names;
+    for (const QByteArray& line : trace.split('\n'))
+        if (line.startsWith("text ") && line.contains(" left "))
+            names << QString::fromUtf8(line.mid(line.indexOf(" left ") + 6));
+    return names;
+}
+
+// A query's ":NAME" parameters take the report's variables of those names:
+// another value prints other rows, in a traced job and in a preview made on
+// the worker; a text full of quotes and semicolons stays one value.
+TEST_F(BrdemoTool, QueryParametersTakeTheReportsVariables)
+{
+    const QString folder = dir.path() + "/tables/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString hostile = "O''Brien\"; delete from people; --";
+    {
+        qv::Database& db = qv::Database::ForFolder(folder);
+        db.CreateTable({"people",
+                        {{"ID", "INTEGER PRIMARY KEY AUTOINCREMENT"}, {"NAME", "VARCHAR(40)"}, {"AGE", "INTEGER"}},
+                        {}});
+        const std::pair<QString, int> rows[] = {{"Anna", 25}, {"Ben", 35}, {"Cleo", 45}, {hostile, 50}};
+        for (const auto& [name, age] : rows) {
+            qv::TQuery q(nullptr, "Insert");
+            q.DatabaseName = folder;
+            q.SQL.Add("insert into people (NAME, AGE) values (:NAME, :AGE)");
+            q.Params.ParamByName("NAME").SetAsString(name);
+            q.Params.ParamByName("AGE").SetAsInteger(age);
+            q.ExecSQL();
+        }
+        db.DetachAll();
+    }
+    const QString layout = Write("query.json", R"j({
+  "Functions": {"MINAGE": "0"},
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
+    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "P", "DataField": "NAME"}
+  ]})j");
+    const QString byAge = "P=select NAME from people where AGE >= :MINAGE order by AGE";
+    struct Case { QString query, define; QStringList names; };
+    const Case cases[] = {
+        {byAge, "MINAGE=0", {"Anna", "Ben", "Cleo", hostile}},
+        {byAge, "MINAGE=30", {"Ben", "Cleo", hostile}},
+        {byAge, "MINAGE=40 + 5", {"Cleo", hostile}},
+        {"P=select NAME from people where NAME = :WHO", "WHO='" + hostile + "'", {hostile}},
+        {"P=select NAME from people where NAME = :WHO", "WHO='Ben'", {"Ben"}},
+        // The table is whole after all of it.
+        {byAge, "MINAGE=0", {"Anna", "Ben", "Cleo", hostile}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.define.toStdString());
+        const ToolRun r = Brdemo({"run", layout, "--db", folder, "--query", c.query, "--define", c.define, "--trace"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(DetailTexts(r.out), c.names) << r.out.toStdString();
+    }
+
+    // On the preview's worker the query is reopened by the thread that owns it.
+    const QString brp = dir.path() + "/query.brp";
+    ToolRun r = Brdemo({"run", layout, "--db", folder, "--query", byAge, "--define", "MINAGE=40", "--store", brp});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QByteArray dump = qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/brtool/brtool"), {"dump", brp}).out;
+    EXPECT_TRUE(dump.contains("Cleo"));
+    EXPECT_FALSE(dump.contains("Ben"));
+
+    // A query needs its folder.
+    EXPECT_EQ(Brdemo({"run", layout, "--query", byAge, "--trace"}).code, 2);
 }
 
 TEST_F(BrdemoTool, RunTracesPrintsAndStores)

@@ -1,6 +1,7 @@
 #include "tools/brdemo/layout.h"
 
 #include "report/graphic_printables.h"
+#include "platform/dataset.h"
 #include "report/text_printables.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -25,6 +27,22 @@ void DataFiles::Add(const QString& spec)
     qv::LoadTypedCsv(file, *ds);
     ds->Open();
     Take(std::move(ds), spec);
+}
+
+void DataFiles::AddQuery(const QString& spec, const QString& folder)
+{
+    // A name is a plain word before "="; an SQL text may hold "=" itself.
+    static const QRegularExpression named(QStringLiteral("^\\s*(\\w+)\\s*=(?!=)"));
+    const QRegularExpressionMatch m = named.match(spec);
+    const bool hasName = m.hasMatch();
+    const QString name = hasName ? m.captured(1) : QStringLiteral("Query%1").arg(sets_.size() + 1);
+    const QString sql = hasName ? spec.mid(m.capturedEnd()) : spec;
+    auto query = std::make_unique<qv::TQuery>(nullptr, name);
+    query->DatabaseName = folder;
+    query->RequestLive = false;
+    query->SQL.SetText(sql);
+    query->Open();
+    Take(std::move(query), spec);
 }
 
 void DataFiles::Take(std::unique_ptr<qv::DataSetRead> ds, const QString& spec)
@@ -74,6 +92,15 @@ const EnumNames<TBRShapeType> ShapeNames = NamesOf(brsRoundRect, &BRShapeTypeNam
 const EnumNames<TFitMode> FitModeNames = {
     {"fmProportional", fmProportional}, {"fmKeepWidth", fmKeepWidth}, {"fmKeepHeight", fmKeepHeight},
     {"fmInsideProp", fmInsideProp}};
+const EnumNames<int> CharsetNames = {
+    {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"SYMBOL_CHARSET", 2}, {"SHIFTJIS_CHARSET", 128},
+    {"GB2312_CHARSET", 134}, {"CHINESEBIG5_CHARSET", 136}, {"GREEK_CHARSET", 161}, {"TURKISH_CHARSET", 162},
+    {"VIETNAMESE_CHARSET", 163}, {"HEBREW_CHARSET", 177}, {"ARABIC_CHARSET", 178}, {"BALTIC_CHARSET", 186},
+    {"RUSSIAN_CHARSET", 204}, {"THAI_CHARSET", 222}, {"EASTEUROPE_CHARSET", 238}, {"OEM_CHARSET", 255}};
+const EnumNames<TBiDiMode> BiDiModeNames = {
+    {"bdLeftToRight", TBiDiMode::bdLeftToRight}, {"bdRightToLeft", TBiDiMode::bdRightToLeft},
+    {"bdRightToLeftNoAlign", TBiDiMode::bdRightToLeftNoAlign},
+    {"bdRightToLeftReadingOnly", TBiDiMode::bdRightToLeftReadingOnly}};
 const EnumNames<uint8_t> FontStyleNames = {
     {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
 const EnumNames<TBRColor> ColorNames = {
@@ -279,6 +306,9 @@ const Fields<TBRFont> FontFields = {
     {"Size", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.SetSize(r.Integer(v)); }},
     {"Height", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.SetHeight(r.Integer(v)); }},
     {"Color", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.Color = r.Color(v); }},
+    {"Charset", [](Reader& r, TBRFont& f, const QJsonValue& v) {
+         f.Charset = v.isDouble() ? r.Integer(v) : static_cast<int>(r.Enum(v, CharsetNames));
+     }},
     {"Style", [](Reader& r, TBRFont& f, const QJsonValue& v) {
          f.Style = 0;
          const QJsonArray a = r.Array(v);
@@ -308,6 +338,8 @@ const Fields<TBRControl> ControlFields = {
          c.SetFont(f);
      }},
     {"ParentFont", [](Reader& r, TBRControl& c, const QJsonValue& v) { c.SetParentFont(r.Bool(v)); }},
+    {"BiDiMode", [](Reader& r, TBRControl& c, const QJsonValue& v) { c.SetBiDiMode(r.Enum(v, BiDiModeNames)); }},
+    {"ParentBiDiMode", [](Reader& r, TBRControl& c, const QJsonValue& v) { c.SetParentBiDiMode(r.Bool(v)); }},
 };
 
 // ---- classes ----
@@ -465,6 +497,8 @@ const Properties TextProperties = {
     P<TBRCustomLabel>("AutoSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoSize = r.Bool(v); }),
     P<TBRCustomLabel>("AutoStretch", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoStretch = r.Bool(v); }),
     P<TBRCustomLabel>("WordWrap", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.WordWrap = r.Bool(v); }),
+    // Given to the font once the component is read, whatever "Font" says.
+    P<TBRCustomLabel>("FontSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.SetFontSize(r.Integer(v)); }),
 };
 
 const Properties LabelProperties = {
@@ -635,6 +669,8 @@ public:
             Reader::Path path(reader_, s.place);
             s.property->apply(reader_, *s.target, s.value);
         }
+        for (TBRComponent* c : layout.Form->OwnedComponents())
+            c->Loaded();
         return layout;
     }
 

@@ -29,13 +29,17 @@ public:
     using qv::Exception::Exception;
 };
 
-// The data sets of the --csv options, open, by name; the first is the
+// The data sets of the --csv and --query options, open, by name; the first is the
 // report's unless the layout names another. Every one is on the report's
 // form, so expressions can name its fields as NAME.FIELD.
 class DataFiles {
 public:
     // "[NAME=]FILE": NAME defaults to the file's base name.
     void Add(const QString& spec);
+    // "[NAME=]SQL": a query on the tables of `folder`, opened; NAME defaults
+    // to "Query" and its number. Its ":NAME" parameters take the values of
+    // the report's variables of the same names when the report runs.
+    void AddQuery(const QString& spec, const QString& folder);
     qv::DataSetRead* Find(const QString& name) const;
     qv::DataSetRead* First() const { return sets_.empty() ? nullptr : sets_.front().get(); }
     const std::vector<std::unique_ptr<qv::DataSetRead>>& All() const { return sets_; }

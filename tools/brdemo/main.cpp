@@ -23,8 +23,12 @@
 //                                previewed on the worker into a preview control
 //                                of WxH pixels (800x600), shot offscreen;
 //                                "zoom N", "image WxH", "page N"
-// The first --csv file is the report's data set unless the layout names one
-// (typed CSV, see qv::LoadTypedCsv). Exit code 0, 1 for a cancelled job, or 2
+// Data sets: --csv [NAME=]FILE (typed CSV, see qv::LoadTypedCsv) and
+// --db DIR --query [NAME=]SQL (a query on the tables of DIR; its ":NAME"
+// parameters take the values of the report's variables of those names);
+// the first is the report's data set unless the layout names one.
+// --define NAME=EXPR adds a variable to the report's Functions (or gives one
+// a new expression). Exit code 0, 1 for a cancelled job, or 2
 // with a message naming the place of the fault; a failed job writes no file.
 // --help prints the usage.
 #include "platform/dialogs.h"
@@ -52,7 +56,7 @@ std::atomic<bool> Failed{false};
 
 int Usage(bool asked = false)
 {
-    return qvtool::PrintUsage("usage:\n"
+    return qvtool::PrintUsage("usage (DATA: --csv [NAME=]FILE, --db DIR --query [NAME=]SQL, --define NAME=EXPR):\n"
                "  brdemo order LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo loop LAYOUT [--csv [NAME=]FILE]...\n"
                "  brdemo run LAYOUT [--csv [NAME=]FILE]... --trace [--trace-as-pdf]\n"
@@ -373,14 +377,34 @@ int main(int argc, char** argv)
     try {
         brdemo::DataFiles data;
         RunOptions run;
+        QString dbFolder;
+        QStringList queries, defines;
         for (int i = 3; i < args.size(); ++i) {
             const QString& a = args[i];
             const bool hasValue = i + 1 < args.size();
             if (a == QLatin1String("--csv") && hasValue && qvtool::IsPathWord(args[i + 1]))
                 data.Add(args[++i]);
+            else if (a == QLatin1String("--db") && hasValue)
+                dbFolder = args[++i];
+            else if (a == QLatin1String("--query") && hasValue)
+                queries << args[++i];
+            else if (a == QLatin1String("--define") && hasValue && args[i + 1].indexOf(QLatin1Char('=')) > 0)
+                defines << args[++i];
             else if (command != QLatin1String("run") || !ParseRunOption(args, i, run))
                 return Usage();
         }
+        if (!queries.isEmpty() && dbFolder.isEmpty())
+            return Usage();
+        for (const QString& q : queries)
+            data.AddQuery(q, dbFolder);
+        // Variables of the command line over those of the layout.
+        auto define = [&defines](TBandRep& report) {
+            for (const QString& d : defines) {
+                const qsizetype eq = d.indexOf(QLatin1Char('='));
+                report.Functions().RemoveVariable(d.left(eq));
+                report.Functions().DefineVariable(d.left(eq), d.mid(eq + 1));
+            }
+        };
         // --png alone stores the pages without saving them.
         if (run.mode == RunOptions::None && !run.pngDir.isEmpty())
             run.mode = RunOptions::Store;
@@ -388,6 +412,7 @@ int main(int argc, char** argv)
             return Usage();
         if (command == QLatin1String("order")) {
             brdemo::Layout layout = brdemo::ReadLayout(args[2], data);
+            define(*layout.Report);
             QStringList names;
             for (TBRCustomBand* b : layout.Report->BandsInPrintOrder())
                 names << TBRRecordingReport::BandLabel(b);
@@ -397,13 +422,16 @@ int main(int argc, char** argv)
             brdemo::Layout layout = brdemo::ReadLayout(args[2], data, [&report](TBRComponent* owner) {
                 return report = new TBRRecordingReport(owner);
             });
+            define(*report);
             report->RunLoop();
             PrintLines(report->Lines());
         } else {
             brdemo::Layout layout = brdemo::ReadLayout(args[2], data);
+            define(*layout.Report);
             int code = 0;
             if (!run.append.isEmpty()) {
                 brdemo::Layout second = brdemo::ReadLayout(run.append, data);
+                define(*second.Report);
                 code = StoreAppended({layout.Report, second.Report}, run);
             } else {
                 code = Run(*layout.Report, run);
