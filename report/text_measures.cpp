@@ -101,19 +101,27 @@ Font& Get(int dpi, const TBRFontSpec& spec)
     return *(last = fonts.back().get());
 }
 
+// A text's width from the font's table, measured and kept on a miss; a full
+// table starts again rather than growing without bound.
+template <typename T, typename Measure>
+T Cached(QHash<QString, T>& table, const QString& text, Measure measure)
+{
+    if (auto it = table.constFind(text); it != table.cend())
+        return *it;
+    if (table.size() >= Limit)
+        table.clear();
+    const T w = measure();
+    table.insert(text, w);
+    return w;
+}
+
 } // namespace
 
 int Width(int dpi, const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
     Font& f = Get(dpi, spec);
-    if (auto it = f.widths.constFind(text); it != f.widths.cend())
-        return *it;
-    if (f.widths.size() >= Limit)
-        f.widths.clear();
-    const int w = f.metrics->horizontalAdvance(text);
-    f.widths.insert(text, w);
-    return w;
+    return Cached(f.widths, text, [&] { return f.metrics->horizontalAdvance(text); });
 }
 
 int Height(int dpi, const TBRFontSpec& spec)
@@ -126,13 +134,7 @@ double DesignWidth(const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
     Font& f = Get(0, spec);
-    if (auto it = f.designWidths.constFind(text); it != f.designWidths.cend())
-        return *it;
-    if (f.designWidths.size() >= Limit)
-        f.designWidths.clear();
-    const double w = f.design->horizontalAdvance(text);
-    f.designWidths.insert(text, w);
-    return w;
+    return Cached(f.designWidths, text, [&] { return f.design->horizontalAdvance(text); });
 }
 
 } // namespace brmeasure

@@ -63,6 +63,22 @@ public:
     int BackgroundClientCount() override { return 0; }
 };
 
+// A shown 80 x 60 form with a counting client and a back tiling the list.
+struct TiledForm {
+    explicit TiledForm(TStyImageList* list)
+    {
+        form.resize(80, 60);
+        client = new Client(&form);
+        back = new TStyBack(&form);
+        back->SetImageList(list);
+        back->Loaded();
+        form.show();
+    }
+    QWidget form;
+    Client* client = nullptr;
+    TStyBack* back = nullptr;
+};
+
 TEST_F(FormStylingTest, BackTilesThePictureOverTheClientArea)
 {
     auto list = TileList();
@@ -134,13 +150,10 @@ TEST_F(FormStylingTest, OwnerDrawFill)
 TEST_F(FormStylingTest, SizeAndPaletteChangesReachTheChildren)
 {
     auto list = TileList();
-    QWidget form;
-    form.resize(80, 60);
-    auto* client = new Client(&form);
-    auto* back = new TStyBack(&form);
-    back->SetImageList(list.get());
-    back->Loaded();
-    form.show();
+    TiledForm tiled(list.get());
+    QWidget& form = tiled.form;
+    Client* client = tiled.client;
+    TStyBack* back = tiled.back;
     EXPECT_EQ(back->BackgroundClientCount(), 1);
     const int before = client->changes;
     form.resize(120, 70);
@@ -184,13 +197,9 @@ TEST_F(FormStylingTest, ScrollingEitherWayReachesTheChildren)
     EXPECT_EQ(mdiClient->changes, off);
 
     // An ordinary form told that it scrolled.
-    QWidget form;
-    form.resize(80, 60);
-    auto* client = new Client(&form);
-    auto* back = new TStyBack(&form);
-    back->SetImageList(list.get());
-    back->Loaded();
-    form.show();
+    TiledForm tiled(list.get());
+    QWidget& form = tiled.form;
+    Client* client = tiled.client;
     const int before = client->changes;
     QScrollEvent scrolled(QPointF(0, 10), QPointF(0, 0), QScrollEvent::ScrollUpdated);
     QApplication::sendEvent(&form, &scrolled);

@@ -63,7 +63,8 @@ QImage ButtonStatesPage()
             Note(c, 10, 80 + style * cellH, StyButtonStyleName(static_cast<TStyUserButtonStyle>(style)));
     }
     const QImage glyph = SampleGlyph();
-    auto make = [&](int style, int content, bool themedFace) {
+    // state: 0 up, 1 hover, 2 down, 3 disabled, 4 default, as the columns are headed.
+    auto make = [&](int style, int content, bool themedFace, int state) {
         auto b = std::make_unique<TStyCustomButton>();
         b->resize(cellW - 6, cellH - 6);
         b->SetButtonStyle(static_cast<TStyUserButtonStyle>(style));
@@ -73,31 +74,24 @@ QImage ButtonStatesPage()
         if (content != 0)
             b->SetGlyph(glyph);
         b->SetUseCaption(content != 1);
+        switch (state) {
+        case 1: Hover(*b); break;
+        case 2: b->setDown(true); break;
+        case 3: b->setEnabled(false); break;
+        case 4: b->setDefault(true); break;
+        default: break;
+        }
         return b;
     };
     for (int style = ubsWin31; style <= ubsWin40Ext; ++style) {
         const int y = 74 + style * cellH;
         for (int state = 0; state < 5; ++state)
             for (int content = 0; content < 3; ++content) {
-                auto b = make(style, content, false);
-                switch (state) {
-                case 1: Hover(*b); break;
-                case 2: b->setDown(true); break;
-                case 3: b->setEnabled(false); break;
-                case 4: b->setDefault(true); break;
-                default: break;
-                }
+                auto b = make(style, content, false, state);
                 Place(img, *b, left + (state * 3 + content) * cellW, y);
             }
         for (int state = 0; state < 5; ++state) {
-            auto b = make(style, 2, true);
-            switch (state) {
-            case 1: Hover(*b); break;
-            case 2: b->setDown(true); break;
-            case 3: b->setEnabled(false); break;
-            case 4: b->setDefault(true); break;
-            default: break;
-            }
+            auto b = make(style, 2, true, state);
             Place(img, *b, themedLeft + state * cellW, y);
         }
     }
