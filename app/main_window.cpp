@@ -49,9 +49,6 @@
 
 #include <algorithm>
 
-QString DataFolder;
-QString ProfileFolder;
-
 namespace {
 
 const QColor kLightRed(0xFF, 0xCC, 0xCC);    // 0xCCCCFF in the platform's BGR order
@@ -311,13 +308,12 @@ void TMainWindow::CentreOnScreen()
 
 void TMainWindow::FormCreate()
 {
-    DataFolder = qv::DataFolder();
-    ProfileFolder = qv::ProfileFolder();
+    Folders = {qv::DataFolder(), qv::ProfileFolder()};
     qv::SetDecimalSeparator(QChar('.'));
     Session.Link.PortStatus = 1;
     Session.Link.ErrorReport = false;
     InitScreen();
-    CsvFileChooser = CsvSaveDialog(this, ProfileFolder);
+    CsvFileChooser = CsvSaveDialog(this, Folders.Profile);
     setLightBarrier(false);
 }
 
@@ -342,7 +338,7 @@ void TMainWindow::FormShow()
     if (!DataModule)
         return;
     DataModule->SetHost(this);
-    DataModule->SetDataFolder(DataFolder);
+    DataModule->SetDataFolder(Folders.Data);
     // before the tables are created: a half-done conversion is put back first
     std::exception_ptr reorganisation;
     try {
@@ -435,17 +431,17 @@ QString TMainWindow::TableRole(const QString& table)
     return QStringLiteral("der Gruppen");
 }
 
-QString TMainWindow::TableFileHelp(bool several)
+QString TMainWindow::TableFileHelp(bool several) const
 {
     return QStringLiteral("Bitte beenden Sie das Programm und stellen Sie %1 aus dem Ordner \"Backup\" im Datenordner "
                           "wieder her, oder verschieben Sie sie aus dem Datenordner (beim nächsten Start wird dann %2 "
                           "angelegt).\n\nDatenordner: %3")
         .arg(several ? QStringLiteral("die Dateien") : QStringLiteral("die Datei"),
              several ? QStringLiteral("für jede eine leere Tabelle") : QStringLiteral("eine leere Tabelle"),
-             QDir::toNativeSeparators(DataFolder));
+             QDir::toNativeSeparators(Folders.Data));
 }
 
-QString TMainWindow::TableFaultText(const std::vector<TDataModule::TTableFault>& faults)
+QString TMainWindow::TableFaultText(const std::vector<TDataModule::TTableFault>& faults) const
 {
     QStringList what, engine;
     for (const TDataModule::TTableFault& f : faults) {
@@ -593,7 +589,7 @@ void TMainWindow::SetGridColumns()
     }
 }
 
-void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, DataFolder, ReorganisationProgress); }
+void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, Folders.Data, ReorganisationProgress); }
 
 void TMainWindow::ExportAthlete() { ExportAthleteCsv(*DataModule, CsvFileChooser); }
 

@@ -38,8 +38,12 @@ extern uint8_t PollFlip;
 extern bool LampReady;
 extern std::vector<TEventRecord> RunCopy;
 extern std::array<uint8_t, 5> RunDistances;
-extern QString DataFolder;     // ends with "/"
-extern QString ProfileFolder;  // ends with "/"
+
+// Where the program keeps its files, taken once at start; each ends with "/".
+struct TFolders {
+    QString Data;     // the tables, their backups and the settings files
+    QString Profile;  // the user's own files: the default place of exports
+};
 
 // The gate time of gate 2..6.
 double& GateTimeOf(int gate);
@@ -71,6 +75,7 @@ public:
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;
+    TFolders Folders;
     // Opens the adapter when it is not open yet; a failure shows its message.
     bool OpenLink();
     // Opens the link when needed and shakes hands; a failure shows its message.
@@ -248,10 +253,10 @@ private:
     // "der Sportler", "der Messungen" or "der Gruppen".
     static QString TableRole(const QString& table);
     // What to do about damaged or unreadable table files, and where they are.
-    static QString TableFileHelp(bool several);
+    QString TableFileHelp(bool several) const;
     // The start-up message for tables that could not be opened: which file,
     // what is missing meanwhile, what to do, then the engine's own texts.
-    static QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults);
+    QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults) const;
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
     // Deletes every stored run of the selected athlete.

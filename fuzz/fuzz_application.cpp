@@ -1,7 +1,6 @@
 // The application object and data folder of the fuzz targets.
 #include "fuzz/fuzz_application.h"
 
-#include "app/main_window.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 
@@ -48,7 +47,6 @@ struct Setup {
         qInstallMessageHandler(QuietMessages);
         app = new qv::Application(argc, argv);
         folder = dir.path() + QLatin1Char('/');
-        DataFolder = folder;
         qv::SetMessageHook([](const qv::MessageRequest& r) {
             for (int b : {qv::mbOK, qv::mbYes, qv::mbNo, qv::mbCancel})
                 if (r.buttons & b)
