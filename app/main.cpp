@@ -24,11 +24,11 @@ int main(int argc, char** argv)
     SettingsDialog = new TSettingsDialog(MainWindow);
     EventList = new TEventList();
     DataModule = new TDataModule();
-    AdjustmentWindow = new TAdjustmentWindow(MainWindow);
+    AdjustmentWindow = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
     auto* athleteEditor = new TAthleteEditor(DataModule, MainWindow->GroupFilter, MainWindow);
     SmallStopwatch = new TSmallStopwatch();
     auto* about = new TAboutForm();
-    FirmwareWindow = new TFirmwareWindow(MainWindow);
+    FirmwareWindow = new TFirmwareWindow(MainWindow->Session, MainWindow);
     auto* reorganisation = new TReorganisationProgress(MainWindow);
     auto* print = new TPrintWindow(*DataModule, MainWindow);
     auto* report = new TResultsReport(*DataModule, print);
