@@ -22,10 +22,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-QString GroupCondition;
-QString GroupLine;
-QString SortClause;
-
 namespace {
 
 const QString kNoPrinter = QStringLiteral("Es ist kein Drucker eingerichtet. Der Bericht lässt sich mit "
@@ -177,7 +173,7 @@ QStringList TPrintWindow::CurrentAthleteSql() const
             QStringLiteral("where s.ID = ") + QString::number(id) + QStringLiteral(" and u.REF_ID = s.ID"), SortClause};
 }
 
-QStringList TPrintWindow::GroupSql()
+QStringList TPrintWindow::GroupSql() const
 {
     return {QStringLiteral("select * from sportler s,units u "),
             QStringLiteral("where ") + GroupCondition + QStringLiteral(" s.ID = u.REF_ID"), SortClause};

@@ -16,11 +16,6 @@ class TBRPreview;
 class TDataModule;
 class TResultsReport;
 
-// Kept while the program runs, between showings of the window.
-extern QString GroupCondition; // empty, or "s.Gruppe = " + the group's key + " and"
-extern QString GroupLine;      // "Gruppe: " + the group's name, set with GroupCondition; else empty
-extern QString SortClause;     // empty, or "order by flZeit" + k (k = 1..5)
-
 // Asks for the PDF file to write; an empty name means the user cancelled.
 using TPdfFileChooser = std::function<QString()>;
 
@@ -64,7 +59,12 @@ public:
 
     // The SQL lines of the current athlete's runs, and of the group's.
     QStringList CurrentAthleteSql() const;
-    static QStringList GroupSql();
+    QStringList GroupSql() const;
+
+    // What was chosen, kept between showings of the window.
+    QString GroupCondition; // empty, or "s.Gruppe = " + the group's key + " and"
+    QString GroupLine;      // "Gruppe: " + the group's name, set with GroupCondition; else empty
+    QString SortClause;     // empty, or "order by flZeit" + k (k = 1..5)
 
     // Handlers.
     // The group list anew, then the current athlete's runs, zoomed to fit.

@@ -95,9 +95,6 @@ protected:
         DataModule->Athletes->First();
         window = new TPrintWindow(*DataModule);
         report = new TResultsReport(*DataModule, window);
-        GroupCondition.clear();
-        GroupLine.clear();
-        SortClause.clear();
     }
     void TearDown() override
     {
