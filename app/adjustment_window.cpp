@@ -32,7 +32,7 @@ bool SocketInUse(int k)
 }
 } // namespace
 
-TAdjustmentWindow::TAdjustmentWindow(QWidget* parent) : QDialog(parent)
+TAdjustmentWindow::TAdjustmentWindow(TDeviceLink& link, QWidget* parent) : QDialog(parent), link_(link)
 {
     setWindowTitle(QStringLiteral("Justierung"));
     setObjectName(QStringLiteral("AdjustmentWindow"));
@@ -66,15 +66,15 @@ TAdjustmentWindow::~TAdjustmentWindow()
 
 bool TAdjustmentWindow::SwitchAdjustmentMode(uint8_t mode)
 {
-    AdapterOutBuffer[0] = 0x4B;
-    AdapterOutBuffer[1] = mode;
-    WriteAdapter(2);
+    link_.OutBuffer[0] = 0x4B;
+    link_.OutBuffer[1] = mode;
+    link_.Write(2);
     // A silent device must not hold the program: the answer gets a deadline.
-    linkFailed_ = WaitAdapterRx(1, ReplyTimeoutMs) != AdapterWait::Ready;
+    linkFailed_ = link_.WaitRx(1, ReplyTimeoutMs) != AdapterWait::Ready;
     if (linkFailed_)
         return false;
-    ReadAdapter(1);
-    const bool accepted = AdapterInBuffer[0] == 0xFD;
+    link_.Read(1);
+    const bool accepted = link_.InBuffer[0] == 0xFD;
     StatusTimer->start();  // a refusal changes nothing visible: the poll runs anyway
     return accepted;
 }
@@ -129,13 +129,13 @@ void TAdjustmentWindow::ShowStatus(uint8_t status)
 
 bool TAdjustmentWindow::Poll()
 {
-    if (GetAdapterQueueStatus() != FT_OK)
+    if (link_.QueryQueue() != FT_OK)
         return false;
     // The last byte decides what stays on screen.
-    for (uint32_t left = AdapterRxCount; left > 0; --left) {
-        if (ReadAdapter(1) != 1)
+    for (uint32_t left = link_.RxCount; left > 0; --left) {
+        if (link_.Read(1) != 1)
             break;
-        ShowStatus(AdapterInBuffer[0]);
+        ShowStatus(link_.InBuffer[0]);
     }
     return true;
 }
@@ -189,10 +189,10 @@ void TAdjustmentWindow::FormClose()
             // starts clean. A refusing device goes on sending: a deadline.
             QElapsedTimer clock;
             clock.start();
-            while (clock.elapsed() < 100 && WaitAdapterRx(1, 100) == AdapterWait::Ready
-                   && ReadAdapter(1) == 1 && AdapterInBuffer[0] != 0xFD) {
+            while (clock.elapsed() < 100 && link_.WaitRx(1, 100) == AdapterWait::Ready
+                   && link_.Read(1) == 1 && link_.InBuffer[0] != 0xFD) {
             }
-            PurgeAdapterRx();
+            link_.PurgeRx();
         }
     }
     StatusTimer->stop();
@@ -229,7 +229,7 @@ void ShowAdjustmentWindow(TMainWindow& mainForm)
     std::unique_ptr<TAdjustmentWindow> own;
     TAdjustmentWindow* form = AdjustmentWindow;
     if (!form) {
-        own = std::make_unique<TAdjustmentWindow>(&mainForm);
+        own = std::make_unique<TAdjustmentWindow>(mainForm.Session.Link, &mainForm);
         form = own.get();
     }
     form->exec();

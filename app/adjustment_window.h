@@ -11,13 +11,15 @@
 class QFrame;
 class QLabel;
 class QTimer;
+class TDeviceLink;
 class TMainWindow;
 
 // The dialog "Justierung".
 class TAdjustmentWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TAdjustmentWindow(QWidget* parent = nullptr);
+    // Talks over `link`, the device session's, which must be open.
+    explicit TAdjustmentWindow(TDeviceLink& link, QWidget* parent = nullptr);
     ~TAdjustmentWindow() override;
 
     // Sends "K" with the mode byte; true iff the device answers 0xFD.
@@ -52,6 +54,7 @@ private:
     void ShowCommunicationError();
     void CommunicationError();  // message, then the window closes
 
+    TDeviceLink& link_;
     bool linkFailed_ = false;   // the last "K" got no answer
     bool commError_ = false;    // the error message has been shown in this session
     bool open_ = false;         // between show and close

@@ -11,98 +11,76 @@
 #include <cstring>
 #include <thread>
 
-FT_HANDLE AdapterHandle = 0;
-int32_t PortStatus = 1;
-bool AdapterErrorReport = true;
-FT_STATUS AdapterStatus = FT_OK;
-uint32_t AdapterBaud = 0;
-uint8_t AdapterWordLength = 0;
-uint8_t AdapterStopBits = 0;
-uint8_t AdapterParity = 0;
-uint32_t AdapterRxCount = 0;
-uint8_t AdapterInBuffer[32768];
-uint8_t AdapterOutBuffer[32768];
-uint32_t AdapterDeviceCount = 0;
-char AdapterDescription[50];
-bool DeviceInLoader = false;
-
 QString SwitchOffAndOnHint()
 {
     return QStringLiteral("Das Gerät ist noch im Lademodus der Firmware. Bitte schalten Sie es aus und wieder ein, "
                           "bevor Sie messen.");
 }
 
-namespace {
-FT_STATUS Checked(const char* name, FT_STATUS st)
+FT_STATUS TDeviceLink::Checked(const char* name, FT_STATUS st) const
 {
     if (st != FT_OK)
-        ReportAdapterError(name, st);
+        ReportError(name, st);
     return st;
 }
-} // namespace
 
-FT_STATUS GetFTDeviceCount()
+FT_STATUS TDeviceLink::CountDevices()
 {
-    return Checked("GetFTDeviceCount", FT_ListDevices(&AdapterDeviceCount, nullptr, FT_LIST_NUMBER_ONLY));
+    return Checked("GetFTDeviceCount", FT_ListDevices(&DeviceCount, nullptr, FT_LIST_NUMBER_ONLY));
 }
 
-void SetAdapterDescription(const char* text)
+void TDeviceLink::SetDescription(const char* text)
 {
-    // 49 characters at most; longer text is cut.
-    size_t n = std::min<size_t>(std::strlen(text), sizeof AdapterDescription - 1);
-    std::memcpy(AdapterDescription, text, n);
-    AdapterDescription[n] = '\0';
+    size_t n = std::min<size_t>(std::strlen(text), Description.size() - 1);
+    std::memcpy(Description.data(), text, n);
+    Description[n] = '\0';
 }
 
-FT_STATUS Open_USB_Device_By_Device_Description(const char* description)
+FT_STATUS TDeviceLink::OpenByDescription(const char* description)
 {
-    SetAdapterDescription(description);
+    SetDescription(description);
     return Checked("Open_USB_Device_By_Device_Description",
-                   FT_OpenEx(AdapterDescription, FT_OPEN_BY_DESCRIPTION, &AdapterHandle));
+                   FT_OpenEx(Description.data(), FT_OPEN_BY_DESCRIPTION, &Handle));
 }
 
-FT_STATUS CloseAdapter() { return Checked("FT_Close", FT_Close(AdapterHandle)); }
-FT_STATUS ResetAdapter() { return Checked("FT_ResetDevice", FT_ResetDevice(AdapterHandle)); }
-FT_STATUS PurgeAdapterRx() { return Checked("FT_Purge RX", FT_Purge(AdapterHandle, FT_PURGE_RX)); }
-FT_STATUS SetAdapterBaudRate() { return Checked("FT_SetBaudRate", FT_SetBaudRate(AdapterHandle, AdapterBaud)); }
+FT_STATUS TDeviceLink::Close() { return Checked("FT_Close", FT_Close(Handle)); }
+FT_STATUS TDeviceLink::Reset() { return Checked("FT_ResetDevice", FT_ResetDevice(Handle)); }
+FT_STATUS TDeviceLink::PurgeRx() { return Checked("FT_Purge RX", FT_Purge(Handle, FT_PURGE_RX)); }
+FT_STATUS TDeviceLink::SetBaudRate() { return Checked("FT_SetBaudRate", FT_SetBaudRate(Handle, Baud)); }
 
-FT_STATUS SetAdapterDataCharacteristics()
+FT_STATUS TDeviceLink::SetDataCharacteristics()
 {
-    return Checked("FT_SetDataCharacteristics",
-                   FT_SetDataCharacteristics(AdapterHandle, AdapterWordLength, AdapterStopBits, AdapterParity));
+    return Checked("FT_SetDataCharacteristics", FT_SetDataCharacteristics(Handle, WordLength, StopBits, Parity));
 }
 
-FT_STATUS SetAdapterTimeouts(uint32_t readMs, uint32_t writeMs)
+FT_STATUS TDeviceLink::SetTimeouts(uint32_t readMs, uint32_t writeMs)
 {
-    return Checked("FT_SetTimeouts", FT_SetTimeouts(AdapterHandle, readMs, writeMs));
+    return Checked("FT_SetTimeouts", FT_SetTimeouts(Handle, readMs, writeMs));
 }
 
-FT_STATUS GetAdapterQueueStatus()
-{
-    return Checked("FT_GetQueueStatus", FT_GetQueueStatus(AdapterHandle, &AdapterRxCount));
-}
+FT_STATUS TDeviceLink::QueryQueue() { return Checked("FT_GetQueueStatus", FT_GetQueueStatus(Handle, &RxCount)); }
 
-uint32_t WriteAdapter(uint32_t n)
+uint32_t TDeviceLink::Write(uint32_t n)
 {
     uint32_t written = 0;
-    n = std::min<uint32_t>(n, sizeof AdapterOutBuffer);
-    AdapterStatus = FT_Write(AdapterHandle, AdapterOutBuffer, n, &written);
-    Checked("FT_Write", AdapterStatus);
+    n = std::min<uint32_t>(n, kBufferBytes);
+    Status = FT_Write(Handle, OutBuffer.data(), n, &written);
+    Checked("FT_Write", Status);
     return written;
 }
 
-uint32_t ReadAdapter(uint32_t n)
+uint32_t TDeviceLink::Read(uint32_t n)
 {
     uint32_t read = 0;
-    n = std::min<uint32_t>(n, sizeof AdapterInBuffer);
-    AdapterStatus = FT_Read(AdapterHandle, AdapterInBuffer, n, &read);
-    Checked("FT_Read", AdapterStatus);
+    n = std::min<uint32_t>(n, kBufferBytes);
+    Status = FT_Read(Handle, InBuffer.data(), n, &read);
+    Checked("FT_Read", Status);
     return read;
 }
 
-void ReportAdapterError(const char* name, FT_STATUS status)
+void TDeviceLink::ReportError(const char* name, FT_STATUS status) const
 {
-    if (!AdapterErrorReport || status == FT_OK)
+    if (!ErrorReport || status == FT_OK)
         return;
     QString text;
     switch (status) {
@@ -117,19 +95,19 @@ void ReportAdapterError(const char* name, FT_STATUS status)
     qv::MessageDlg(text, qv::MsgType::Error, qv::mbOK);
 }
 
-AdapterWait WaitAdapterRx(uint32_t count, int ms, const std::function<void()>& pump, bool failedQueryEnds)
+AdapterWait TDeviceLink::WaitRx(uint32_t count, int ms, const std::function<void()>& pump, bool failedQueryEnds)
 {
     QElapsedTimer clock;  // monotonic: no tick-counter wrap can end or stretch a wait
     clock.start();
     for (;;) {
-        if (GetAdapterQueueStatus() != FT_OK && failedQueryEnds)
+        if (QueryQueue() != FT_OK && failedQueryEnds)
             return AdapterWait::QueryFailed;
         if (pump)
             pump();
         bool late = clock.elapsed() > ms;
         if (late)
             return AdapterWait::TimedOut;  // even when the bytes came in this last poll
-        if (AdapterRxCount >= count)
+        if (RxCount >= count)
             return AdapterWait::Ready;
         std::this_thread::sleep_for(std::chrono::microseconds(250));
     }

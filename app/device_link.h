@@ -1,55 +1,72 @@
 #pragma once
-// The device link: one function per call of the adapter layer, the shared
-// send and receive buffers, an optional error box for failed calls, and the
-// reply wait of the device conversations.
+// The device link: one function per call of the adapter layer, the send and
+// receive buffers, an optional error box for failed calls, and the reply wait
+// of the device conversations.
+//
+// How it fits: the device session owns the one link of a program run; the
+// firmware and adjustment windows talk through the session's link. Everything
+// runs on the GUI thread.
 #include "platform/adapter_driver.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
-extern FT_HANDLE AdapterHandle;
-// Status of the last open of the link; 0 = adapter open. The loader
-// conversation closes the link and sets it back, so the next open is afresh.
-extern int32_t PortStatus;
-extern bool AdapterErrorReport;
-extern FT_STATUS AdapterStatus;
-extern uint32_t AdapterBaud;
-extern uint8_t AdapterWordLength;
-extern uint8_t AdapterStopBits;
-extern uint8_t AdapterParity;
-extern uint32_t AdapterRxCount;
-extern uint8_t AdapterInBuffer[32768];
-extern uint8_t AdapterOutBuffer[32768];
-extern uint32_t AdapterDeviceCount;
-extern char AdapterDescription[50];
-
-FT_STATUS GetFTDeviceCount();
-void SetAdapterDescription(const char* text);
-FT_STATUS Open_USB_Device_By_Device_Description(const char* description);
-FT_STATUS CloseAdapter();
-FT_STATUS ResetAdapter();
-FT_STATUS PurgeAdapterRx();
-FT_STATUS SetAdapterBaudRate();
-FT_STATUS SetAdapterDataCharacteristics();
-FT_STATUS SetAdapterTimeouts(uint32_t readMs, uint32_t writeMs);
-FT_STATUS GetAdapterQueueStatus();
-uint32_t WriteAdapter(uint32_t n);
-uint32_t ReadAdapter(uint32_t n);
-void ReportAdapterError(const char* name, FT_STATUS status);
-
-// The reply wait of the device conversations: queue queries until `count`
-// bytes are waiting or `ms` milliseconds have passed (bytes that arrive in
-// the last poll of a late wait count as late). `pump`, when given, keeps the
-// window live in between. A failed queue query ends the wait only with
-// `failedQueryEnds`; otherwise the wait runs on to its deadline.
+// The reply wait's outcome; see TDeviceLink::WaitRx.
 enum class AdapterWait { Ready, TimedOut, QueryFailed };
-AdapterWait WaitAdapterRx(uint32_t count, int ms, const std::function<void()>& pump = {},
-                          bool failedQueryEnds = true);
 
-// The device was handed over to its flash loader and has not answered as the
-// timing device since. Only switching it off and on brings its program back.
-extern bool DeviceInLoader;
-// What the user is told then, in German.
+// The adapter of the timing device, opened by its description.
+class TDeviceLink final {
+public:
+    static constexpr size_t kBufferBytes = 32768;
+
+    FT_STATUS CountDevices();  // into DeviceCount
+    // Keeps 49 characters at most; longer text is cut.
+    void SetDescription(const char* text);
+    FT_STATUS OpenByDescription(const char* description);
+    FT_STATUS Close();
+    FT_STATUS Reset();
+    FT_STATUS PurgeRx();
+    FT_STATUS SetBaudRate();             // Baud
+    FT_STATUS SetDataCharacteristics();  // WordLength, StopBits, Parity
+    FT_STATUS SetTimeouts(uint32_t readMs, uint32_t writeMs);
+    FT_STATUS QueryQueue();  // into RxCount
+    // Sends the first n bytes of OutBuffer; the count written.
+    uint32_t Write(uint32_t n);
+    // Reads up to n bytes into InBuffer; the count read.
+    uint32_t Read(uint32_t n);
+    // The error box of a failed call, while ErrorReport is on.
+    void ReportError(const char* name, FT_STATUS status) const;
+
+    // Queries the queue until `count` bytes are waiting or `ms` milliseconds
+    // have passed (bytes that arrive in the last poll of a late wait count as
+    // late). `pump`, when given, keeps the window live in between. A failed
+    // queue query ends the wait only with `failedQueryEnds`; otherwise the
+    // wait runs on to its deadline.
+    AdapterWait WaitRx(uint32_t count, int ms, const std::function<void()>& pump = {},
+                       bool failedQueryEnds = true);
+
+    FT_HANDLE Handle = 0;
+    // Status of the last open; 0 = adapter open. The loader conversation
+    // closes the link and sets it back, so the next open is afresh.
+    int32_t PortStatus = 1;
+    bool ErrorReport = true;
+    FT_STATUS Status = FT_OK;  // of the last read or write
+    uint32_t Baud = 0;
+    uint8_t WordLength = 0;
+    uint8_t StopBits = 0;
+    uint8_t Parity = 0;
+    uint32_t RxCount = 0;  // bytes waiting at the last queue query
+    std::array<uint8_t, kBufferBytes> InBuffer{};
+    std::array<uint8_t, kBufferBytes> OutBuffer{};
+    uint32_t DeviceCount = 0;
+    std::array<char, 50> Description{};
+
+private:
+    FT_STATUS Checked(const char* name, FT_STATUS st) const;
+};
+
+// What the user is told while the device is still in its flash loader, in German.
 QString SwitchOffAndOnHint();

@@ -2,7 +2,6 @@
 // done about silence, stray bytes and events of an earlier run.
 #include "app/device_session.h"
 
-#include "app/device_link.h"
 #include "platform/exceptions.h"
 
 #include <QCoreApplication>
@@ -44,30 +43,30 @@ bool TDeviceSession::WaitForReply(uint32_t count, int ms, bool pump)
             }
             --pumping_;
         };
-    return WaitAdapterRx(count, ms, live, false) == AdapterWait::Ready;
+    return Link.WaitRx(count, ms, live, false) == AdapterWait::Ready;
 }
 
 uint8_t TDeviceSession::OpenPort()
 {
     EnsureLinkFree();
-    AdapterErrorReport = false;
-    AdapterBaud = 115200;
-    GetFTDeviceCount();
-    if (AdapterDeviceCount == 0)
+    Link.ErrorReport = false;
+    Link.Baud = 115200;
+    Link.CountDevices();
+    if (Link.DeviceCount == 0)
         return 3;
-    PortStatus = static_cast<int32_t>(Open_USB_Device_By_Device_Description("Rozizarudev"));
-    if (PortStatus != 0)
+    Link.PortStatus = static_cast<int32_t>(Link.OpenByDescription("Rozizarudev"));
+    if (Link.PortStatus != 0)
         return 1;
-    if (ResetAdapter() != FT_OK)
+    if (Link.Reset() != FT_OK)
         qv::Abort();
-    AdapterWordLength = FT_BITS_8;
-    AdapterStopBits = FT_STOP_BITS_1;
-    AdapterParity = FT_PARITY_NONE;
-    if (SetAdapterDataCharacteristics() != FT_OK)
+    Link.WordLength = FT_BITS_8;
+    Link.StopBits = FT_STOP_BITS_1;
+    Link.Parity = FT_PARITY_NONE;
+    if (Link.SetDataCharacteristics() != FT_OK)
         qv::Abort();
-    if (SetAdapterBaudRate() != FT_OK)
+    if (Link.SetBaudRate() != FT_OK)
         qv::Abort();
-    if (SetAdapterTimeouts(500, 500) != FT_OK)
+    if (Link.SetTimeouts(500, 500) != FT_OK)
         qv::Abort();
     Handshake();
     return 0;
@@ -77,18 +76,18 @@ bool TDeviceSession::Handshake()
 {
     try {
         EnsureLinkFree();
-        AdapterOutBuffer[0] = 'X';
-        AdapterOutBuffer[1] = 'B';
-        WriteAdapter(2);
+        Link.OutBuffer[0] = 'X';
+        Link.OutBuffer[1] = 'B';
+        Link.Write(2);
         if (!WaitForReply(2, kHandshakeReplyMs, true))
             qv::Abort();
-        ReadAdapter(2);
-        if (AdapterInBuffer[0] != 'Q' || AdapterInBuffer[1] != 'V')
+        Link.Read(2);
+        if (Link.InBuffer[0] != 'Q' || Link.InBuffer[1] != 'V')
             qv::Abort();
         if (!WaitForReply(12, kHandshakeReplyMs, true))
             qv::Abort();
-        ReadAdapter(12);
-        std::memcpy(DeviceInfo.data(), AdapterInBuffer, DeviceInfo.size());
+        Link.Read(12);
+        std::memcpy(DeviceInfo.data(), Link.InBuffer.data(), DeviceInfo.size());
         DeviceInLoader = false;
         return true;
     } catch (...) {
@@ -99,9 +98,9 @@ bool TDeviceSession::Handshake()
 void TDeviceSession::SendReset()
 {
     EnsureLinkFree();
-    AdapterOutBuffer[0] = 'X';
-    AdapterOutBuffer[1] = 'X';
-    WriteAdapter(2);
+    Link.OutBuffer[0] = 'X';
+    Link.OutBuffer[1] = 'X';
+    Link.Write(2);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
@@ -110,22 +109,22 @@ void TDeviceSession::SendCommand(std::initializer_list<uint8_t> bytes)
     EnsureLinkFree();
     uint32_t n = 0;
     for (uint8_t b : bytes)
-        AdapterOutBuffer[n++] = b;
-    WriteAdapter(n);
+        Link.OutBuffer[n++] = b;
+    Link.Write(n);
 }
 
 double TDeviceSession::ReadTime()
 {
     EnsureLinkFree();
-    PurgeAdapterRx();
-    AdapterOutBuffer[0] = 'T';
-    WriteAdapter(1);
+    Link.PurgeRx();
+    Link.OutBuffer[0] = 'T';
+    Link.Write(1);
     if (!WaitForReply(5, kClockReplyMs, false))
         return -1.0;
-    ReadAdapter(5);
-    if (AdapterInBuffer[0] != 'T')
+    Link.Read(5);
+    if (Link.InBuffer[0] != 'T')
         return -1.0;
-    return TicksToSeconds(DecodeTicks(&AdapterInBuffer[1]));
+    return TicksToSeconds(DecodeTicks(&Link.InBuffer[1]));
 }
 
 void TDeviceSession::ReadEventBuffer()
@@ -134,23 +133,23 @@ void TDeviceSession::ReadEventBuffer()
     EventBuffer.fill(TEventRecord{});
     // A byte nobody asked for would otherwise be taken for the reply's letter
     // and shift every later reply.
-    PurgeAdapterRx();
-    AdapterOutBuffer[0] = 'W';
-    WriteAdapter(1);
+    Link.PurgeRx();
+    Link.OutBuffer[0] = 'W';
+    Link.Write(1);
     if (!WaitForReply(1, kEventLetterMs, false))
         qv::Abort();
-    ReadAdapter(1);
-    if (AdapterInBuffer[0] == 'W') {
+    Link.Read(1);
+    if (Link.InBuffer[0] == 'W') {
         for (auto& slot : EventBuffer) {
             if (!WaitForReply(9, kEventRecordMs, false))
                 qv::Abort();
-            ReadAdapter(9);
-            std::memcpy(slot.b.data(), AdapterInBuffer, 9);
+            Link.Read(9);
+            std::memcpy(slot.b.data(), Link.InBuffer.data(), 9);
         }
         // More bytes than the reply holds: a stray byte came first and the
         // records are shifted. None is trusted; the next poll reads them again.
-        GetAdapterQueueStatus();
-        if (AdapterRxCount > 0)
+        Link.QueryQueue();
+        if (Link.RxCount > 0)
             EventBuffer.fill(TEventRecord{});
     }
 }

@@ -4,11 +4,14 @@
 // the event poll with their deadlines and purges, the rule on events left from
 // an earlier run, and the handling of silence and stray bytes.
 //
-// How it fits: it talks through the adapter layer of device_link.h and hands
-// every new gate event to a TDeviceListener (the run control of the main
-// window); the main window owns one session and shows what it reports. Open
+// How it fits: it owns the device link (device_link.h) and hands every new
+// gate event to a TDeviceListener (the run control of the main window); the
+// main window owns one session and shows what it reports, and hands it to the
+// firmware and adjustment windows, which talk over the same link. Open
 // and handshake failures come back as results; missed deadlines of the event
 // poll end it with qv::EAbort. Everything runs on the GUI thread.
+#include "app/device_link.h"
+
 #include <QString>
 
 #include <array>
@@ -82,6 +85,10 @@ public:
     // (qv::EAbort, which ends the tick or key silently).
     void EnsureLinkFree() const;
 
+    TDeviceLink Link;
+    // The device was handed over to its flash loader and has not answered as
+    // the timing device since. Only switching it off and on brings its program back.
+    bool DeviceInLoader = false;
     std::array<uint8_t, 12> DeviceInfo{};  // identity block of the handshake
     std::array<TEventRecord, 6> EventBuffer{};
     int32_t MaxCount = 0;    // highest event count read in this run

@@ -1,7 +1,7 @@
 // The firmware window: the image, the loader conversation, write and verify.
 #include "app/firmware_window.h"
 
-#include "app/device_link.h"
+#include "app/device_session.h"
 #include "app/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -20,9 +20,6 @@
 #include <memory>
 #include <thread>
 
-QByteArray FlashImage;
-std::vector<uint8_t> FlashPages;
-uint8_t FlashPageFactor = 0;
 TFirmwareWindow* FirmwareWindow = nullptr;
 
 namespace {
@@ -41,22 +38,22 @@ int ByteSum(const uint8_t* data)
 }
 
 // Opens the adapter by its description at `baud`, 8N1, 500 ms time-outs.
-FT_STATUS OpenLink(uint32_t baud)
+FT_STATUS OpenLink(TDeviceLink& link, uint32_t baud)
 {
-    AdapterErrorReport = false;
-    AdapterBaud = baud;
-    GetFTDeviceCount();
-    if (AdapterDeviceCount == 0)
+    link.ErrorReport = false;
+    link.Baud = baud;
+    link.CountDevices();
+    if (link.DeviceCount == 0)
         return FT_DEVICE_NOT_FOUND;
-    FT_STATUS st = Open_USB_Device_By_Device_Description("Rozizarudev");
+    FT_STATUS st = link.OpenByDescription("Rozizarudev");
     if (st != FT_OK)
         return st;
-    AdapterWordLength = FT_BITS_8;
-    AdapterStopBits = FT_STOP_BITS_1;
-    AdapterParity = FT_PARITY_NONE;
-    if ((st = ResetAdapter()) != FT_OK || (st = SetAdapterDataCharacteristics()) != FT_OK
-        || (st = SetAdapterBaudRate()) != FT_OK || (st = SetAdapterTimeouts(500, 500)) != FT_OK) {
-        CloseAdapter();
+    link.WordLength = FT_BITS_8;
+    link.StopBits = FT_STOP_BITS_1;
+    link.Parity = FT_PARITY_NONE;
+    if ((st = link.Reset()) != FT_OK || (st = link.SetDataCharacteristics()) != FT_OK
+        || (st = link.SetBaudRate()) != FT_OK || (st = link.SetTimeouts(500, 500)) != FT_OK) {
+        link.Close();
         return st;
     }
     return FT_OK;
@@ -76,7 +73,8 @@ TFirmwareWindow::BusyScope::~BusyScope()
     f_.EnableButtons(true);
 }
 
-TFirmwareWindow::TFirmwareWindow(QWidget* parent) : QDialog(parent)
+TFirmwareWindow::TFirmwareWindow(TDeviceSession& session, QWidget* parent)
+    : QDialog(parent), session_(session), link_(session.Link)
 {
     setObjectName(QStringLiteral("FirmwareWindow"));
     setWindowTitle(QStringLiteral("Firmware"));
@@ -128,14 +126,14 @@ void TFirmwareWindow::EnableButtons(bool enable)
 
 // ---------------------------------------------------------------- image
 
-int TFirmwareWindow::BlockCount()
+int TFirmwareWindow::BlockCount() const
 {
     // Page numbers are bytes: never more blocks than the flash has pages.
     return static_cast<int>(
         std::min<qsizetype>((FlashImage.size() + kFlashPageBytes - 1) / kFlashPageBytes, kFlashPageCount));
 }
 
-TFlashBlock TFirmwareWindow::Block(int page)
+TFlashBlock TFirmwareWindow::Block(int page) const
 {
     TFlashBlock b;
     b.fill(0xFF);
@@ -205,8 +203,8 @@ bool TFirmwareWindow::LoadImage(const QString& path)
 
 bool TFirmwareWindow::SendByte(uint8_t b)
 {
-    AdapterOutBuffer[0] = b;
-    return WriteAdapter(1) == 1;
+    link_.OutBuffer[0] = b;
+    return link_.Write(1) == 1;
 }
 
 void TFirmwareWindow::CommandPause()
@@ -217,7 +215,7 @@ void TFirmwareWindow::CommandPause()
 
 bool TFirmwareWindow::WaitBytes(uint32_t count)
 {
-    return WaitAdapterRx(count, ReplyTimeoutMs, [] { QCoreApplication::processEvents(); }) == AdapterWait::Ready;
+    return link_.WaitRx(count, ReplyTimeoutMs, [] { QCoreApplication::processEvents(); }) == AdapterWait::Ready;
 }
 
 bool TFirmwareWindow::Fail(const QString& text)
@@ -230,63 +228,63 @@ bool TFirmwareWindow::EnterLoader()
 {
     if (loaderReady_)
         return true;
-    AdapterErrorReport = false;
-    if (PortStatus != 0) {
-        PortStatus = static_cast<int32_t>(OpenLink(kNormalBaud));
-        if (PortStatus != 0) {
-            PortStatus = 1;
+    link_.ErrorReport = false;
+    if (link_.PortStatus != 0) {
+        link_.PortStatus = static_cast<int32_t>(OpenLink(link_, kNormalBaud));
+        if (link_.PortStatus != 0) {
+            link_.PortStatus = 1;
             return Fail(QStringLiteral("The timing device's USB adapter was not found."));
         }
     }
     // The running program hands the device over to its loader. A device that
     // already runs its loader (after an interrupted update) does not answer
     // here, but its loader does below.
-    PurgeAdapterRx();
-    AdapterOutBuffer[0] = 'X';
-    AdapterOutBuffer[1] = 'Z';
-    WriteAdapter(2);
-    const bool handedOver = WaitBytes(3) && ReadAdapter(3) == 3;
+    link_.PurgeRx();
+    link_.OutBuffer[0] = 'X';
+    link_.OutBuffer[1] = 'Z';
+    link_.Write(2);
+    const bool handedOver = WaitBytes(3) && link_.Read(3) == 3;
     if (handedOver)
-        DeviceInLoader = true;
+        session_.DeviceInLoader = true;
 
     // The link belongs to the loader from now on: the main window opens it
     // again at its own speed.
-    CloseAdapter();
-    PortStatus = 1;
-    if (OpenLink(kLoaderBaud) != FT_OK)
+    link_.Close();
+    link_.PortStatus = 1;
+    if (OpenLink(link_, kLoaderBaud) != FT_OK)
         return Fail(QStringLiteral("The USB adapter could not be opened again at 19200 baud."));
     // From here a failure hands the link back closed, so a retry opens it afresh.
     auto FailClosed = [this](const QString& text) {
-        CloseAdapter();
-        PortStatus = 1;
+        link_.Close();
+        link_.PortStatus = 1;
         return Fail(text);
     };
-    PurgeAdapterRx();
+    link_.PurgeRx();
 
-    if (!SendByte('?') || !WaitBytes(2) || ReadAdapter(2) != 2 || AdapterInBuffer[0] != 'F')
+    if (!SendByte('?') || !WaitBytes(2) || link_.Read(2) != 2 || link_.InBuffer[0] != 'F')
         return FailClosed(handedOver ? QStringLiteral("The device's loader does not answer. Nothing was written.")
                                : QStringLiteral("The device answers neither as timing device nor as loader. "
                                                 "Nothing was written."));
-    DeviceInLoader = true;
-    if (!SendByte('i') || !WaitBytes(2) || ReadAdapter(2) != 2)
+    session_.DeviceInLoader = true;
+    if (!SendByte('i') || !WaitBytes(2) || link_.Read(2) != 2)
         return FailClosed(QStringLiteral("The loader did not send its identity. Nothing was written."));
-    const unsigned id = AdapterInBuffer[0] + 256u * AdapterInBuffer[1];
+    const unsigned id = link_.InBuffer[0] + 256u * link_.InBuffer[1];
     Log->appendPlainText(QStringLiteral("Downloader Ready! ID:%1").arg(id));
-    if (!SendByte('I') || !WaitBytes(7) || ReadAdapter(7) != 7)
+    if (!SendByte('I') || !WaitBytes(7) || link_.Read(7) != 7)
         return FailClosed(QStringLiteral("The loader did not send its information record. Nothing was written."));
     // Without a factor every page would be addressed as page 0.
-    if (AdapterInBuffer[4] == 0)
+    if (link_.InBuffer[4] == 0)
         return FailClosed(QStringLiteral("The loader reports a page factor of 0. Nothing was written."));
-    FlashPageFactor = AdapterInBuffer[4];
+    FlashPageFactor = link_.InBuffer[4];
     loaderReady_ = true;
     return true;
 }
 
-bool TFirmwareWindow::ReadCR() { return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == CR; }
+bool TFirmwareWindow::ReadCR() { return WaitBytes(1) && link_.Read(1) == 1 && link_.InBuffer[0] == CR; }
 
 bool TFirmwareWindow::CheckCRC(const uint8_t* data)
 {
-    return WaitBytes(1) && ReadAdapter(1) == 1 && AdapterInBuffer[0] == static_cast<uint8_t>(ByteSum(data) & 0xFF);
+    return WaitBytes(1) && link_.Read(1) == 1 && link_.InBuffer[0] == static_cast<uint8_t>(ByteSum(data) & 0xFF);
 }
 
 bool TFirmwareWindow::SendCommand(uint8_t letter)
@@ -327,9 +325,9 @@ bool TFirmwareWindow::ReadFlashPage() { return CommandWithCR('R'); }
 
 bool TFirmwareWindow::ReadFlash(uint8_t* buffer)
 {
-    if (!SendByte('U') || !WaitBytes(kFlashPageBytes) || ReadAdapter(kFlashPageBytes) != kFlashPageBytes)
+    if (!SendByte('U') || !WaitBytes(kFlashPageBytes) || link_.Read(kFlashPageBytes) != kFlashPageBytes)
         return false;
-    std::copy_n(AdapterInBuffer, kFlashPageBytes, buffer);
+    std::copy_n(link_.InBuffer.begin(), kFlashPageBytes, buffer);
     return CheckCRC(buffer);
 }
 
@@ -357,7 +355,7 @@ void TFirmwareWindow::WriteClick() { InLoaderSession(&TFirmwareWindow::WritePage
 
 void TFirmwareWindow::WritePages()
 {
-    PurgeAdapterRx();
+    link_.PurgeRx();
     // Always the whole image from its start, its last block included.
     const int blocks = BlockCount();
     for (int p = 0; p < blocks; ++p) {
@@ -379,7 +377,7 @@ void TFirmwareWindow::VerifyClick() { InLoaderSession(&TFirmwareWindow::VerifyPa
 
 void TFirmwareWindow::VerifyPages()
 {
-    PurgeAdapterRx();
+    link_.PurgeRx();
     for (uint8_t q : FlashPages) {
         Progress->setValue(q);
         if (q >= kFirstLoaderPage)
@@ -404,19 +402,19 @@ void TFirmwareWindow::done(int r)
     if (busy_)
         return;  // a transfer is running on the link
     // The main window opens the link again at its own speed.
-    AdapterErrorReport = false;
-    PortStatus = 1;
-    CloseAdapter();
+    link_.ErrorReport = false;
+    link_.PortStatus = 1;
+    link_.Close();
     loaderReady_ = false;
     QDialog::done(r);
 }
 
-void ShowFirmware(QWidget* parent)
+void ShowFirmware(TDeviceSession& session, QWidget* parent)
 {
     std::unique_ptr<TFirmwareWindow> own;
     TFirmwareWindow* form = FirmwareWindow;
     if (!form) {
-        own = std::make_unique<TFirmwareWindow>(parent);
+        own = std::make_unique<TFirmwareWindow>(session, parent);
         form = own.get();
     }
     form->exec();

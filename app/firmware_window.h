@@ -11,6 +11,8 @@
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class TDeviceLink;
+class TDeviceSession;
 
 constexpr int kFlashPageCount = 128;
 constexpr int kFlashPageBytes = 64;
@@ -20,14 +22,11 @@ constexpr int kFirstLoaderPage = 120;
 constexpr int kLastProgramPage = 119;
 using TFlashBlock = std::array<uint8_t, kFlashPageBytes>;
 
-extern QByteArray FlashImage;           // the loaded image file
-extern std::vector<uint8_t> FlashPages; // page numbers of its non-blank blocks, in file order
-extern uint8_t FlashPageFactor;         // address = factor * page; 0 until the loader told it
-
 class TFirmwareWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFirmwareWindow(QWidget* parent = nullptr);
+    // Talks over the session's link, which the main window opens again after it.
+    explicit TFirmwareWindow(TDeviceSession& session, QWidget* parent = nullptr);
     ~TFirmwareWindow() override;
 
     // "Load": the file dialog, then LoadImage. Read errors raise.
@@ -55,8 +54,12 @@ public:
     bool CheckCRC(const uint8_t* data);
 
     // The image's block of page p, a short last block filled up with 0xFF.
-    static TFlashBlock Block(int page);
-    static int BlockCount();
+    TFlashBlock Block(int page) const;
+    int BlockCount() const;
+
+    QByteArray FlashImage;           // the loaded image file
+    std::vector<uint8_t> FlashPages; // page numbers of its non-blank blocks, in file order
+    uint8_t FlashPageFactor = 0;     // address = factor * page; 0 until the loader told it
 
     QPushButton* ButtonLoad = nullptr;
     QPushButton* ButtonWrite = nullptr;
@@ -98,6 +101,8 @@ private:
         TFirmwareWindow& f_;
     };
 
+    TDeviceSession& session_;
+    TDeviceLink& link_;
     bool loaderReady_ = false;
     bool busy_ = false;
 };
@@ -105,4 +110,4 @@ private:
 extern TFirmwareWindow* FirmwareWindow;
 
 // The "Firmware" action: the firmware window (FirmwareWindow, or one of its own) modally.
-void ShowFirmware(QWidget* parent);
+void ShowFirmware(TDeviceSession& session, QWidget* parent);

@@ -24,11 +24,11 @@ int main(int argc, char** argv)
     SettingsDialog = new TSettingsDialog(MainWindow);
     EventList = new TEventList();
     DataModule = new TDataModule();
-    AdjustmentWindow = new TAdjustmentWindow(MainWindow);
+    AdjustmentWindow = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
     AthleteEditor = new TAthleteEditor(MainWindow);
     SmallStopwatch = new TSmallStopwatch();
     AboutForm = new TAboutForm();
-    FirmwareWindow = new TFirmwareWindow(MainWindow);
+    FirmwareWindow = new TFirmwareWindow(MainWindow->Session, MainWindow);
     ReorganisationProgress = new TReorganisationProgress(MainWindow);
     PrintWindow = new TPrintWindow(MainWindow);
     ResultsReport = new TResultsReport();

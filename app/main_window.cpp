@@ -314,8 +314,8 @@ void TMainWindow::FormCreate()
     DataFolder = qv::DataFolder();
     ProfileFolder = qv::ProfileFolder();
     qv::SetDecimalSeparator(QChar('.'));
-    PortStatus = 1;
-    AdapterErrorReport = false;
+    Session.Link.PortStatus = 1;
+    Session.Link.ErrorReport = false;
     InitScreen();
     CsvFileChooser = CsvSaveDialog(this, ProfileFolder);
     setLightBarrier(false);
@@ -557,7 +557,7 @@ void TMainWindow::OpenFirmwareWindow()
     // the loader takes over the link: never in the middle of a run
     if (Running())
         return;
-    ShowFirmware(this);
+    ShowFirmware(Session, this);
 }
 
 void TMainWindow::SetGridColumns()

@@ -74,8 +74,8 @@ const QColor kRed(0xFF, 0, 0);    // 255
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
-    PortStatus = 1;
-    AdapterErrorReport = false;
+    Session.Link.PortStatus = 1;
+    Session.Link.ErrorReport = false;
     setWindowTitle(qv::ApplicationTitle());
 
     PollTimer = new QTimer(this);
@@ -133,7 +133,7 @@ TMainWindow::~TMainWindow()
 bool TMainWindow::OpenLink()
 {
     Session.EnsureLinkFree();
-    if (PortStatus != 0 && Session.OpenPort() != 0) {
+    if (Session.Link.PortStatus != 0 && Session.OpenPort() != 0) {
         qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
@@ -146,7 +146,7 @@ bool TMainWindow::CheckDevice()
         return false;
     if (!Session.Handshake()) {
         const QString text = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
-        qv::ShowMessage(DeviceInLoader ? text + QStringLiteral("\n\n") + SwitchOffAndOnHint() : text);
+        qv::ShowMessage(Session.DeviceInLoader ? text + QStringLiteral("\n\n") + SwitchOffAndOnHint() : text);
         return false;
     }
     return true;

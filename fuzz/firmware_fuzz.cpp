@@ -2,6 +2,7 @@
 // loader takes it or refuses it; a taken image lists only pages inside the
 // flash, in order, and every block of it is read. A crash, a hang or a bad
 // memory access is a finding.
+#include "app/device_session.h"
 #include "app/firmware_window.h"
 #include "fuzz/fuzz_application.h"
 #include "platform/exceptions.h"
@@ -12,11 +13,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvfuzz::FuzzApplication();
-    static TFirmwareWindow* window = new TFirmwareWindow;
+    static TDeviceSession* session = new TDeviceSession;
+    static TFirmwareWindow* window = new TFirmwareWindow(*session);
     const QString path = qvfuzz::PutFile(QStringLiteral("fw.bin"),
                                          QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    FlashImage.clear();
-    FlashPages.clear();
+    window->FlashImage.clear();
+    window->FlashPages.clear();
     bool loaded = false;
     try {
         loaded = window->LoadImage(path);
@@ -26,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     constexpr size_t flashBytes = kFlashPageCount * kFlashPageBytes;
     if (loaded != (size > 0 && size <= flashBytes))
         __builtin_trap();
-    if (TFirmwareWindow::BlockCount() > kFlashPageCount)
+    if (window->BlockCount() > kFlashPageCount)
         __builtin_trap();
     int previous = -1;
-    for (uint8_t page : FlashPages) {
+    for (uint8_t page : window->FlashPages) {
         if (page >= kFlashPageCount || page <= previous)
             __builtin_trap();
         previous = page;
-        TFirmwareWindow::Block(page);
+        window->Block(page);
     }
     return 0;
 }

@@ -35,7 +35,7 @@ protected:
         savedConfig = Config;
         main = std::make_unique<TMainWindow>();
         ASSERT_EQ(main->Session.OpenPort(), 0);
-        form = std::make_unique<TAdjustmentWindow>();
+        form = std::make_unique<TAdjustmentWindow>(main->Session.Link);
         form->resize(400, 300);
         dev->ClearCommandLog();
     }
@@ -208,13 +208,13 @@ TEST_F(Adjustment, AFailingQueueQueryClosesTheWindow)
     Show();
     ASSERT_TRUE(form->isVisible());
     qvtest::MessageRecorder rec;
-    CloseAdapter();  // the adapter is gone
+    main->Session.Link.Close();  // the adapter is gone
     form->StatusTick();
     Settle();
     EXPECT_EQ(rec.texts(), QStringList{kCommError});
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->StatusTimer->isActive());
-    PortStatus = 1;
+    main->Session.Link.PortStatus = 1;
 }
 
 TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
@@ -260,7 +260,7 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
     Config = 3;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form = std::make_unique<TAdjustmentWindow>();
+        form = std::make_unique<TAdjustmentWindow>(main->Session.Link);
         Show();
         ASSERT_TRUE(dev->AdjustmentMode());
         // the barrier changes while "K" 0 is on its way: the device sends the

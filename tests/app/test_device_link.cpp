@@ -76,7 +76,7 @@ TEST_F(DeviceLink, NoAdapterGivesThreeAndMessageOne)
     qv::SetAdapterBackend(qv::MakeEmptyBackend());
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->Session.OpenPort(), 3);
-    EXPECT_EQ(PortStatus, 1);
+    EXPECT_EQ(form->Session.Link.PortStatus, 1);
     EXPECT_FALSE(form->CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
 }
@@ -86,7 +86,7 @@ TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev.Shared(), "Other Adapter"));
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->Session.OpenPort(), 1);
-    EXPECT_EQ(PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));
+    EXPECT_EQ(form->Session.Link.PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));
     EXPECT_FALSE(form->CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
     EXPECT_TRUE(rec.messages().size() == 1) << "the wrapper's own error box stays off";
@@ -95,7 +95,7 @@ TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
 TEST_F(DeviceLink, HandshakeFillsDeviceInfoAndCaption)
 {
     Open();
-    EXPECT_EQ(PortStatus, 0);
+    EXPECT_EQ(form->Session.Link.PortStatus, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(form->Session.DeviceInfo.data()), 12), "SIM-R2.07-01");
     qvtest::MessageRecorder rec;
     form->ShowDeviceIdentity();
@@ -166,17 +166,18 @@ TEST_F(DeviceLink, NoConversationStartsInsideTheHandshakePump)
 
 TEST_F(DeviceLink, WrapperDescriptionAndErrorBox)
 {
+    TDeviceLink link;
     std::string longText(60, 'a');
-    SetAdapterDescription(longText.c_str());
-    EXPECT_EQ(std::strlen(AdapterDescription), 49u);
+    link.SetDescription(longText.c_str());
+    EXPECT_EQ(std::strlen(link.Description.data()), 49u);
 
     qvtest::MessageRecorder rec;
-    AdapterErrorReport = true;
-    ReportAdapterError("FT_Read", 9);
-    ReportAdapterError("FT_Write", 4);
-    ReportAdapterError("FT_Read", 0);
-    AdapterErrorReport = false;
-    ReportAdapterError("FT_Read", 4);
+    link.ErrorReport = true;
+    link.ReportError("FT_Read", 9);
+    link.ReportError("FT_Write", 4);
+    link.ReportError("FT_Read", 0);
+    link.ErrorReport = false;
+    link.ReportError("FT_Read", 4);
     ASSERT_EQ(rec.messages().size(), 2u);
     EXPECT_EQ(rec.messages()[0].text, QString());
     EXPECT_EQ(rec.messages()[1].text, QStringLiteral("FT_Write - General IO Error..."));

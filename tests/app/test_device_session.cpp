@@ -1,6 +1,5 @@
 // The device session on its own, against the simulated device: no window is
 // built, the listener is the test.
-#include "app/device_link.h"
 #include "app/device_session.h"
 #include "tests/app/sim_device_fixture.h"
 
@@ -23,13 +22,12 @@ public:
 TEST(DeviceSession, ARunWithoutAnyWindow)
 {
     qvtest::ScopedSimDevice dev(qvtest::ScopedSimDevice::Clock::Manual);
-    PortStatus = 1;
     TDeviceSession session;
     Collector listener;
     listener.session = &session;
 
     ASSERT_EQ(session.OpenPort(), 0);
-    EXPECT_EQ(PortStatus, 0);
+    EXPECT_EQ(session.Link.PortStatus, 0);
     ASSERT_TRUE(session.Handshake());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(session.DeviceInfo.data()), 12), "SIM-R2.07-01");
 
@@ -57,8 +55,7 @@ TEST(DeviceSession, ARunWithoutAnyWindow)
 
     EXPECT_FALSE(session.InConversation());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "the session builds no window";
-    CloseAdapter();
-    PortStatus = 1;
+    session.Link.Close();
 }
 
 } // namespace

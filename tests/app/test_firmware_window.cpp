@@ -1,7 +1,7 @@
 // The firmware window against the simulated device and its flash loader:
 // the page list of an image, entering the loader, Write and Verify with the
 // page rules, and the ways the loader can fail.
-#include "app/device_link.h"
+#include "app/device_session.h"
 #include "app/firmware_window.h"
 #include "app/main_window.h"
 #include "platform/adapter_driver.h"
@@ -45,12 +45,9 @@ protected:
     {
         dev = std::make_shared<devsim::SimDevice>();
         qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
-        PortStatus = 1;
-        AdapterErrorReport = false;
-        FlashImage.clear();
-        FlashPages.clear();
-        FlashPageFactor = 0;
-        form = std::make_unique<TFirmwareWindow>();
+        session.Link.PortStatus = 1;
+        session.Link.ErrorReport = false;
+        form = std::make_unique<TFirmwareWindow>(session);
         form->CommandPauseMs = 0;
         form->DataBytePauseUs = 0;
     }
@@ -58,8 +55,8 @@ protected:
     {
         form.reset();
         qv::SetAdapterBackend(nullptr);
-        PortStatus = 1;
-        DeviceInLoader = false;  // the next test's device runs its program
+        session.Link.PortStatus = 1;
+        session.DeviceInLoader = false;  // the next test's device runs its program
     }
     QString File(const QByteArray& data, const QString& name = QStringLiteral("fw.bin"))
     {
@@ -88,6 +85,7 @@ protected:
 
     QTemporaryDir dir;
     std::shared_ptr<devsim::SimDevice> dev;
+    TDeviceSession session;
     std::unique_ptr<TFirmwareWindow> form;
 };
 
@@ -118,13 +116,13 @@ TEST_F(Firmware, PageListOfAnImage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Load(c.image);  // each load starts a new list
-        EXPECT_EQ(FlashPages, c.pages);
+        EXPECT_EQ(form->FlashPages, c.pages);
         EXPECT_TRUE(form->ButtonWrite->isEnabled());
         EXPECT_TRUE(form->ButtonVerify->isEnabled());
     }
     // the padded short block: its bytes, then 0xFF
     Load(shortTail);
-    TFlashBlock b = TFirmwareWindow::Block(3);
+    TFlashBlock b = form->Block(3);
     EXPECT_EQ(b[9], 0x12);
     EXPECT_EQ(b[10], 0xFF);
     EXPECT_EQ(b[63], 0xFF);
@@ -143,8 +141,8 @@ TEST_F(Firmware, RefusedFilesLeaveThePreviousImage)
     EXPECT_FALSE(form->LoadImage(File(MakeImage(128) + QByteArray(1, '\0'), "big.bin")));
     ASSERT_EQ(rec.messages().size(), 2u);
     EXPECT_TRUE(rec.messages()[1].text.contains("8193 bytes")) << rec.messages()[1].text.toStdString();
-    EXPECT_EQ(FlashImage, good);
-    EXPECT_EQ(FlashPages, (std::vector<uint8_t>{0, 1, 2, 3}));
+    EXPECT_EQ(form->FlashImage, good);
+    EXPECT_EQ(form->FlashPages, (std::vector<uint8_t>{0, 1, 2, 3}));
     EXPECT_TRUE(form->ButtonWrite->isEnabled());
 
     // exactly 128 pages is fine; an unreadable file raises for the error display
@@ -166,8 +164,8 @@ TEST_F(Firmware, WriteEntersTheLoaderAndWritesEveryNonBlankBlock)
               (std::vector<std::string>{"XZ", "?", "i", "I"}));
     EXPECT_TRUE(dev->InLoader());
     EXPECT_EQ(dev->HostBaud(), 19200u);
-    EXPECT_EQ(FlashPageFactor, 32);
-    EXPECT_EQ(PortStatus, 1) << "the main window must open the link again";
+    EXPECT_EQ(form->FlashPageFactor, 32);
+    EXPECT_EQ(session.Link.PortStatus, 1) << "the main window must open the link again";
 
     EXPECT_EQ(Pages('E'), Range(0, 7));
     EXPECT_EQ(Pages('P'), (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
@@ -194,7 +192,7 @@ TEST_F(Firmware, PagesOfTheLoaderAreNeverTouched)
     img.replace(120 * 64, 5 * 64, QByteArray(5 * 64, '\xFF'));
     const auto loader125 = dev->Page(125);
     Load(img);
-    ASSERT_EQ(FlashPages, (std::vector<uint8_t>{0, 1, 119, 125}));
+    ASSERT_EQ(form->FlashPages, (std::vector<uint8_t>{0, 1, 119, 125}));
     form->WriteClick();
     EXPECT_EQ(Pages('E'), Range(0, 119));
     EXPECT_EQ(Pages('P'), (std::vector<int>{0, 1}));  // 119 erased, not written
@@ -365,7 +363,7 @@ TEST_F(Firmware, EnteringTheLoaderFailsCleanly)
         EXPECT_FALSE(form->LoaderReady());
         EXPECT_TRUE(dev->FlashOps().empty());
         EXPECT_EQ(dev->Page(0), page0);
-        EXPECT_EQ(PortStatus, 1);
+        EXPECT_EQ(session.Link.PortStatus, 1);
         EXPECT_TRUE(form->ButtonWrite->isEnabled());
         TearDown();
     }
@@ -428,8 +426,8 @@ TEST_F(Firmware, ALoaderFailureAfterTheReopenLeavesNoLinkOpen)
         }
         ASSERT_EQ(dev->HostBaud(), 19200u) << "the failure comes after the reopen";
         EXPECT_FALSE(form->LoaderReady());
-        EXPECT_EQ(PortStatus, 1);
-        EXPECT_EQ(OpenHandlesAfter(before, AdapterHandle), std::vector<FT_HANDLE>{});
+        EXPECT_EQ(session.Link.PortStatus, 1);
+        EXPECT_EQ(OpenHandlesAfter(before, session.Link.Handle), std::vector<FT_HANDLE>{});
 
         // the retry opens the link afresh and writes the image
         dev->ClearFaults();
@@ -443,8 +441,8 @@ TEST_F(Firmware, ALoaderFailureAfterTheReopenLeavesNoLinkOpen)
             EXPECT_EQ(dev->Page(p), ImagePage(img, p)) << p;
 
         form->reject();
-        EXPECT_EQ(PortStatus, 1);
-        EXPECT_EQ(OpenHandlesAfter(before, AdapterHandle), std::vector<FT_HANDLE>{});
+        EXPECT_EQ(session.Link.PortStatus, 1);
+        EXPECT_EQ(OpenHandlesAfter(before, session.Link.Handle), std::vector<FT_HANDLE>{});
         TearDown();
     }
 }
@@ -471,6 +469,11 @@ TEST_F(Firmware, ADeviceLeftInItsLoaderIsReachedAgain)
 // and again when a run is started before that.
 TEST_F(Firmware, AfterALoaderSessionTheDeviceMustBeSwitchedOffAndOn)
 {
+    // the window talks over the main window's session, which remembers the loader
+    TMainWindow main;
+    form = std::make_unique<TFirmwareWindow>(main.Session);
+    form->CommandPauseMs = 0;
+    form->DataBytePauseUs = 0;
     Load(MakeImage(3));
     form->ReplyTimeoutMs = 100;
     {
@@ -486,8 +489,8 @@ TEST_F(Firmware, AfterALoaderSessionTheDeviceMustBeSwitchedOffAndOn)
     }
     dev->ClearFaults();
     form->reject();
+    form.reset();
 
-    TMainWindow main;
     const QString notFound = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
     {
         qvtest::MessageRecorder rec;
@@ -507,7 +510,7 @@ TEST_F(Firmware, AfterALoaderSessionTheDeviceMustBeSwitchedOffAndOn)
     devsim::ReplyFault silent;
     silent.silent = true;
     dev->SetFault('*', silent);
-    PortStatus = 1;
+    main.Session.Link.PortStatus = 1;
     qvtest::MessageRecorder rec;
     main.ShowDeviceIdentity();
     EXPECT_EQ(rec.texts(), QStringList{notFound});
@@ -519,9 +522,9 @@ TEST_F(Firmware, ClosingMarksThePortNotOpenAndClosesTheLink)
     form->WriteClick();
     ASSERT_TRUE(form->LoaderReady());
     form->reject();
-    EXPECT_EQ(PortStatus, 1);
+    EXPECT_EQ(session.Link.PortStatus, 1);
     EXPECT_FALSE(form->LoaderReady());
-    EXPECT_NE(GetAdapterQueueStatus(), FT_OK) << "the link is closed";
+    EXPECT_NE(session.Link.QueryQueue(), FT_OK) << "the link is closed";
 }
 
 TEST_F(Firmware, ClicksAndCloseDuringATransferAreRefused)
@@ -555,14 +558,12 @@ TEST(FirmwareSerial, QvsimLoaderOverAPseudoTerminal)
     QString tty = QString::fromUtf8(sim.readLine()).trimmed();
     ASSERT_TRUE(tty.startsWith("/dev/"));
     qv::SetAdapterBackend(qv::MakeSerialBackend("Rozizarudev=" + tty.toStdString()));
-    PortStatus = 1;
-    FlashImage.clear();
-    FlashPages.clear();
     {
+        TDeviceSession session;
         QTemporaryDir dir;
         QString path = dir.filePath("fw.bin");
         ASSERT_TRUE(qvtest::WriteFile(path, MakeImage(3, {1})));
-        TFirmwareWindow form;
+        TFirmwareWindow form(session);
         form.CommandPauseMs = 0;
         form.DataBytePauseUs = 0;
         ASSERT_TRUE(form.LoadImage(path));
@@ -574,7 +575,6 @@ TEST(FirmwareSerial, QvsimLoaderOverAPseudoTerminal)
         form.reject();
     }
     qv::SetAdapterBackend(nullptr);
-    PortStatus = 1;
     sim.terminate();
     sim.waitForFinished(3000);
 }

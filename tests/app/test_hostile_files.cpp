@@ -1,6 +1,7 @@
 // Every file the program reads, handed an empty file, one byte, a 1 GB sparse
 // file, a directory, a fifo without a writer or /dev/zero: each reader gives
 // its defaults or a clear error at once, and leaves the file as it is.
+#include "app/device_session.h"
 #include "app/firmware_window.h"
 #include "app/measurement_settings.h"
 #include "app/screen_options.h"
@@ -42,9 +43,8 @@ protected:
 TEST_P(HostileFiles, FirmwareImageIsRefusedWithTheLoadersMessage)
 {
     const Hostile h = GetParam();
-    FlashImage.clear();
-    FlashPages.clear();
-    TFirmwareWindow form;
+    TDeviceSession session;
+    TFirmwareWindow form(session);
     // The user chooses the path: /dev/zero itself.
     const QString path = h == Hostile::DevZero ? QStringLiteral("/dev/zero") : dataDir.path() + "fw.bin";
     if (h != Hostile::DevZero)
@@ -57,8 +57,8 @@ TEST_P(HostileFiles, FirmwareImageIsRefusedWithTheLoadersMessage)
     switch (h) {
     case Hostile::OneByte:
         EXPECT_TRUE(loaded);
-        EXPECT_EQ(FlashImage, QByteArray("\x01", 1));
-        EXPECT_EQ(FlashPages, std::vector<uint8_t>{0});
+        EXPECT_EQ(form.FlashImage, QByteArray("\x01", 1));
+        EXPECT_EQ(form.FlashPages, std::vector<uint8_t>{0});
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         break;
     case Hostile::Empty:
@@ -76,7 +76,7 @@ TEST_P(HostileFiles, FirmwareImageIsRefusedWithTheLoadersMessage)
         break;
     }
     if (!loaded) {
-        EXPECT_TRUE(FlashImage.isEmpty());
+        EXPECT_TRUE(form.FlashImage.isEmpty());
         EXPECT_FALSE(form.ButtonWrite->isEnabled());
     }
 }
