@@ -20,12 +20,6 @@
 #include <limits>
 #include <optional>
 
-bool HoldActive = false;
-int32_t HoldCount = 0;
-bool TestMode = false;
-int32_t Countdown = 0;
-QRect SecondScreenRect;
-
 TFullScreenClock* FullScreenClock = nullptr;
 
 namespace {

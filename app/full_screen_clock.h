@@ -11,13 +11,6 @@ class QLabel;
 class QScreen;
 class QTimer;
 
-// Clock state shared by the clock's entry points.
-extern bool HoldActive;
-extern int32_t HoldCount;   // running-time updates still held
-extern bool TestMode;
-extern int32_t Countdown;   // seconds left on the test screen
-extern QRect SecondScreenRect;
-
 // A split written with hold stays for this many running-time updates.
 inline constexpr int32_t kClockHoldUpdates = 23;
 
@@ -65,6 +58,12 @@ public:
 
     QLabel* Label_Clock = nullptr;
     QTimer* CountdownTimer = nullptr;  // the test screen's seconds
+
+    bool HoldActive = false;
+    int32_t HoldCount = 0;   // running-time updates still held
+    bool TestMode = false;
+    int32_t Countdown = 0;   // seconds left on the test screen
+    QRect SecondScreenRect;
 
 public slots:
     // One second of the test screen; it closes at zero.

@@ -22,9 +22,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-QString GroupCondition;
-QString GroupLine;
-QString SortClause;
 TPrintWindow* PrintWindow = nullptr;
 
 namespace {
@@ -182,7 +179,7 @@ void TPrintWindow::SetSortIndex(int k)
         b->setChecked(true);
 }
 
-QStringList TPrintWindow::CurrentAthleteSql()
+QStringList TPrintWindow::CurrentAthleteSql() const
 {
     // No athlete selected: the key reads as 0 and the report is empty.
     int64_t id = 0;
@@ -192,7 +189,7 @@ QStringList TPrintWindow::CurrentAthleteSql()
             QStringLiteral("where s.ID = ") + QString::number(id) + QStringLiteral(" and u.REF_ID = s.ID"), SortClause};
 }
 
-QStringList TPrintWindow::GroupSql()
+QStringList TPrintWindow::GroupSql() const
 {
     return {QStringLiteral("select * from sportler s,units u "),
             QStringLiteral("where ") + GroupCondition + QStringLiteral(" s.ID = u.REF_ID"), SortClause};

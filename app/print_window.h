@@ -13,11 +13,6 @@ class QGroupBox;
 class QPushButton;
 class TBRPreview;
 
-// Kept while the program runs, between showings of the window.
-extern QString GroupCondition; // empty, or "s.Gruppe = " + the group's key + " and"
-extern QString GroupLine;      // "Gruppe: " + the group's name, set with GroupCondition; else empty
-extern QString SortClause;     // empty, or "order by flZeit" + k (k = 1..5)
-
 // Asks for the PDF file to write; an empty name means the user cancelled.
 using TPdfFileChooser = std::function<QString()>;
 
@@ -54,8 +49,13 @@ public:
     void SetSortIndex(int k);
 
     // The SQL lines of the current athlete's runs, and of the group's.
-    static QStringList CurrentAthleteSql();
-    static QStringList GroupSql();
+    QStringList CurrentAthleteSql() const;
+    QStringList GroupSql() const;
+
+    // What was chosen, kept between showings of the window.
+    QString GroupCondition; // empty, or "s.Gruppe = " + the group's key + " and"
+    QString GroupLine;      // "Gruppe: " + the group's name, set with GroupCondition; else empty
+    QString SortClause;     // empty, or "order by flZeit" + k (k = 1..5)
 
     // Handlers.
     // The group list anew, then the current athlete's runs, zoomed to fit.

@@ -12,8 +12,6 @@
 
 #include <cmath>
 
-double ShownTime = 0.0;
-int32_t PaintCount = 0;
 TSmallStopwatch* SmallStopwatch = nullptr;
 
 namespace {

@@ -14,10 +14,6 @@
 
 class QLabel;
 
-// Unit-level state of the window.
-extern double ShownTime;     // seconds shown in the display
-extern int32_t PaintCount;   // paints of the display so far
-
 // The stopwatch picture (250 x 318); everything outside the watch is the key
 // colour, which is the colour of its top-left pixel.
 QImage StopwatchPicture();
@@ -56,6 +52,9 @@ public:
     TShape* CloseSpot = nullptr;   // hot spot: closes the window
     TShape* PusherSpot = nullptr;  // no behaviour
     TPaintBox* Display = nullptr;
+
+    double ShownTime = 0.0;   // seconds shown in the display
+    int32_t PaintCount = 0;   // paints of the display so far
 
 public slots:
     // The main window's stopwatch tick: the elapsed seconds of the run, or 0

@@ -6,6 +6,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QtGui/private/qfont_p.h>
+#include <QtGui/private/qfontengine_ft_p.h>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -30,6 +33,10 @@ QImage Device(int dpi)
     return device;
 }
 
+// Characters up to here are Latin or common: laid out with the font's Latin
+// engine, whatever script the text is in.
+constexpr char16_t LatinEnd = 0x250;
+
 struct Font {
     int dpi; // 0: the design measures (no device)
     TBRFontSpec spec;
@@ -39,6 +46,11 @@ struct Font {
     int height = 0; // asked of the metrics every time, it loads the font again
     QHash<QString, int> widths;
     QHash<QString, double> designWidths;
+    // Screen fonts: the font's own face laid out without hinting of the
+    // advances, as the design measures are (see SameAdvances), and which of
+    // the Latin characters that face draws itself.
+    bool followsDesign = false;
+    std::array<bool, LatinEnd> ownGlyph{};
 };
 
 // Kept to the end of the process: metrics must not outlive the font system
@@ -71,6 +83,37 @@ void Watch()
                          Qt::DirectConnection);
 }
 
+// The engine that lays out Latin text in `font`; its first face when it
+// falls back to other fonts.
+QFontEngine* LatinEngine(const QFont& font)
+{
+    QFontEngine* e = QFontPrivate::get(font)->engineForScript(QChar::Script_Latin);
+    if (e && e->type() == QFontEngine::Multi)
+        e = static_cast<QFontEngineMulti*>(e)->engine(0);
+    return e;
+}
+
+// A scalable face whose advances are not hinted takes its glyphs' design
+// advances and keeps fractions of pixels, on the screen as in the design
+// measures: the same face at the same size then gives the same advances
+// glyph for glyph, and the screen width is the design width rounded. With
+// hinted advances (or a bitmap face, or another face) the two differ.
+bool SameAdvances(QFontEngine* screen, QFontEngine* design)
+{
+    auto unhinted = [](QFontEngine* e) {
+        if (!e || e->type() != QFontEngine::Freetype || !e->supportsHorizontalSubPixelPositions())
+            return false;
+        auto* ft = static_cast<QFontEngineFT*>(e);
+        FT_Face face = ft->non_locked_face();
+        return face && FT_IS_SCALABLE(face) && !ft->isScalableBitmap();
+    };
+    return unhinted(screen) && unhinted(design) && screen->faceId() == design->faceId() &&
+           screen->fontDef.pixelSize == design->fontDef.pixelSize &&
+           screen->fontDef.weight == design->fontDef.weight && screen->fontDef.style == design->fontDef.style &&
+           screen->fontDef.stretch == design->fontDef.stretch && screen->synthesized() == design->synthesized() &&
+           screen->fontDef.styleStrategy == design->fontDef.styleStrategy;
+}
+
 Font& Get(int dpi, const TBRFontSpec& spec)
 {
     Watch();
@@ -90,8 +133,17 @@ Font& Get(int dpi, const TBRFontSpec& spec)
     QFont font = BRQFont(spec);
     if (dpi > 0) {
         f->device = Device(dpi);
-        f->metrics = std::make_unique<QFontMetrics>(font, &f->device);
+        const QFont screen(font, &f->device);
+        f->metrics = std::make_unique<QFontMetrics>(screen);
         f->height = f->metrics->height();
+        QFont unhinted = font;
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
+        // Engines belong to the thread's font cache: asked here, not kept.
+        QFontEngine* engine = LatinEngine(screen);
+        f->followsDesign = SameAdvances(engine, LatinEngine(unhinted));
+        if (f->followsDesign)
+            for (char16_t u = 0; u < LatinEnd; ++u)
+                f->ownGlyph[u] = engine->glyphIndex(u) != 0;
     } else {
         // The font's own widths, unhinted.
         font.setHintingPreference(QFont::PreferNoHinting);
@@ -115,13 +167,39 @@ T Cached(QHash<QString, T>& table, const QString& text, Measure measure)
     return w;
 }
 
+// Whether the screen font lays `text` out with its own face alone, in Latin.
+bool OwnLatinGlyphs(const Font& f, const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= LatinEnd || !f.ownGlyph[c.unicode()])
+            return false;
+    return true;
+}
+
+double DesignWidthLocked(const TBRFontSpec& spec, const QString& text)
+{
+    Font& f = Get(0, spec);
+    return Cached(f.designWidths, text, [&] { return f.design->horizontalAdvance(text); });
+}
+
 } // namespace
 
 int Width(int dpi, const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
     Font& f = Get(dpi, spec);
+    // One shaping serves both measures where they agree (an automatic width
+    // asks for both).
+    if (f.followsDesign && OwnLatinGlyphs(f, text))
+        return qRound(DesignWidthLocked(spec, text));
     return Cached(f.widths, text, [&] { return f.metrics->horizontalAdvance(text); });
+}
+
+bool FollowsDesign(int dpi, const TBRFontSpec& spec, const QString& text)
+{
+    std::lock_guard g(cache.lock);
+    Font& f = Get(dpi, spec);
+    return f.followsDesign && OwnLatinGlyphs(f, text);
 }
 
 int Height(int dpi, const TBRFontSpec& spec)
@@ -133,8 +211,7 @@ int Height(int dpi, const TBRFontSpec& spec)
 double DesignWidth(const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
-    Font& f = Get(0, spec);
-    return Cached(f.designWidths, text, [&] { return f.design->horizontalAdvance(text); });
+    return DesignWidthLocked(spec, text);
 }
 
 } // namespace brmeasure

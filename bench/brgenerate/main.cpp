@@ -7,7 +7,7 @@
 // loop that does by hand what generation must do: reads the same rows from
 // the same data set, formats the same values, measures each text once with
 // the report's font metrics (the screen's and the unhinted ones an automatic
-// width takes) and writes the same page records (the records of
+// width takes, one shaping for both where they agree) and writes the same page records (the records of
 // the generated pages, sent again to a recording canvas); its pages are
 // checked to be the generated pages byte for byte.
 //   bench_brgenerate [ROWS]
@@ -17,6 +17,7 @@
 #include "platform/printer.h"
 #include "report/band_report.h"
 #include "report/export_filter.h"
+#include "report/text_measures.h"
 #include "report/text_printables.h"
 
 #include <QApplication>
@@ -325,14 +326,18 @@ LikeForLike DrawLikeForLike(TBandRep& report, qv::MemDataSet& runs)
     QElapsedTimer clock;
     clock.start();
     // An automatic width takes the text's advance on the screen and its
-    // unhinted advance, which printers draw: both metrics, once each.
-    QFont font = BRQFont(TBRFont(QStringLiteral("Arial"), 10).Spec(dpi));
+    // unhinted advance, which printers draw: both metrics, shaped once where
+    // the screen's advances are the unhinted ones, as the engine does.
+    const TBRFontSpec spec = TBRFont(QStringLiteral("Arial"), 10).Spec(dpi);
+    QFont font = BRQFont(spec);
     const QFontMetrics fm(font, &device);
     font.setHintingPreference(QFont::PreferNoHinting);
     const QFontMetricsF design(font);
     int64_t widths = fm.height();
     auto measure = [&](const QString& text) {
-        widths += std::max(fm.horizontalAdvance(text) + 1, static_cast<int>(std::ceil(design.horizontalAdvance(text))) + 1);
+        const double d = design.horizontalAdvance(text);
+        const int w = brmeasure::FollowsDesign(device.logicalDpiX(), spec, text) ? qRound(d) : fm.horizontalAdvance(text);
+        widths += std::max(w + 1, static_cast<int>(std::ceil(d)) + 1);
         ++r.texts;
     };
     const int club = runs.FindField(QStringLiteral("CLUB"))->Index();

@@ -95,9 +95,6 @@ protected:
         DataModule->Athletes->First();
         window = new TPrintWindow();
         report = new TResultsReport();
-        GroupCondition.clear();
-        GroupLine.clear();
-        SortClause.clear();
     }
     void TearDown() override
     {

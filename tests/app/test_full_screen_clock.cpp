@@ -28,9 +28,6 @@ protected:
     {
         savedConfig_ = Config;
         ScreenSettings = TScreenSettings{};
-        HoldActive = false;
-        HoldCount = 0;
-        TestMode = false;
         clock_ = std::make_unique<TFullScreenClock>();
         FullScreenClock = clock_.get();
     }
@@ -95,12 +92,12 @@ TEST_F(ClockTest, ResetTextsPerModeClearTheHold)
         {ClockModeRounds, "0:00:00"}, {ClockModeStageRun, "00:000"},
         {ClockModeCompetition, "00:000\r\n00:000"}, {3, "FEHLER"}, {-1, "FEHLER"}};
     for (const auto& [mode, expected] : cases) {
-        HoldActive = true;
-        HoldCount = 5;
+        clock_->HoldActive = true;
+        clock_->HoldCount = 5;
         clock_->resetFullScreenClock(mode);
         EXPECT_EQ(text(), QString::fromUtf8(expected)) << mode;
-        EXPECT_FALSE(HoldActive);
-        EXPECT_EQ(HoldCount, 0);
+        EXPECT_FALSE(clock_->HoldActive);
+        EXPECT_EQ(clock_->HoldCount, 0);
     }
 }
 
@@ -123,7 +120,7 @@ TEST_F(ClockTest, HeldSplitStaysFor23UpdatesAndThe24thShowsTheRunningTime)
             (clock_.get()->*c.update)(13.0 + i * 0.1);
             ASSERT_EQ(text(), QString::fromUtf8(c.split)) << "update " << i;
         }
-        EXPECT_FALSE(HoldActive);
+        EXPECT_FALSE(clock_->HoldActive);
         (clock_.get()->*c.update)(15.0);
         EXPECT_EQ(text(), QString::fromUtf8(c.running));
 
@@ -142,7 +139,7 @@ TEST_F(ClockTest, NewSplitDuringAHoldRestartsItAndTheCompetitionClockIgnoresHold
         clock_->updateClocKStageRun(6.0);
     clock_->updateClockStageRunWithHold(true, 7.25);
     EXPECT_EQ(text(), QStringLiteral("07:250"));
-    EXPECT_EQ(HoldCount, kClockHoldUpdates);
+    EXPECT_EQ(clock_->HoldCount, kClockHoldUpdates);
     for (int i = 0; i < 23; ++i)
         clock_->updateClocKStageRun(8.0);
     EXPECT_EQ(text(), QStringLiteral("07:250"));
@@ -321,7 +318,7 @@ TEST_F(ClockTest, CursorGuardKeepsTheMouseOffTheSecondMonitor)
     OptionOn();
     ASSERT_TRUE(FullScreenClockRunStart(130));
     QCoreApplication::processEvents();
-    EXPECT_EQ(SecondScreenRect, qvtest::kSecondScreen.adjusted(1, 1, -1, -1));
+    EXPECT_EQ(clock_->SecondScreenRect, qvtest::kSecondScreen.adjusted(1, 1, -1, -1));
 
     // on the second monitor's outer pixel the cursor may stay
     QCursor::setPos(1024, 300);
@@ -354,7 +351,7 @@ TEST_F(ClockTest, TestScreenCountsDownAndCloses)
     QCoreApplication::processEvents();
     EXPECT_TRUE(clock_->isVisible());
     EXPECT_EQ(clock_->geometry(), qvtest::kSecondScreen);
-    EXPECT_TRUE(TestMode);
+    EXPECT_TRUE(clock_->TestMode);
     EXPECT_TRUE(clock_->CountdownTimer->isActive());
     EXPECT_EQ(clock_->CountdownTimer->interval(), 1000);
     EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Arial"));
@@ -379,7 +376,7 @@ TEST_F(ClockTest, RunStartedDuringTheTestScreenKeepsItsClock)
     clock_->showTestScreen();
     clock_->CountdownTick();
     ASSERT_TRUE(FullScreenClockRunStart(130));
-    EXPECT_FALSE(TestMode);
+    EXPECT_FALSE(clock_->TestMode);
     EXPECT_FALSE(clock_->CountdownTimer->isActive());
     EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
     EXPECT_EQ(text(), QStringLiteral("00:000"));
@@ -427,7 +424,7 @@ protected:
     {
         EXPECT_TRUE(clock_->isVisible());
         EXPECT_EQ(clock_->geometry(), monitor);
-        EXPECT_EQ(SecondScreenRect, monitor.adjusted(1, 1, -1, -1));
+        EXPECT_EQ(clock_->SecondScreenRect, monitor.adjusted(1, 1, -1, -1));
         const QLabel* l = clock_->Label_Clock;
         // grown to the first size that reaches a margin, never beyond the window
         const int maxW = monitor.width() - monitor.width() / 100 * 8;
@@ -557,7 +554,7 @@ TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
     FullScreenClockUpdate(130, 2.0, 0, 0);
     qvtest::MessageRecorder yes(qv::mbYes);
     dialog_->Button_AutoConfiClick();
-    ASSERT_TRUE(TestMode);
+    ASSERT_TRUE(clock_->TestMode);
     EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
     // the run goes on meanwhile; a split is held as usual
     FullScreenClockUpdate(130, 3.0, 0, 0);
@@ -566,7 +563,7 @@ TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
     EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
     for (int i = 0; i < 5; ++i)
         clock_->CountdownTick();
-    EXPECT_FALSE(TestMode);
+    EXPECT_FALSE(clock_->TestMode);
     EXPECT_FALSE(clock_->CountdownTimer->isActive());
     expectOn(qvtest::kSecondScreen);
     EXPECT_EQ(text(), QStringLiteral("03:500"));
@@ -577,9 +574,9 @@ TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
     // unplugged during a test screen that no run asked for: it ends
     clock_->close();
     dialog_->Button_AutoConfiClick();
-    ASSERT_TRUE(TestMode);
+    ASSERT_TRUE(clock_->TestMode);
     qvtest::SetMonitors({kPrimary});
-    EXPECT_FALSE(TestMode);
+    EXPECT_FALSE(clock_->TestMode);
     EXPECT_FALSE(clock_->isVisible());
     qvtest::SetMonitors({kPrimary, kSecond});
     EXPECT_FALSE(clock_->isVisible());
@@ -686,7 +683,7 @@ TEST_F(MonitorChanges, OnARealXServerTheClockFollowsXrandr)
         SCOPED_TRACE(Show(r));
         plugIn(r);
         ASSERT_TRUE(Within([&] { return clock_->isVisible() && clock_->geometry() == r; })) << Show(clock_->geometry());
-        ASSERT_TRUE(Within([&] { return SecondScreenRect == r.adjusted(1, 1, -1, -1); })) << Show(SecondScreenRect);
+        ASSERT_TRUE(Within([&] { return clock_->SecondScreenRect == r.adjusted(1, 1, -1, -1); })) << Show(clock_->SecondScreenRect);
         EXPECT_LE(clock_->Label_Clock->width(), r.width());
         EXPECT_GE(clock_->Label_Clock->width(), clock_->Label_Clock->sizeHint().width()) << "the text is cut off";
         EXPECT_EQ(text(), QStringLiteral("07:250"));

@@ -42,7 +42,7 @@ TEST_F(PrintWindowTest, TheSqlLinesOfEachRule)
     ChooseGroup(2);
     EXPECT_EQ(Sql(), (QStringList{kSelect, QStringLiteral("where s.Gruppe = 2 and s.ID = u.REF_ID"),
                                   QStringLiteral("order by flZeit2")}));
-    EXPECT_EQ(GroupCondition, QStringLiteral("s.Gruppe = 2 and"));
+    EXPECT_EQ(window->GroupCondition, QStringLiteral("s.Gruppe = 2 and"));
     ChooseSort(0);
     EXPECT_EQ(Sql(), (QStringList{kSelect, QStringLiteral("where s.Gruppe = 2 and s.ID = u.REF_ID"), QString()}));
     ChooseSort(5);
@@ -50,8 +50,8 @@ TEST_F(PrintWindowTest, TheSqlLinesOfEachRule)
     ChooseAthlete();
     EXPECT_EQ(Sql(), (QStringList{kSelect, QStringLiteral("where s.ID = 1 and u.REF_ID = s.ID"), QString()}));
     EXPECT_EQ(window->SortIndex(), 0);
-    EXPECT_TRUE(SortClause.isEmpty());
-    EXPECT_TRUE(GroupCondition.isEmpty());
+    EXPECT_TRUE(window->SortClause.isEmpty());
+    EXPECT_TRUE(window->GroupCondition.isEmpty());
     EXPECT_EQ(window->GroupList->currentIndex(), 0);
     EXPECT_FALSE(window->GroupList->isEnabled());
 
@@ -170,7 +170,7 @@ TEST_F(GroupKeysTest, TheEntryPicksTheGroupOfItsRowInTableOrder)
     for (const auto& c : cases) {
         ChooseGroup(c.entry);
         EXPECT_EQ(window->GroupList->currentText(), c.name);
-        EXPECT_EQ(GroupCondition, c.condition);
+        EXPECT_EQ(window->GroupCondition, c.condition);
         EXPECT_EQ(Rows(), c.rows) << c.name.toStdString();
         EXPECT_EQ(AllTexts().value(1), QStringLiteral("Gruppe: ") + c.name);
     }

@@ -336,7 +336,7 @@ TEST_F(ScreenOptionsTest, TwoMonitorsTestButtonDescribesTheSecondAndShowsTheTest
     EXPECT_TRUE(clock_->isVisible());
     EXPECT_EQ(clock_->geometry(), qvtest::kSecondScreen);
     EXPECT_EQ(clock_->Label_Clock->text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
-    EXPECT_TRUE(TestMode);
+    EXPECT_TRUE(clock_->TestMode);
 }
 
 TEST_F(ScreenOptionsTest, ThreeMonitorsWarnAndTheDialogStaysOpen)

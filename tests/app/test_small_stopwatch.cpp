@@ -50,7 +50,6 @@ class SmallStopwatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ShownTime = 0.0;
         form_ = std::make_unique<TSmallStopwatch>();
         SmallStopwatch = form_.get();
     }
@@ -93,11 +92,11 @@ TEST_F(SmallStopwatchTest, DisplayShowsTheGivenTimeAndNotItsPaintCount)
     EXPECT_EQ(form_->DisplayText(), zero);
 
     form_->UpdateTime(75.25);
-    EXPECT_EQ(ShownTime, 75.25);
-    const int32_t before = PaintCount;
+    EXPECT_EQ(form_->ShownTime, 75.25);
+    const int32_t before = form_->PaintCount;
     QImage shot = form_->grab().toImage();
-    EXPECT_GT(PaintCount, before);
-    EXPECT_EQ(ShownTime, 75.25);
+    EXPECT_GT(form_->PaintCount, before);
+    EXPECT_EQ(form_->ShownTime, 75.25);
     QString expected;
     TMainWindow::ConvertTime(2, expected, 75.25);
     EXPECT_EQ(form_->DisplayText(), expected);

@@ -1,0 +1,88 @@
+// The kept text measures give exactly what Qt's metrics give for the same
+// font and text, however they get there: the pages' bytes depend on every
+// pixel of them.
+#include "report/text_measures.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Device(int dpi)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    device.setDotsPerMeterX(dpm);
+    device.setDotsPerMeterY(dpm);
+    return device;
+}
+
+TBRFontSpec Spec(const char* name, int height, uint8_t style = 0)
+{
+    TBRFontSpec s;
+    s.name = QString::fromLatin1(name);
+    s.height = height;
+    s.style = style;
+    return s;
+}
+
+TEST(TextMeasures, WidthsAreQtsForEveryFontAndText)
+{
+    const TBRFontSpec fonts[] = {
+        Spec("Arial", 13),
+        Spec("Arial", 16, fsBold),
+        Spec("Times New Roman", 12, fsItalic | fsUnderline),
+        Spec("Courier New", 13),
+        Spec("No Such Font Here", 11),
+    };
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("Runner 12345"),
+        QStringLiteral("AVAWAY Te To Ty LTA 11 77"), // kerning pairs
+        QStringLiteral("fi ffl office waffle"),       // ligatures where the face has them
+        QStringLiteral("Ærøskøbing Müller Ñandú ß"),
+        QStringLiteral("(12.345,67) -0,50"),
+        QStringLiteral("first\nsecond"),
+        QStringLiteral("e\u0301 a\u0308"),            // combining marks
+        QStringLiteral("Wo\u00ADrd\u00A0end"),
+        QStringLiteral("Zeit 12:34 \u65E5\u672C"),    // characters from another face
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12"), // right to left
+        QStringLiteral("\u0141\u00F3d\u017A \u0219i \u021B"),
+    };
+    for (const int dpi : {96, 120}) {
+        QImage device = Device(dpi);
+        for (const TBRFontSpec& spec : fonts) {
+            const QFont font = BRQFont(spec);
+            const QFontMetrics screen(QFont(font, &device));
+            QFont unhinted = font;
+            unhinted.setHintingPreference(QFont::PreferNoHinting);
+            const QFontMetricsF design(unhinted);
+            for (const QString& text : texts) {
+                SCOPED_TRACE((spec.name + QLatin1Char(' ') + QString::number(spec.height) + QStringLiteral(" at ")
+                             + QString::number(dpi) + QStringLiteral(": ") + text).toStdString());
+                // Twice: measured, then kept.
+                for (int round = 0; round < 2; ++round) {
+                    EXPECT_EQ(brmeasure::Width(dpi, spec, text), screen.horizontalAdvance(text));
+                    EXPECT_EQ(brmeasure::DesignWidth(spec, text), design.horizontalAdvance(text));
+                }
+                if (brmeasure::FollowsDesign(dpi, spec, text))
+                    EXPECT_EQ(brmeasure::Width(dpi, spec, text), qRound(brmeasure::DesignWidth(spec, text)));
+            }
+        }
+    }
+}
+
+// A text that another face draws, or of another script, is measured with
+// the screen metrics themselves.
+TEST(TextMeasures, OnlyTheFontsOwnLatinGlyphsFollowTheDesignWidths)
+{
+    const TBRFontSpec arial = Spec("Arial", 13);
+    EXPECT_FALSE(brmeasure::FollowsDesign(96, arial, QStringLiteral("Zeit \u65E5\u672C")));
+    EXPECT_FALSE(brmeasure::FollowsDesign(96, arial, QStringLiteral("\u05E9\u05DC\u05D5\u05DD")));
+    EXPECT_FALSE(brmeasure::FollowsDesign(96, arial, QStringLiteral("two\nlines")));
+}
+
+} // namespace
