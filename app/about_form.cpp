@@ -5,8 +5,6 @@
 #include "styled/about_dialog.h"
 #include "styled/system_info.h"
 
-TAboutForm* AboutForm = nullptr;
-
 TAboutForm::TAboutForm(QObject* parent) : QObject(parent)
 {
     Dialog = new TStyAboutDlg(this);

@@ -12,8 +12,6 @@ public:
     TStyAboutDlg* Dialog = nullptr;
 };
 
-extern TAboutForm* AboutForm;
-
 // Registers the program's version record (the build's version and the
 // product texts) for the styled library; done once at start-up.
 void RegisterVersionRecord();

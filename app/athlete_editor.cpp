@@ -2,7 +2,7 @@
 #include "app/athlete_editor.h"
 
 #include "app/data_module.h"
-#include "app/main_window.h"
+#include "app/group_list.h"
 #include "platform/application.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -18,8 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
-TAthleteEditor* AthleteEditor = nullptr;
 
 QString LocaleShortDateFormat()
 {
@@ -45,7 +43,8 @@ QString GermanDateHint(const QString& format)
     return hint;
 }
 
-TAthleteEditor::TAthleteEditor(QWidget* parent) : QDialog(parent)
+TAthleteEditor::TAthleteEditor(TDataModule* data, QComboBox* groupFilter, QWidget* parent)
+    : QDialog(parent), data_(data), groupFilter_(groupFilter)
 {
     setObjectName(QStringLiteral("AthleteEditor"));
     auto* g = new QGridLayout(this);
@@ -165,15 +164,14 @@ void TAthleteEditor::AddGroup()
     QString name;
     if (!qv::InputQuery(QStringLiteral("Neue Gruppe"), QStringLiteral("Bezeichnung"), name))
         return;
-    qv::TQuery* groups = DataModule ? DataModule->Groups : nullptr;
+    qv::TQuery* groups = data_ ? data_->Groups : nullptr;
     if (!name.isEmpty() && groups && groups->Active()) {
         groups->Insert();
         groups->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(name);
         groups->Post();
     }
-    TMainWindow::FillGroupList(GroupList);
-    if (MainWindow)
-        TMainWindow::FillGroupList(MainWindow->GroupFilter);
+    FillGroupList(GroupList, data_);
+    FillGroupList(groupFilter_, data_);
     // the new group is the one the user wants for this athlete
     if (!name.isEmpty()) {
         int i = GroupList->findText(name.left(40));

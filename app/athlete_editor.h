@@ -6,6 +6,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TDataModule;
 
 // The short date format of the running locale, with a four-digit year.
 QString LocaleShortDateFormat();
@@ -16,7 +17,9 @@ QString GermanDateHint(const QString& format);
 class TAthleteEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TAthleteEditor(QWidget* parent = nullptr);
+    // A new group is stored in `data`'s group table and offered at once in
+    // `groupFilter` (the main window's) as well as in the editor's own list.
+    TAthleteEditor(TDataModule* data, QComboBox* groupFilter, QWidget* parent = nullptr);
 
     QComboBox* SexList = nullptr;          // "männl.", "weibl."
     QLineEdit* NameEdit = nullptr;         // Name
@@ -38,6 +41,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
-};
 
-extern TAthleteEditor* AthleteEditor;
+private:
+    TDataModule* data_;
+    QComboBox* groupFilter_;
+};

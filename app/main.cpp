@@ -25,15 +25,18 @@ int main(int argc, char** argv)
     EventList = new TEventList();
     DataModule = new TDataModule();
     AdjustmentWindow = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
-    AthleteEditor = new TAthleteEditor(MainWindow);
+    auto* athleteEditor = new TAthleteEditor(DataModule, MainWindow->GroupFilter, MainWindow);
     SmallStopwatch = new TSmallStopwatch();
-    AboutForm = new TAboutForm();
+    auto* about = new TAboutForm();
     FirmwareWindow = new TFirmwareWindow(MainWindow->Session, MainWindow);
-    ReorganisationProgress = new TReorganisationProgress(MainWindow);
-    PrintWindow = new TPrintWindow(MainWindow);
-    ResultsReport = new TResultsReport();
-    ScreenOptionsDialog = new TScreenOptionsDialog(MainWindow);
+    auto* reorganisation = new TReorganisationProgress(MainWindow);
+    auto* print = new TPrintWindow(*DataModule, MainWindow);
+    auto* report = new TResultsReport(*DataModule, print);
+    auto* screenOptions = new TScreenOptionsDialog(MainWindow);
     FullScreenClock = new TFullScreenClock();
+    screenOptions->SetClock(FullScreenClock);
+    MainWindow->Windows = {.athleteEditor = athleteEditor, .about = about, .reorganisation = reorganisation,
+                           .print = print, .screenOptions = screenOptions};
     // closing the main window ends the program, whatever else is open
     for (QWidget* w : std::initializer_list<QWidget*>{EventList, SmallStopwatch, FullScreenClock})
         w->setAttribute(Qt::WA_QuitOnClose, false);
@@ -42,9 +45,9 @@ int main(int argc, char** argv)
     delete FullScreenClock;
     delete SmallStopwatch;
     delete EventList;
-    delete AboutForm;
+    delete about;
     delete MainWindow;  // owns the dialogs
-    delete ResultsReport;
+    delete report;
     delete DataModule;
     return rc;
 }

@@ -8,6 +8,7 @@
 #include "app/data_module.h"
 #include "app/firmware_window.h"
 #include "app/about_form.h"
+#include "app/group_list.h"
 #include "app/adjustment_window.h"
 #include "app/main_window.h"
 #include "app/athlete_editor.h"
@@ -124,25 +125,6 @@ Layout* MakePanel(Panel*& panel, QWidget* parent, const QString& name)
 
 } // namespace
 
-void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing)
-{
-    QFont f(QStringLiteral("Digital Readout Thick"));
-    f.setPixelSize(pixelHeight);
-    label->SetLabelFont(f);
-    label->SetFontColor(clGreen);
-    label->SetColor(clBlack);
-    label->SetAutoSize(false);
-    label->SetAlignment(agCenter);
-    label->SetOptions(0);
-    label->Bevel()->SetMode(bmCustom);
-    label->Bevel()->SetStyleInner(bvLowered);
-    TStyFxCaption* fx = label->FontFX();
-    fx->SetStyle(tdRaisedShadow);
-    fx->SetLightColor(clActiveBorder);
-    fx->SetShadowColor(clActiveBorder);
-    fx->SetTracing(tracing);
-}
-
 void TMainWindow::BuildWindow()
 {
     setWindowTitle(QStringLiteral("Quorvelstange"));
@@ -154,16 +136,16 @@ void TMainWindow::BuildWindow()
     ExportAthleteAction = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
     ExportGroupAction = MakeAction(this, QStringLiteral("&Gruppe"), [this] { ExportGroup(); });
     QuitAction = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
-    PrintAction = MakeAction(this, QStringLiteral("&Drucken"), [] {
-        if (PrintWindow)
-            PrintWindow->exec();
+    PrintAction = MakeAction(this, QStringLiteral("&Drucken"), [this] {
+        if (Windows.print)
+            Windows.print->exec();
     }, QKeySequence(Qt::CTRL | Qt::Key_P));
     ImportAction = MakeAction(this, QStringLiteral("&Importieren"), [] {});
     SetupAction = MakeAction(this, QStringLiteral("&Setup"), [this] { OpenSettings(); }, QKeySequence(Qt::Key_F1));
     AdjustmentAction = MakeAction(this, QStringLiteral("&Justierung"), [this] { OpenAdjustmentWindow(); });
-    ScreenSettingsAction = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [] {
-        if (ScreenOptionsDialog)
-            ScreenOptionsDialog->exec();
+    ScreenSettingsAction = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [this] {
+        if (Windows.screenOptions)
+            Windows.screenOptions->exec();
     });
     NewAthleteAction = MakeAction(this, QStringLiteral("Neu"), [this] { NewAthlete(); }, QKeySequence(Qt::CTRL | Qt::Key_N));
     ChangeAthleteAction = MakeAction(this, QStringLiteral("Än&dern"), [this] { ChangeAthlete(); });
@@ -389,7 +371,7 @@ void TMainWindow::FormShow()
     Session.LastIdx = 1;
     Session.EventBuffer[0].b[0] = 0;
     Session.EventBuffer[0].b[1] = 0;
-    FillGroupList(GroupFilter);
+    FillGroupList(GroupFilter, DataModule);
     QString zero;
     ConvertTime(1, zero, 0.0);
     StopwatchDisplay->SetCaption(zero);
@@ -523,13 +505,13 @@ QString TMainWindow::VersionText(uint16_t major, uint16_t minor, uint16_t releas
 
 void TMainWindow::ShowAbout()
 {
-    if (!AboutForm)
+    if (!Windows.about)
         return;
     uint16_t a = 0, b = 0, c = 0, d = 0;
     GetBuildInfo(QCoreApplication::applicationFilePath(), a, b, c, d);
-    AboutForm->Dialog->Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
-    AboutForm->Dialog->Version = VersionText(a, b, c, d);
-    AboutForm->Dialog->Execute();
+    Windows.about->Dialog->Appname = QStringLiteral("Dezizoduvorare-\n\rSoftware");
+    Windows.about->Dialog->Version = VersionText(a, b, c, d);
+    Windows.about->Dialog->Execute();
 }
 
 void TMainWindow::OpenSettings()
@@ -589,28 +571,13 @@ void TMainWindow::SetGridColumns()
     }
 }
 
-void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, Folders.Data, ReorganisationProgress); }
+void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, Folders.Data, Windows.reorganisation); }
 
 void TMainWindow::ExportAthlete() { ExportAthleteCsv(*DataModule, CsvFileChooser); }
 
 void TMainWindow::ExportGroup()
 {
     ExportGroupCsv(*DataModule, {DataModule->AthleteSource, DataModule->RunSource}, CsvFileChooser);
-}
-
-void TMainWindow::FillGroupList(QComboBox* list)
-{
-    if (!list || list->isEditable())
-        return;  // only drop-down lists
-    QSignalBlocker block(list);
-    list->clear();
-    list->addItem(SAlle());
-    if (DataModule && DataModule->Groups->Active()) {
-        qv::TQuery* groups = DataModule->Groups;
-        for (groups->First(); !groups->Eof(); groups->Next())
-            list->addItem(groups->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
-    }
-    list->setCurrentIndex(0);
 }
 
 void TMainWindow::FilterByGroup()
@@ -635,13 +602,13 @@ void TMainWindow::FilterByGroup()
 
 void TMainWindow::EditAthlete(bool change)
 {
-    if (!AthleteEditor || !DataModule)
+    if (!Windows.athleteEditor || !DataModule)
         return;
     qv::TQuery* athletes = DataModule->Athletes;
     qv::TQuery* groups = DataModule->Groups;
-    TAthleteEditor& editor = *AthleteEditor;
+    TAthleteEditor& editor = *Windows.athleteEditor;
     const qv::TBookmark mark = athletes->GetBookmark();
-    FillGroupList(editor.GroupList);
+    FillGroupList(editor.GroupList, DataModule);
     int64_t id = 0;
     if (change) {
         editor.setWindowTitle(SSportlerAendern());
@@ -663,7 +630,7 @@ void TMainWindow::EditAthlete(bool change)
         editor.NameEdit->clear();
         editor.FirstNameEdit->clear();
         editor.BirthDateEdit->clear();
-        FillGroupList(editor.GroupList);
+        FillGroupList(editor.GroupList, DataModule);
     }
     if (editor.exec() != 1)
         return;

@@ -4,6 +4,9 @@
 // control in run_control.cpp; the device conversation is TDeviceSession's.
 #include "app/data_module.h"
 #include "app/device_session.h"
+#include "app/program_windows.h"
+#include "app/run_mode.h"
+#include "app/time_display.h"
 #include "platform/db_grid_model.h"
 
 #include <QColor>
@@ -53,18 +56,6 @@ double& GateTimeOf(int gate);
 // `distances` (0 where the blob is shorter); a cut last record is left out.
 std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<uint8_t, 5>& distances);
 
-// Mode dispatch. Rounds are 1 and 128 (with the start flap), competition 13
-// and 141, 99 the frame without data; every other mode byte is a normal run.
-inline bool IsRoundsMode(int mode) { return mode == 1 || mode == 128; }
-inline bool IsCompetitionMode(int mode) { return mode == 13 || mode == 141; }
-
-// The separator of the stopwatch texts: the right single quotation mark.
-inline constexpr char16_t kTimeSeparator = u'\u2019';
-
-// A time display in the digital font: green, centred, lowered bevel, raised
-// shadow in the border colour, `tracing` pixels between the digits.
-void SetUpTimeDisplay(TStyLabel* label, int pixelHeight, int tracing);
-
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
 // mode frames, the menus; it owns the device conversation and the run.
 class TMainWindow : public QMainWindow, public TDataModuleHost, public TDeviceListener {
@@ -72,6 +63,9 @@ class TMainWindow : public QMainWindow, public TDataModuleHost, public TDeviceLi
 public:
     explicit TMainWindow(QWidget* parent = nullptr);
     ~TMainWindow() override;
+
+    // The windows start-up built after this one.
+    TProgramWindows Windows;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;
@@ -161,8 +155,6 @@ public:
     std::function<QString()> CsvFileChooser;
 
     // Athletes, groups and deletions.
-    // "alle" and every group name, for the group filter and the editor.
-    static void FillGroupList(QComboBox* list);
     // The athlete editor for a new athlete or, with `change`, the selected one;
     // OK stores it and the previously selected athlete is selected again.
     void EditAthlete(bool change);

@@ -3,7 +3,7 @@
 #include "app/print_window.h"
 
 #include "app/data_module.h"
-#include "app/main_window.h"
+#include "app/group_list.h"
 #include "app/results_report.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -21,8 +21,6 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-TPrintWindow* PrintWindow = nullptr;
 
 namespace {
 
@@ -51,16 +49,6 @@ QPushButton* Button(QWidget* parent, QVBoxLayout* layout, const QString& caption
     return b;
 }
 
-// The key of the group at list position p (1 = the first group after
-// "alle"): the Index of the p-th row of the group table in table order.
-int32_t GroupKeyAt(int p)
-{
-    qv::TQuery* groups = DataModule ? DataModule->Groups : nullptr;
-    if (!groups || !groups->Active() || p > groups->RecordCount())
-        return p;
-    return static_cast<int32_t>(groups->ValueAt(p - 1, groups->FieldByName(QStringLiteral("Index"))).toLongLong());
-}
-
 } // namespace
 
 TPdfFileChooser PdfSaveDialog(QWidget* parent)
@@ -84,10 +72,10 @@ public:
     {
         w_.jobRunning_ = true;
         w_.ControlPanel->setEnabled(false);
-        if (!ResultsReport)
+        if (!w_.report_)
             return;
         // The worker's last notice ends the wait; its pages keep arriving meanwhile.
-        TBandRep& report = *ResultsReport->Report;
+        TBandRep& report = *w_.report_->Report;
         while (report.Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         report.WaitForJob();
@@ -104,7 +92,7 @@ private:
     TPrintWindow& w_;
 };
 
-TPrintWindow::TPrintWindow(QWidget* parent) : QDialog(parent)
+TPrintWindow::TPrintWindow(TDataModule& data, QWidget* parent) : QDialog(parent), data_(data)
 {
     setObjectName(QStringLiteral("PrintWindow"));
     setWindowTitle(QStringLiteral("Druckvorschau"));
@@ -151,16 +139,12 @@ TPrintWindow::TPrintWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(ControlPanel);
 
     PdfFileChooser = PdfSaveDialog(this);
-    if (!PrintWindow)
-        PrintWindow = this;
 }
 
 TPrintWindow::~TPrintWindow()
 {
-    if (PrintWindow == this)
-        PrintWindow = nullptr;
-    if (ResultsReport)
-        ResultsReport->Report->CancelAndWait();
+    if (report_)
+        report_->Report->CancelAndWait();
 }
 
 int TPrintWindow::SelectionIndex() const { return Selection->checkedId(); }
@@ -183,8 +167,8 @@ QStringList TPrintWindow::CurrentAthleteSql() const
 {
     // No athlete selected: the key reads as 0 and the report is empty.
     int64_t id = 0;
-    if (DataModule && HasAthlete(*DataModule->Athletes))
-        id = DataModule->Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
+    if (HasAthlete(*data_.Athletes))
+        id = data_.Athletes->FieldByName(QStringLiteral("ID"))->AsInteger();
     return {QStringLiteral("select * from sportler s,units u "),
             QStringLiteral("where s.ID = ") + QString::number(id) + QStringLiteral(" and u.REF_ID = s.ID"), SortClause};
 }
@@ -193,6 +177,15 @@ QStringList TPrintWindow::GroupSql() const
 {
     return {QStringLiteral("select * from sportler s,units u "),
             QStringLiteral("where ") + GroupCondition + QStringLiteral(" s.ID = u.REF_ID"), SortClause};
+}
+
+int32_t TPrintWindow::GroupKeyAt(int p) const
+{
+    // the Index of the p-th row of the group table in table order
+    qv::TQuery* groups = data_.Groups;
+    if (!groups->Active() || p > groups->RecordCount())
+        return p;
+    return static_cast<int32_t>(groups->ValueAt(p - 1, groups->FieldByName(QStringLiteral("Index"))).toLongLong());
 }
 
 void TPrintWindow::showEvent(QShowEvent* e)
@@ -229,7 +222,7 @@ void TPrintWindow::done(int r)
 
 void TPrintWindow::FormShow()
 {
-    TMainWindow::FillGroupList(GroupList);
+    FillGroupList(GroupList, &data_);
     ShowCurrentAthlete();
     ZoomFit();
 }
@@ -284,10 +277,10 @@ void TPrintWindow::ZoomFit() { Preview->ZoomToFit(); }
 
 void TPrintWindow::PrintResults()
 {
-    if (!ResultsReport)
+    if (!report_)
         return;
     JobScope job(*this);
-    TBandRep& report = *ResultsReport->Report;
+    TBandRep& report = *report_->Report;
     // The printer the job would get: without one Print would do nothing at all.
     if (!TBRPrinter(&report).Available()) {
         qv::ShowMessage(kNoPrinter);
@@ -298,14 +291,14 @@ void TPrintWindow::PrintResults()
 
 void TPrintWindow::ExportPdf()
 {
-    if (!ResultsReport || !PdfFileChooser)
+    if (!report_ || !PdfFileChooser)
         return;
     const QString file = PdfFileChooser();
     if (file.isEmpty())
         return;
     JobScope job(*this);
     TBRPDFDocumentFilter filter(file);
-    ResultsReport->Report->ExportToFilter(&filter);
+    report_->Report->ExportToFilter(&filter);
 }
 
 void TPrintWindow::ShowCurrentAthlete() { Requery(CurrentAthleteSql(), QString()); }
@@ -316,22 +309,22 @@ void TPrintWindow::ReleasePreview()
 {
     // The worker has ended before anything it reads changes; the pages
     // (and their temporary file) go with the printer the preview lets go.
-    if (ResultsReport)
-        ResultsReport->Report->CancelAndWait();
+    if (report_)
+        report_->Report->CancelAndWait();
     Preview->AttachPrinter(nullptr);
 }
 
 void TPrintWindow::Requery(const QStringList& sql, const QString& groupTitle)
 {
-    if (!ResultsReport || !DataModule)
+    if (!report_)
         return;
     ReleasePreview();
-    qv::TQuery* query = DataModule->PrintQuery;
+    qv::TQuery* query = data_.PrintQuery;
     query->Close();
     query->SQL.Clear();
     for (const QString& line : sql)
         query->SQL.Add(line);
     query->Open();
-    ResultsReport->CaptureGroupTitle(groupTitle);
-    ResultsReport->Report->Preview();
+    report_->CaptureGroupTitle(groupTitle);
+    report_->Report->Preview();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class QButtonGroup;
@@ -12,6 +13,8 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 class TBRPreview;
+class TDataModule;
+class TResultsReport;
 
 // Asks for the PDF file to write; an empty name means the user cancelled.
 using TPdfFileChooser = std::function<QString()>;
@@ -25,8 +28,14 @@ TPdfFileChooser PdfSaveDialog(QWidget* parent);
 class TPrintWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TPrintWindow(QWidget* parent = nullptr);
+    // The window sets the SQL of `data`'s print query; the results report,
+    // built after the window, attaches itself with SetReport.
+    explicit TPrintWindow(TDataModule& data, QWidget* parent = nullptr);
     ~TPrintWindow() override;
+
+    // The report previewed, printed and exported; null while there is none.
+    void SetReport(TResultsReport* report) { report_ = report; }
+    TResultsReport* Report() const { return report_; }
 
     QWidget* ControlPanel;          // everything on the right
     QGroupBox* SelectionBox;        // "Auswahl"
@@ -91,7 +100,10 @@ private:
     // Ends the generation in hand and lets the preview's pages go.
     void ReleasePreview();
 
+    // The key of the group at list position p (1 = the first group after "alle").
+    int32_t GroupKeyAt(int p) const;
+
+    TDataModule& data_;
+    TResultsReport* report_ = nullptr;
     bool jobRunning_ = false;
 };
-
-extern TPrintWindow* PrintWindow;

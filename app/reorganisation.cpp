@@ -31,8 +31,6 @@
 
 using qv::TQuery;
 
-TReorganisationProgress* ReorganisationProgress = nullptr;
-
 TReorganisationProgress::TReorganisationProgress(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("ReorganisationProgress"));

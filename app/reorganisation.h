@@ -19,8 +19,6 @@ public:
     QLabel* CountLabel = nullptr;    // position / count
 };
 
-extern TReorganisationProgress* ReorganisationProgress;
-
 // The file operations of the conversion. Tests replace them to make a step fail.
 class TReorgFiles {
 public:

@@ -6,7 +6,6 @@
 #include "app/print_window.h"
 #include "report/preview.h"
 
-TResultsReport* ResultsReport = nullptr;
 
 namespace {
 
@@ -58,11 +57,11 @@ TBRLabel* AddLabel(TBRComponent* form, TBRBand* band, const QString& name, const
     return label;
 }
 
-TBRDBText* AddField(TBRComponent* form, TBRBand* band, const QString& name, const QString& field, const Bounds& shape)
+TBRDBText* AddField(TBRComponent* form, TBRBand* band, qv::TQuery* query, const QString& name, const QString& field,
+                    const Bounds& shape)
 {
     auto* text = Place(new TBRDBText(form), band, name, shape);
-    if (DataModule)
-        text->SetDataSet(DataModule->PrintQuery);
+    text->SetDataSet(query);
     text->SetDataField(field);
     text->SetBounds(shape.left, shape.top, shape.width, shape.height);
     return text;
@@ -70,7 +69,8 @@ TBRDBText* AddField(TBRComponent* form, TBRBand* band, const QString& name, cons
 
 } // namespace
 
-TResultsReport::TResultsReport() : form_(std::make_unique<TBRComponent>())
+TResultsReport::TResultsReport(TDataModule& data, TPrintWindow* window)
+    : form_(std::make_unique<TBRComponent>()), data_(data), window_(window)
 {
     TBRComponent* form = form_.get();
     form->SetName(QStringLiteral("ResultsReport"));
@@ -88,8 +88,7 @@ TResultsReport::TResultsReport() : form_(std::make_unique<TBRComponent>())
     Report->Options = TBROptions{};
     Report->SetFont(TBRFont(QStringLiteral("Arial"), 10));
     Report->PrevInitialZoom = brZoomToWidth;
-    if (DataModule)
-        Report->SetDataSet(DataModule->PrintQuery);
+    Report->SetDataSet(data_.PrintQuery);
     Report->OnPreview = [this](TBRPrinter* printer) { ReportPreview(printer); };
 
     TitleBand = AddBand(form, Report, rbTitle, 75);
@@ -110,20 +109,20 @@ TResultsReport::TResultsReport() : form_(std::make_unique<TBRComponent>())
                                     QStringLiteral("Etappe %1").arg(k + 1), {185 + 100 * k, 8, 70, 19, true, &heading});
 
     DetailBand = AddBand(form, Report, rbDetail, 32);
-    NameText = AddField(form, DetailBand, QStringLiteral("NameText"), QStringLiteral("Name"), {8, 8, 65, 17});
-    FirstNameText = AddField(form, DetailBand, QStringLiteral("FirstNameText"), QStringLiteral("Vorname"), {80, 8, 65, 17});
+    NameText = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("NameText"), QStringLiteral("Name"), {8, 8, 65, 17});
+    FirstNameText = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("FirstNameText"), QStringLiteral("Vorname"), {80, 8, 65, 17});
     const TBRFont time = PixelFont(QStringLiteral("Arial"), 13, fsBold);
     // The fifth column sits one pixel left of its heading.
     const int timeLeft[5] = {185, 285, 385, 485, 584};
     for (int k = 0; k < 5; ++k) {
-        GateTimeTexts[k] = AddField(form, DetailBand, QStringLiteral("GateTimeText%1").arg(k + 1),
+        GateTimeTexts[k] = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("GateTimeText%1").arg(k + 1),
                                     QStringLiteral("FlZeit%1").arg(k + 1), {timeLeft[k], 8, 70, 17, true, &time});
         GateTimeTexts[k]->OnPrint = [this](TBRCustomLabel* sender, QString& value) { GateTimePrint(sender, value); };
     }
     // Each box sits between the two stage columns whose difference it shows.
     const TBRFont difference = PixelFont(QStringLiteral("Arial"), 11);
     for (int d = 0; d < 4; ++d) {
-        DifferenceTexts[d] = AddField(form, DetailBand, QStringLiteral("DifferenceText%1").arg(d + 1),
+        DifferenceTexts[d] = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("DifferenceText%1").arg(d + 1),
                                       QStringLiteral("Dif%1").arg(d + 1), {255 + 100 * d, 8, 30, 17, true, &difference});
         TBRFrame& frame = DifferenceTexts[d]->Frame();
         frame.DrawTop = frame.DrawBottom = frame.DrawLeft = frame.DrawRight = true;
@@ -131,20 +130,18 @@ TResultsReport::TResultsReport() : form_(std::make_unique<TBRComponent>())
     // Every control in the report's unit.
     Report->SetUnits(TBRUnit::Pixels);
 
-    if (DataModule)
-        DataModule->SetDifFrameWidth = [this](int d, int width) { SetDifFrameWidth(d, width); };
-    if (!ResultsReport)
-        ResultsReport = this;
+    data_.SetDifFrameWidth = [this](int d, int width) { SetDifFrameWidth(d, width); };
+    if (window_)
+        window_->SetReport(this);
 }
 
 TResultsReport::~TResultsReport()
 {
-    if (ResultsReport == this)
-        ResultsReport = nullptr;
+    if (window_)
+        window_->SetReport(nullptr);
     // No worker may read the fields while they go.
     Report->CancelAndWait();
-    if (DataModule)
-        DataModule->SetDifFrameWidth = nullptr;
+    data_.SetDifFrameWidth = nullptr;
 }
 
 void TResultsReport::CaptureGroupTitle(const QString& title)
@@ -164,8 +161,8 @@ void TResultsReport::GateTimePrint(TBRCustomLabel*, QString& value)
 
 void TResultsReport::ReportPreview(TBRPrinter* printer)
 {
-    if (PrintWindow)
-        PrintWindow->Preview->AttachPrinter(printer);
+    if (window_)
+        window_->Preview->AttachPrinter(printer);
 }
 
 void TResultsReport::SetDifFrameWidth(int d, int width)

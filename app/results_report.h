@@ -6,6 +6,10 @@
 #include "report/band_report.h"
 #include "report/text_printables.h"
 
+class TDataModule;
+class TPrintWindow;
+
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
@@ -15,7 +19,9 @@
 // worker): they read only what the UI thread captured before the job.
 class TResultsReport {
 public:
-    TResultsReport();
+    // Bound to `data`'s print query; with a `window`, the report attaches
+    // itself there and its previews show in the window's preview control.
+    explicit TResultsReport(TDataModule& data, TPrintWindow* window = nullptr);
     ~TResultsReport();
     TResultsReport(const TResultsReport&) = delete;
     TResultsReport& operator=(const TResultsReport&) = delete;
@@ -54,6 +60,6 @@ public:
 private:
     std::unique_ptr<TBRComponent> form_; // owns the report, its bands and fields
     QString groupTitle_;
+    TDataModule& data_;
+    QPointer<TPrintWindow> window_;
 };
-
-extern TResultsReport* ResultsReport;

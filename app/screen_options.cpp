@@ -2,8 +2,8 @@
 #include "app/screen_options.h"
 
 #include "app/full_screen_clock.h"
-#include "app/main_window.h"
 #include "app/measurement_settings.h"
+#include "app/run_mode.h"
 #include "app/resource_strings.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -26,7 +26,6 @@
 #include <unistd.h>
 
 TScreenSettings ScreenSettings;
-TScreenOptionsDialog* ScreenOptionsDialog = nullptr;
 
 namespace {
 
@@ -125,12 +124,6 @@ TScreenOptionsDialog::TScreenOptionsDialog(QWidget* parent) : QDialog(parent)
     connect(Button_AutoConfi, &QPushButton::clicked, this, &TScreenOptionsDialog::Button_AutoConfiClick);
 
     loadAndShowSettings();
-}
-
-TScreenOptionsDialog::~TScreenOptionsDialog()
-{
-    if (ScreenOptionsDialog == this)
-        ScreenOptionsDialog = nullptr;
 }
 
 void TScreenOptionsDialog::loadAndShowSettings()
@@ -354,6 +347,6 @@ void TScreenOptionsDialog::showTestScreenMessageDialog()
                          + QStringLiteral("Auflösung: ") + QString::number(r.width()) + QStringLiteral(" x ")
                          + QString::number(r.height()) + QStringLiteral(" px") + crlf + crlf
                          + QStringLiteral("Soll ein Testbild auf dem zweiten Bildschirm angezeigt werden?");
-    if (qv::MessageDlg(text, qv::MsgType::Confirmation, qv::mbYes | qv::mbNo) == qv::mbYes && FullScreenClock)
-        FullScreenClock->showTestScreen();
+    if (qv::MessageDlg(text, qv::MsgType::Confirmation, qv::mbYes | qv::mbNo) == qv::mbYes && clock_)
+        clock_->showTestScreen();
 }

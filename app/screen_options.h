@@ -14,6 +14,7 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class TFullScreenClock;
 
 // One 32-byte record of "screensetting.dat" (little-endian on disk).
 struct TScreenSettings {
@@ -58,7 +59,9 @@ class TScreenOptionsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TScreenOptionsDialog(QWidget* parent = nullptr);
-    ~TScreenOptionsDialog() override;
+
+    // The clock that shows the test screen; it is built after the dialog.
+    void SetClock(TFullScreenClock* clock) { clock_ = clock; }
 
     void readScreenSettingsFromFile();
     // False when the write failed (the message has been shown).
@@ -99,6 +102,5 @@ private:
     void loadAndShowSettings();
 
     QButtonGroup* modeGroup_ = nullptr;
+    TFullScreenClock* clock_ = nullptr;
 };
-
-extern TScreenOptionsDialog* ScreenOptionsDialog;

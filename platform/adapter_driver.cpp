@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +49,38 @@ speed_t BaudToSpeed(uint32_t baud)
 }
 
 // ---------------------------------------------------------------- serial
+
+struct AccessNote {
+    std::mutex mu;
+    std::optional<TtyAccessDenied> denied;
+};
+
+AccessNote& LastAccess()
+{
+    static AccessNote n;
+    return n;
+}
+
+void NoteAccess(std::optional<TtyAccessDenied> denied)
+{
+    AccessNote& n = LastAccess();
+    std::lock_guard l(n.mu);
+    n.denied = std::move(denied);
+}
+
+// The group that owns `path`, by name where it has one.
+std::string OwningGroup(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::string();
+    std::vector<char> buf(4096);
+    group g {};
+    group* found = nullptr;
+    while (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    return found && found->gr_name ? std::string(found->gr_name) : std::to_string(st.st_gid);
+}
 
 class SerialPort : public AdapterPort {
 public:
@@ -179,6 +213,9 @@ public:
         }
         int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
+            // the user can do something about missing rights, so say which
+            if (errno == EACCES || errno == EPERM)
+                NoteAccess(TtyAccessDenied{path, OwningGroup(path)});
             *status = FT_DEVICE_NOT_OPENED;
             return nullptr;
         }
@@ -382,6 +419,13 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
 
 std::shared_ptr<AdapterBackend> MakeEmptyBackend() { return std::make_shared<EmptyBackend>(); }
 
+std::optional<TtyAccessDenied> LastOpenAccessDenied()
+{
+    AccessNote& n = LastAccess();
+    std::lock_guard l(n.mu);
+    return n.denied;
+}
+
 } // namespace qv
 
 using qv::AdapterPort;
@@ -411,6 +455,7 @@ FT_STATUS FT_OpenEx(const void* arg, uint32_t flags, FT_HANDLE* handle)
         std::lock_guard l(r.mu);
         b = qv::BackendLocked(r);
     }
+    qv::NoteAccess(std::nullopt);
     FT_STATUS st = FT_OTHER_ERROR;
     auto port = b->OpenByDescription(desc, &st);
     if (!port)

@@ -9,6 +9,7 @@
 //  - simulator: with QUORVEL_DEVICE=sim the in-process device model answers.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace devsim {
@@ -91,6 +92,16 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
                                                      const std::string& description = "Rozizarudev");
 // No adapter attached at all.
 std::shared_ptr<AdapterBackend> MakeEmptyBackend();
+
+// A tty that exists but refused to open for lack of rights: its path and
+// the group that owns it (the group's number when it has no name).
+struct TtyAccessDenied {
+    std::string path;
+    std::string group;
+};
+// Why the last FT_OpenEx failed, when it was that; empty after any other
+// outcome. The open itself still reports FT_DEVICE_NOT_OPENED.
+std::optional<TtyAccessDenied> LastOpenAccessDenied();
 
 // Configures an open tty file descriptor raw at the baud rate, 8N1; false on failure.
 bool ConfigureTty(int fd, uint32_t baud, uint8_t wordLength = 8, uint8_t stopBits = 0, uint8_t parity = 0);

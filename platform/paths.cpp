@@ -41,6 +41,14 @@ QString ExecutableFolder()
     return WithSlash(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QChar('/'), 0, -2));
 }
 
+QString DisplayFontFolder()
+{
+    const QString beside = ExecutableFolder() + QStringLiteral("res/");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(ExecutableFolder() + QStringLiteral("../share/quorvelstange/fonts")) + QChar('/');
+}
+
 QString FindFileNoCase(const QString& folder, const QString& name)
 {
     const QString exact = WithSlash(folder) + name;

@@ -14,6 +14,10 @@ QString DefaultDataFolder();
 QString ProfileFolder();
 // The folder of the running executable with a trailing "/".
 QString ExecutableFolder();
+// The folder of the display fonts with a trailing "/": "res/" beside the
+// executable in a build, else "../share/quorvelstange/fonts/" from it, where
+// an installed program has them.
+QString DisplayFontFolder();
 
 // The file `name` in `folder` as it is spelled there, matched without regard
 // to case (tables are found whatever their case); empty when there is none.

@@ -15,7 +15,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
   libfontconfig-dev libfreetype-dev qpdf locales \
   zlib1g-dev clang libclang-rt-14-dev \
-  cups printer-driver-cups-pdf >/dev/null
+  cups printer-driver-cups-pdf desktop-file-utils >/dev/null
 # A German locale: the PDF export is tested to write the same bytes under it.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $SUDO sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds and starts the program. Without a timing
+# Installs the dependencies, builds the program and the demonstration data
+# tool (no tests, no benchmarks: scripts/test.sh builds those) and starts the
+# program; a later run rebuilds only what changed. Without a timing
 # device attached it starts on the built-in simulator with a demonstration
 # data folder of its own (never the real one) and says so in one line.
 #
@@ -15,7 +17,7 @@ PREPARE_ONLY=0
 if [ "${1:-}" = "--prepare-only" ]; then PREPARE_ONLY=1; fi
 if [ "$PREPARE_ONLY" = 0 ]; then
   bash scripts/install-deps.sh
-  bash scripts/build.sh
+  QV_BUILD_TARGETS="quorvelstange qvdemo" bash scripts/build.sh
 fi
 if [ -z "${QUORVEL_DEVICE:-}" ] && [ -z "${QUORVEL_ADAPTERS:-}" ]; then
   if ! grep -qs Rozizarudev /sys/bus/usb/devices/*/product 2>/dev/null; then

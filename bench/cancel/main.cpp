@@ -53,7 +53,7 @@ struct Outcome {
 
 class Bench {
 public:
-    Bench(TPrintWindow& w, const QString& scratch) : w_(w), report_(*ResultsReport->Report), scratch_(scratch)
+    Bench(TPrintWindow& w, const QString& scratch) : w_(w), report_(*w.Report()->Report), scratch_(scratch)
     {
         w_.Preview->OnPageAvailable = [this](TBRPreview*, int count) {
             if (count > latestPages_)

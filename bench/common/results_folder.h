@@ -70,8 +70,8 @@ struct ResultsWindow {
     // The program's data folder before anything reads it.
     bool FolderChosen = qputenv("QUORVEL_DATA_DIR", QFile::encodeName(Folder()));
     TDataModule Data;
-    TPrintWindow Window;
-    TResultsReport Results;
+    TPrintWindow Window{Data};
+    TResultsReport Results{Data, &Window};
 };
 
 } // namespace qvbench

@@ -67,7 +67,7 @@ std::pair<double, double> PreviewGroup(TPrintWindow& w, int entry)
     w.GroupList->setCurrentIndex(entry);
     w.GroupListChange();
     double first = -1;
-    TBandRep& report = *ResultsReport->Report;
+    TBandRep& report = *w.Report()->Report;
     while (first < 0 || report.Busy()) {
         QCoreApplication::processEvents(report.Busy() ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
         if (first < 0 && watch.painted)

@@ -25,14 +25,14 @@ protected:
         qvtest::OpenDataModule(folder);
         form = new TMainWindow();
         MainWindow = form;
-        AthleteEditor = new TAthleteEditor(form);
+        editor = new TAthleteEditor(DataModule, form->GroupFilter, form);
+        form->Windows.athleteEditor = editor;
         ::SettingsDialog = new TSettingsDialog(form);
     }
     void TearDown() override
     {
         delete form;
         MainWindow = nullptr;
-        AthleteEditor = nullptr;
         ::SettingsDialog = nullptr;
         qvtest::CloseDataModule(folder);
         QLocale::setDefault(QLocale::c());
@@ -46,10 +46,10 @@ protected:
     // Opens the editor with `sender` and lets `inside` work on it while it is shown.
     void WithEditor(QAction* sender, std::function<void()> inside)
     {
-        QTimer::singleShot(0, [inside] {
+        QTimer::singleShot(0, [this, inside] {
             inside();
-            if (AthleteEditor->isVisible())
-                AthleteEditor->done(3);
+            if (editor->isVisible())
+                editor->done(3);
         });
         form->EditAthlete(sender == form->ChangeAthleteAction);
     }
@@ -60,4 +60,5 @@ protected:
     QString folder;
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     TMainWindow* form = nullptr;
+    TAthleteEditor* editor = nullptr;  // owned by the form
 };

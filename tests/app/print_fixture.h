@@ -93,8 +93,8 @@ protected:
         DataModule->Groups->Open();
         DataModule->Athletes->Open();
         DataModule->Athletes->First();
-        window = new TPrintWindow();
-        report = new TResultsReport();
+        window = new TPrintWindow(*DataModule);
+        report = new TResultsReport(*DataModule, window);
     }
     void TearDown() override
     {

@@ -143,8 +143,8 @@ TEST(AboutBoxOnX11, DISABLED_Child)
     BoxAnswerer answerer;
     RegisterVersionRecord();
     TAboutForm about;
-    AboutForm = &about;
     TMainWindow form;
+    form.Windows.about = &about;
     form.move(120, 90);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -219,7 +219,6 @@ TEST(AboutBoxOnX11, DISABLED_Child)
         EXPECT_TRUE(Shown("StyExplodeOverlay").isEmpty());
     }
     StyApplication()->SetEffectDelay(delay);
-    AboutForm = nullptr;
     StyUnregisterVersionInfo();
 }
 

@@ -134,16 +134,16 @@ TEST_F(MainWindowTest, StandardDialogsSpeakGerman)
     QString prompt;
     buttons.clear();
     bool editorShown = false;
-    OnNextModal<QDialog>([&](QDialog* editor) {
+    OnNextModal<QDialog>([&](QDialog* shown) {
         editorShown = true;
-        EXPECT_EQ(AthleteEditor->BirthDateEdit->placeholderText(), QStringLiteral("TT.MM.JJJJ"));
+        EXPECT_EQ(editor->BirthDateEdit->placeholderText(), QStringLiteral("TT.MM.JJJJ"));
         OnNextModal<QInputDialog>([&](QInputDialog* input) {
             title = input->windowTitle();
             prompt = input->labelText();
             buttons = ButtonTexts(input);
         });
-        AthleteEditor->AddGroup();
-        Q_UNUSED(editor);
+        editor->AddGroup();
+        Q_UNUSED(shown);
     });
     form->NewAthleteAction->trigger();
     EXPECT_TRUE(editorShown);

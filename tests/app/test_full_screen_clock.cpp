@@ -406,6 +406,7 @@ protected:
         ClockTest::SetUp();
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
         dialog_ = std::make_unique<TScreenOptionsDialog>();
+        dialog_->SetClock(clock_.get());
     }
     void TearDown() override
     {
@@ -595,8 +596,9 @@ protected:
         const auto r = EncodeScreenSettings(on);
         saved_ = QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()));
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        ScreenOptionsDialog = new TScreenOptionsDialog(form);
+        form->Windows.screenOptions = new TScreenOptionsDialog(form);
         FullScreenClock = new TFullScreenClock();
+        form->Windows.screenOptions->SetClock(FullScreenClock);
     }
     void TearDown() override
     {

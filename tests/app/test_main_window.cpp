@@ -70,12 +70,12 @@ TEST_F(MainWindowTest, OkFollowsTheKeyBeforeIt)
     Show();
     bool afterFirstLetter = true, afterSecondLetter = false;
     WithEditor(form->NewAthleteAction, [&] {
-        EXPECT_EQ(AthleteEditor->windowTitle(), QStringLiteral("Sportler - Neu"));
-        QTest::keyClicks(AthleteEditor->NameEdit, QStringLiteral("Muster"));
-        QTest::keyClick(AthleteEditor->FirstNameEdit, Qt::Key_E);
-        afterFirstLetter = AthleteEditor->OKButton->isEnabled();
-        QTest::keyClick(AthleteEditor->FirstNameEdit, Qt::Key_V);
-        afterSecondLetter = AthleteEditor->OKButton->isEnabled();
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Sportler - Neu"));
+        QTest::keyClicks(editor->NameEdit, QStringLiteral("Muster"));
+        QTest::keyClick(editor->FirstNameEdit, Qt::Key_E);
+        afterFirstLetter = editor->OKButton->isEnabled();
+        QTest::keyClick(editor->FirstNameEdit, Qt::Key_V);
+        afterSecondLetter = editor->OKButton->isEnabled();
     });
     EXPECT_FALSE(afterFirstLetter);
     EXPECT_TRUE(afterSecondLetter);
@@ -88,12 +88,12 @@ TEST_F(MainWindowTest, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
     Show();
     ASSERT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
     WithEditor(form->NewAthleteAction, [&] {
-        AthleteEditor->NameEdit->setText(QStringLiteral("Neu"));
-        AthleteEditor->FirstNameEdit->setText(QStringLiteral("Nina"));
-        AthleteEditor->BirthDateEdit->setText(QStringLiteral("02.03.1999"));
-        AthleteEditor->SexList->setCurrentIndex(1);
-        AthleteEditor->GroupList->setCurrentIndex(AthleteEditor->GroupList->findText(QStringLiteral("Sprint")));
-        AthleteEditor->done(1);
+        editor->NameEdit->setText(QStringLiteral("Neu"));
+        editor->FirstNameEdit->setText(QStringLiteral("Nina"));
+        editor->BirthDateEdit->setText(QStringLiteral("02.03.1999"));
+        editor->SexList->setCurrentIndex(1);
+        editor->GroupList->setCurrentIndex(editor->GroupList->findText(QStringLiteral("Sprint")));
+        editor->done(1);
     });
     EXPECT_EQ(Athletes()->RecordCount(), 2);
     EXPECT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Alt")) << "the previous athlete again";
@@ -109,11 +109,11 @@ TEST_F(MainWindowTest, ChangingToAlleKeepsTheOldGroup)
     Exec("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Alt', 'Anna', 1, 1)");
     Show();
     WithEditor(form->ChangeAthleteAction, [&] {
-        EXPECT_EQ(AthleteEditor->windowTitle(), QStringLiteral("Sportler - Ändern"));
-        EXPECT_EQ(AthleteEditor->GroupList->currentText(), QStringLiteral("Sprint"));
-        AthleteEditor->GroupList->setCurrentIndex(0);  // "alle"
-        AthleteEditor->FirstNameEdit->setText(QStringLiteral("Anne"));
-        AthleteEditor->done(1);
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Sportler - Ändern"));
+        EXPECT_EQ(editor->GroupList->currentText(), QStringLiteral("Sprint"));
+        editor->GroupList->setCurrentIndex(0);  // "alle"
+        editor->FirstNameEdit->setText(QStringLiteral("Anne"));
+        editor->done(1);
     });
     EXPECT_EQ(Athletes()->FieldByName("Vorname")->AsString(), QStringLiteral("Anne"));
     EXPECT_EQ(Athletes()->FieldByName("Gruppe")->AsInteger(), 1);
@@ -124,9 +124,9 @@ TEST_F(MainWindowTest, ImpossibleDateIsRefused)
     Show();
     qvtest::MessageRecorder rec;
     WithEditor(form->NewAthleteAction, [&] {
-        AthleteEditor->BirthDateEdit->setText(QStringLiteral("31.02.2001"));
-        AthleteEditor->CheckBirthDate();
-        EXPECT_TRUE(AthleteEditor->BirthDateEdit->text().isEmpty());
+        editor->BirthDateEdit->setText(QStringLiteral("31.02.2001"));
+        editor->CheckBirthDate();
+        EXPECT_TRUE(editor->BirthDateEdit->text().isEmpty());
     });
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Kein gültiges Datum")});
 }
@@ -141,8 +141,8 @@ TEST_F(MainWindowTest, PlusAddsAGroupAndSelectsIt)
         return true;
     });
     WithEditor(form->NewAthleteAction, [&] {
-        AthleteEditor->AddGroup();
-        EXPECT_EQ(AthleteEditor->GroupList->currentText(), QStringLiteral("Ausdauer"));
+        editor->AddGroup();
+        EXPECT_EQ(editor->GroupList->currentText(), QStringLiteral("Ausdauer"));
     });
     qv::SetInputHook(nullptr);
     EXPECT_EQ(form->GroupFilter->count(), 2);
@@ -401,8 +401,8 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 {
     RegisterVersionRecord();
     TAboutForm about;
-    AboutForm = &about;
     TMainWindow form;
+    form.Windows.about = &about;
     QString name, version, caption, description, copyright, email;
     about.Dialog->OnCustomize = [&](QDialog* dlg) {
         auto text = [dlg](const char* label) {
@@ -419,7 +419,6 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
         QTimer::singleShot(0, dlg, &QDialog::accept);
     };
     form.ShowAbout();
-    AboutForm = nullptr;
     EXPECT_TRUE(name.startsWith(QStringLiteral("Dezizoduvorare-")));
     EXPECT_TRUE(name.endsWith(QStringLiteral("Software")));
     uint16_t a, b, c, d;

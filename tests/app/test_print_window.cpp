@@ -528,8 +528,9 @@ TEST_F(PrintActionTest, DruckenShowsThePrintWindowOverTheMainWindow)
 {
     Exec(QStringLiteral("insert into sportler (Name, Vorname, Geschl) values ('Abel', 'Anna', 0)"));
     Show();
-    TPrintWindow print(form);
-    TResultsReport results;
+    TPrintWindow print(*DataModule, form);
+    TResultsReport results(*DataModule, &print);
+    form->Windows.print = &print;
     EXPECT_TRUE(form->PrintAction->isEnabled());
     EXPECT_EQ(form->PrintAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     EXPECT_EQ(form->PrintAction->text(), QStringLiteral("&Drucken"));

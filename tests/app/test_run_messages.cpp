@@ -78,9 +78,9 @@ TEST_P(WindowWaitingForAnAnswer, LeavesThePollGoing)
 const Waiting kWaiting[] = {
     {"AthleteEditor",
      [](TMainWindow* w, std::function<void()> inside) {
-         QTimer::singleShot(0, [inside] {
+         QTimer::singleShot(0, [w, inside] {
              inside();
-             AthleteEditor->done(3);
+             w->Windows.athleteEditor->done(3);
          });
          w->NewAthlete();
      }},

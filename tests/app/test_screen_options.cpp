@@ -74,8 +74,10 @@ protected:
     QString fileName() const { return dataDir_.path() + QStringLiteral("screensetting.dat"); }
     TScreenOptionsDialog& dialog()
     {
-        if (!dialog_)
+        if (!dialog_) {
             dialog_ = std::make_unique<TScreenOptionsDialog>();
+            dialog_->SetClock(clock_.get());
+        }
         return *dialog_;
     }
 

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyOnTheOpenList, ::testing::ValuesIn(kListKeys),
 TEST_F(StartControl, EnterInTheAthleteEditorStartsNothing)
 {
     WithEditor(form->NewAthleteAction, [&] {
-        QTest::keyClicks(AthleteEditor->NameEdit, QStringLiteral("Neu"));
+        QTest::keyClicks(editor->NameEdit, QStringLiteral("Neu"));
         PressKey(Qt::Key_Return);
         EXPECT_FALSE(form->Running());
     });
@@ -137,9 +137,9 @@ TEST_F(StartControl, TheRunIsStoredForTheAthleteItWasStartedFor)
     form->DeleteAthlete();
     form->DeleteAllRunsOfAthlete();
     WithEditor(form->NewAthleteAction, [&] {
-        QTest::keyClicks(AthleteEditor->NameEdit, QStringLiteral("Clausen"));
-        QTest::keyClicks(AthleteEditor->FirstNameEdit, QStringLiteral("Cleo"));
-        AthleteEditor->OKButton->click();
+        QTest::keyClicks(editor->NameEdit, QStringLiteral("Clausen"));
+        QTest::keyClicks(editor->FirstNameEdit, QStringLiteral("Cleo"));
+        editor->OKButton->click();
     });
     EXPECT_EQ(Athletes()->RecordCount(), 3);
     // even a selection moved by other means does not take the run

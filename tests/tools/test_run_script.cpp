@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -54,7 +55,84 @@ int Athletes(const QString& folder)
     return n;
 }
 
+bool WriteScript(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text);
+    f.close();
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QStringList Lines(const QByteArray& text) { return QString::fromUtf8(text).split(QChar('\n'), Qt::SkipEmptyParts); }
+
 } // namespace
+
+// A whole first start of run.sh in a fresh build folder, with the package
+// manager stubbed and the build step recorded instead of run: what it would
+// build must be the program and the demonstration tool, nothing of the tests
+// or benchmarks, and the program starts after it.
+TEST(RunScript, AFirstStartBuildsOnlyTheProgramAndWhatItNeeds)
+{
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    const QString ninja = QStandardPaths::findExecutable(QStringLiteral("ninja"));
+    ASSERT_FALSE(cmake.isEmpty());
+    ASSERT_FALSE(ninja.isEmpty());
+    QTemporaryDir bin, build, work;
+    const QString started = work.filePath(QStringLiteral("started"));
+    const QString recorded = work.filePath(QStringLiteral("build-args"));
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("apt-get")), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("sudo")), "#!/bin/sh\nexec \"$@\"\n"));
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("locale")), "#!/bin/sh\necho de_DE.utf8\n"));
+    // configuring is real; building records its arguments and leaves a stand-in program
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("cmake")),
+                            "#!/bin/bash\n"
+                            "if [ \"$1\" = --build ]; then\n"
+                            "  printf '%s\\n' \"$@\" > '" + recorded.toUtf8() + "'\n"
+                            "  mkdir -p \"$2/app\"\n"
+                            "  printf '#!/bin/sh\\necho started > \"%s\"\\n' '" + started.toUtf8() + "' > \"$2/app/quorvelstange\"\n"
+                            "  chmod +x \"$2/app/quorvelstange\"\n"
+                            "  exit 0\n"
+                            "fi\n"
+                            "exec '" + cmake.toUtf8() + "' \"$@\"\n"));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin.path() + QChar(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("QV_BUILD_DIR"), build.path());
+    env.insert(QStringLiteral("QUORVEL_DEVICE"), QStringLiteral("sim"));
+    env.insert(QStringLiteral("QUORVEL_DATA_DIR"), work.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), {QStringLiteral(QV_SOURCE_DIR "/scripts/run.sh")});
+    ASSERT_TRUE(p.waitForFinished(120000)) << "run.sh did not finish";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(qvtest::ReadFile(started), QByteArray("started\n")) << "the program starts after the build";
+
+    const QStringList args = Lines(qvtest::ReadFile(recorded));
+    const qsizetype target = args.indexOf(QStringLiteral("--target"));
+    ASSERT_GE(target, 0) << args.join(' ').toStdString();
+    const QStringList targets = args.mid(target + 1);
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("quorvelstange"), QStringLiteral("qvdemo")}));
+
+    // everything those targets need, as the build tool sees it in the fresh folder
+    QProcess plan;
+    plan.start(ninja, QStringList{QStringLiteral("-C"), build.path(), QStringLiteral("-t"), QStringLiteral("commands")} + targets);
+    ASSERT_TRUE(plan.waitForFinished(60000));
+    ASSERT_EQ(plan.exitCode(), 0) << plan.readAllStandardError().toStdString();
+    const QStringList steps = Lines(plan.readAllStandardOutput());
+    QStringList outputs;
+    for (const QString& step : steps) {
+        const qsizetype o = step.indexOf(QStringLiteral(" -o "));
+        if (o >= 0)
+            outputs << step.mid(o + 4).section(QChar(' '), 0, 0);
+    }
+    EXPECT_TRUE(outputs.contains(QStringLiteral("app/quorvelstange")));
+    EXPECT_TRUE(outputs.contains(QStringLiteral("tools/qvdemo/qvdemo")));
+    for (const QString& out : outputs)
+        for (const char* other : {"tests/", "bench/", "fuzz/"})
+            EXPECT_FALSE(out.startsWith(QString::fromLatin1(other))) << out.toStdString();
+}
 
 TEST(RunScript, WithoutADeviceItPreparesTheDemonstrationFolderOnce)
 {

@@ -112,17 +112,18 @@ Options Parse(const QStringList& args)
 }
 
 // Until the preview's generation has ended and its pages have arrived.
-void WaitForPreview()
+void WaitForPreview(const TPrintWindow& w)
 {
-    while (ResultsReport->Report->Busy())
+    TBandRep& report = *w.Report()->Report;
+    while (report.Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ResultsReport->Report->WaitForJob();
+    report.WaitForJob();
     QCoreApplication::processEvents();
 }
 
 void Run(TPrintWindow& w, const Options& o)
 {
-    WaitForPreview();
+    WaitForPreview(w);
     const int shownZoom = w.Preview->Zoom();
     if (o.group) {
         if (*o.group >= w.GroupList->count())
@@ -136,7 +137,7 @@ void Run(TPrintWindow& w, const Options& o)
         w.SetSortIndex(*o.sort);
         w.SortClick();
     }
-    WaitForPreview();
+    WaitForPreview(w);
     TBRPrinter* printer = w.Preview->Printer();
     const int pages = printer ? printer->PageCount() : 0;
     Line(QStringLiteral("pages %1").arg(pages));
@@ -202,8 +203,8 @@ int main(int argc, char** argv)
                 Fail(QStringLiteral("no athlete with ID %1").arg(*o.athlete));
         }
         // In the program's order: the print window, then the report.
-        TPrintWindow w;
-        TResultsReport report;
+        TPrintWindow w(dm);
+        TResultsReport report(dm, &w);
         QTimer::singleShot(0, &w, [&] {
             qv::Guarded([&] { Run(w, o); });
             w.done(0);
