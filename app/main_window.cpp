@@ -295,7 +295,7 @@ void TMainWindow::FormCreate()
     Session.Link.PortStatus = 1;
     Session.Link.ErrorReport = false;
     InitScreen();
-    CsvFileChooser = CsvSaveDialog(this, Folders.Profile);
+    CsvFileChooser = CsvSaveDialog(this);
     setLightBarrier(false);
 }
 

@@ -45,7 +45,7 @@ extern std::array<uint8_t, 5> RunDistances;
 // Where the program keeps its files, taken once at start; each ends with "/".
 struct TFolders {
     QString Data;     // the tables, their backups and the settings files
-    QString Profile;  // the user's own files: the default place of exports
+    QString Profile;  // the user's profile folder
 };
 
 // The gate time of gate 2..6.
