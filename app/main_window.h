@@ -61,11 +61,13 @@ std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<ui
 class TMainWindow : public QMainWindow, public TDataModuleHost, public TDeviceListener {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget* parent = nullptr);
+    // `dataModule` holds the tables; null only in a test that needs none.
+    explicit TMainWindow(TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The windows start-up built after this one.
     TProgramWindows Windows;
+    TDataModule* const DataModule;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;
