@@ -134,7 +134,9 @@ bool TMainWindow::OpenLink()
 {
     Session.EnsureLinkFree();
     if (Session.Link.PortStatus != 0 && Session.OpenPort() != 0) {
-        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
+        // A refused tty is the one failure the user can mend: say how.
+        const auto& refused = Session.Link.OpenRefused;
+        qv::ShowMessage(refused ? TtyRefusedMessage(*refused) : QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
     return true;
