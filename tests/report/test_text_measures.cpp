@@ -85,7 +85,7 @@ TEST(TextMeasures, OnlyTheFontsOwnLatinGlyphsFollowTheDesignWidths)
 TEST(TextMeasures, WidthsStayQtsPastAFullTable)
 {
     const TBRFontSpec spec = Spec("Arial", 13);
-    QImage device = Device(96);
+    QImage device = brmeasure::ReferenceDevice(96);
     const QFont font = BRQFont(spec);
     const QFontMetrics screen(QFont(font, &device));
     QFont unhinted = font;
