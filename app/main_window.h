@@ -45,7 +45,7 @@ extern std::array<uint8_t, 5> RunDistances;
 // Where the program keeps its files, taken once at start; each ends with "/".
 struct TFolders {
     QString Data;     // the tables, their backups and the settings files
-    QString Profile;  // the user's own files: the default place of exports
+    QString Profile;  // the user's profile folder
 };
 
 // The gate time of gate 2..6.
@@ -61,11 +61,13 @@ std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<ui
 class TMainWindow : public QMainWindow, public TDataModuleHost, public TDeviceListener {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget* parent = nullptr);
+    // `dataModule` holds the tables; null only in a test that needs none.
+    explicit TMainWindow(TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The windows start-up built after this one.
     TProgramWindows Windows;
+    TDataModule* const DataModule;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;

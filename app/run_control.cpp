@@ -71,7 +71,7 @@ const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
 }
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
+TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent) : QMainWindow(parent), DataModule(dataModule)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;
@@ -134,7 +134,9 @@ bool TMainWindow::OpenLink()
 {
     Session.EnsureLinkFree();
     if (Session.Link.PortStatus != 0 && Session.OpenPort() != 0) {
-        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
+        // A refused tty is the one failure the user can mend: say how.
+        const auto& refused = Session.Link.OpenRefused;
+        qv::ShowMessage(refused ? TtyRefusedMessage(*refused) : QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
     return true;
