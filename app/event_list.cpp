@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-TEventList* EventList = nullptr;
-
 TEventList::TEventList(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     // The caption this service window has always shown (its old designer

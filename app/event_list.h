@@ -16,5 +16,3 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 };
-
-extern TEventList* EventList;

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TNormalFrame::TNormalFrame(QWidget* parent) : QFrame(parent)
+TNormalFrame::TNormalFrame(TFullScreenClock* const& clock, QWidget* parent) : QFrame(parent), clock_(clock)
 {
     setObjectName(QStringLiteral("NormalFrame"));
     setProperty("Tag", 2);
@@ -161,9 +161,9 @@ void TNormalFrame::Chain(const std::vector<TEventRecord>& records, int high, int
             continue;
         if (k <= 5)
             CheckGate(k + 1, records, high, mode);
-        if (hold && FullScreenClock)
-            FullScreenClock->updateClockStageRunWithHold(
-                true, ScreenSettings.displayMode == 0 ? GateTimeOf(k) : StageTime(k));
+        if (hold && clock_)
+            clock_->updateClockStageRunWithHold(
+                true, clock_->Settings().displayMode == 0 ? GateTimeOf(k) : StageTime(k));
     }
 }
 

@@ -7,12 +7,14 @@
 #include <array>
 
 class QLabel;
+class TFullScreenClock;
 
 // The frame of every mode that is neither rounds nor competition.
 class TNormalFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TNormalFrame(QWidget* parent = nullptr);
+    // `clock` is the slot of the second-screen clock, filled once start-up has built it.
+    explicit TNormalFrame(TFullScreenClock* const& clock, QWidget* parent = nullptr);
 
     // Live: evaluates the newest record.
     void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
@@ -40,5 +42,6 @@ private:
     void Chain(const std::vector<TEventRecord>& records, int high, int mode, bool hold);
     void Beep();
 
+    TFullScreenClock* const& clock_;
     std::array<int32_t, 5> dist_{};  // distances of the run being shown
 };

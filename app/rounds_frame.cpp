@@ -13,7 +13,7 @@
 double PassTime = 0.0;
 double LastLap = 0.0;
 
-TRoundsFrame::TRoundsFrame(QWidget* parent) : QFrame(parent)
+TRoundsFrame::TRoundsFrame(TFullScreenClock* const& clock, QWidget* parent) : QFrame(parent), clock_(clock)
 {
     setObjectName(QStringLiteral("RoundsFrame"));
     setProperty("Tag", 1);
@@ -68,8 +68,8 @@ QTreeWidgetItem* TRoundsFrame::Take(const TEventRecord& r, int mode, int row, bo
     item->setText(1, total);
     item->setText(2, lapText);
     item->setText(3, qv::Format("%1.1f km/h", {TMainWindow::SpeedKmH(dist1_, lap)}));
-    if (hold && FullScreenClock)
-        FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
+    if (hold && clock_)
+        clock_->updateClockRoundsWithHold(true, clock_->Settings().displayMode == 0 ? PassTime : lap);
     LastLap = PassTime;
     return item;
 }

@@ -7,6 +7,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFullScreenClock;
 
 extern double PassTime;  // current pass, seconds since the start
 extern double LastLap;   // previous accepted pass, seconds since the start
@@ -15,7 +16,8 @@ extern double LastLap;   // previous accepted pass, seconds since the start
 class TRoundsFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TRoundsFrame(QWidget* parent = nullptr);
+    // `clock` is the slot of the second-screen clock, filled once start-up has built it.
+    explicit TRoundsFrame(TFullScreenClock* const& clock, QWidget* parent = nullptr);
 
     // Live: the newest record is a lap (or the start).
     void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
@@ -29,5 +31,6 @@ private:
     // The row (numbered `row`) a record adds, not yet in the list; none when
     // the record is no lap.
     QTreeWidgetItem* Take(const TEventRecord& r, int mode, int row, bool hold);
+    TFullScreenClock* const& clock_;
     int32_t dist1_ = 0;
 };

@@ -105,8 +105,8 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent) : QMainWindow
 
     BuildWindow();
 
-    RoundsFrame = new TRoundsFrame(FramePanel);
-    NormalFrame = new TNormalFrame(FramePanel);
+    RoundsFrame = new TRoundsFrame(Windows.clock, FramePanel);
+    NormalFrame = new TNormalFrame(Windows.clock, FramePanel);
     CompetitionFrame = new TCompetitionFrame(FramePanel);
     NoRunFrame = new TNoRunFrame(FramePanel);
     for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame})
@@ -249,7 +249,7 @@ void TMainWindow::StartOrStopRun()
     CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
-    if (FullScreenClockRunStart(Config)) {
+    if (FullScreenClockRunStart(Windows.clock, Config)) {
         if (ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
@@ -441,12 +441,12 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!FullScreenClock || !FullScreenClock->isVisible())
+        if (!Windows.clock || !Windows.clock->isVisible())
             return false;
         if (PollTimer->isActive())
             StartOrStopRun();
         else
-            FullScreenClock->close();
+            Windows.clock->close();
         return true;
     }
     if (key == Qt::Key_Space && ManualActivation && PollTimer->isActive()) {
@@ -505,13 +505,13 @@ void TMainWindow::setLightBarrier(bool on)
 
 void TMainWindow::updateClocks(double seconds)
 {
-    FullScreenClockUpdate(Config, seconds, GateTime4, GateTime5);
+    FullScreenClockUpdate(Windows.clock, Config, seconds, GateTime4, GateTime5);
 }
 
 void TMainWindow::RefreshEventList()
 {
-    if (EventList)
-        EventList->UpdateList();
+    if (Windows.eventList)
+        Windows.eventList->UpdateList();
 }
 
 namespace {
@@ -527,14 +527,14 @@ void ToggleShown(QWidget* w)
 }
 } // namespace
 
-void TMainWindow::ToggleEventList() { ToggleShown(EventList); }
+void TMainWindow::ToggleEventList() { ToggleShown(Windows.eventList); }
 
-void TMainWindow::ToggleSmallStopwatch() { ToggleShown(SmallStopwatch); }
+void TMainWindow::ToggleSmallStopwatch() { ToggleShown(Windows.smallStopwatch); }
 
 void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
-    if (SmallStopwatch)
-        SmallStopwatch->UpdateTime(seconds);
+    if (Windows.smallStopwatch)
+        Windows.smallStopwatch->UpdateTime(seconds);
 }
 
 void TMainWindow::SetChangeAthleteEnabled(bool on) { ChangeAthleteAction->setEnabled(on); }

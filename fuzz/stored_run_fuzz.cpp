@@ -19,9 +19,10 @@
 namespace {
 
 struct Frames {
-    TRoundsFrame rounds;
+    TFullScreenClock* const noClock = nullptr;
+    TRoundsFrame rounds{noClock};
     TCompetitionFrame competition;
-    TNormalFrame normal;
+    TNormalFrame normal{noClock};
     TEventList events;
 };
 

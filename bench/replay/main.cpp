@@ -72,8 +72,9 @@ int main(int argc, char** argv)
     const int high = count - 1;
     TEventList events;
 
-    TRoundsFrame rounds;
-    TNormalFrame normal;
+    TFullScreenClock* const noClock = nullptr;
+    TRoundsFrame rounds(noClock);
+    TNormalFrame normal(noClock);
     rounds.resize(800, 500);
     normal.resize(800, 500);
     rounds.show();
