@@ -224,7 +224,7 @@ void TAdjustmentWindow::done(int r)
 
 void ShowAdjustmentWindow(TMainWindow& mainForm)
 {
-    if (!mainForm.CheckDevice())
+    if (!mainForm.Control.CheckDevice())
         return;
     std::unique_ptr<TAdjustmentWindow> own;
     TAdjustmentWindow* form = AdjustmentWindow;

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     RegisterVersionRecord();
     MainWindow = new TMainWindow();
     SettingsDialog = new TSettingsDialog(MainWindow);
-    EventList = new TEventList();
+    EventList = new TEventList(MainWindow->Control.Run());
     DataModule = new TDataModule();
     AdjustmentWindow = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
     auto* athleteEditor = new TAthleteEditor(DataModule, MainWindow->GroupFilter, MainWindow);
