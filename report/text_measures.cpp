@@ -23,16 +23,6 @@ namespace {
 // a long report of unique texts does not grow the cache without end.
 constexpr qsizetype Limit = 4096;
 
-// The reference device of one resolution.
-QImage Device(int dpi)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
-    device.setDotsPerMeterX(dpm);
-    device.setDotsPerMeterY(dpm);
-    return device;
-}
-
 // Characters up to here are Latin or common: laid out with the font's Latin
 // engine, whatever script the text is in.
 constexpr char16_t LatinEnd = 0x250;
@@ -132,7 +122,7 @@ Font& Get(int dpi, const TBRFontSpec& spec)
     f->spec = spec;
     QFont font = BRQFont(spec);
     if (dpi > 0) {
-        f->device = Device(dpi);
+        f->device = ReferenceDevice(dpi);
         const QFont screen(font, &f->device);
         f->metrics = std::make_unique<QFontMetrics>(screen);
         f->height = f->metrics->height();
@@ -212,6 +202,15 @@ double DesignWidth(const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
     return DesignWidthLocked(spec, text);
+}
+
+QImage ReferenceDevice(int dpi)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    device.setDotsPerMeterX(dpm);
+    device.setDotsPerMeterY(dpm);
+    return device;
 }
 
 } // namespace brmeasure

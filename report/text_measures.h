@@ -7,9 +7,13 @@
 // Any thread; one lock.
 #include "report/canvas.h"
 
+#include <QImage>
 #include <QString>
 
 namespace brmeasure {
+
+// The 1x1 image whose metrics stand for a device of `dpi` when measuring.
+QImage ReferenceDevice(int dpi);
 
 // Advance of `text` in `font` on a device of `dpi`, whole pixels.
 int Width(int dpi, const TBRFontSpec& font, const QString& text);

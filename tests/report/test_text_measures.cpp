@@ -11,15 +11,6 @@
 
 namespace {
 
-QImage Device(int dpi)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
-    device.setDotsPerMeterX(dpm);
-    device.setDotsPerMeterY(dpm);
-    return device;
-}
-
 TBRFontSpec Spec(const char* name, int height, uint8_t style = 0)
 {
     TBRFontSpec s;
@@ -53,7 +44,7 @@ TEST(TextMeasures, WidthsAreQtsForEveryFontAndText)
         QStringLiteral("\u0141\u00F3d\u017A \u0219i \u021B"),
     };
     for (const int dpi : {96, 120}) {
-        QImage device = Device(dpi);
+        QImage device = brmeasure::ReferenceDevice(dpi);
         for (const TBRFontSpec& spec : fonts) {
             const QFont font = BRQFont(spec);
             const QFontMetrics screen(QFont(font, &device));
