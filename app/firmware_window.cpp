@@ -42,10 +42,11 @@ FT_STATUS OpenLink(TDeviceLink& link, uint32_t baud)
 {
     link.ErrorReport = false;
     link.Baud = baud;
+    link.OpenRefused.reset();
     link.CountDevices();
     if (link.DeviceCount == 0)
         return FT_DEVICE_NOT_FOUND;
-    FT_STATUS st = link.OpenByDescription("Rozizarudev");
+    FT_STATUS st = link.OpenByDescription(kAdapterDescription);
     if (st != FT_OK)
         return st;
     link.WordLength = FT_BITS_8;
@@ -233,6 +234,8 @@ bool TFirmwareWindow::EnterLoader()
         link_.PortStatus = static_cast<int32_t>(OpenLink(link_, kNormalBaud));
         if (link_.PortStatus != 0) {
             link_.PortStatus = 1;
+            if (link_.OpenRefused)
+                return Fail(TtyRefusedMessage(*link_.OpenRefused));
             return Fail(QStringLiteral("The timing device's USB adapter was not found."));
         }
     }

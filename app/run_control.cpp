@@ -2,6 +2,7 @@
 // to the run, the end of a run and its storing.
 #include "app/run_control.h"
 
+#include "app/device_link.h"
 #include "app/measurement_settings.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -47,7 +48,9 @@ bool TRunControl::OpenLink()
 {
     session_.EnsureLinkFree();
     if (session_.Link.PortStatus != 0 && session_.OpenPort() != 0) {
-        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
+        // A refused tty is the one failure the user can mend: say how.
+        const auto& refused = session_.Link.OpenRefused;
+        qv::ShowMessage(refused ? TtyRefusedMessage(*refused) : QStringLiteral("Fehler! Gerät wurde nicht erkannt (1)."));
         return false;
     }
     return true;
