@@ -16,8 +16,6 @@ using qv::TDataSource;
 using qv::TField;
 using qv::TQuery;
 
-TDataModule* DataModule = nullptr;
-
 bool HasAthlete(const TQuery& athletes)
 {
     return athletes.Active() && athletes.CurrentRow() >= 0 && !athletes.FieldByName(QStringLiteral("ID"))->IsNull();
@@ -166,15 +164,10 @@ TDataModule::TDataModule(QObject* owner) : QObject(owner)
     PrintQuery->OnCalcFields = [this](TQuery* ds) { CalcPrintDifferences(ds); };
     PrintSource = source("PrintSource", PrintQuery);
     PrintSource->AutoEdit = false;
-
-    if (!DataModule)
-        DataModule = this;
 }
 
 TDataModule::~TDataModule()
 {
-    if (DataModule == this)
-        DataModule = nullptr;
     // no handler may run while the queries close
     for (TQuery* q : findChildren<TQuery*>()) {
         q->AfterScroll = nullptr;

@@ -2,7 +2,6 @@
 #include "app/firmware_window.h"
 
 #include "app/device_session.h"
-#include "app/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/regular_file.h"
@@ -19,8 +18,6 @@
 #include <chrono>
 #include <memory>
 #include <thread>
-
-TFirmwareWindow* FirmwareWindow = nullptr;
 
 namespace {
 
@@ -106,16 +103,9 @@ TFirmwareWindow::TFirmwareWindow(TDeviceSession& session, QWidget* parent)
     connect(ButtonLoad, &QPushButton::clicked, this, &TFirmwareWindow::LoadClick);
     connect(ButtonWrite, &QPushButton::clicked, this, &TFirmwareWindow::WriteClick);
     connect(ButtonVerify, &QPushButton::clicked, this, &TFirmwareWindow::VerifyClick);
-
-    if (!FirmwareWindow)
-        FirmwareWindow = this;
 }
 
-TFirmwareWindow::~TFirmwareWindow()
-{
-    if (FirmwareWindow == this)
-        FirmwareWindow = nullptr;
-}
+TFirmwareWindow::~TFirmwareWindow() = default;
 
 void TFirmwareWindow::EnableButtons(bool enable)
 {
@@ -412,10 +402,9 @@ void TFirmwareWindow::done(int r)
     QDialog::done(r);
 }
 
-void ShowFirmware(TDeviceSession& session, QWidget* parent)
+void ShowFirmware(TFirmwareWindow* form, TDeviceSession& session, QWidget* parent)
 {
     std::unique_ptr<TFirmwareWindow> own;
-    TFirmwareWindow* form = FirmwareWindow;
     if (!form) {
         own = std::make_unique<TFirmwareWindow>(session, parent);
         form = own.get();

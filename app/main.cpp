@@ -20,22 +20,23 @@ int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
     RegisterVersionRecord();
-    MainWindow = new TMainWindow();
-    SettingsDialog = new TSettingsDialog(MainWindow);
+    auto* dataModule = new TDataModule();
+    MainWindow = new TMainWindow(dataModule);
+    auto* setup = new TSettingsDialog(MainWindow);
     EventList = new TEventList(MainWindow->Control.Run());
-    DataModule = new TDataModule();
-    AdjustmentWindow = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
-    auto* athleteEditor = new TAthleteEditor(DataModule, MainWindow->GroupFilter, MainWindow);
+    auto* adjustment = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
+    auto* athleteEditor = new TAthleteEditor(dataModule, MainWindow->GroupFilter, MainWindow);
     SmallStopwatch = new TSmallStopwatch();
     auto* about = new TAboutForm();
-    FirmwareWindow = new TFirmwareWindow(MainWindow->Session, MainWindow);
+    auto* firmware = new TFirmwareWindow(MainWindow->Session, MainWindow);
     auto* reorganisation = new TReorganisationProgress(MainWindow);
-    auto* print = new TPrintWindow(*DataModule, MainWindow);
-    auto* report = new TResultsReport(*DataModule, print);
+    auto* print = new TPrintWindow(*dataModule, MainWindow);
+    auto* report = new TResultsReport(*dataModule, print);
     auto* screenOptions = new TScreenOptionsDialog(MainWindow);
     FullScreenClock = new TFullScreenClock();
     screenOptions->SetClock(FullScreenClock);
-    MainWindow->Windows = {.athleteEditor = athleteEditor, .about = about, .reorganisation = reorganisation,
+    MainWindow->Windows = {.setup = setup, .adjustment = adjustment, .athleteEditor = athleteEditor,
+                           .about = about, .firmware = firmware, .reorganisation = reorganisation,
                            .print = print, .screenOptions = screenOptions};
     // closing the main window ends the program, whatever else is open
     for (QWidget* w : std::initializer_list<QWidget*>{EventList, SmallStopwatch, FullScreenClock})
@@ -48,6 +49,6 @@ int main(int argc, char** argv)
     delete about;
     delete MainWindow;  // owns the dialogs
     delete report;
-    delete DataModule;
+    delete dataModule;
     return rc;
 }

@@ -37,7 +37,7 @@ class TStyLabel;
 // Where the program keeps its files, taken once at start; each ends with "/".
 struct TFolders {
     QString Data;     // the tables, their backups and the settings files
-    QString Profile;  // the user's own files: the default place of exports
+    QString Profile;  // the user's profile folder
 };
 
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
@@ -45,11 +45,13 @@ struct TFolders {
 class TMainWindow : public QMainWindow, public TDataModuleHost, public TRunListener {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget* parent = nullptr);
+    // `dataModule` holds the tables; null only in a test that needs none.
+    explicit TMainWindow(TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The windows start-up built after this one.
     TProgramWindows Windows;
+    TDataModule* const DataModule;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;

@@ -51,7 +51,8 @@ const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
 }
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), Control(Session, *this)
+TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
+    : QMainWindow(parent), DataModule(dataModule), Control(Session, *this)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;

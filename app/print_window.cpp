@@ -5,6 +5,7 @@
 #include "app/data_module.h"
 #include "app/group_list.h"
 #include "app/results_report.h"
+#include "app/save_folders.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "report/pdf_writer.h"
@@ -54,12 +55,14 @@ QPushButton* Button(QWidget* parent, QVBoxLayout* layout, const QString& caption
 TPdfFileChooser PdfSaveDialog(QWidget* parent)
 {
     return [parent]() -> QString {
-        QFileDialog dlg(parent, QString(), QString(), QStringLiteral("PDF-Dateien (*.pdf)"));
+        QFileDialog dlg(parent, QString(), SaveFolder(TSaveKind::Pdf), QStringLiteral("PDF-Dateien (*.pdf)"));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("pdf"));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
-        return dlg.selectedFiles().first();
+        const QString file = dlg.selectedFiles().first();
+        RememberSaveFolder(TSaveKind::Pdf, file);
+        return file;
     };
 }
 

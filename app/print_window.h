@@ -19,7 +19,8 @@ class TResultsReport;
 // Asks for the PDF file to write; an empty name means the user cancelled.
 using TPdfFileChooser = std::function<QString()>;
 
-// The save dialog: "PDF-Dateien (*.pdf)", default suffix pdf.
+// The save dialog: "PDF-Dateien (*.pdf)", default suffix pdf, starting where
+// the last PDF file went (save_folders.h).
 TPdfFileChooser PdfSaveDialog(QWidget* parent);
 
 // The print window. Every change of what is shown goes through one routine

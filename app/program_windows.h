@@ -4,14 +4,20 @@
 // the main window reaches them only through it. One left null is not there
 // (a test that builds only part of the program).
 class TAboutForm;
+class TAdjustmentWindow;
 class TAthleteEditor;
+class TFirmwareWindow;
 class TPrintWindow;
 class TReorganisationProgress;
 class TScreenOptionsDialog;
+class TSettingsDialog;
 
 struct TProgramWindows {
+    TSettingsDialog* setup = nullptr;
+    TAdjustmentWindow* adjustment = nullptr;
     TAthleteEditor* athleteEditor = nullptr;
     TAboutForm* about = nullptr;
+    TFirmwareWindow* firmware = nullptr;
     TReorganisationProgress* reorganisation = nullptr;
     TPrintWindow* print = nullptr;
     TScreenOptionsDialog* screenOptions = nullptr;

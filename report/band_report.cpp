@@ -324,6 +324,13 @@ int TBandRep::TextWidth(const TBRFont& font, const QString& text) const
     return brmeasure::Width(measureDevice_.logicalDpiX(), font.Spec(ScreenPixelsPerInch()), text) + 1;
 }
 
+brmeasure::Extent TBandRep::TextExtents(const TBRFont& font, const QString& text) const
+{
+    brmeasure::Extent e = brmeasure::Extents(measureDevice_.logicalDpiX(), font.Spec(ScreenPixelsPerInch()), text);
+    ++e.width;
+    return e;
+}
+
 int TBandRep::TextHeight(const TBRFont& font, const QString&) const
 {
     // The extent of a text is as high as the font's cell, whatever its letters.

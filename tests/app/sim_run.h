@@ -24,7 +24,7 @@ protected:
         Distanz5 = 50;
         PlausMin = 400;
         ManualActivation = false;
-        form = std::make_unique<TMainWindow>();
+        form = std::make_unique<TMainWindow>(dataModule);
         MainWindow = form.get();
     }
     void TearDown() override
@@ -72,6 +72,7 @@ protected:
     }
 
     bool guardTicks = false;
+    TDataModule* dataModule = nullptr;  // the form's tables, when a test sets them before SetUp
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     std::unique_ptr<TMainWindow> form;
     std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;

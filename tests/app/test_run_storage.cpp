@@ -37,13 +37,13 @@ class RunStorage : public SimRunTest {
 protected:
     void SetUp() override
     {
-        SimRunTest::SetUp();
-        guardTicks = true;
         folder = dir.path() + QStringLiteral("/");
         dm = std::make_unique<TDataModule>();
-        DataModule = dm.get();
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
+        dataModule = dm.get();
+        SimRunTest::SetUp();
+        guardTicks = true;
         Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
         dm->SetHost(form.get());
         dm->Groups->Open();
@@ -54,7 +54,6 @@ protected:
         dm->SetHost(nullptr);
         form.reset();
         dm.reset();
-        DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
         SimRunTest::TearDown();
     }
@@ -360,14 +359,13 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
     const auto savedConfig = Config;
     {
         TDataModule dm;
-        DataModule = &dm;
         dm.SetDataFolder(folder);
         dm.CreateMissingTables();
         TQuery ins(nullptr, QStringLiteral("Ins"));
         ins.DatabaseName = folder;
         ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         ins.ExecSQL();
-        TMainWindow form;
+        TMainWindow form(&dm);
         MainWindow = &form;
         dm.SetHost(&form);
         dm.Groups->Open();
@@ -391,7 +389,6 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
         MainWindow = nullptr;
-        DataModule = nullptr;
     }
     Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();
