@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     auto* dataModule = new TDataModule();
     MainWindow = new TMainWindow(dataModule);
     auto* setup = new TSettingsDialog(MainWindow);
-    EventList = new TEventList();
+    EventList = new TEventList(MainWindow->Control.Run());
     auto* adjustment = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
     auto* athleteEditor = new TAthleteEditor(dataModule, MainWindow->GroupFilter, MainWindow);
     SmallStopwatch = new TSmallStopwatch();
