@@ -1,6 +1,8 @@
 // CSV export: the run lines, the save dialog and the file written whole or not at all.
 #include "app/csv_export.h"
 
+#include "app/save_folders.h"
+
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/regular_file.h"
@@ -55,16 +57,18 @@ void RestoreRuns(TQuery* runs, std::exception_ptr& failure)
 
 } // namespace
 
-TCsvFileChooser CsvSaveDialog(QWidget* parent, const QString& initialFolder)
+TCsvFileChooser CsvSaveDialog(QWidget* parent)
 {
-    return [parent, initialFolder]() -> QString {
-        QFileDialog dlg(parent, QString(), initialFolder, QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)"));
+    return [parent]() -> QString {
+        QFileDialog dlg(parent, QString(), SaveFolder(TSaveKind::Csv), QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)"));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("csv"));
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
-        return dlg.selectedFiles().first();
+        const QString file = dlg.selectedFiles().first();
+        RememberSaveFolder(TSaveKind::Csv, file);
+        return file;
     };
 }
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     auto* window = new TMainWindow(dataModule);
     MainWindow = window;
     auto* setup = new TSettingsDialog(window);
-    auto* eventList = new TEventList();
+    auto* eventList = new TEventList(window->Control.Run());
     auto* adjustment = new TAdjustmentWindow(window->Session.Link, window);
     auto* athleteEditor = new TAthleteEditor(dataModule, window->GroupFilter, window);
     auto* smallStopwatch = new TSmallStopwatch();

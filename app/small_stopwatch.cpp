@@ -1,7 +1,7 @@
 // The small stopwatch: its picture drawn in code, the outline, the display and dragging.
 #include "app/small_stopwatch.h"
 
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -194,7 +194,7 @@ TSmallStopwatch::~TSmallStopwatch() = default;
 QString TSmallStopwatch::DisplayText() const
 {
     QString text;
-    TMainWindow::ConvertTime(2, text, ShownTime);
+    ConvertTime(2, text, ShownTime);
     return text;
 }
 

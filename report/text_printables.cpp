@@ -150,6 +150,11 @@ int TBRCustomLabel::MeasureWidth(const QString& text) const
 
 int TBRCustomLabel::BoxWidth(const QString& text) const
 {
+    if (const TBandRep* report = ParentReport()) {
+        const brmeasure::Extent e = report->TextExtents(Font(), text);
+        const double design = e.design * Size().Zoom() / 100;
+        return std::max(qv::MulDiv(e.width, Size().Zoom(), 100), static_cast<int>(std::ceil(design)) + 1);
+    }
     const double design = brmeasure::DesignWidth(Font().Spec(ScreenPixelsPerInch()), text) * Size().Zoom() / 100;
     return std::max(MeasureWidth(text), static_cast<int>(std::ceil(design)) + 1);
 }

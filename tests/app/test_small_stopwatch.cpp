@@ -83,7 +83,7 @@ TEST_F(SmallStopwatchTest, WindowTakesTheOutlineOfTheWatch)
 TEST_F(SmallStopwatchTest, DisplayShowsTheGivenTimeAndNotItsPaintCount)
 {
     QString zero;
-    TMainWindow::ConvertTime(2, zero, 0.0);
+    ConvertTime(2, zero, 0.0);
     EXPECT_EQ(form_->DisplayText(), zero);
 
     form_->UpdateTime(75.25);
@@ -93,7 +93,7 @@ TEST_F(SmallStopwatchTest, DisplayShowsTheGivenTimeAndNotItsPaintCount)
     EXPECT_GT(form_->PaintCount, before);
     EXPECT_EQ(form_->ShownTime, 75.25);
     QString expected;
-    TMainWindow::ConvertTime(2, expected, 75.25);
+    ConvertTime(2, expected, 75.25);
     EXPECT_EQ(form_->DisplayText(), expected);
     // the display is painted in its LCD colour with dark text on it
     const QRect display = form_->Display->geometry();
