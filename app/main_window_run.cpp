@@ -80,8 +80,8 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
 
     BuildWindow();
 
-    RoundsFrame = new TRoundsFrame(FramePanel);
-    NormalFrame = new TNormalFrame(FramePanel);
+    RoundsFrame = new TRoundsFrame(Windows.clock, FramePanel);
+    NormalFrame = new TNormalFrame(Windows.clock, FramePanel);
     CompetitionFrame = new TCompetitionFrame(FramePanel);
     NoRunFrame = new TNoRunFrame(FramePanel);
     for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame})
@@ -209,7 +209,7 @@ void TMainWindow::ShowPolling(const TRun& run)
     CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
-    if (FullScreenClockRunStart(run.Mode)) {
+    if (FullScreenClockRunStart(Windows.clock, run.Mode)) {
         if (TRunControl::ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
@@ -292,12 +292,12 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!FullScreenClock || !FullScreenClock->isVisible())
+        if (!Windows.clock || !Windows.clock->isVisible())
             return false;
         if (Control.Polling())
             Control.StartOrStop();
         else
-            FullScreenClock->close();
+            Windows.clock->close();
         return true;
     }
     if (key == Qt::Key_Space && ManualActivation && Control.Polling()) {
@@ -353,13 +353,13 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Windows.clock, Config, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()
 {
-    if (EventList)
-        EventList->UpdateList();
+    if (Windows.eventList)
+        Windows.eventList->UpdateList();
 }
 
 namespace {
@@ -375,14 +375,14 @@ void ToggleShown(QWidget* w)
 }
 } // namespace
 
-void TMainWindow::ToggleEventList() { ToggleShown(EventList); }
+void TMainWindow::ToggleEventList() { ToggleShown(Windows.eventList); }
 
-void TMainWindow::ToggleSmallStopwatch() { ToggleShown(SmallStopwatch); }
+void TMainWindow::ToggleSmallStopwatch() { ToggleShown(Windows.smallStopwatch); }
 
 void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
-    if (SmallStopwatch)
-        SmallStopwatch->UpdateTime(seconds);
+    if (Windows.smallStopwatch)
+        Windows.smallStopwatch->UpdateTime(seconds);
 }
 
 void TMainWindow::SetChangeAthleteEnabled(bool on) { ChangeAthleteAction->setEnabled(on); }
