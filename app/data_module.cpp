@@ -1,7 +1,7 @@
 // The data module: table layouts, queries and their handlers.
 #include "app/data_module.h"
 
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include "platform/db_engine.h"
 #include "platform/format.h"
@@ -301,7 +301,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
     auto speed = [DataSet](int k, double v) {
         DataSet->FieldByName(QStringLiteral("Geschw_%1").arg(k))->SetAsString(qv::Format(QStringLiteral("%1.1f"), {v}));
     };
-    speed(1, TMainWindow::SpeedKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
+    speed(1, SpeedKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
     bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
     for (int k = 2; k <= 5; ++k) {
         double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
@@ -310,7 +310,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
         // the two lanes of a competition run are no stage
         if (k == 4 && competition)
             continue;
-        speed(k, TMainWindow::SpeedKmH(RunDistance(*DataSet, k), cur - prev));
+        speed(k, SpeedKmH(RunDistance(*DataSet, k), cur - prev));
     }
 }
 

@@ -58,7 +58,7 @@ const QColor kLightGreen(0xCC, 0xFF, 0xCC);  // 0xCCFFCC
 QString ZeroTimeText()
 {
     QString t;
-    TMainWindow::ConvertTime(3, t, 0.0);
+    ConvertTime(3, t, 0.0);
     return t;
 }
 
@@ -470,9 +470,9 @@ void TMainWindow::FormClose()
 {
     // an unfinished run is not stored
     try {
-        HaltDevice();
+        Control.Halt();
     } catch (const qv::EAbort&) {
-        PollTimer->stop();
+        Control.PollTimer->stop();
     }
     RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/DIGIRT__.TTF"));
     RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/digirtu.ttf"));
@@ -525,7 +525,7 @@ void TMainWindow::OpenSettings()
 void TMainWindow::OpenAdjustmentWindow()
 {
     // the adjustment mode would share the link with the run's poll
-    if (Running() || !CheckDevice())
+    if (Running() || !Control.CheckDevice())
         return;
     ShowAdjustmentWindow(Windows.adjustment, Session.Link, this);
 }

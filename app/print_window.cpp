@@ -18,9 +18,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -130,6 +132,13 @@ TPrintWindow::TPrintWindow(TDataModule& data, QWidget* parent) : QDialog(parent)
     FitButton = Button(ControlPanel, panel, QStringLiteral("Aktuelle Größe"), [this] { ZoomFit(); });
     ExportButton = Button(ControlPanel, panel, QStringLiteral("Export *.pdf"), [this] { ExportPdf(); });
     PrintButton = Button(ControlPanel, panel, QStringLiteral("Drucken"), [this] { PrintResults(); });
+    JobStatus = new QLabel(ControlPanel);
+    JobStatus->setObjectName(QStringLiteral("JobStatus"));
+    JobStatus->setWordWrap(true);
+    panel->addWidget(JobStatus);
+    jobStatusTimer_ = new QTimer(this);
+    jobStatusTimer_->setSingleShot(true);
+    connect(jobStatusTimer_, &QTimer::timeout, JobStatus, &QLabel::clear);
     panel->addSpacing(12);
     SortBox = new QGroupBox(QStringLiteral("sortiert nach:"), ControlPanel);
     QStringList stages{QStringLiteral("-/-")};
@@ -289,7 +298,18 @@ void TPrintWindow::PrintResults()
         qv::ShowMessage(kNoPrinter);
         return;
     }
-    report.Print();
+    // A print queue lists the job by its name; a nameless one is hard to find.
+    struct KeepTitle {
+        TBandRep& r;
+        QString title;
+        ~KeepTitle() { r.ReportTitle = title; }
+    } keep{report, report.ReportTitle};
+    if (report.ReportTitle.trimmed().isEmpty())
+        report.ReportTitle = QStringLiteral("Quorvelstange");
+    if (!report.Print())
+        return;
+    JobStatus->setText(QStringLiteral("Druckauftrag gesendet"));
+    jobStatusTimer_->start(JobStatusMs);
 }
 
 void TPrintWindow::ExportPdf()

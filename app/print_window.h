@@ -11,6 +11,8 @@
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
+class QLabel;
+class QTimer;
 class QPushButton;
 class TBRPreview;
 class TDataModule;
@@ -47,11 +49,14 @@ public:
     QPushButton* FitButton;         // "Aktuelle Größe"
     QPushButton* ExportButton;      // "Export *.pdf"
     QPushButton* PrintButton;       // "Drucken"
+    QLabel* JobStatus;              // "Druckauftrag gesendet" for a moment after "Drucken"
     QGroupBox* SortBox;             // "sortiert nach:"
     QButtonGroup* Sort;             // 0 "-/-", k "k.Etappe"
     TBRPreview* Preview;
     // Replaceable for tests and tools.
     TPdfFileChooser PdfFileChooser;
+    // How long JobStatus shows that a job went out.
+    int JobStatusMs = 5000;
 
     int SelectionIndex() const;
     void SetSelectionIndex(int i);
@@ -76,7 +81,8 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomFit();
-    // To the default printer; says so when there is none.
+    // To the default printer as a job named after the report's title, else
+    // "Quorvelstange"; says so when there is none, and when the job went out.
     void PrintResults();
     void ExportPdf();
     // The current athlete's runs, and the group's, into the preview.
@@ -106,5 +112,6 @@ private:
 
     TDataModule& data_;
     TResultsReport* report_ = nullptr;
+    QTimer* jobStatusTimer_;
     bool jobRunning_ = false;
 };

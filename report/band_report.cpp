@@ -1166,10 +1166,8 @@ void TBandRep::PlaceBand(TBRCustomBand* band)
             p.Canvas()->SetBrush({band->Color(), TBRBrushStyle::Solid});
             p.Canvas()->FillRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
         }
-        std::vector<TBRPrintable*> printables;
-        for (TBRPrintable* pr : band->Printables())
-            if (pr->Enabled())
-                printables.push_back(pr);
+        std::vector<TBRPrintable*> printables = band->Printables();
+        std::erase_if(printables, [](TBRPrintable* pr) { return !pr->Enabled(); });
         bool first = true;
         for (;;) {
             for (TBRPrintable* pr : printables)

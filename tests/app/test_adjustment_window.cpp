@@ -288,7 +288,7 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
         EXPECT_EQ(dev->Available(), 0u) << "the answer was left in the receive queue";
 
         dev->ClearCommandLog();
-        EXPECT_TRUE(main->CheckDevice());
+        EXPECT_TRUE(main->Control.CheckDevice());
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
         EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{"XB"});
     }

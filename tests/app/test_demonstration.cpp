@@ -49,7 +49,7 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         // the athlete passes within seconds; the run stops by itself at socket 3
         for (int tick = 0; tick < 400 && form->Running(); ++tick) {
             dev->AdvanceClock(0.05);
-            form->PollTick();
+            form->Control.PollTick();
         }
         EXPECT_FALSE(form->Running());
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
