@@ -2,7 +2,6 @@
 #include "app/adjustment_window.h"
 
 #include "app/device_link.h"
-#include "app/main_window.h"
 #include "app/measurement_settings.h"
 #include "platform/dialogs.h"
 #include "platform/round.h"
@@ -18,8 +17,6 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
-
-TAdjustmentWindow* AdjustmentWindow = nullptr;
 
 namespace {
 const QString kCommunicationError = QStringLiteral("Es trat ein Fehler wäherend der Kommunikation mit dem Gerät auf.")
@@ -53,16 +50,9 @@ TAdjustmentWindow::TAdjustmentWindow(TDeviceLink& link, QWidget* parent) : QDial
     StatusTimer = new QTimer(this);
     StatusTimer->setInterval(100);
     connect(StatusTimer, &QTimer::timeout, this, &TAdjustmentWindow::StatusTick);
-
-    if (!AdjustmentWindow)
-        AdjustmentWindow = this;
 }
 
-TAdjustmentWindow::~TAdjustmentWindow()
-{
-    if (AdjustmentWindow == this)
-        AdjustmentWindow = nullptr;
-}
+TAdjustmentWindow::~TAdjustmentWindow() = default;
 
 bool TAdjustmentWindow::SwitchAdjustmentMode(uint8_t mode)
 {
@@ -222,14 +212,11 @@ void TAdjustmentWindow::done(int r)
     QDialog::done(r);
 }
 
-void ShowAdjustmentWindow(TMainWindow& mainForm)
+void ShowAdjustmentWindow(TAdjustmentWindow* form, TDeviceLink& link, QWidget* parent)
 {
-    if (!mainForm.CheckDevice())
-        return;
     std::unique_ptr<TAdjustmentWindow> own;
-    TAdjustmentWindow* form = AdjustmentWindow;
     if (!form) {
-        own = std::make_unique<TAdjustmentWindow>(mainForm.Session.Link, &mainForm);
+        own = std::make_unique<TAdjustmentWindow>(link, parent);
         form = own.get();
     }
     form->exec();

@@ -12,7 +12,6 @@ class QFrame;
 class QLabel;
 class QTimer;
 class TDeviceLink;
-class TMainWindow;
 
 // The dialog "Justierung".
 class TAdjustmentWindow : public QDialog {
@@ -60,11 +59,9 @@ private:
     bool open_ = false;         // between show and close
 };
 
-extern TAdjustmentWindow* AdjustmentWindow;
-
-// The "Justierung" action: the device check, then the adjustment window
-// (AdjustmentWindow, or one of its own) modally.
-void ShowAdjustmentWindow(TMainWindow& mainForm);
+// The adjustment window `form`, or one of its own on `link`, modally; the
+// caller has checked the device.
+void ShowAdjustmentWindow(TAdjustmentWindow* form, TDeviceLink& link, QWidget* parent);
 
 // The colours of a barrier bar.
 inline const QColor kBarrierRed{0xFF, 0x00, 0x00};

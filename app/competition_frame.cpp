@@ -1,6 +1,7 @@
 // The competition frame: the two lane displays and their times.
 #include "app/competition_frame.h"
 
+#include "app/time_display.h"
 #include "styled/labels.h"
 
 #include <QGridLayout>
@@ -47,24 +48,10 @@ TCompetitionFrame::TCompetitionFrame(QWidget* parent) : QFrame(parent)
     g->setRowStretch(2, 1);
 }
 
-void TCompetitionFrame::CheckGates(const std::vector<TEventRecord>& records, int high, int)
+void TCompetitionFrame::ShowStarted()
 {
-    const TEventRecord& r = records[static_cast<size_t>(high)];
-    const int32_t ticks = DecodeTicks(r.b.data());
-    if (r.Port() == 1 && StartTime == 0.0) {
-        StartTicks = ticks;
-        StartTime = TicksToSeconds(ticks);
-        Lane1Caption->setText(QStringLiteral("QV3:"));
-        Lane2Caption->setText(QStringLiteral("QV4:"));
-    }
-    // A lane is timed only from the start on: a pass before it has no time
-    // to be measured from, and the lane's real pass is still to come.
-    if (StartTime == 0.0)
-        return;
-    if ((r.Port() & 4) && GateTime4 == 0.0)
-        GateTime4 = TicksToSeconds(ticks - StartTicks);
-    if ((r.Port() & 8) && GateTime5 == 0.0)
-        GateTime5 = TicksToSeconds(ticks - StartTicks);
+    Lane1Caption->setText(QStringLiteral("QV3:"));
+    Lane2Caption->setText(QStringLiteral("QV4:"));
 }
 
 void TCompetitionFrame::ResetLaneTimes()
@@ -74,46 +61,33 @@ void TCompetitionFrame::ResetLaneTimes()
     Lane2Time->SetCaption(zero);
 }
 
-void TCompetitionFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
+void TCompetitionFrame::TakeLiveEvent(const TRun& run, const TRunStep& step)
 {
-    if (high == 0) {
-        StartTicks = 0.0;
-        StartTime = 0.0;
-        for (int k = 2; k <= 6; ++k)
-            GateTimeOf(k) = 0.0;
+    if (run.Records.size() == 1)
         return;
-    }
-    CheckGates(records, high, mode);
+    if (step.Started)
+        ShowStarted();
     QString text;
-    if (GateTime4 != 0.0) {
-        TMainWindow::ConvertTime(3, text, GateTime4);
+    if (run.GateTime(4) != 0.0) {
+        ConvertTime(3, text, run.GateTime(4));
         Lane1Time->SetCaption(text);
     }
-    if (GateTime5 != 0.0) {
-        TMainWindow::ConvertTime(3, text, GateTime5);
+    if (run.GateTime(5) != 0.0) {
+        ConvertTime(3, text, run.GateTime(5));
         Lane2Time->SetCaption(text);
     }
-    if (GateTime4 != 0.0 && GateTime5 != 0.0 && MainWindow)
-        MainWindow->StopRun();
 }
 
-void TCompetitionFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode)
+void TCompetitionFrame::Show(const TRun& run)
 {
-    StartTicks = 0.0;
-    StartTime = 0.0;
-    GateTime4 = 0.0;
-    GateTime5 = 0.0;
+    if (run.StartTime != 0.0)
+        ShowStarted();
     auto show = [](TStyLabel* l, double t) {
         QString text = QStringLiteral("-UNGUELTIG-");
         if (t != 0.0)
-            TMainWindow::ConvertTime(3, text, t);
+            ConvertTime(3, text, t);
         l->SetCaption(text);
     };
-    show(Lane1Time, 0.0);
-    show(Lane2Time, 0.0);
-    for (int i = 1; i <= high && i < static_cast<int>(records.size()); ++i) {
-        CheckGates(records, i, mode);
-        show(Lane1Time, GateTime4);
-        show(Lane2Time, GateTime5);
-    }
+    show(Lane1Time, run.GateTime(4));
+    show(Lane2Time, run.GateTime(5));
 }

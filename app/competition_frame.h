@@ -1,6 +1,6 @@
 #pragma once
 // The competition frame: two lanes (sockets 3 and 4) timed from one start.
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include <QFrame>
 
@@ -13,11 +13,10 @@ class TCompetitionFrame : public QFrame {
 public:
     explicit TCompetitionFrame(QWidget* parent = nullptr);
 
-    // Live: evaluates the newest record; the run stops when both lanes have a time.
-    void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
-    void Replay(const std::vector<TEventRecord>& records, int high, int mode);
-    // The start (socket 1) and the first pass of each lane after it.
-    void CheckGates(const std::vector<TEventRecord>& records, int high, int mode);
+    // Live: shows the lane times the run has so far.
+    void TakeLiveEvent(const TRun& run, const TRunStep& step);
+    // A stored run: a lane without a time shows "-UNGUELTIG-".
+    void Show(const TRun& run);
     // Both lane displays at zero, as the program shows them at its start and at a run's.
     void ResetLaneTimes();
 
@@ -25,4 +24,8 @@ public:
     QLabel* Lane2Caption = nullptr;  // "Zeit2:", "QV4:" once started
     TStyLabel* Lane1Time = nullptr;
     TStyLabel* Lane2Time = nullptr;
+
+private:
+    // The captions name the lanes' sockets once the start is seen.
+    void ShowStarted();
 };

@@ -1,6 +1,8 @@
 // CSV export: the run lines, the save dialog and the file written whole or not at all.
 #include "app/csv_export.h"
 
+#include "app/save_folders.h"
+
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/regular_file.h"
@@ -33,7 +35,8 @@ QString NameLine(const TQuery& athletes) { return CsvField(athletes.FieldByName(
 
 [[noreturn]] void FileError(const QString& fileName, const QString& reason)
 {
-    throw qv::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason));
+    throw qv::Exception(QStringLiteral("Die Datei \u201E%1\u201C kann nicht angelegt werden: %2")
+                            .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 // Calculated speeds worked out while the separator was "," would stay in
@@ -55,16 +58,18 @@ void RestoreRuns(TQuery* runs, std::exception_ptr& failure)
 
 } // namespace
 
-TCsvFileChooser CsvSaveDialog(QWidget* parent, const QString& initialFolder)
+TCsvFileChooser CsvSaveDialog(QWidget* parent)
 {
-    return [parent, initialFolder]() -> QString {
-        QFileDialog dlg(parent, QString(), initialFolder, QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)"));
+    return [parent]() -> QString {
+        QFileDialog dlg(parent, QString(), SaveFolder(TSaveKind::Csv), QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)"));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("csv"));
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
-        return dlg.selectedFiles().first();
+        const QString file = dlg.selectedFiles().first();
+        RememberSaveFolder(TSaveKind::Csv, file);
+        return file;
     };
 }
 
@@ -80,9 +85,9 @@ void SaveCsvLines(const QStringList& lines, const QString& fileName)
 {
     QFileInfo fi(fileName);
     if (fi.exists() && !fi.isFile())
-        FileError(fileName, QStringLiteral("It is not a file."));
+        FileError(fileName, QStringLiteral("es ist keine gewöhnliche Datei"));
     if (fi.exists() && !fi.isWritable())
-        FileError(fileName, QStringLiteral("The file is write-protected."));
+        FileError(fileName, QStringLiteral("die Datei ist schreibgeschützt"));
 
     QByteArray data("\xEF\xBB\xBF");
     for (const QString& l : lines) {
@@ -93,7 +98,7 @@ void SaveCsvLines(const QStringList& lines, const QString& fileName)
     // write (a full disk too) leaves neither a half file nor a damaged older one.
     const qv::TFileWrite w = qv::WriteRegularFile(fileName, data);
     if (w.notRegular)
-        FileError(fileName, QStringLiteral("It is not a file."));
+        FileError(fileName, QStringLiteral("es ist keine gewöhnliche Datei"));
     if (!w.ok)
         FileError(fileName, w.error);
 }

@@ -15,8 +15,9 @@ class QWidget;
 using TCsvFileChooser = std::function<QString()>;
 
 // The save dialog: "CSV(Trennzeichen-getrennt)(*.csv)", default suffix csv,
-// starting in `initialFolder`; an existing file is replaced without a question.
-TCsvFileChooser CsvSaveDialog(QWidget* parent, const QString& initialFolder);
+// starting where the last CSV file went (save_folders.h); an existing file is
+// replaced without a question.
+TCsvFileChooser CsvSaveDialog(QWidget* parent);
 
 // The runs of the athlete selected in the athlete list (only runs with Nummer > 0).
 // Nothing is written when the chooser is cancelled; a file error raises.

@@ -1,7 +1,7 @@
 // The data module: table layouts, queries and their handlers.
 #include "app/data_module.h"
 
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include "platform/db_engine.h"
 #include "platform/format.h"
@@ -15,8 +15,6 @@ using qv::FieldKind;
 using qv::TDataSource;
 using qv::TField;
 using qv::TQuery;
-
-TDataModule* DataModule = nullptr;
 
 bool HasAthlete(const TQuery& athletes)
 {
@@ -166,15 +164,10 @@ TDataModule::TDataModule(QObject* owner) : QObject(owner)
     PrintQuery->OnCalcFields = [this](TQuery* ds) { CalcPrintDifferences(ds); };
     PrintSource = source("PrintSource", PrintQuery);
     PrintSource->AutoEdit = false;
-
-    if (!DataModule)
-        DataModule = this;
 }
 
 TDataModule::~TDataModule()
 {
-    if (DataModule == this)
-        DataModule = nullptr;
     // no handler may run while the queries close
     for (TQuery* q : findChildren<TQuery*>()) {
         q->AfterScroll = nullptr;
@@ -308,7 +301,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
     auto speed = [DataSet](int k, double v) {
         DataSet->FieldByName(QStringLiteral("Geschw_%1").arg(k))->SetAsString(qv::Format(QStringLiteral("%1.1f"), {v}));
     };
-    speed(1, TMainWindow::SpeedKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
+    speed(1, SpeedKmH(RunDistance(*DataSet, 1), RunFlZeit(*DataSet, 1)));
     bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
     for (int k = 2; k <= 5; ++k) {
         double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
@@ -317,7 +310,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
         // the two lanes of a competition run are no stage
         if (k == 4 && competition)
             continue;
-        speed(k, TMainWindow::SpeedKmH(RunDistance(*DataSet, k), cur - prev));
+        speed(k, SpeedKmH(RunDistance(*DataSet, k), cur - prev));
     }
 }
 

@@ -101,8 +101,6 @@ private:
     TDataModuleHost* host_ = nullptr;
 };
 
-extern TDataModule* DataModule;
-
 // Switches a query's move and calculation handlers off while it lives, so a
 // write does not set off the list refreshes they drive; they come back
 // however the write ends.

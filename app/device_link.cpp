@@ -10,11 +10,44 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The login name the command must name: the account the program runs as.
+QString LoginName()
+{
+    std::vector<char> buf(4096);
+    passwd pw {};
+    passwd* found = nullptr;
+    if (getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? QStringLiteral("$USER") : user;
+}
+
+} // namespace
 
 QString SwitchOffAndOnHint()
 {
     return QStringLiteral("Das Gerät ist noch im Lademodus der Firmware. Bitte schalten Sie es aus und wieder ein, "
                           "bevor Sie messen.");
+}
+
+QString TtyRefusedMessage(const qv::TtyAccessDenied& refused)
+{
+    const QString file = QString::fromLocal8Bit(refused.path.c_str());
+    const QString group = refused.group.empty() ? QStringLiteral("dialout") : QString::fromLocal8Bit(refused.group.c_str());
+    const QString user = LoginName();
+    return QStringLiteral("Das Gerät ist angeschlossen, aber die Schnittstelle \u201E%1\u201C darf von diesem Benutzer "
+                          "nicht geöffnet werden.\n\n"
+                          "Dazu muss der Benutzer \u201E%2\u201C Mitglied der Gruppe \u201E%3\u201C sein, der die "
+                          "Datei gehört. Dieser Befehl nimmt ihn auf:\n\n"
+                          "    sudo usermod -aG %3 %2\n\n"
+                          "Danach einmal ab- und wieder anmelden.")
+        .arg(file, user, group);
 }
 
 FT_STATUS TDeviceLink::Checked(const char* name, FT_STATUS st) const
@@ -39,8 +72,9 @@ void TDeviceLink::SetDescription(const char* text)
 FT_STATUS TDeviceLink::OpenByDescription(const char* description)
 {
     SetDescription(description);
-    return Checked("Open_USB_Device_By_Device_Description",
-                   FT_OpenEx(Description.data(), FT_OPEN_BY_DESCRIPTION, &Handle));
+    const FT_STATUS st = FT_OpenEx(Description.data(), FT_OPEN_BY_DESCRIPTION, &Handle);
+    OpenRefused = st == FT_OK ? std::nullopt : qv::LastOpenAccessDenied();
+    return Checked("Open_USB_Device_By_Device_Description", st);
 }
 
 FT_STATUS TDeviceLink::Close() { return Checked("FT_Close", FT_Close(Handle)); }

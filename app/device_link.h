@@ -13,6 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+// The USB product string of the device's adapter, by which it is opened.
+inline constexpr const char* kAdapterDescription = "Rozizarudev";
 
 // The reply wait's outcome; see TDeviceLink::WaitRx.
 enum class AdapterWait { Ready, TimedOut, QueryFailed };
@@ -63,6 +67,9 @@ public:
     std::array<uint8_t, kBufferBytes> OutBuffer{};
     uint32_t DeviceCount = 0;
     std::array<char, 50> Description{};
+    // Set by each open: the adapter's tty exists but refused the user's
+    // rights. The open's status does not tell this from a missing tty.
+    std::optional<qv::TtyAccessDenied> OpenRefused;
 
 private:
     FT_STATUS Checked(const char* name, FT_STATUS st) const;
@@ -70,3 +77,6 @@ private:
 
 // What the user is told while the device is still in its flash loader, in German.
 QString SwitchOffAndOnHint();
+// What the user is told when the adapter's tty refused their rights, in
+// German: the file, its group and the command that adds the user to it.
+QString TtyRefusedMessage(const qv::TtyAccessDenied& refused);

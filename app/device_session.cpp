@@ -51,10 +51,11 @@ uint8_t TDeviceSession::OpenPort()
     EnsureLinkFree();
     Link.ErrorReport = false;
     Link.Baud = 115200;
+    Link.OpenRefused.reset();
     Link.CountDevices();
     if (Link.DeviceCount == 0)
         return 3;
-    Link.PortStatus = static_cast<int32_t>(Link.OpenByDescription("Rozizarudev"));
+    Link.PortStatus = static_cast<int32_t>(Link.OpenByDescription(kAdapterDescription));
     if (Link.PortStatus != 0)
         return 1;
     if (Link.Reset() != FT_OK)

@@ -1,7 +1,7 @@
 // The event list window: one row per gate event of the run in memory.
 #include "app/event_list.h"
 
-#include "app/main_window.h"
+#include "app/run.h"
 #include "platform/format.h"
 
 #include <QFontMetrics>
@@ -12,9 +12,7 @@
 
 #include <algorithm>
 
-TEventList* EventList = nullptr;
-
-TEventList::TEventList(QWidget* parent) : QWidget(parent, Qt::Window)
+TEventList::TEventList(const TRun& run, QWidget* parent) : QWidget(parent, Qt::Window), run_(run)
 {
     // The caption this service window has always shown (its old designer
     // name), kept as it was: it is what support and users know it by.
@@ -57,8 +55,8 @@ void TEventList::UpdateList()
     Events->clear();
     QList<QTreeWidgetItem*> items;
     double previous = 0.0;
-    for (size_t i = 0; i < RunRecords.size(); ++i) {
-        const TEventRecord& r = RunRecords[i];
+    for (size_t i = 0; i < run_.Records.size(); ++i) {
+        const TEventRecord& r = run_.Records[i];
         const int32_t ticks = DecodeTicks(r.b.data());
         const double seconds = TicksToSeconds(ticks);
         auto* item = new QTreeWidgetItem;

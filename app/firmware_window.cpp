@@ -2,7 +2,6 @@
 #include "app/firmware_window.h"
 
 #include "app/device_session.h"
-#include "app/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/regular_file.h"
@@ -19,8 +18,6 @@
 #include <chrono>
 #include <memory>
 #include <thread>
-
-TFirmwareWindow* FirmwareWindow = nullptr;
 
 namespace {
 
@@ -42,10 +39,11 @@ FT_STATUS OpenLink(TDeviceLink& link, uint32_t baud)
 {
     link.ErrorReport = false;
     link.Baud = baud;
+    link.OpenRefused.reset();
     link.CountDevices();
     if (link.DeviceCount == 0)
         return FT_DEVICE_NOT_FOUND;
-    FT_STATUS st = link.OpenByDescription("Rozizarudev");
+    FT_STATUS st = link.OpenByDescription(kAdapterDescription);
     if (st != FT_OK)
         return st;
     link.WordLength = FT_BITS_8;
@@ -105,16 +103,9 @@ TFirmwareWindow::TFirmwareWindow(TDeviceSession& session, QWidget* parent)
     connect(ButtonLoad, &QPushButton::clicked, this, &TFirmwareWindow::LoadClick);
     connect(ButtonWrite, &QPushButton::clicked, this, &TFirmwareWindow::WriteClick);
     connect(ButtonVerify, &QPushButton::clicked, this, &TFirmwareWindow::VerifyClick);
-
-    if (!FirmwareWindow)
-        FirmwareWindow = this;
 }
 
-TFirmwareWindow::~TFirmwareWindow()
-{
-    if (FirmwareWindow == this)
-        FirmwareWindow = nullptr;
-}
+TFirmwareWindow::~TFirmwareWindow() = default;
 
 void TFirmwareWindow::EnableButtons(bool enable)
 {
@@ -233,6 +224,8 @@ bool TFirmwareWindow::EnterLoader()
         link_.PortStatus = static_cast<int32_t>(OpenLink(link_, kNormalBaud));
         if (link_.PortStatus != 0) {
             link_.PortStatus = 1;
+            if (link_.OpenRefused)
+                return Fail(TtyRefusedMessage(*link_.OpenRefused));
             return Fail(QStringLiteral("The timing device's USB adapter was not found."));
         }
     }
@@ -409,10 +402,9 @@ void TFirmwareWindow::done(int r)
     QDialog::done(r);
 }
 
-void ShowFirmware(TDeviceSession& session, QWidget* parent)
+void ShowFirmware(TFirmwareWindow* form, TDeviceSession& session, QWidget* parent)
 {
     std::unique_ptr<TFirmwareWindow> own;
-    TFirmwareWindow* form = FirmwareWindow;
     if (!form) {
         own = std::make_unique<TFirmwareWindow>(session, parent);
         form = own.get();

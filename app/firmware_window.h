@@ -107,7 +107,5 @@ private:
     bool busy_ = false;
 };
 
-extern TFirmwareWindow* FirmwareWindow;
-
-// The "Firmware" action: the firmware window (FirmwareWindow, or one of its own) modally.
-void ShowFirmware(TDeviceSession& session, QWidget* parent);
+// The "Firmware" action: the firmware window `form`, or one of its own, modally.
+void ShowFirmware(TFirmwareWindow* form, TDeviceSession& session, QWidget* parent);

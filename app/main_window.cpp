@@ -58,7 +58,7 @@ const QColor kLightGreen(0xCC, 0xFF, 0xCC);  // 0xCCFFCC
 QString ZeroTimeText()
 {
     QString t;
-    TMainWindow::ConvertTime(3, t, 0.0);
+    ConvertTime(3, t, 0.0);
     return t;
 }
 
@@ -295,7 +295,7 @@ void TMainWindow::FormCreate()
     Session.Link.PortStatus = 1;
     Session.Link.ErrorReport = false;
     InitScreen();
-    CsvFileChooser = CsvSaveDialog(this, Folders.Profile);
+    CsvFileChooser = CsvSaveDialog(this);
     setLightBarrier(false);
 }
 
@@ -338,7 +338,7 @@ void TMainWindow::FormShow()
             std::rethrow_exception(reorganisation);
     }
     ShowFrame(Config);
-    settings::ReadIni();
+    settings::ReadIni(Windows.setup);
     // each registration writes app.ini; a failed save is shown once
     if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"))
           & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"))))
@@ -470,9 +470,9 @@ void TMainWindow::FormClose()
 {
     // an unfinished run is not stored
     try {
-        HaltDevice();
+        Control.Halt();
     } catch (const qv::EAbort&) {
-        PollTimer->stop();
+        Control.PollTimer->stop();
     }
     RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/DIGIRT__.TTF"));
     RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/digirtu.ttf"));
@@ -518,16 +518,16 @@ void TMainWindow::OpenSettings()
 {
     // OK or Cancel: the frame of the settings now in force; a lock time that
     // is not an integer raises before anything is written or switched
-    settings::ExecuteSetup();
+    settings::ExecuteSetup(Windows.setup);
     ShowFrame(Config);
 }
 
 void TMainWindow::OpenAdjustmentWindow()
 {
     // the adjustment mode would share the link with the run's poll
-    if (Running())
+    if (Running() || !Control.CheckDevice())
         return;
-    ShowAdjustmentWindow(*this);
+    ShowAdjustmentWindow(Windows.adjustment, Session.Link, this);
 }
 
 void TMainWindow::OpenFirmwareWindow()
@@ -535,7 +535,7 @@ void TMainWindow::OpenFirmwareWindow()
     // the loader takes over the link: never in the middle of a run
     if (Running())
         return;
-    ShowFirmware(Session, this);
+    ShowFirmware(Windows.firmware, Session, this);
 }
 
 void TMainWindow::SetGridColumns()

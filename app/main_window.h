@@ -1,9 +1,11 @@
 #pragma once
-// The main window, the state of the run in memory and the time texts. Its
-// shell (layout, menus, athletes, deletions) is in main_window.cpp, the run
-// control in run_control.cpp; the device conversation is TDeviceSession's.
+// The main window. Its shell (layout, menus, athletes, deletions) is in
+// main_window.cpp, its side of a run (keys, displays, storing, replay) in
+// main_window_run.cpp; the run itself is TRunControl's, the device
+// conversation TDeviceSession's.
 #include "app/data_module.h"
 #include "app/device_session.h"
+#include "app/run_control.h"
 #include "app/program_windows.h"
 #include "app/run_mode.h"
 #include "app/time_display.h"
@@ -32,85 +34,56 @@ class TCompetitionFrame;
 class TShape;
 class TStyLabel;
 
-// Unit-level state of the main unit.
-extern std::vector<TEventRecord> RunRecords;
-extern double StartTicks;
-extern double StartTime;
-extern double GateTime2, GateTime3, GateTime4, GateTime5, GateTime6;
-extern uint8_t PollFlip;
-extern bool LampReady;
-extern std::vector<TEventRecord> RunCopy;
-extern std::array<uint8_t, 5> RunDistances;
-
 // Where the program keeps its files, taken once at start; each ends with "/".
 struct TFolders {
     QString Data;     // the tables, their backups and the settings files
-    QString Profile;  // the user's own files: the default place of exports
+    QString Profile;  // the user's profile folder
 };
 
-// The gate time of gate 2..6.
-double& GateTimeOf(int gate);
-
-// The records of a stored run's blob ("Datenfeld"): five distance bytes,
-// then one 9-byte record after another. The distance bytes go to
-// `distances` (0 where the blob is shorter); a cut last record is left out.
-std::vector<TEventRecord> StoredRunRecords(const QByteArray& blob, std::array<uint8_t, 5>& distances);
-
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
-// mode frames, the menus; it owns the device conversation and the run.
-class TMainWindow : public QMainWindow, public TDataModuleHost, public TDeviceListener {
+// mode frames, the menus; it owns the device conversation and the run control.
+class TMainWindow : public QMainWindow, public TDataModuleHost, public TRunListener {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget* parent = nullptr);
+    // `dataModule` holds the tables; null only in a test that needs none.
+    explicit TMainWindow(TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The windows start-up built after this one.
     TProgramWindows Windows;
+    TDataModule* const DataModule;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;
+    // The run: started, stopped and stored by the control; the window shows it.
+    TRunControl Control;
     TFolders Folders;
-    // Opens the adapter when it is not open yet; a failure shows its message.
-    bool OpenLink();
-    // Opens the link when needed and shakes hands; a failure shows its message.
-    bool CheckDevice();
-    // "W": reads the six event slots and hands each new event to the run.
-    void PollEvents();
 
-    // Time, speed and mode texts.
-    static void ConvertTime(uint8_t digits, QString& text, double seconds);
-    static double SpeedKmH(int distance, double seconds);
-    // "RND", "WK" or "NRM", as the run grid's column BA shows the mode.
-    static void ModeText(int mode, QString& text);
+    // What the run control reports.
+    bool MayStartRun() override;
+    void RunOpening() override;
+    void ShowRunning(bool running) override;
+    void ShowOpened(const TRun& run) override;
+    void ShowMode(int mode) override;
+    void ShowTaken(const TRun& run, const TRunStep& step, bool live) override;
+    void ShowPolling(const TRun& run) override;
+    void ShowElapsed(const TRun& run, double seconds) override;
+    void ShowClockLost() override;
+    void ShowTickFailure(std::exception_ptr failure) override;
+    void ShowEnded() override;
+    // Writes the run as one row of the run table.
+    void StoreRun(const TRun& run) override;
+    void ShowStored() override;
+    void ShowOnClocks(const TRun& run, double seconds) override;
+    void ShowLamp(bool armed) override;
 
-    // Hands the session's newest event to the run and its frame.
-    void TakeEvent() override;
-    // True while the poll timer runs.
-    bool TakesEvents() const override;
-
-    // Run control.
-    // Enter and the start button: starts a run, or stops the running one.
-    void StartOrStopRun();
-    // Ends the run: the device stops, the run is stored and shown.
-    void StopRun();
-    // "Q": the device stops measuring and the poll ends; nothing is stored.
-    void HaltDevice();
-    // One tick of the poll timer: every other tick polls the events, the
-    // ticks between read the clock for the stopwatch.
-    void PollTick();
-    // PollTick as the timer runs it: what it raises is shown once it has returned.
-    void PollTimerTick();
     void ShowFrame(int mode) override;
-    // Ctrl+F5: evaluates the run in memory again with the current settings.
-    void RecalcTimes();
     // Returns true when the key was one of the window's hot keys.
     bool HandleHotKey(int key, Qt::KeyboardModifiers shift);
     void setLightBarrier(bool on);
     void updateClocks(double seconds);
 
-    // Run storage and replay.
-    // Writes the run in memory as one row of the run table.
-    virtual void StoreRun();
+    // Run replay.
     void ShowStoredRun() override;
     // Shows the selected stored run in the frame of `mode`.
     virtual void ReplayRun(int mode);
@@ -123,9 +96,7 @@ public:
     void SetStartButtonEnabled(bool on) override;
     void RefreshRunGrid() override;
 
-    bool Running() const;  // the start button's Tag
-    // The barrier is released by hand (Space) before each pass.
-    bool ManualSingleBarrier() const;
+    bool Running() const;  // a run is open
 
     // Window shell: start-up, close, layout.
     void FormCreate();
@@ -166,7 +137,6 @@ public:
     void DeleteAthlete();  // with all the athlete's runs
     void DeleteCurrentRun();
 
-    QTimer* PollTimer = nullptr;               // 50 ms while a run is measured
     QAction* CheckDeviceAction = nullptr;      // "Kommunikation prüfen"
     QAction* ResetDeviceAction = nullptr;      // "Gerät zurücksetzen"
     QAction* HaltAction = nullptr;             // "Stop"
@@ -229,9 +199,6 @@ protected:
 
 private:
     void BuildWindow();
-    // A run may start: the start button is enabled (an athlete is selected)
-    // and the run could be stored.
-    bool MayStartRun();
     // ID of the selected athlete, 0 for none.
     int64_t CurrentAthlete() const;
     // False, with a message naming the damaged file, while the athlete or the
@@ -253,8 +220,6 @@ private:
     void SetButton(bool running);
     // Deletes every stored run of the selected athlete.
     void DeleteRunsOfSelectedAthlete();
-    int tag_ = 0;  // 1 while a run is active
-    bool clockLost_ = false;              // the last clock read failed; its message is shown
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
     bool shown_ = false;
 };

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <cmath>
+#include <memory>
 
 namespace settings {
 
@@ -67,7 +68,7 @@ void SetQuietly(QCheckBox* box, bool checked)
 }
 } // namespace
 
-void ReadIni()
+void ReadIni(TSettingsDialog* dialog)
 {
     const qv::IniFile ini(IniFileName());
     Config = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Config"), kDefaultConfig) & 0xFF);
@@ -81,9 +82,9 @@ void ReadIni()
     PlausMin = ini.ReadInteger(kSection, QStringLiteral("PlausMin"), kDefaultPlausMin);
     // The preset's click rule would rewrite Config (and after a Cancel undo
     // the restore), so the boxes only take the stored state.
-    if (SettingsDialog) {
-        SetQuietly(SettingsDialog->CompetitionBox, Wettkampf);
-        SetQuietly(SettingsDialog->ManualActivationBox, ManualActivation != 0);
+    if (dialog) {
+        SetQuietly(dialog->CompetitionBox, Wettkampf);
+        SetQuietly(dialog->ManualActivationBox, ManualActivation != 0);
     }
 }
 
@@ -115,24 +116,25 @@ bool SaveIniFile()
     return false;
 }
 
-bool ExecuteSetup()
+bool ExecuteSetup(TSettingsDialog* dialog)
 {
-    if (!SettingsDialog)
-        SettingsDialog = new TSettingsDialog();
-    ReadIni();
-    if (SettingsDialog->exec() == 1) {
-        PlausMin = qv::StrToInt(SettingsDialog->LockTimeEdit->text());
+    std::unique_ptr<TSettingsDialog> own;
+    if (!dialog) {
+        own = std::make_unique<TSettingsDialog>();
+        dialog = own.get();
+    }
+    ReadIni(dialog);
+    if (dialog->exec() == 1) {
+        PlausMin = qv::StrToInt(dialog->LockTimeEdit->text());
         // The values chosen hold for this run of the program even when they
         // could not be kept; the user has been told.
         return SaveIniFile();
     }
-    ReadIni();
+    ReadIni(dialog);
     return false;
 }
 
 } // namespace settings
-
-TSettingsDialog* SettingsDialog = nullptr;
 
 namespace {
 
@@ -268,15 +270,9 @@ TSettingsDialog::TSettingsDialog(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     CreateControls();
     ArrangeControls();
-    if (!SettingsDialog)
-        SettingsDialog = this;
 }
 
-TSettingsDialog::~TSettingsDialog()
-{
-    if (SettingsDialog == this)
-        SettingsDialog = nullptr;
-}
+TSettingsDialog::~TSettingsDialog() = default;
 
 void TSettingsDialog::CreateControls()
 {

@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TSettingsDialog;
 
 namespace settings {
 
@@ -49,9 +50,9 @@ int HighestSocket(uint8_t config);
 QString IniFileName();
 
 // Reads app.ini into the values; whatever cannot be read keeps its default.
-// The dialog's two option boxes follow the file without running their
-// click rules, so the values read are the values that hold.
-void ReadIni();
+// The two option boxes of `dialog` (when given) follow the file without
+// running their click rules, so the values read are the values that hold.
+void ReadIni(TSettingsDialog* dialog = nullptr);
 // Writes the values to app.ini, "FirstStart" always 1; false (with the reason
 // in `error`) when the file could not be written.
 bool WriteIniFile(QString* error = nullptr);
@@ -63,8 +64,9 @@ bool SaveIniFile();
 // again (undoing what the dialog changed live). Returns true for OK with the
 // settings saved; a failed save has been shown and returns false.
 // A lock time that is not an integer raises qv::EConvertError and nothing is
-// written. The caller shows the frame of Config afterwards.
-bool ExecuteSetup();
+// written. The caller shows the frame of Config afterwards. Without a
+// `dialog` one of its own is shown.
+bool ExecuteSetup(TSettingsDialog* dialog);
 
 } // namespace settings
 
@@ -163,6 +165,3 @@ private:
     std::array<QLabel*, 7> m_{};
     std::array<QCheckBox*, 7> dls_{};
 };
-
-// The dialog, created once at start-up by the main window and reused.
-extern TSettingsDialog* SettingsDialog;

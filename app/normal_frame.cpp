@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TNormalFrame::TNormalFrame(QWidget* parent) : QFrame(parent)
+TNormalFrame::TNormalFrame(TFullScreenClock* const& clock, QWidget* parent) : QFrame(parent), clock_(clock)
 {
     setObjectName(QStringLiteral("NormalFrame"));
     setProperty("Tag", 2);
@@ -81,7 +81,6 @@ TNormalFrame::TNormalFrame(QWidget* parent) : QFrame(parent)
         Stage[i] = col;
         grid->addWidget(col, 0, i);
     }
-    dist_ = settings::Distances();
     InitDisplay(Config);
 }
 
@@ -89,7 +88,7 @@ void TNormalFrame::InitDisplay(int mode)
 {
     const int n = settings::HighestSocket(static_cast<uint8_t>(mode));
     QString dashes;
-    TMainWindow::ConvertTime(0, dashes, 0.0);
+    ConvertTime(0, dashes, 0.0);
     for (int i = 0; i < 5; ++i) {
         const int k = i + 1;
         const bool used = k < n;
@@ -108,96 +107,55 @@ void TNormalFrame::InitDisplay(int mode)
     }
 }
 
-void TNormalFrame::Beep()
+void TNormalFrame::ShowGate(const TRun& run, int gate)
 {
-    if (MainWindow && MainWindow->PollTimer->isActive())
-        qv::MessageBeep(0);
-}
-
-void TNormalFrame::CheckStart(const std::vector<TEventRecord>& records, int high, int mode)
-{
-    const TEventRecord& r = records[static_cast<size_t>(high)];
-    if (r.Port() == 1 && (mode & 1) && StartTime == 0.0) {
-        StartTicks = DecodeTicks(r.b.data());
-        StartTime = TicksToSeconds(StartTicks);
-        Beep();
-    }
-}
-
-double TNormalFrame::StageTime(int gate) const
-{
-    if (gate == 2)
-        return GateTime2;
-    return GateTimeOf(gate) - GateTimeOf(gate - 1);
-}
-
-void TNormalFrame::CheckGate(int k, const std::vector<TEventRecord>& records, int high, int mode)
-{
-    const TEventRecord& r = records[static_cast<size_t>(high)];
-    const int bit = 1 << (k - 1);
-    if (r.Port() != bit || !(mode & bit) || GateTimeOf(k) != 0.0)
-        return;
-    GateTimeOf(k) = TicksToSeconds(DecodeTicks(r.b.data()) - StartTicks);
-    const int stage = k - 1;  // 1..5
-    const int i = stage - 1;
-    const double st = StageTime(k);
+    const int i = gate - 2;  // stage 1..5 at 0..4
+    const int32_t distance = run.Distances[static_cast<size_t>(i)];
+    const double st = run.StageTime(gate);
     QString text;
-    TMainWindow::ConvertTime(3, text, GateTimeOf(k));
+    ConvertTime(3, text, run.GateTime(gate));
     TotalTime[i]->setText(text);
-    const double speed = TMainWindow::SpeedKmH(dist_[i], st);
-    Speed[i]->setText(stage == 1 ? qv::Format("v: %1.1f km/h", {speed}) : qv::Format("%1.1f km/h", {speed}));
-    Distance[i]->setText(qv::Format("Distanz: %1.1d m", {dist_[i]}));
-    TMainWindow::ConvertTime(3, text, st);
+    const double speed = SpeedKmH(distance, st);
+    Speed[i]->setText(i == 0 ? qv::Format("v: %1.1f km/h", {speed}) : qv::Format("%1.1f km/h", {speed}));
+    Distance[i]->setText(qv::Format("Distanz: %1.1d m", {distance}));
+    ConvertTime(3, text, st);
     StageTimeText[i]->setText(text);
-    Beep();
 }
 
-void TNormalFrame::Chain(const std::vector<TEventRecord>& records, int high, int mode, bool hold)
+void TNormalFrame::ShowStep(const TRun& run, const TRunStep& step, bool beep)
 {
-    if (StartTime != 0.0)
-        CheckGate(2, records, high, mode);
+    if (step.Started && beep)
+        qv::MessageBeep(0);
     for (int k = 2; k <= 6; ++k) {
-        if (GateTimeOf(k) == 0.0)
+        if (!step.Gates[static_cast<size_t>(k - 2)])
             continue;
-        if (k <= 5)
-            CheckGate(k + 1, records, high, mode);
-        if (hold && FullScreenClock)
-            FullScreenClock->updateClockStageRunWithHold(
-                true, ScreenSettings.displayMode == 0 ? GateTimeOf(k) : StageTime(k));
+        ShowGate(run, k);
+        if (beep)
+            qv::MessageBeep(0);
     }
 }
 
-void TNormalFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
+void TNormalFrame::TakeLiveEvent(const TRun& run, const TRunStep& step, bool live)
 {
-    dist_ = settings::Distances();
-    if (high == 0) {
-        StartTicks = 0.0;
-        StartTime = 0.0;
-        for (int k = 2; k <= 6; ++k)
-            GateTimeOf(k) = 0.0;
-        InitDisplay(mode);
+    if (run.Records.size() == 1) {
+        InitDisplay(run.Mode);
         return;
     }
-    CheckStart(records, high, mode);
-    Chain(records, high, mode, true);
-    const int n = settings::HighestSocket(static_cast<uint8_t>(mode));
-    if (GateTime2 != 0.0 && n >= 2 && n <= 6 && GateTimeOf(n) != 0.0 && MainWindow)
-        MainWindow->StopRun();
+    ShowStep(run, step, live);
+    // the second screen holds each split the run has reached
+    for (int k = 2; k <= 6; ++k)
+        if (run.GateTime(k) != 0.0 && clock_)
+            clock_->updateClockStageRunWithHold(
+                true, clock_->Settings().displayMode == 0 ? run.GateTime(k) : run.StageTime(k));
 }
 
-void TNormalFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode,
-                          const std::array<int32_t, 5>& distances)
+void TNormalFrame::Show(const TRun& stored)
 {
-    // A replay shows the run with its own distances and leaves the settings alone.
-    dist_ = distances;
-    StartTicks = 0.0;
-    StartTime = 0.0;
-    for (int k = 2; k <= 6; ++k)
-        GateTimeOf(k) = 0.0;
-    InitDisplay(mode);
-    for (int i = 1; i <= high && i < static_cast<int>(records.size()); ++i) {
-        std::vector<TEventRecord> one{records[static_cast<size_t>(i)]};
-        CheckStart(one, 0, mode);
-        Chain(one, 0, mode, false);
-    }
+    InitDisplay(stored.Mode);
+    // Each gate shows as it was taken: the run is walked again record by record.
+    TRun run;
+    run.Mode = stored.Mode;
+    run.Distances = stored.Distances;
+    for (const TEventRecord& r : stored.Records)
+        ShowStep(run, run.Add(r), false);
 }

@@ -1,29 +1,27 @@
 #pragma once
 // The normal-mode frame: a start socket and up to five further gates, five
 // stage columns with time since the start, stage time and speed.
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include <QFrame>
 #include <array>
 
 class QLabel;
+class TFullScreenClock;
 
 // The frame of every mode that is neither rounds nor competition.
 class TNormalFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TNormalFrame(QWidget* parent = nullptr);
+    // `clock` is the slot of the second-screen clock, filled once start-up has built it.
+    explicit TNormalFrame(TFullScreenClock* const& clock, QWidget* parent = nullptr);
 
-    // Live: evaluates the newest record.
-    void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
-    // Replay of a stored run with the run's own stage distances.
-    void Replay(const std::vector<TEventRecord>& records, int high, int mode, const std::array<int32_t, 5>& distances);
+    // Live: shows what the run's newest record changed; `live` while the
+    // poll runs (each new time beeps then).
+    void TakeLiveEvent(const TRun& run, const TRunStep& step, bool live);
+    // A stored run, with its own stage distances.
+    void Show(const TRun& run);
     void InitDisplay(int mode);
-
-    // The start socket (1): takes the start time once.
-    void CheckStart(const std::vector<TEventRecord>& records, int high, int mode);
-    // Gate k (2..6) in use: takes its time once and shows its stage.
-    void CheckGate(int k, const std::vector<TEventRecord>& records, int high, int mode);
 
     // One column per stage 1..5.
     std::array<QFrame*, 5> Stage{};
@@ -36,9 +34,9 @@ public:
     std::array<QLabel*, 5> StageTimeText{};  // time of the stage alone
 
 private:
-    double StageTime(int gate) const;
-    void Chain(const std::vector<TEventRecord>& records, int high, int mode, bool hold);
-    void Beep();
+    void ShowStep(const TRun& run, const TRunStep& step, bool beep);
+    // The column of the stage that ends at `gate`.
+    void ShowGate(const TRun& run, int gate);
 
-    std::array<int32_t, 5> dist_{};  // distances of the run being shown
+    TFullScreenClock* const& clock_;
 };

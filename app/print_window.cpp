@@ -5,6 +5,7 @@
 #include "app/data_module.h"
 #include "app/group_list.h"
 #include "app/results_report.h"
+#include "app/save_folders.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "report/pdf_writer.h"
@@ -17,9 +18,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,12 +57,14 @@ QPushButton* Button(QWidget* parent, QVBoxLayout* layout, const QString& caption
 TPdfFileChooser PdfSaveDialog(QWidget* parent)
 {
     return [parent]() -> QString {
-        QFileDialog dlg(parent, QString(), QString(), QStringLiteral("PDF-Dateien (*.pdf)"));
+        QFileDialog dlg(parent, QString(), SaveFolder(TSaveKind::Pdf), QStringLiteral("PDF-Dateien (*.pdf)"));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("pdf"));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
-        return dlg.selectedFiles().first();
+        const QString file = dlg.selectedFiles().first();
+        RememberSaveFolder(TSaveKind::Pdf, file);
+        return file;
     };
 }
 
@@ -127,6 +132,13 @@ TPrintWindow::TPrintWindow(TDataModule& data, QWidget* parent) : QDialog(parent)
     FitButton = Button(ControlPanel, panel, QStringLiteral("Aktuelle Größe"), [this] { ZoomFit(); });
     ExportButton = Button(ControlPanel, panel, QStringLiteral("Export *.pdf"), [this] { ExportPdf(); });
     PrintButton = Button(ControlPanel, panel, QStringLiteral("Drucken"), [this] { PrintResults(); });
+    JobStatus = new QLabel(ControlPanel);
+    JobStatus->setObjectName(QStringLiteral("JobStatus"));
+    JobStatus->setWordWrap(true);
+    panel->addWidget(JobStatus);
+    jobStatusTimer_ = new QTimer(this);
+    jobStatusTimer_->setSingleShot(true);
+    connect(jobStatusTimer_, &QTimer::timeout, JobStatus, &QLabel::clear);
     panel->addSpacing(12);
     SortBox = new QGroupBox(QStringLiteral("sortiert nach:"), ControlPanel);
     QStringList stages{QStringLiteral("-/-")};
@@ -286,7 +298,18 @@ void TPrintWindow::PrintResults()
         qv::ShowMessage(kNoPrinter);
         return;
     }
-    report.Print();
+    // A print queue lists the job by its name; a nameless one is hard to find.
+    struct KeepTitle {
+        TBandRep& r;
+        QString title;
+        ~KeepTitle() { r.ReportTitle = title; }
+    } keep{report, report.ReportTitle};
+    if (report.ReportTitle.trimmed().isEmpty())
+        report.ReportTitle = QStringLiteral("Quorvelstange");
+    if (!report.Print())
+        return;
+    JobStatus->setText(QStringLiteral("Druckauftrag gesendet"));
+    jobStatusTimer_->start(JobStatusMs);
 }
 
 void TPrintWindow::ExportPdf()

@@ -11,6 +11,8 @@
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
+class QLabel;
+class QTimer;
 class QPushButton;
 class TBRPreview;
 class TDataModule;
@@ -19,7 +21,8 @@ class TResultsReport;
 // Asks for the PDF file to write; an empty name means the user cancelled.
 using TPdfFileChooser = std::function<QString()>;
 
-// The save dialog: "PDF-Dateien (*.pdf)", default suffix pdf.
+// The save dialog: "PDF-Dateien (*.pdf)", default suffix pdf, starting where
+// the last PDF file went (save_folders.h).
 TPdfFileChooser PdfSaveDialog(QWidget* parent);
 
 // The print window. Every change of what is shown goes through one routine
@@ -46,11 +49,14 @@ public:
     QPushButton* FitButton;         // "Aktuelle Größe"
     QPushButton* ExportButton;      // "Export *.pdf"
     QPushButton* PrintButton;       // "Drucken"
+    QLabel* JobStatus;              // "Druckauftrag gesendet" for a moment after "Drucken"
     QGroupBox* SortBox;             // "sortiert nach:"
     QButtonGroup* Sort;             // 0 "-/-", k "k.Etappe"
     TBRPreview* Preview;
     // Replaceable for tests and tools.
     TPdfFileChooser PdfFileChooser;
+    // How long JobStatus shows that a job went out.
+    int JobStatusMs = 5000;
 
     int SelectionIndex() const;
     void SetSelectionIndex(int i);
@@ -75,7 +81,8 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomFit();
-    // To the default printer; says so when there is none.
+    // To the default printer as a job named after the report's title, else
+    // "Quorvelstange"; says so when there is none, and when the job went out.
     void PrintResults();
     void ExportPdf();
     // The current athlete's runs, and the group's, into the preview.
@@ -105,5 +112,6 @@ private:
 
     TDataModule& data_;
     TResultsReport* report_ = nullptr;
+    QTimer* jobStatusTimer_;
     bool jobRunning_ = false;
 };

@@ -10,10 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-double PassTime = 0.0;
-double LastLap = 0.0;
-
-TRoundsFrame::TRoundsFrame(QWidget* parent) : QFrame(parent)
+TRoundsFrame::TRoundsFrame(TFullScreenClock* const& clock, QWidget* parent) : QFrame(parent), clock_(clock)
 {
     setObjectName(QStringLiteral("RoundsFrame"));
     setProperty("Tag", 1);
@@ -35,69 +32,50 @@ TRoundsFrame::TRoundsFrame(QWidget* parent) : QFrame(parent)
     v->addWidget(LapList);
 }
 
-void TRoundsFrame::Reset()
+QTreeWidgetItem* TRoundsFrame::Row(const TRun& run, size_t index)
 {
-    LapList->clear();
-    StartTicks = 0.0;
-    LastLap = 0.0;
-}
-
-QTreeWidgetItem* TRoundsFrame::Take(const TEventRecord& r, int mode, int row, bool hold)
-{
-    if (!IsRoundsMode(mode))
-        return nullptr;
-    const int32_t ticks = DecodeTicks(r.b.data());
+    const TLap& lap = run.Laps[index];
     QString total, lapText;
-    if (StartTicks == 0.0) {
-        StartTicks = ticks;
-        TMainWindow::ConvertTime(3, total, 0.0);
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, QString::number(row));
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::number(index + 1));
+    if (lap.Start) {
+        ConvertTime(3, total, 0.0);
         item->setText(1, total);
         item->setText(2, total);
         return item;
     }
-    PassTime = TicksToSeconds(ticks - StartTicks);
-    const double lap = PassTime - LastLap;
-    if (!(lap > PlausMin / 1000.0))
-        return nullptr;  // inside the lock time: dropped, the last lap stays
-    TMainWindow::ConvertTime(3, total, PassTime);
-    TMainWindow::ConvertTime(3, lapText, lap);
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, QString::number(row));
+    ConvertTime(3, total, lap.Total);
+    ConvertTime(3, lapText, lap.Time);
     item->setText(1, total);
     item->setText(2, lapText);
-    item->setText(3, qv::Format("%1.1f km/h", {TMainWindow::SpeedKmH(dist1_, lap)}));
-    if (hold && FullScreenClock)
-        FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? PassTime : lap);
-    LastLap = PassTime;
+    item->setText(3, qv::Format("%1.1f km/h", {SpeedKmH(run.Distances[0], lap.Time)}));
     return item;
 }
 
-void TRoundsFrame::TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode)
+void TRoundsFrame::TakeLiveEvent(const TRun& run, const TRunStep& step)
 {
-    dist1_ = Distanz1;
-    if (high == 0) {
-        Reset();
+    if (run.Records.size() == 1) {
+        LapList->clear();
         return;
     }
-    QTreeWidgetItem* item = Take(records[static_cast<size_t>(high)], mode, LapList->topLevelItemCount() + 1, true);
-    if (!item)
+    if (!step.Lap)
         return;
+    const TLap& lap = run.Laps.back();
+    QTreeWidgetItem* item = Row(run, run.Laps.size() - 1);
+    if (!lap.Start && clock_)
+        clock_->updateClockRoundsWithHold(true, clock_->Settings().displayMode == 0 ? lap.Total : lap.Time);
     LapList->addTopLevelItem(item);
     LapList->scrollToItem(item);
 }
 
-void TRoundsFrame::Replay(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1)
+void TRoundsFrame::Show(const TRun& run)
 {
-    dist1_ = distance1;
-    Reset();
+    LapList->clear();
     // The rows go into the list in one step and the list scrolls once: a
     // row at a time, every row would lay out and scroll the list again.
     QList<QTreeWidgetItem*> rows;
-    for (int i = 1; i <= high && i < static_cast<int>(records.size()); ++i)
-        if (QTreeWidgetItem* item = Take(records[static_cast<size_t>(i)], mode, static_cast<int>(rows.size()) + 1, false))
-            rows.append(item);
+    for (size_t i = 0; i < run.Laps.size(); ++i)
+        rows.append(Row(run, i));
     LapList->addTopLevelItems(rows);
     if (!rows.isEmpty())
         LapList->scrollToItem(rows.back());

@@ -1,33 +1,31 @@
 #pragma once
 // The rounds frame: every pass of the barrier is a lap, listed with its total
 // time, lap time and speed; passes inside the lock time are dropped.
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include <QFrame>
 
 class QTreeWidget;
 class QTreeWidgetItem;
-
-extern double PassTime;  // current pass, seconds since the start
-extern double LastLap;   // previous accepted pass, seconds since the start
+class TFullScreenClock;
 
 // The frame of the rounds modes.
 class TRoundsFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TRoundsFrame(QWidget* parent = nullptr);
+    // `clock` is the slot of the second-screen clock, filled once start-up has built it.
+    explicit TRoundsFrame(TFullScreenClock* const& clock, QWidget* parent = nullptr);
 
-    // Live: the newest record is a lap (or the start).
-    void TakeLiveEvent(const std::vector<TEventRecord>& records, int high, int mode);
-    // Replay with the run's own first distance.
-    void Replay(const std::vector<TEventRecord>& records, int high, int mode, int32_t distance1);
+    // Live: the run's newest record, when it made a row.
+    void TakeLiveEvent(const TRun& run, const TRunStep& step);
+    // A stored run, with its own first distance.
+    void Show(const TRun& run);
 
     QTreeWidget* LapList = nullptr;  // number, total time, lap time, speed
 
 private:
-    void Reset();
-    // The row (numbered `row`) a record adds, not yet in the list; none when
-    // the record is no lap.
-    QTreeWidgetItem* Take(const TEventRecord& r, int mode, int row, bool hold);
-    int32_t dist1_ = 0;
+    // The row of lap `index` of the run.
+    static QTreeWidgetItem* Row(const TRun& run, size_t index);
+
+    TFullScreenClock* const& clock_;
 };

@@ -1,7 +1,7 @@
 // The small stopwatch: its picture drawn in code, the outline, the display and dragging.
 #include "app/small_stopwatch.h"
 
-#include "app/main_window.h"
+#include "app/run.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,8 +11,6 @@
 #include <QWindow>
 
 #include <cmath>
-
-TSmallStopwatch* SmallStopwatch = nullptr;
 
 namespace {
 
@@ -191,16 +189,12 @@ TSmallStopwatch::TSmallStopwatch(QWidget* parent) : QWidget(parent, Qt::Window |
     setMask(BitmapToRegion(picture));
 }
 
-TSmallStopwatch::~TSmallStopwatch()
-{
-    if (SmallStopwatch == this)
-        SmallStopwatch = nullptr;
-}
+TSmallStopwatch::~TSmallStopwatch() = default;
 
 QString TSmallStopwatch::DisplayText() const
 {
     QString text;
-    TMainWindow::ConvertTime(2, text, ShownTime);
+    ConvertTime(2, text, ShownTime);
     return text;
 }
 

@@ -12,14 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvfuzz::FuzzApplication();
-    static TScreenOptionsDialog* dialog = new TScreenOptionsDialog;
+    static TScreenSettings ScreenSettings;
+    static TScreenOptionsDialog* dialog = new TScreenOptionsDialog(ScreenSettings);
     qvfuzz::PutFile(QStringLiteral("screensetting.dat"),
                     QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     dialog->resetScreenSettings();
     dialog->FormShow();
     MonitorRect(ScreenSettings.primaryMonitor);
     MonitorRect(ScreenSettings.secondMonitor);
-    ScreenPairCorrect();
+    ScreenPairCorrect(ScreenSettings);
     dialog->isConfigSecondScreenCorrect();
     dialog->updateScreenSettingsfromGUI();
 

@@ -4,7 +4,6 @@
 // list is filled again. A crash, a hang or a bad memory access is a finding.
 #include "app/competition_frame.h"
 #include "app/event_list.h"
-#include "app/main_window.h"
 #include "app/measurement_settings.h"
 #include "app/normal_frame.h"
 #include "app/rounds_frame.h"
@@ -19,10 +18,12 @@
 namespace {
 
 struct Frames {
-    TRoundsFrame rounds;
+    TFullScreenClock* const noClock = nullptr;
+    TRun run;
+    TRoundsFrame rounds{noClock};
     TCompetitionFrame competition;
-    TNormalFrame normal;
-    TEventList events;
+    TNormalFrame normal{noClock};
+    TEventList events{run};
 };
 
 } // namespace
@@ -36,28 +37,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int mode = data[0];
     const QByteArray blob(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
-    PlausMin = settings::kDefaultPlausMin;
-    RunRecords = StoredRunRecords(blob, RunDistances);
+    std::array<uint8_t, 5> blobDistances{};
+    const std::vector<TEventRecord> records = StoredRunRecords(blob, blobDistances);
     const size_t expected = blob.size() >= 5 ? static_cast<size_t>(blob.size() - 5) / 9 : 0;
-    if (RunRecords.size() != expected)
+    if (records.size() != expected)
         __builtin_trap();
-    const int high = static_cast<int>(RunRecords.size()) - 1;
+    const int high = static_cast<int>(records.size()) - 1;
     std::array<int32_t, 5> dist{};
     for (size_t i = 0; i < 5; ++i)
-        dist[i] = RunDistances[i];
+        dist[i] = blobDistances[i];
+    TRun& run = frames->run;
+    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, settings::kDefaultPlausMin);
 
     if (IsRoundsMode(mode)) {
-        frames->rounds.Replay(RunRecords, high, mode, dist[0]);
+        frames->rounds.Show(run);
         // At most one lap per record after the opening one.
         if (frames->rounds.LapList->topLevelItemCount() > std::max(high, 0))
             __builtin_trap();
     } else if (IsCompetitionMode(mode)) {
-        frames->competition.Replay(RunRecords, high, mode);
+        frames->competition.Show(run);
     } else {
-        frames->normal.Replay(RunRecords, high, mode, dist);
+        frames->normal.Show(run);
     }
     frames->events.UpdateList();
-    if (frames->events.Events->topLevelItemCount() > static_cast<int>(RunRecords.size()))
+    if (frames->events.Events->topLevelItemCount() > static_cast<int>(records.size()))
         __builtin_trap();
     return 0;
 }

@@ -55,6 +55,12 @@ public:
     // Re-reads the rows shown.
     void Refresh();
 
+protected:
+    // The dataset's current row stays marked: a click on empty space or a
+    // Ctrl+click on the marked row changes nothing.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+
 private:
     void ApplyColumns();
     void FollowDataSet(int row);

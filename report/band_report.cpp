@@ -324,6 +324,13 @@ int TBandRep::TextWidth(const TBRFont& font, const QString& text) const
     return brmeasure::Width(measureDevice_.logicalDpiX(), font.Spec(ScreenPixelsPerInch()), text) + 1;
 }
 
+brmeasure::Extent TBandRep::TextExtents(const TBRFont& font, const QString& text) const
+{
+    brmeasure::Extent e = brmeasure::Extents(measureDevice_.logicalDpiX(), font.Spec(ScreenPixelsPerInch()), text);
+    ++e.width;
+    return e;
+}
+
 int TBandRep::TextHeight(const TBRFont& font, const QString&) const
 {
     // The extent of a text is as high as the font's cell, whatever its letters.
@@ -1159,10 +1166,8 @@ void TBandRep::PlaceBand(TBRCustomBand* band)
             p.Canvas()->SetBrush({band->Color(), TBRBrushStyle::Solid});
             p.Canvas()->FillRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
         }
-        std::vector<TBRPrintable*> printables;
-        for (TBRPrintable* pr : band->Printables())
-            if (pr->Enabled())
-                printables.push_back(pr);
+        std::vector<TBRPrintable*> printables = band->Printables();
+        std::erase_if(printables, [](TBRPrintable* pr) { return !pr->Enabled(); });
         bool first = true;
         for (;;) {
             for (TBRPrintable* pr : printables)

@@ -37,6 +37,7 @@
 #include "report/bands.h"
 #include "report/controller.h"
 #include "report/printer.h"
+#include "report/text_measures.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -191,6 +192,8 @@ public:
     // ---- text measures for the text printables (any thread) ----
     // Screen pixels: the text's advance in `font` plus 1.
     int TextWidth(const TBRFont& font, const QString& text) const;
+    // TextWidth and the unhinted advance (screen pixels, not rounded) together.
+    brmeasure::Extent TextExtents(const TBRFont& font, const QString& text) const;
     // Screen pixels: the height of "A" in `font`.
     int TextHeight(const TBRFont& font, const QString& text) const;
 

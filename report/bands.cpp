@@ -66,8 +66,9 @@ TBRCustomBand::~TBRCustomBand()
 std::vector<TBRPrintable*> TBRCustomBand::Printables() const
 {
     std::vector<TBRPrintable*> out;
+    out.reserve(ChildControls().size());
     for (TBRControl* c : ChildControls())
-        if (auto* p = dynamic_cast<TBRPrintable*>(c))
+        if (TBRPrintable* p = c->AsPrintable())
             out.push_back(p);
     return out;
 }
@@ -77,7 +78,7 @@ TBRChildBand* TBRCustomBand::ChildBand() const
     if (!report_)
         return nullptr;
     for (TBRCustomBand* b : report_->BandList())
-        if (auto* child = dynamic_cast<TBRChildBand*>(b); child && child->ParentBand() == this)
+        if (TBRChildBand* child = b->AsChildBand(); child && child->ParentBand() == this)
             return child;
     return nullptr;
 }

@@ -66,6 +66,8 @@ public:
     explicit TBRCustomBand(TBRComponent* owner = nullptr);
     ~TBRCustomBand() override;
     const char* ClassName() const override { return "TBRCustomBand"; }
+    // The band as a child band, nullptr when it is none (asked per band printed).
+    virtual TBRChildBand* AsChildBand() { return nullptr; }
 
     // Published properties. The events run on the thread that generates.
     AfterPrintEvent AfterPrint;
@@ -142,6 +144,7 @@ class TBRChildBand : public TBRCustomBand {
 public:
     explicit TBRChildBand(TBRComponent* owner = nullptr);
     const char* ClassName() const override { return "TBRChildBand"; }
+    TBRChildBand* AsChildBand() override { return this; }
 
     TBRCustomBand* ParentBand() const { return parentBand_; }
     // Refused (false, nothing changes) when the chain of parent bands from

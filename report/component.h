@@ -139,6 +139,8 @@ private:
     int ppi_;
 };
 
+class TBRPrintable;
+
 class TBRControl : public TBRComponent {
 public:
     explicit TBRControl(TBRComponent* owner = nullptr);
@@ -151,6 +153,9 @@ public:
     const std::vector<TBRControl*>& ChildControls() const { return controls_; }
     // The report the control prints on; nullptr while it is on none.
     virtual TBandRep* ParentReport() const { return nullptr; }
+    // The control as a printable, nullptr when it is none: asked for every
+    // band printed, where a dynamic_cast costs.
+    virtual TBRPrintable* AsPrintable() { return nullptr; }
 
     // Pixel bounds at the report's zoom.
     int Left() const { return left_; }

@@ -27,6 +27,7 @@ TBRStream::TBRStream(const QString& fileName) : openedName_(fileName), memory_(f
     file_ = std::make_unique<QFile>(fileName);
     if (!file_->open(QIODevice::ReadOnly))
         throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, file_->errorString()}));
+    fileSize_ = file_->size();
 }
 
 TBRStream::~TBRStream()
@@ -59,6 +60,7 @@ int64_t TBRStream::Write(const void* buffer, int64_t count)
     if (count <= 0)
         return 0;
     int64_t n = file_->write(static_cast<const char*>(buffer), count);
+    fileSize_ = std::max<int64_t>(fileSize_, file_->pos());
     return n < 0 ? 0 : n;
 }
 
@@ -79,6 +81,7 @@ void TBRStream::Spill()
     if (tmp->write(d) != d.size())
         throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
     file_ = std::move(tmp);
+    fileSize_ = d.size();
     mem_.reset();
     memory_ = false;
 }
@@ -88,7 +91,12 @@ int64_t TBRStream::Seek(int64_t offset, Origin origin)
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (memory_)
         return mem_->Seek(offset, origin);
-    int64_t p = origin == soBeginning ? offset : origin == soCurrent ? file_->pos() + offset : file_->size() + offset;
+    const int64_t pos = file_->pos();
+    int64_t p = origin == soBeginning ? offset : origin == soCurrent ? pos + offset : fileSize_ + offset;
+    // Seeking flushes the file's buffer: each page's record would cost a
+    // system call where the next one simply follows it.
+    if (p == pos && p >= 0)
+        return p;
     if (p < 0 || !file_->seek(p))
         throw EBRError(QString::fromUtf8(SBRSeekError));
     return p;
@@ -97,7 +105,7 @@ int64_t TBRStream::Seek(int64_t offset, Origin origin)
 int64_t TBRStream::Size()
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    return memory_ ? mem_->Size() : file_->size();
+    return memory_ ? mem_->Size() : fileSize_;
 }
 
 void TBRStream::CopyTo(TBRByteStream& target)

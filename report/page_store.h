@@ -59,6 +59,7 @@ private:
     std::unique_ptr<QFile> file_;
     bool memory_;
     int64_t limit_;
+    int64_t fileSize_ = 0; // the file's size, known without flushing its buffer
 };
 
 struct TBROutlineEntry {

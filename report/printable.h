@@ -31,6 +31,7 @@ public:
     explicit TBRPrintable(TBRComponent* owner = nullptr);
     ~TBRPrintable() override;
     const char* ClassName() const override { return "TBRPrintable"; }
+    TBRPrintable* AsPrintable() override { return this; }
 
     TAlignment Alignment() const { return alignment_; }
     virtual void SetAlignment(TAlignment a);

@@ -10,7 +10,10 @@
 #include <QtGui/private/qfontengine_ft_p.h>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,33 +22,101 @@ namespace brmeasure {
 
 namespace {
 
-// Texts kept per font and kind; beyond, the font's texts start again, so that
-// a long report of unique texts does not grow the cache without end.
-constexpr qsizetype Limit = 4096;
-
-// The reference device of one resolution.
-QImage Device(int dpi)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
-    device.setDotsPerMeterX(dpm);
-    device.setDotsPerMeterY(dpm);
-    return device;
-}
+// Texts kept per font and kind; beyond, the font's texts start again.
+constexpr size_t Limit = 4096;
 
 // Characters up to here are Latin or common: laid out with the font's Latin
 // engine, whatever script the text is in.
 constexpr char16_t LatinEnd = 0x250;
+
+// A text's hash: a few multiplies per four characters, where QString's own
+// hash costs as much as a lookup should in all.
+uint64_t HashText(const QString& text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+// Texts and what was measured of them, found with one hash. Holds up to
+// Limit texts; the next one starts it again, so that a long report of unique
+// texts does not grow it without end.
+template <typename T>
+class TextTable {
+public:
+    // The entry of `text`, made (with T's first value) when it is not there.
+    T& operator[](const QString& text)
+    {
+        if (slots_.empty())
+            slots_.resize(Capacity);
+        const uint64_t h = HashText(text);
+        for (size_t i = h & Mask;; i = (i + 1) & Mask) {
+            Slot& s = slots_[i];
+            if (!s.used)
+                break;
+            if (s.hash == h && s.text == text)
+                return s.value;
+        }
+        if (count_ >= Limit)
+            Clear();
+        size_t i = h & Mask;
+        while (slots_[i].used)
+            i = (i + 1) & Mask;
+        Slot& s = slots_[i];
+        s.used = true;
+        s.hash = h;
+        s.text = text;
+        ++count_;
+        return s.value;
+    }
+
+private:
+    static constexpr size_t Capacity = 2 * Limit; // half full at most: short probes
+    static constexpr size_t Mask = Capacity - 1;
+    struct Slot {
+        uint64_t hash = 0;
+        QString text;
+        T value{};
+        bool used = false;
+    };
+    void Clear()
+    {
+        for (Slot& s : slots_)
+            s = Slot();
+        count_ = 0;
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+// Both advances of a text on a screen font, each measured when first asked.
+struct Measures {
+    static constexpr int NoWidth = INT_MIN;
+    int width = NoWidth;
+    double design = std::numeric_limits<double>::quiet_NaN();
+};
 
 struct Font {
     int dpi; // 0: the design measures (no device)
     TBRFontSpec spec;
     QImage device;
     std::unique_ptr<QFontMetrics> metrics;
-    std::unique_ptr<QFontMetricsF> design;
+    std::unique_ptr<QFontMetricsF> design; // the unhinted font, on both kinds
     int height = 0; // asked of the metrics every time, it loads the font again
-    QHash<QString, int> widths;
-    QHash<QString, double> designWidths;
+    TextTable<Measures> texts;      // screen fonts
+    TextTable<Measures> designWidths; // design fonts (their `design` only)
     // Screen fonts: the font's own face laid out without hinting of the
     // advances, as the design measures are (see SameAdvances), and which of
     // the Latin characters that face draws itself.
@@ -132,12 +203,13 @@ Font& Get(int dpi, const TBRFontSpec& spec)
     f->spec = spec;
     QFont font = BRQFont(spec);
     if (dpi > 0) {
-        f->device = Device(dpi);
+        f->device = ReferenceDevice(dpi);
         const QFont screen(font, &f->device);
         f->metrics = std::make_unique<QFontMetrics>(screen);
         f->height = f->metrics->height();
         QFont unhinted = font;
         unhinted.setHintingPreference(QFont::PreferNoHinting);
+        f->design = std::make_unique<QFontMetricsF>(unhinted);
         // Engines belong to the thread's font cache: asked here, not kept.
         QFontEngine* engine = LatinEngine(screen);
         f->followsDesign = SameAdvances(engine, LatinEngine(unhinted));
@@ -153,20 +225,6 @@ Font& Get(int dpi, const TBRFontSpec& spec)
     return *(last = fonts.back().get());
 }
 
-// A text's width from the font's table, measured and kept on a miss; a full
-// table starts again rather than growing without bound.
-template <typename T, typename Measure>
-T Cached(QHash<QString, T>& table, const QString& text, Measure measure)
-{
-    if (auto it = table.constFind(text); it != table.cend())
-        return *it;
-    if (table.size() >= Limit)
-        table.clear();
-    const T w = measure();
-    table.insert(text, w);
-    return w;
-}
-
 // Whether the screen font lays `text` out with its own face alone, in Latin.
 bool OwnLatinGlyphs(const Font& f, const QString& text)
 {
@@ -176,10 +234,21 @@ bool OwnLatinGlyphs(const Font& f, const QString& text)
     return true;
 }
 
-double DesignWidthLocked(const TBRFontSpec& spec, const QString& text)
+double DesignOf(Font& f, Measures& m, const QString& text)
 {
-    Font& f = Get(0, spec);
-    return Cached(f.designWidths, text, [&] { return f.design->horizontalAdvance(text); });
+    if (std::isnan(m.design))
+        m.design = f.design->horizontalAdvance(text);
+    return m.design;
+}
+
+// One shaping serves both measures where they agree (an automatic width
+// asks for both).
+int WidthOf(Font& f, Measures& m, const QString& text)
+{
+    if (m.width == Measures::NoWidth)
+        m.width = f.followsDesign && OwnLatinGlyphs(f, text) ? qRound(DesignOf(f, m, text))
+                                                            : f.metrics->horizontalAdvance(text);
+    return m.width;
 }
 
 } // namespace
@@ -188,11 +257,16 @@ int Width(int dpi, const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
     Font& f = Get(dpi, spec);
-    // One shaping serves both measures where they agree (an automatic width
-    // asks for both).
-    if (f.followsDesign && OwnLatinGlyphs(f, text))
-        return qRound(DesignWidthLocked(spec, text));
-    return Cached(f.widths, text, [&] { return f.metrics->horizontalAdvance(text); });
+    return WidthOf(f, f.texts[text], text);
+}
+
+Extent Extents(int dpi, const TBRFontSpec& spec, const QString& text)
+{
+    std::lock_guard g(cache.lock);
+    Font& f = Get(dpi, spec);
+    Measures& m = f.texts[text];
+    const int width = WidthOf(f, m, text);
+    return {width, DesignOf(f, m, text)};
 }
 
 bool FollowsDesign(int dpi, const TBRFontSpec& spec, const QString& text)
@@ -211,7 +285,17 @@ int Height(int dpi, const TBRFontSpec& spec)
 double DesignWidth(const TBRFontSpec& spec, const QString& text)
 {
     std::lock_guard g(cache.lock);
-    return DesignWidthLocked(spec, text);
+    Font& f = Get(0, spec);
+    return DesignOf(f, f.designWidths[text], text);
+}
+
+QImage ReferenceDevice(int dpi)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    device.setDotsPerMeterX(dpm);
+    device.setDotsPerMeterY(dpm);
+    return device;
 }
 
 } // namespace brmeasure

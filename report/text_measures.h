@@ -7,12 +7,23 @@
 // Any thread; one lock.
 #include "report/canvas.h"
 
+#include <QImage>
 #include <QString>
 
 namespace brmeasure {
 
+// The 1x1 image whose metrics stand for a device of `dpi` when measuring.
+QImage ReferenceDevice(int dpi);
+
 // Advance of `text` in `font` on a device of `dpi`, whole pixels.
 int Width(int dpi, const TBRFontSpec& font, const QString& text);
+// Both advances an automatic width takes: Width() and DesignWidth() of the
+// font at `dpi`, found together.
+struct Extent {
+    int width;
+    double design;
+};
+Extent Extents(int dpi, const TBRFontSpec& font, const QString& text);
 // Height of the font's cell on a device of `dpi`.
 int Height(int dpi, const TBRFontSpec& font);
 // Advance of `text` in `font` without hinting (as printers draw it), at the

@@ -75,19 +75,23 @@ void BreakParagraph(const QString& p, const TBRLineBreaking& how, const TBRTextW
 
 } // namespace
 
-QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width)
+void BRBreakLinesInto(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width, QStringList& out)
 {
     // Most texts are one paragraph: nothing to remove or split.
     if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
-        QStringList out;
         BreakParagraph(text, how, width, out);
-        return out;
+        return;
     }
     QString t = text;
     t.remove(QLatin1Char('\n'));
-    QStringList out;
     for (const QString& p : t.split(QLatin1Char('\r')))
         BreakParagraph(p, how, width, out);
+}
+
+QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width)
+{
+    QStringList out;
+    BRBreakLinesInto(text, how, width, out);
     return out;
 }
 
@@ -150,6 +154,11 @@ int TBRCustomLabel::MeasureWidth(const QString& text) const
 
 int TBRCustomLabel::BoxWidth(const QString& text) const
 {
+    if (const TBandRep* report = ParentReport()) {
+        const brmeasure::Extent e = report->TextExtents(Font(), text);
+        const double design = e.design * Size().Zoom() / 100;
+        return std::max(qv::MulDiv(e.width, Size().Zoom(), 100), static_cast<int>(std::ceil(design)) + 1);
+    }
     const double design = brmeasure::DesignWidth(Font().Spec(ScreenPixelsPerInch()), text) * Size().Zoom() / 100;
     return std::max(MeasureWidth(text), static_cast<int>(std::ceil(design)) + 1);
 }
@@ -181,13 +190,13 @@ void TBRCustomLabel::FormatText()
         }
     };
     if (IsCaptionText()) {
-        outputLines_ = BRBreakLines(printText_, how, width);
+        BRBreakLinesInto(printText_, how, width, outputLines_);
         raiseHeight();
     } else if (!memoLines_.isEmpty() && AutoSize) {
         outputLines_ = memoLines_;
     } else {
         for (const QString& line : memoLines_)
-            outputLines_ += BRBreakLines(line, how, width);
+            BRBreakLinesInto(line, how, width, outputLines_);
     }
     if (!AutoSize || resizing_ || !hasReport)
         return;

@@ -42,29 +42,117 @@ inline void PutWord(uint8_t* p, unsigned w)
     p[1] = static_cast<uint8_t>(w);
 }
 
-// Eight bytes through a register: the two places may be as close as eight.
+// A fixed-size copy through registers: `to` and `from` may be as close as
+// the piece is long, so the piece is read whole before it is written.
+template <size_t N>
 inline void CopyPiece(uint8_t* to, const uint8_t* from)
 {
-    uint64_t piece;
-    std::memcpy(&piece, from, 8);
-    std::memcpy(to, &piece, 8);
+    uint8_t piece[N];
+    std::memcpy(piece, from, N);
+    std::memcpy(to, piece, N);
 }
 
-// Copies `len` (at most MaxCopy) bytes from `offset` back to `to`, which has
-// room for 24. Eight bytes at a time, in order, when they are at least eight
-// apart: each piece reads only bytes already written; the tail beyond `len`
-// is overwritten later. Closer copies overlap what they write: byte by byte.
-inline void CopyMatch(uint8_t* to, size_t offset, size_t len)
+// Copies a copy item of `len` (at most MaxCopy) bytes from `offset` back to
+// `to`, which has room for 24, in pieces that each read only bytes already
+// written; what a piece writes beyond `len` is overwritten later. A copy
+// closer than eight repeats its first `offset` bytes: after eight bytes done
+// one at a time, it goes on from the nearest multiple of `offset` that is at
+// least eight back, where the pattern is the same.
+inline void CopyMatch(uint8_t* to, size_t offset)
 {
     const uint8_t* from = to - offset;
-    if (offset >= 8) {
-        CopyPiece(to, from);
-        CopyPiece(to + 8, from + 8);
-        CopyPiece(to + 16, from + 16);
+    if (offset >= 16) {
+        CopyPiece<16>(to, from);
+        CopyPiece<8>(to + 16, from + 16);
+    } else if (offset >= 8) {
+        CopyPiece<8>(to, from);
+        CopyPiece<8>(to + 8, from + 8);
+        CopyPiece<8>(to + 16, from + 16);
     } else {
-        for (size_t k = 0; k < len; ++k)
+        for (size_t k = 0; k < 8; ++k)
             to[k] = from[k];
+        static constexpr uint8_t Period[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        from = to + 8 - Period[offset];
+        CopyPiece<8>(to + 8, from);
+        CopyPiece<8>(to + 16, from + 8);
     }
+}
+
+// Bits of a byte in reverse order: a control word's first item is its top
+// bit, and the loop below takes items from the bottom.
+constexpr std::array<uint8_t, 256> ReversedBytes = [] {
+    std::array<uint8_t, 256> r{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            if (b & (1u << k))
+                r[b] |= static_cast<uint8_t>(0x80u >> k);
+    return r;
+}();
+
+// The control word in the top half, one marker bit below it: when only the
+// marker is left at the top, the word's items are done.
+constexpr uint32_t WordDone = 0x80000000u;
+inline uint32_t Control(unsigned word) { return (word << 16) | 0x8000u; }
+
+// What one word can take at most: it reads 16 x 2 bytes of items after its
+// own two and 16 literals at once; it writes 16 x MaxCopy bytes and a
+// piece's tail of 24.
+constexpr size_t WordIn = 2 + 16 * 2 + 16;
+constexpr size_t WordOut = 16 * MaxCopy + 24;
+
+// Decodes whole words from `p` (a control word) while each is within reach of
+// both ends, and at least 16 bytes are written, so that its literals and
+// copies need no checks of their own but the start of a copy. Each turn
+// takes the literals before the next copy in one piece, then the copy: no
+// branch on what the next item is, and no turn waits on the last one's bit
+// count. Returns at a word's end (the control word done) or at a run, which
+// the caller's checked path takes, with the control word as it stands there.
+uint32_t DecodeWords(const uint8_t* src, size_t size, size_t& p, uint8_t* out, size_t cap, size_t& op)
+{
+    const uint8_t* ip = src + p;
+    const uint8_t* const ipLast = src + size - WordIn;
+    // Bytes written beyond the first 16: a copy from at least 16 back and
+    // no further than the start is the usual one, found with one test.
+    uint8_t* const base = out + 16;
+    size_t done = op - 16;
+    const size_t doneLast = cap - 16 - WordOut;
+    do {
+        const unsigned word = (ip[0] << 8) | ip[1];
+        ip += 2;
+        // Bit k set: item k is a copy or a run; bit 16 ends the word.
+        uint32_t copies = (ReversedBytes[word & 0xFF] << 8) | ReversedBytes[word >> 8] | 0x10000u;
+        unsigned at = 0;
+        for (;;) {
+            const unsigned next = static_cast<unsigned>(__builtin_ctz(copies));
+            std::memcpy(base + done, ip, 16); // the rest is overwritten later
+            done += next - at;
+            ip += next - at;
+            if (next == 16)
+                break;
+            const unsigned item = (ip[0] << 8) | ip[1];
+            const size_t offset = item >> 4;
+            uint8_t* const o = base + done;
+            if (offset - 16 <= done) {
+                CopyPiece<16>(o, o - offset);
+                CopyPiece<8>(o + 16, o - offset + 16);
+            } else if (offset == 0) {
+                p = static_cast<size_t>(ip - src);
+                op = done + 16;
+                return Control(word) << next;
+            } else if (offset > done + 16) {
+                Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(done + 16)}));
+            } else {
+                CopyMatch(o, offset);
+            }
+            done += (item & 15) + MinCopy;
+            ip += 2;
+            at = next + 1;
+            copies &= copies - 1;
+        }
+    } while (ip <= ipLast && done <= doneLast);
+    p = static_cast<size_t>(ip - src);
+    op = done + 16;
+    return WordDone;
 }
 
 } // namespace
@@ -163,10 +251,7 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
     uint8_t* out = dest.data();
     size_t op = 0;
     size_t p = 3;
-    // The control word in the top half, one marker bit below it: when only
-    // the marker is left at the top, the word's items are done.
-    constexpr uint32_t WordDone = 0x80000000u;
-    auto word = [&](size_t at) { return (static_cast<uint32_t>((src[at] << 8) | src[at + 1]) << 16) | 0x8000u; };
+    auto word = [&](size_t at) { return Control((src[at] << 8) | src[at + 1]); };
     uint32_t control = word(1);
     auto need = [&](size_t n) {
         if (size - p < n)
@@ -179,31 +264,12 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
     while (p < size) {
         if (control == WordDone) {
             need(2);
-            control = word(p);
-            p += 2;
-            // When a whole word's items are within reach of both ends, its
-            // literals and copies need no checks of their own.
-            if (size - p >= 16 * 4 + 16 && cap - op >= 16 * 24)
-                while (control != WordDone) {
-                    if (const int literals = std::countl_zero(control)) {
-                        std::memcpy(out + op, src + p, 16);
-                        op += literals;
-                        p += literals;
-                        control <<= literals;
-                        continue;
-                    }
-                    const size_t offset = (static_cast<size_t>(src[p]) << 4) | (src[p + 1] >> 4);
-                    if (offset == 0)
-                        break; // a run: the general path checks its room
-                    const size_t len = (src[p + 1] & 15) + MinCopy;
-                    if (offset > op)
-                        Damaged(StyFormatText(SStyCopyBeforeStart,
-                                              {static_cast<qint64>(offset), static_cast<qint64>(op)}));
-                    CopyMatch(out + op, offset, len);
-                    op += len;
-                    p += 2;
-                    control <<= 1;
-                }
+            if (op >= 16 && size - p >= WordIn && cap - op >= WordOut)
+                control = DecodeWords(src, size, p, out, cap, op);
+            else {
+                control = word(p);
+                p += 2;
+            }
             continue;
         }
         if (const int literals = std::countl_zero(control)) {
@@ -227,7 +293,7 @@ int StyDecompress(std::span<const uint8_t> source, std::span<uint8_t> dest)
                 Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(op)}));
             room(len);
             if (cap - op >= 24)
-                CopyMatch(out + op, offset, len);
+                CopyMatch(out + op, offset);
             else
                 for (size_t k = 0; k < len; ++k)
                     out[op + k] = out[op + k - offset];

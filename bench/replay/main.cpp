@@ -42,8 +42,12 @@ QByteArray RunBlob(int count)
     return bytes;
 }
 
-// The records of the blob into the run, as the replay reads them.
-void TakeRecords(const QByteArray& blob) { RunRecords = StoredRunRecords(blob, RunDistances); }
+// The run of the blob, as the replay reads and evaluates it.
+void TakeRecords(TRun& run, const QByteArray& blob, uint8_t mode, const std::array<int32_t, 5>& distances)
+{
+    std::array<uint8_t, 5> blobDistances{};
+    run = TRun::Replayed(mode, StoredRunRecords(blob, blobDistances), distances, PlausMin);
+}
 
 double Milliseconds(const std::function<void()>& f)
 {
@@ -69,11 +73,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     PlausMin = 400;
     const QByteArray bytes = RunBlob(count);
-    const int high = count - 1;
-    TEventList events;
+    TRun run;
+    TEventList events(run);
 
-    TRoundsFrame rounds;
-    TNormalFrame normal;
+    TFullScreenClock* const noClock = nullptr;
+    TRoundsFrame rounds(noClock);
+    TNormalFrame normal(noClock);
     rounds.resize(800, 500);
     normal.resize(800, 500);
     rounds.show();
@@ -83,13 +88,13 @@ int main(int argc, char** argv)
     std::vector<double> roundsMs, normalMs;
     for (int round = 0; round < 3; ++round) {
         normalMs.push_back(Milliseconds([&] {
-            TakeRecords(bytes);
-            normal.Replay(RunRecords, high, 7, {10, 20, 30, 40, 50});
+            TakeRecords(run, bytes, 7, {10, 20, 30, 40, 50});
+            normal.Show(run);
             events.UpdateList();
         }));
         roundsMs.push_back(Milliseconds([&] {
-            TakeRecords(bytes);
-            rounds.Replay(RunRecords, high, 1, 10);
+            TakeRecords(run, bytes, 1, {10, 0, 0, 0, 0});
+            rounds.Show(run);
             events.UpdateList();
         }));
     }

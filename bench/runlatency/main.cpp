@@ -27,9 +27,9 @@ using Clock = std::chrono::steady_clock;
 class TimedMainWindow : public TMainWindow {
 public:
     std::vector<Clock::time_point> shown;
-    void TakeEvent() override
+    void ShowTaken(const TRun& run, const TRunStep& step, bool live) override
     {
-        TMainWindow::TakeEvent();
+        TMainWindow::ShowTaken(run, step, live);
         shown.push_back(Clock::now());
     }
 };
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     MainWindow = &form;
     // shown, as a user has it: its repaints share the thread with the poll
     form.show();
-    form.StartOrStopRun();
+    form.Control.StartOrStop();
     if (!form.Running()) {
         std::fprintf(stderr, "run did not start\n");
         return 1;
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     app.exec();
     probing = false;
     probe.join();
-    form.StartOrStopRun();
+    form.Control.StartOrStop();
 
     size_t n = std::min(passed.size(), form.shown.size());
     std::vector<double> ms;

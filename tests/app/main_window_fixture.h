@@ -22,19 +22,18 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
-        qvtest::OpenDataModule(folder);
-        form = new TMainWindow();
+        DataModule = qvtest::OpenDataModule(folder);
+        form = new TMainWindow(DataModule);
         MainWindow = form;
         editor = new TAthleteEditor(DataModule, form->GroupFilter, form);
         form->Windows.athleteEditor = editor;
-        ::SettingsDialog = new TSettingsDialog(form);
+        form->Windows.setup = new TSettingsDialog(form);
     }
     void TearDown() override
     {
         delete form;
         MainWindow = nullptr;
-        ::SettingsDialog = nullptr;
-        qvtest::CloseDataModule(folder);
+        qvtest::CloseDataModule(DataModule, folder);
         QLocale::setDefault(QLocale::c());
     }
     void Show()
@@ -59,6 +58,7 @@ protected:
     qvtest::ScopedDataDir data;
     QString folder;
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
+    TDataModule* DataModule = nullptr;
     TMainWindow* form = nullptr;
     TAthleteEditor* editor = nullptr;  // owned by the form
 };

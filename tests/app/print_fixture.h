@@ -88,7 +88,7 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
-        OpenDataModule(folder);
+        DataModule = OpenDataModule(folder);
         Seed();
         DataModule->Groups->Open();
         DataModule->Athletes->Open();
@@ -101,7 +101,7 @@ protected:
         delete window;
         delete report;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CloseDataModule(folder);
+        CloseDataModule(DataModule, folder);
         QLocale::setDefault(QLocale::c());
     }
     virtual void Seed() { SeedResults(folder); }
@@ -175,6 +175,7 @@ protected:
     ScopedDataDir data;
     QString folder;
     MessageRecorder messages;
+    TDataModule* DataModule = nullptr;
     TPrintWindow* window = nullptr;
     TResultsReport* report = nullptr;
 };

@@ -24,7 +24,7 @@ protected:
         Distanz5 = 50;
         PlausMin = 400;
         ManualActivation = false;
-        form = std::make_unique<TMainWindow>();
+        form = std::make_unique<TMainWindow>(dataModule);
         MainWindow = form.get();
     }
     void TearDown() override
@@ -36,7 +36,7 @@ protected:
     void Start(int mode)
     {
         Config = static_cast<uint8_t>(mode);
-        form->StartOrStopRun();
+        form->Control.StartOrStop();
         ASSERT_TRUE(form->Running());
         // the device clock runs on a little after the start command
         dev->AdvanceClock(0.5);
@@ -45,12 +45,12 @@ protected:
     // runs them: what escapes goes to the error display once the tick is over.
     void Tick()
     {
-        PollFlip = 0;
+        form->Control.PollFlip = 0;
         for (int i = 0; i < 2; ++i) {
             if (guardTicks)
-                form->PollTimerTick();
+                form->Control.PollTimerTick();
             else
-                form->PollTick();
+                form->Control.PollTick();
         }
     }
     void PassAt(double seconds, uint8_t mask)
@@ -61,15 +61,18 @@ protected:
         dev->PassAfterStart(seconds, mask);
         Tick();
     }
+    // The run in memory.
+    TRun& TheRun() { return form->Control.Run(); }
     // A time as the frames show it, to the millisecond.
     static QString TimeText(double s)
     {
         QString t;
-        TMainWindow::ConvertTime(3, t, s);
+        ConvertTime(3, t, s);
         return t;
     }
 
     bool guardTicks = false;
+    TDataModule* dataModule = nullptr;  // the form's tables, when a test sets them before SetUp
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     std::unique_ptr<TMainWindow> form;
     std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;

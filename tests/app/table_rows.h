@@ -23,17 +23,18 @@ inline void ExecSql(const QString& folder, const QString& sql)
 
 // The program's data module on `folder` with its tables, as the main window
 // opens it; CloseDataModule lets it and the folder's attached tables go.
-inline void OpenDataModule(const QString& folder)
+inline TDataModule* OpenDataModule(const QString& folder)
 {
-    DataModule = new TDataModule();
-    DataModule->SetDataFolder(folder);
-    DataModule->CreateMissingTables();
+    auto* dm = new TDataModule();
+    dm->SetDataFolder(folder);
+    dm->CreateMissingTables();
+    return dm;
 }
 
-inline void CloseDataModule(const QString& folder)
+inline void CloseDataModule(TDataModule*& dm, const QString& folder)
 {
-    delete DataModule;
-    DataModule = nullptr;
+    delete dm;
+    dm = nullptr;
     qv::Database::ForFolder(folder).DetachAll();
 }
 

@@ -12,6 +12,7 @@
 #include "tests/app/sim_device_fixture.h"
 #include "platform/simulated_device.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -226,7 +227,8 @@ TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
         shown = form->isVisible();
         form->reject();
     });
-    ShowAdjustmentWindow(*main);
+    main->Windows.adjustment = form.get();
+    main->OpenAdjustmentWindow();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(rec.messages().empty());
     auto log = dev->CommandLog();
@@ -240,7 +242,7 @@ TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
     devsim::ReplyFault silent;
     silent.silent = true;
     dev->SetFault('X', silent);
-    ShowAdjustmentWindow(*main);
+    main->OpenAdjustmentWindow();
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
     EXPECT_TRUE(KCommands().empty());
 }
@@ -286,7 +288,7 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
         EXPECT_EQ(dev->Available(), 0u) << "the answer was left in the receive queue";
 
         dev->ClearCommandLog();
-        EXPECT_TRUE(main->CheckDevice());
+        EXPECT_TRUE(main->Control.CheckDevice());
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
         EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{"XB"});
     }
@@ -305,8 +307,9 @@ TEST_F(DeviceWindowsDuringARun, OpenNoWindowAndSendNothing)
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QDialog* d : {static_cast<QDialog*>(AdjustmentWindow), static_cast<QDialog*>(FirmwareWindow)})
-            if (d && d->isVisible()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w);
+                d && d->isVisible() && (qobject_cast<TAdjustmentWindow*>(d) || qobject_cast<TFirmwareWindow*>(d))) {
                 opened = true;
                 d->reject();
             }

@@ -230,7 +230,8 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
                     ExportAthleteCsv(dm, Answer(t));
                 ADD_FAILURE() << "no error";
             } catch (const qv::Exception& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create file"))) << e.what();
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Datei \u201E"))) << e.what();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("\u201C kann nicht angelegt werden: "))) << e.what();
                 EXPECT_TRUE(e.Message().contains(t)) << e.what();
             }
             EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));
@@ -246,37 +247,6 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("fifo.csv")), "fifo");
     EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("device.csv")), "link");
     EXPECT_EQ(qvtest::KindAt(QStringLiteral("/dev/zero")), "char");
-}
-
-TEST(CsvSaveDialogTest, AsksInTheGivenFolderForACsvFileAndReplacesWithoutAQuestion)
-{
-    QTemporaryDir dir;
-    TCsvFileChooser choose = CsvSaveDialog(nullptr, dir.path());
-    QStringList seen;
-    for (const char* typed : {"lauf", ""}) {
-        QTimer::singleShot(0, [&, typed] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dlg) {
-                ADD_FAILURE() << "no file dialog";
-                return;
-            }
-            seen << dlg->nameFilters() << QDir(dlg->directory()).absolutePath()
-                 << (dlg->testOption(QFileDialog::DontConfirmOverwrite) ? "replaces" : "asks");
-            if (*typed) {
-                dlg->selectFile(QString::fromLatin1(typed));
-                static_cast<QDialog*>(dlg)->accept();
-            } else {
-                dlg->reject();
-            }
-        });
-        QString chosen = choose();
-        if (*typed)
-            EXPECT_EQ(chosen, QDir(dir.path()).absoluteFilePath(QStringLiteral("lauf.csv")));
-        else
-            EXPECT_TRUE(chosen.isEmpty());
-    }
-    EXPECT_EQ(seen.mid(0, 3), (QStringList{QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)"),
-                                           QDir(dir.path()).absolutePath(), QStringLiteral("replaces")}));
 }
 
 } // namespace

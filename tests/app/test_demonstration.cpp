@@ -32,15 +32,15 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
     {
         qvtest::ScopedSimDevice dev(qvtest::ScopedSimDevice::Clock::Manual);
         dev->SetAutoAthlete(true, 4711);
-        DataModule = new TDataModule();
-        auto* form = new TMainWindow();
+        auto* dataModule = new TDataModule();
+        auto* form = new TMainWindow(dataModule);
         MainWindow = form;
         form->show();
         QCoreApplication::processEvents();
 
         EXPECT_EQ(Config, 7) << "sockets 1 to 3";
-        EXPECT_EQ(DataModule->Athletes->RecordCount(), 1);
-        EXPECT_EQ(DataModule->Athletes->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Muster"));
+        EXPECT_EQ(dataModule->Athletes->RecordCount(), 1);
+        EXPECT_EQ(dataModule->Athletes->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Muster"));
         EXPECT_TRUE(form->StartButton->isEnabled());
 
         qvtest::MessageRecorder rec;
@@ -49,21 +49,20 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         // the athlete passes within seconds; the run stops by itself at socket 3
         for (int tick = 0; tick < 400 && form->Running(); ++tick) {
             dev->AdvanceClock(0.05);
-            form->PollTick();
+            form->Control.PollTick();
         }
         EXPECT_FALSE(form->Running());
         EXPECT_TRUE(rec.messages().empty()) << rec.texts().join('|').toStdString();
-        ASSERT_EQ(DataModule->Runs->RecordCount(), 1);
-        const double gate2 = RunFlZeit(*DataModule->Runs, 1), gate3 = RunFlZeit(*DataModule->Runs, 2);
+        ASSERT_EQ(dataModule->Runs->RecordCount(), 1);
+        const double gate2 = RunFlZeit(*dataModule->Runs, 1), gate3 = RunFlZeit(*dataModule->Runs, 2);
         EXPECT_GT(gate2, 1.0);
         EXPECT_GT(gate3, gate2);
-        EXPECT_EQ(RunFlZeit(*DataModule->Runs, 3), 0.0) << "socket 4 is not in use";
+        EXPECT_EQ(RunFlZeit(*dataModule->Runs, 3), 0.0) << "socket 4 is not in use";
         EXPECT_FALSE(form->NormalFrame->TotalTime[1]->text().isEmpty());
 
         delete form;
         MainWindow = nullptr;
-        delete DataModule;
-        DataModule = nullptr;
+        delete dataModule;
         qv::Database::ForFolder(folder).DetachAll();
     }
     Config = savedConfig;

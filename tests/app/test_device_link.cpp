@@ -21,10 +21,10 @@ namespace {
 class RecordingForm : public TMainWindow {
 public:
     std::vector<uint16_t> handed;
-    void TakeEvent() override
+    void ShowTaken(const TRun& run, const TRunStep& step, bool live) override
     {
-        TMainWindow::TakeEvent();
-        handed.push_back(RunRecords.back().Tot());
+        TMainWindow::ShowTaken(run, step, live);
+        handed.push_back(run.Records.back().Tot());
     }
 };
 
@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         form = std::make_unique<RecordingForm>();
-        RunRecords.clear();
+        form->Control.Run().Records.clear();
         form->Session.MaxCount = 0;
         form->Session.LastCount = 0;
         form->Session.LastIdx = 1;
@@ -77,7 +77,7 @@ TEST_F(DeviceLink, NoAdapterGivesThreeAndMessageOne)
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->Session.OpenPort(), 3);
     EXPECT_EQ(form->Session.Link.PortStatus, 1);
-    EXPECT_FALSE(form->CheckDevice());
+    EXPECT_FALSE(form->Control.CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
 }
 
@@ -87,7 +87,7 @@ TEST_F(DeviceLink, OtherDescriptionFailsToOpen)
     qvtest::MessageRecorder rec;
     EXPECT_EQ(form->Session.OpenPort(), 1);
     EXPECT_EQ(form->Session.Link.PortStatus, static_cast<int32_t>(FT_DEVICE_NOT_FOUND));
-    EXPECT_FALSE(form->CheckDevice());
+    EXPECT_FALSE(form->Control.CheckDevice());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
     EXPECT_TRUE(rec.messages().size() == 1) << "the wrapper's own error box stays off";
 }
@@ -136,7 +136,7 @@ TEST_F(DeviceLink, HandshakeFailuresEndWithinTheirDeadlines)
         EXPECT_GE(t.elapsed(), c.minMs);
         EXPECT_LE(t.elapsed(), c.maxMs);
         qvtest::MessageRecorder rec;
-        EXPECT_FALSE(form->CheckDevice());
+        EXPECT_FALSE(form->Control.CheckDevice());
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
         DrainLateReplies();
     }
@@ -253,7 +253,7 @@ TEST_F(DeviceLink, PollHandsOnEachSlotThatRaisesTheMaximum)
         {{4, 5, 6, 1, 2, 3}, 6, {}, 1},
         {{65535, 0, 0, 0, 0, 0}, 65535, {}, 1},  // a wrapped sequence yields nothing more
     };
-    form->PollTimer->start(100000);
+    form->Control.PollTimer->start(100000);
     for (const auto& c : cases) {
         dev->PutRecord(devsim::EventRecord{});  // flush
         for (auto t : c.tots)
@@ -262,11 +262,11 @@ TEST_F(DeviceLink, PollHandsOnEachSlotThatRaisesTheMaximum)
         form->Session.LastCount = static_cast<uint16_t>(c.max);
         form->Session.LastIdx = 1;
         form->handed.clear();
-        form->PollEvents();
+        form->Control.PollEvents();
         EXPECT_EQ(form->handed, c.handed);
         EXPECT_EQ(form->Session.LastIdx, c.lastIdx);
     }
-    form->PollTimer->stop();
+    form->Control.PollTimer->stop();
 }
 
 TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
@@ -274,7 +274,7 @@ TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
     Open();
     for (uint16_t t : {1, 2, 3})
         dev->PutRecord(Rec(t));
-    form->PollEvents();
+    form->Control.PollEvents();
     EXPECT_TRUE(form->handed.empty());
     EXPECT_EQ(form->Session.MaxCount, 3);
     EXPECT_EQ(form->Session.LastCount, 3);
@@ -283,7 +283,7 @@ TEST_F(DeviceLink, PollWithTimerOffConsumesWithoutAppending)
 TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
 {
     Open();
-    form->PollTimer->start(100000);
+    form->Control.PollTimer->start(100000);
     dev->PutRecord(Rec(1));
     struct Case { const char* what; devsim::ReplyFault f; bool aborts; int maxMs; };
     devsim::ReplyFault other;
@@ -308,23 +308,23 @@ TEST_F(DeviceLink, BadPollRepliesLeaveTheRunAlone)
         QElapsedTimer t;
         t.start();
         if (c.aborts)
-            EXPECT_THROW(form->PollEvents(), qv::EAbort);
+            EXPECT_THROW(form->Control.PollEvents(), qv::EAbort);
         else
-            EXPECT_NO_THROW(form->PollEvents());
+            EXPECT_NO_THROW(form->Control.PollEvents());
         EXPECT_LE(t.elapsed(), c.maxMs);
         EXPECT_TRUE(form->handed.empty());
-        EXPECT_TRUE(RunRecords.empty());
+        EXPECT_TRUE(form->Control.Run().Records.empty());
         EXPECT_EQ(form->Session.MaxCount, 0);
         DrainLateReplies();
     }
     // garbage ahead of a good reply: the letter check refuses it, the next poll is clean
     dev->ClearFaults();
     dev->InjectGarbage({0x00, 0xFF, 0x57});
-    EXPECT_NO_THROW(form->PollEvents());
+    EXPECT_NO_THROW(form->Control.PollEvents());
     dev->PurgeHostRx();
-    EXPECT_NO_THROW(form->PollEvents());
+    EXPECT_NO_THROW(form->Control.PollEvents());
     EXPECT_EQ(form->handed, std::vector<uint16_t>{1});
-    form->PollTimer->stop();
+    form->Control.PollTimer->stop();
 }
 
 TEST_F(DeviceLink, ResetStartAndStopReachTheDevice)
@@ -359,26 +359,26 @@ TEST(TimeTexts, DigitsRoundingCarryAndHoursOfTheStopwatchText)
     };
     for (const auto& c : cases) {
         QString t;
-        TMainWindow::ConvertTime(static_cast<uint8_t>(c.digits), t, c.sec);
+        ConvertTime(static_cast<uint8_t>(c.digits), t, c.sec);
         EXPECT_EQ(t, c.text) << c.digits << " " << c.sec;
     }
     // a negative time (after a failed read) still gives a text, never a crash
     QString t;
-    TMainWindow::ConvertTime(1, t, -1e12);
+    ConvertTime(1, t, -1e12);
     EXPECT_FALSE(t.isEmpty());
 }
 
 TEST(TimeTexts, SpeedAndModeNames)
 {
-    EXPECT_DOUBLE_EQ(TMainWindow::SpeedKmH(10, 2.0), 18.0);
-    EXPECT_DOUBLE_EQ(TMainWindow::SpeedKmH(10, 0.0), 0.0);
-    EXPECT_DOUBLE_EQ(TMainWindow::SpeedKmH(300, 30.0), 36.0);  // full distance, not its low byte
-    EXPECT_LT(TMainWindow::SpeedKmH(10, -2.0), 0.0);
+    EXPECT_DOUBLE_EQ(SpeedKmH(10, 2.0), 18.0);
+    EXPECT_DOUBLE_EQ(SpeedKmH(10, 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(SpeedKmH(300, 30.0), 36.0);  // full distance, not its low byte
+    EXPECT_LT(SpeedKmH(10, -2.0), 0.0);
     struct Case { int mode; const char* name; };
     for (const auto& c : {Case{1, "RND"}, Case{128, "RND"}, Case{13, "WK"}, Case{141, "WK"},
                           Case{129, "NRM"}, Case{2, "NRM"}, Case{130, "NRM"}, Case{0, "NRM"}}) {
         QString t;
-        TMainWindow::ModeText(c.mode, t);
+        ModeText(c.mode, t);
         EXPECT_EQ(t, QString::fromLatin1(c.name)) << c.mode;
     }
 }
@@ -389,12 +389,12 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
     ASSERT_TRUE(sim.Started());
     {
         RecordingForm form;
-        RunRecords.clear();
+        form.Control.Run().Records.clear();
         form.Session.MaxCount = 0;
         form.Session.LastCount = 0;
         ASSERT_EQ(form.Session.OpenPort(), 0);
         qvtest::MessageRecorder rec;
-        ASSERT_TRUE(form.CheckDevice());
+        ASSERT_TRUE(form.Control.CheckDevice());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.Session.DeviceInfo.data()), 12), "SIM-R2.07-01");
         form.Session.SendReset();
         form.Session.SendCommand({'S', 1});
@@ -402,13 +402,14 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
         EXPECT_GE(t0, 0.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_GT(form.Session.ReadTime(), t0 + 0.4);
-        form.PollTimer->start(100000);
-        form.PollEvents();
-        form.PollTimer->stop();
+        form.Control.PollTimer->start(100000);
+        form.Control.PollEvents();
+        form.Control.PollTimer->stop();
         ASSERT_EQ(form.handed, (std::vector<uint16_t>{1, 2}));
-        EXPECT_EQ(RunRecords[0].Port(), 1);
-        EXPECT_EQ(RunRecords[1].Port(), 2);
-        double dt = TicksToSeconds(DecodeTicks(RunRecords[1].b.data()) - DecodeTicks(RunRecords[0].b.data()));
+        const auto& records = form.Control.Run().Records;
+        EXPECT_EQ(records[0].Port(), 1);
+        EXPECT_EQ(records[1].Port(), 2);
+        double dt = TicksToSeconds(DecodeTicks(records[1].b.data()) - DecodeTicks(records[0].b.data()));
         EXPECT_NEAR(dt, 0.1, 1e-4);
         form.Session.SendCommand({'Q', 0});
     }

@@ -494,17 +494,17 @@ TEST_F(Firmware, AfterALoaderSessionTheDeviceMustBeSwitchedOffAndOn)
     const QString notFound = QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).");
     {
         qvtest::MessageRecorder rec;
-        main.StartOrStopRun();
+        main.Control.StartOrStop();
         EXPECT_FALSE(main.Running());
         EXPECT_EQ(rec.texts(), QStringList{notFound + QStringLiteral("\n\n") + SwitchOffAndOnHint()});
     }
     dev->PowerCycle();
     {
         qvtest::MessageRecorder rec;
-        main.StartOrStopRun();
+        main.Control.StartOrStop();
         EXPECT_TRUE(main.Running());
         EXPECT_TRUE(rec.messages().empty());
-        main.HaltDevice();
+        main.Control.Halt();
     }
     // once the device answered, a later failure is a plain one
     devsim::ReplyFault silent;

@@ -278,10 +278,10 @@ TEST(EventListWindow, AllColumnsShowAtItsInitialSize)
                static_cast<uint8_t>(i), 0xFF};
         return r;
     };
-    RunRecords.clear();
+    TRun run;
     for (int i = 0; i < 40; ++i)  // more rows than the window shows: a vertical scroll bar
-        RunRecords.push_back(rec(i));
-    TEventList form;
+        run.Records.push_back(rec(i));
+    TEventList form(run);
     form.show();
     QTreeWidget* l = form.Events;
     for (int i = 0; i < 5 && !l->verticalScrollBar()->isVisible(); ++i)
@@ -300,7 +300,6 @@ TEST(EventListWindow, AllColumnsShowAtItsInitialSize)
             widest = std::max(widest, fm.horizontalAdvance(l->topLevelItem(i)->text(c)));
         EXPECT_GE(l->header()->sectionSize(c), widest + 8);
     }
-    RunRecords.clear();
 }
 
 } // namespace

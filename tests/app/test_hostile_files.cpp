@@ -90,8 +90,8 @@ TEST_P(HostileFiles, ScreenSettingsGiveTheLastWholeRecordOrTheDefaults)
     ASSERT_TRUE(qvtest::MakeHostile(h, path, Bytes(last)));
     const QString kind = qvtest::KindAt(path);
     const TScreenSettings before = Settings(true, 1, 7, 9);
-    ScreenSettings = before;
-    auto dialog = std::make_unique<TScreenOptionsDialog>();
+    TScreenSettings ScreenSettings = before;
+    auto dialog = std::make_unique<TScreenOptionsDialog>(ScreenSettings);
     {
         qvtest::FifoRelease guard(path);
         ScreenSettings = before;
@@ -107,7 +107,6 @@ TEST_P(HostileFiles, ScreenSettingsGiveTheLastWholeRecordOrTheDefaults)
     EXPECT_EQ(qvtest::KindAt(path), kind) << "reading left the file as it was";
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
     dialog.reset();
-    ScreenSettings = TScreenSettings{};
 }
 
 TEST_P(HostileFiles, AppIniGivesTheDefaults)
@@ -170,7 +169,8 @@ TEST_P(FailedSaves, AppIni) { Check(settings::IniFileName(), [] { return setting
 
 TEST_P(FailedSaves, ScreenSettings)
 {
-    auto dialog = std::make_unique<TScreenOptionsDialog>();
+    TScreenSettings settings;
+    auto dialog = std::make_unique<TScreenOptionsDialog>(settings);
     boxes.clear();
     Check(ScreenSettingsFileName(), [&] { return dialog->saveScreenSettingsToFile(); });
 }

@@ -229,8 +229,8 @@ TEST_F(MainWindowTest, RunGridColoursAZeroStageLightRed)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     QString zero, two;
-    TMainWindow::ConvertTime(3, zero, 0.0);
-    TMainWindow::ConvertTime(3, two, 2.0);
+    ConvertTime(3, zero, 0.0);
+    ConvertTime(3, two, 2.0);
     Exec(QStringLiteral("insert into units (Ref_ID, Nummer, BA, Zeit1, Zeit2, FlZeit1) values (1, 7, 'NRM', '%1', '%2', 2.0)")
              .arg(two, zero));
     Show();
@@ -253,13 +253,13 @@ TEST_F(MainWindowTest, ClosingDuringARunStoresNothingAndStopsTheDevice)
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Show();
     Config = 7;
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     ASSERT_TRUE(form->Running());
     dev->AdvanceClock(1.0);
     dev->PassAfterStart(0.5, 1);
     dev->ClearCommandLog();
     form->close();
-    EXPECT_FALSE(form->PollTimer->isActive());
+    EXPECT_FALSE(form->Control.PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{std::string("Q\x00", 2)});
     EXPECT_EQ(Runs()->RecordCount(), 0);
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, CtrlF5ReplaysNoRunWithoutAnAthlete)
     Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'"
          "0a141e2832" "000000000000000000" "6400000001010d0100" "c800000001020d0200" "2c01000001040d0300')");
     Show();
-    ASSERT_EQ(RunRecords.size(), 4u) << "the stored run is shown";
+    ASSERT_EQ(form->Control.Run().Records.size(), 4u) << "the stored run is shown";
     {
         qvtest::MessageRecorder yes(qv::mbOK);
         form->DeleteAthlete();
@@ -356,7 +356,7 @@ TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
         Show();
         ASSERT_EQ(rec.messages().size(), 1u);
         EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("\"%1\" ist beschädigt oder nicht lesbar").arg(file)));
-        EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Corrupt table file")));
+        EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Die Tabellendatei ist beschädigt")));
     }
     Config = 7;
     dev->ClearCommandLog();

@@ -25,15 +25,14 @@ protected:
     void SetUp() override
     {
         dlg = std::make_unique<TSettingsDialog>();
-        ASSERT_EQ(::SettingsDialog, dlg.get());
-        settings::ReadIni();
+        settings::ReadIni(dlg.get());
     }
 
     // app.ini with these lines in "Sonstiges", then the values read.
     void UseIni(const QByteArray& lines)
     {
         ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), "[Sonstiges]\n" + lines));
-        settings::ReadIni();
+        settings::ReadIni(dlg.get());
     }
 
     void Open()
@@ -52,7 +51,7 @@ protected:
     bool RunSetup(std::function<void()> inside)
     {
         QTimer::singleShot(0, dlg.get(), [inside] { inside(); });
-        return settings::ExecuteSetup();
+        return settings::ExecuteSetup(dlg.get());
     }
 
     std::vector<bool> SocketBoxesEnabled() const
@@ -321,7 +320,7 @@ TEST_F(SettingsDialogTest, EnterInADistanceEditKeepsWhatWasTyped)
         QTest::keyClick(e, Qt::Key_Return);
     });
     EXPECT_EQ(settings::Distanz1, 35);
-    settings::ReadIni();
+    settings::ReadIni(dlg.get());
     EXPECT_EQ(settings::Distanz1, 35);
 }
 
@@ -372,7 +371,7 @@ TEST_F(SettingsDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
         }
         EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), before);
         EXPECT_EQ(settings::Config, 134);  // what the dialog changed stays in memory
-        settings::ReadIni();
+        settings::ReadIni(dlg.get());
     }
 }
 
@@ -398,7 +397,7 @@ TEST_F(SettingsDialogTest, DamagedAppIniGivesDefaultsAndTheDialogStillOpens)
     for (int i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<char>((i * 131 + 7) % 256);
     ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), junk + "\r\n[Sonstiges]\rConfig=255\rDistanz3=\xff\r" + QByteArray(1 << 20, 'z') + "\r"));
-    settings::ReadIni();
+    settings::ReadIni(dlg.get());
     EXPECT_EQ(settings::Config, 255);  // bit 6 set: no such socket
     EXPECT_EQ(settings::Distanz3, 30);
     Open();
@@ -406,7 +405,7 @@ TEST_F(SettingsDialogTest, DamagedAppIniGivesDefaultsAndTheDialogStillOpens)
     settings::WriteIniFile();
     const QByteArray after = qvtest::ReadFile(settings::IniFileName());
     EXPECT_TRUE(after.startsWith(junk));
-    settings::ReadIni();
+    settings::ReadIni(dlg.get());
     EXPECT_EQ(settings::Distanz3, 30);
     EXPECT_EQ(settings::PlausMin, 400);
 }

@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -247,6 +249,51 @@ TEST_F(PrintWindowTest, PrintGoesToThePrinterOrSaysThereIsNone)
     EXPECT_TRUE(window->ControlPanel->isEnabled());
 }
 
+// A fake printer that notes the name each job begins under.
+class JobNamePrinter : public brtest::FakePrinter {
+public:
+    explicit JobNamePrinter(QStringList* names) : names_(names) {}
+    void BeginDoc() override
+    {
+        names_->push_back(Title());
+        FakePrinter::BeginDoc();
+    }
+
+private:
+    QStringList* names_;
+};
+
+TEST_F(PrintWindowTest, APrintJobCarriesANameAndTheWindowSaysItWentOut)
+{
+    Show();
+    EXPECT_TRUE(window->JobStatus->text().isEmpty());
+    QStringList names;
+    brtest::ScopedFactory printers([&names] { return std::make_unique<JobNamePrinter>(&names); });
+    struct Case {
+        QString reportTitle, jobName;
+    } const cases[] = {
+        {QString(), QStringLiteral("Quorvelstange")},
+        {QStringLiteral("Saisonauswertung"), QStringLiteral("Saisonauswertung")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jobName.toStdString());
+        names.clear();
+        report->Report->ReportTitle = c.reportTitle;
+        window->JobStatusMs = 60000;
+        window->PrintButton->click();
+        EXPECT_EQ(names, QStringList{c.jobName});
+        EXPECT_EQ(report->Report->ReportTitle, c.reportTitle) << "the report keeps its own title";
+        EXPECT_EQ(window->JobStatus->text(), QStringLiteral("Druckauftrag gesendet"));
+        EXPECT_TRUE(window->JobStatus->isVisible());
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QChar('\n')).toStdString();
+
+    // the word goes again after its moment
+    window->JobStatusMs = 10;
+    window->PrintButton->click();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->JobStatus->text().isEmpty(); }, 10000));
+}
+
 TEST_F(PrintWindowTest, ExportWritesAPdfOfThePreviewsPages)
 {
     if (!brtest::HavePdfTools())
@@ -287,7 +334,9 @@ TEST_F(PrintWindowTest, ExportWritesAPdfOfThePreviewsPages)
     window->ExportButton->click();
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.messages()[0].stopIcon);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("x.pdf"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Die Datei \u201E") + bad
+                                               + QStringLiteral("\u201C kann nicht angelegt werden: Datei oder Ordner nicht vorhanden")))
+        << messages.texts()[0].toStdString();
     EXPECT_TRUE(window->ControlPanel->isEnabled());
     EXPECT_FALSE(window->JobRunning());
     const QString good = dir.filePath(QStringLiteral("again.pdf"));

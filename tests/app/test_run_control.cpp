@@ -30,25 +30,25 @@ protected:
 
 TEST_F(RunControl, StartResetsDeviceAndRunState)
 {
-    GateTime3 = 7.0;
-    RunRecords.assign(3, TEventRecord{});
+    TheRun().GateTime(3) = 7.0;
+    TheRun().Records.assign(3, TEventRecord{});
     Start(7);
     // the first run opens the link (with its handshake) before the reset goes
     // out; a look at the event buffer before the start tells old events
     std::vector<std::string> want{"XB", "XX", "XB", "W", std::string("S\x01", 2)};
     EXPECT_EQ(dev->CommandLog(), want);
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     dev->ClearCommandLog();
     Start(7);
     want = {"XX", "XB", "W", std::string("S\x01", 2)};
     EXPECT_EQ(dev->CommandLog(), want);
-    ASSERT_EQ(RunRecords.size(), 1u);
-    EXPECT_EQ(RunRecords[0].b, (std::array<uint8_t, 9>{}));
-    EXPECT_EQ(GateTime3, 0.0);
-    EXPECT_TRUE(form->PollTimer->isActive());
+    ASSERT_EQ(TheRun().Records.size(), 1u);
+    EXPECT_EQ(TheRun().Records[0].b, (std::array<uint8_t, 9>{}));
+    EXPECT_EQ(TheRun().GateTime(3), 0.0);
+    EXPECT_TRUE(form->Control.PollTimer->isActive());
     EXPECT_EQ(form->StartButton->text(), QStringLiteral("Messung stoppen"));
     QString dashes;
-    TMainWindow::ConvertTime(0, dashes, 0);
+    ConvertTime(0, dashes, 0);
     EXPECT_EQ(form->StopwatchDisplay->Caption(), dashes);
     EXPECT_TRUE(form->NormalFrame->isVisible() || !form->isVisible());
 }
@@ -58,9 +58,9 @@ TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
     qv::SetAdapterBackend(qv::MakeEmptyBackend());
     qvtest::MessageRecorder rec;
     Config = 7;
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     EXPECT_FALSE(form->Running());
-    EXPECT_FALSE(form->PollTimer->isActive());
+    EXPECT_FALSE(form->Control.PollTimer->isActive());
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
 }
 
@@ -69,19 +69,19 @@ TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
     qvtest::MessageRecorder rec;
     Start(7);
     PassAt(1.0, 1);
-    EXPECT_NE(StartTicks, 0.0);
+    EXPECT_NE(TheRun().StartTicks, 0.0);
     PassAt(3.0, 2);
-    EXPECT_DOUBLE_EQ(GateTime2, 2.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 2.0);
     EXPECT_EQ(Zeit(1), TimeText(2.0));
     EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 18.0 km/h"));
     EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 10 m"));
     EXPECT_TRUE(form->Running());
     PassAt(7.0, 4);
-    EXPECT_DOUBLE_EQ(GateTime3, 6.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 6.0);
     EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
     EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), TimeText(4.0));
     EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
-    EXPECT_FALSE(form->PollTimer->isActive());
+    EXPECT_FALSE(form->Control.PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(rec.beeps(), 3);
     for (int k = 1; k <= 5; ++k)
@@ -111,10 +111,10 @@ TEST_F(RunControl, GateRulesOfTheNormalFrame)
         for (const auto& p : c.passes)
             PassAt(p.t, p.mask);
         EXPECT_EQ(form->Running(), c.running);
-        EXPECT_DOUBLE_EQ(GateTime2, c.g2);
-        EXPECT_DOUBLE_EQ(GateTime3, c.g3);
+        EXPECT_DOUBLE_EQ(TheRun().GateTime(2), c.g2);
+        EXPECT_DOUBLE_EQ(TheRun().GateTime(3), c.g3);
         if (form->Running())
-            form->StartOrStopRun();
+            form->Control.StartOrStop();
     }
 }
 
@@ -124,18 +124,18 @@ TEST_F(RunControl, LiveTimesAreExactToTheTickOverAnHour)
     Start(7);
     PassAt(1.0, 1);
     PassAt(3725.123, 2);
-    ASSERT_EQ(RunRecords.size(), 3u) << StartTicks << " " << GateTime2 << " " << dev->Ticks();
-    const double start = DecodeTicks(RunRecords[1].b.data());
-    const double gate = DecodeTicks(RunRecords[2].b.data());
-    EXPECT_EQ(GateTime2, static_cast<double>((gate - start) * (1.0L / 57600.0L)));
-    EXPECT_NEAR(GateTime2, 3724.123, 1e-4);
+    ASSERT_EQ(TheRun().Records.size(), 3u) << TheRun().StartTicks << " " << TheRun().GateTime(2) << " " << dev->Ticks();
+    const double start = DecodeTicks(TheRun().Records[1].b.data());
+    const double gate = DecodeTicks(TheRun().Records[2].b.data());
+    EXPECT_EQ(TheRun().GateTime(2), static_cast<double>((gate - start) * (1.0L / 57600.0L)));
+    EXPECT_NEAR(TheRun().GateTime(2), 3724.123, 1e-4);
     // the stopwatch follows the device clock from the start event on
     dev->AdvanceClock(1.0);
-    PollFlip = 1;
-    form->PollTick();
+    form->Control.PollFlip = 1;
+    form->Control.PollTick();
     QString expected;
     double t = (dev->Ticks() - start) / 57600.0;
-    TMainWindow::ConvertTime(1, expected, t);
+    ConvertTime(1, expected, t);
     EXPECT_EQ(form->StopwatchDisplay->Caption(), expected);
 }
 
@@ -159,18 +159,18 @@ TEST_F(RunControl, ASilentSpellOfTheDeviceCostsNoGate)
     QCoreApplication::processEvents();
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler ReadTime")}) << "one message for the silence";
     EXPECT_EQ(form->StopwatchDisplay->Caption(), before) << "the last valid time stays";
-    EXPECT_TRUE(form->PollTimer->isActive()) << "the poll goes on";
-    EXPECT_DOUBLE_EQ(GateTime2, 0.0);
+    EXPECT_TRUE(form->Control.PollTimer->isActive()) << "the poll goes on";
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 0.0);
 
     dev->AdvanceClock(1.0);  // the device answers again
     Tick();
-    EXPECT_DOUBLE_EQ(GateTime2, 1.5) << "the gates it kept meanwhile, in order";
-    EXPECT_DOUBLE_EQ(GateTime3, 2.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.5) << "the gates it kept meanwhile, in order";
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 2.0);
     QString clock;
-    TMainWindow::ConvertTime(1, clock, (dev->Ticks() - dev->StartTicks()) / 57600.0 - 1.0);
+    ConvertTime(1, clock, (dev->Ticks() - dev->StartTicks()) / 57600.0 - 1.0);
     EXPECT_EQ(form->StopwatchDisplay->Caption(), clock) << "the clock follows again";
     PassAt(5.0, 8);
-    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 4.0);
     EXPECT_FALSE(form->Running()) << "mode 15 ends at gate 4";
     QCoreApplication::processEvents();
     EXPECT_EQ(rec.texts().size(), 1);
@@ -183,14 +183,14 @@ TEST_F(RunControl, AStrayByteFromTheDeviceDelaysNoPass)
         SCOPED_TRACE(static_cast<int>(stray));
         Start(7);
         dev->StrayByteAfterStart(0.2, stray);
-        size_t taken = RunRecords.size();
+        size_t taken = TheRun().Records.size();
         for (auto [t, mask] : {std::pair{1.0, 1}, std::pair{2.0, 2}, std::pair{3.0, 4}}) {
             PassAt(t, static_cast<uint8_t>(mask));
-            EXPECT_EQ(RunRecords.size(), ++taken) << "the poll right after the pass at " << t << " s takes it";
+            EXPECT_EQ(TheRun().Records.size(), ++taken) << "the poll right after the pass at " << t << " s takes it";
         }
         EXPECT_FALSE(form->Running());
-        EXPECT_DOUBLE_EQ(GateTime2, 1.0);
-        EXPECT_DOUBLE_EQ(GateTime3, 2.0);
+        EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.0);
+        EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 2.0);
     }
 }
 
@@ -210,16 +210,16 @@ TEST_F(RunControl, EventsTheDeviceKeptFromTheLastRunAreNotTakenAgain)
         Start(7);
         Tick();
         Tick();
-        EXPECT_EQ(RunRecords.size(), 1u) << "only the opening record";
+        EXPECT_EQ(TheRun().Records.size(), 1u) << "only the opening record";
         EXPECT_TRUE(form->Running());
-        EXPECT_EQ(StartTicks, 0.0);
+        EXPECT_EQ(TheRun().StartTicks, 0.0);
         PassAt(1.5, 1);
         PassAt(2.5, 2);
         PassAt(4.5, 4);
         EXPECT_FALSE(form->Running());
-        EXPECT_EQ(RunRecords.size(), 4u);
-        EXPECT_DOUBLE_EQ(GateTime2, 1.0);
-        EXPECT_DOUBLE_EQ(GateTime3, 3.0);
+        EXPECT_EQ(TheRun().Records.size(), 4u);
+        EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.0);
+        EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 3.0);
     }
 }
 
@@ -245,14 +245,14 @@ TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
     ManualActivation = true;
     Start(1);
     PassAt(1.0, 1);
-    EXPECT_EQ(RunRecords.size(), 1u) << "not armed: consumed, not recorded";
+    EXPECT_EQ(TheRun().Records.size(), 1u) << "not armed: consumed, not recorded";
     EXPECT_TRUE(form->HandleHotKey(Qt::Key_Space, Qt::NoModifier));
-    EXPECT_TRUE(LampReady);
+    EXPECT_TRUE(form->Control.LampReady());
     PassAt(2.0, 1);
-    EXPECT_EQ(RunRecords.size(), 2u);
-    EXPECT_FALSE(LampReady) << "each accepted pass disarms the barrier";
+    EXPECT_EQ(TheRun().Records.size(), 2u);
+    EXPECT_FALSE(form->Control.LampReady()) << "each accepted pass disarms the barrier";
     PassAt(8.0, 1);
-    EXPECT_EQ(RunRecords.size(), 2u);
+    EXPECT_EQ(TheRun().Records.size(), 2u);
 }
 
 TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
@@ -263,7 +263,7 @@ TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
     EXPECT_FALSE(form->BarrierLamp->isVisibleTo(form.get()));
     PassAt(1.0, 1);
     PassAt(6.0, 1);
-    EXPECT_EQ(RunRecords.size(), 3u);
+    EXPECT_EQ(TheRun().Records.size(), 3u);
     EXPECT_EQ(form->RoundsFrame->LapList->topLevelItemCount(), 2);
 }
 
@@ -273,8 +273,8 @@ TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
     PassAt(1.0, 1);
     EXPECT_EQ(form->CompetitionFrame->Lane1Caption->text(), QStringLiteral("QV3:"));
     PassAt(5.0, 12);
-    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
-    EXPECT_DOUBLE_EQ(GateTime5, 4.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 4.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(5), 4.0);
     EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
     EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), TimeText(4.0));
     EXPECT_FALSE(form->Running());
@@ -284,15 +284,15 @@ TEST_F(RunControl, ALanePassedBeforeTheStartIsTimedAtItsPassAfterIt)
 {
     Start(13);
     PassAt(0.8, 4);  // lane 1 before the start: no time to measure from
-    EXPECT_DOUBLE_EQ(GateTime4, 0.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 0.0);
     EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), QStringLiteral("00:00\u201900\u2019000"));
     PassAt(1.0, 1);
     PassAt(5.0, 4);
-    EXPECT_DOUBLE_EQ(GateTime4, 4.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 4.0);
     EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
     EXPECT_TRUE(form->Running());
     PassAt(6.5, 8);
-    EXPECT_DOUBLE_EQ(GateTime5, 5.5);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(5), 5.5);
     EXPECT_FALSE(form->Running());
 }
 
@@ -370,13 +370,13 @@ TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
         EXPECT_FALSE(form->RoundsFrame->isVisibleTo(form.get()));
         EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
         QString name;
-        TMainWindow::ModeText(mode, name);
+        ModeText(mode, name);
         EXPECT_EQ(name, QStringLiteral("NRM"));
     }
     Start(3);
     PassAt(1.0, 1);
     PassAt(2.0, 2);
-    EXPECT_DOUBLE_EQ(GateTime2, 1.0);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.0);
     EXPECT_FALSE(form->Running());
 }
 

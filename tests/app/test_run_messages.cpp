@@ -66,7 +66,7 @@ TEST_P(WindowWaitingForAnAnswer, LeavesThePollGoing)
     });
     ASSERT_TRUE(shown);
     ASSERT_TRUE(form->Running());
-    EXPECT_EQ(RunRecords.size(), 9u) << "the opening record and every lap made meanwhile";
+    EXPECT_EQ(form->Control.Run().Records.size(), 9u) << "the opening record and every lap made meanwhile";
     QApplication::setActiveWindow(form);
     QTest::keyClick(form, Qt::Key_Return);
     ASSERT_FALSE(form->Running());

@@ -37,13 +37,13 @@ class RunStorage : public SimRunTest {
 protected:
     void SetUp() override
     {
-        SimRunTest::SetUp();
-        guardTicks = true;
         folder = dir.path() + QStringLiteral("/");
         dm = std::make_unique<TDataModule>();
-        DataModule = dm.get();
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
+        dataModule = dm.get();
+        SimRunTest::SetUp();
+        guardTicks = true;
         Exec("insert into sportler (Name, Vorname, Geschl) values ('Muster', 'Eva', 1)");
         dm->SetHost(form.get());
         dm->Groups->Open();
@@ -54,7 +54,6 @@ protected:
         dm->SetHost(nullptr);
         form.reset();
         dm.reset();
-        DataModule = nullptr;
         qv::Database::ForFolder(folder).DetachAll();
         SimRunTest::TearDown();
     }
@@ -100,7 +99,7 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     EXPECT_EQ(blob.left(5), QByteArray("\x0a\x14\x1e\x28\x32", 5));
     EXPECT_EQ(blob.mid(5, 9), QByteArray(9, '\0'));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(RunRecords[static_cast<size_t>(i)].b.data()), 9));
+        EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(TheRun().Records[static_cast<size_t>(i)].b.data()), 9));
     // the stored run is shown again by its frame
     EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
     EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), TimeText(6.0));
@@ -168,7 +167,7 @@ TEST_F(RunStorage, RoundsRunKeepsItsLapsToTheTickInTheRecords)
     PassAt(1.0, 1);
     PassAt(1.0 + kOdd[0], 1);
     PassAt(1.0 + kOdd[1], 1);
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     ASSERT_EQ(Rows(), 1);
     dm->Runs->Last();
     // no numeric times in this mode: the records carry the passes
@@ -191,7 +190,7 @@ TEST_F(RunStorage, RoundsRunKeepsItsLapsToTheTickInTheRecords)
 TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
 {
     Start(7);
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Blob(), QByteArray("\x0a\x14\x1e\x28\x32", 5) + QByteArray(9, '\0'));
     EXPECT_EQ(S("Zeit1"), TimeText(0));
@@ -203,7 +202,7 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
     Start(1);
     PassAt(1.0, 1);
     PassAt(6.0, 1);
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(S("BA"), QStringLiteral("RND"));
     for (int i = 1; i <= 5; ++i) {
@@ -257,7 +256,7 @@ TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
     Start(13);
     PassAt(1.0, 1);
     PassAt(4.5, 4);
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(S("BA"), QStringLiteral("WK"));
     EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
@@ -270,20 +269,20 @@ TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
 {
     Start(7);
     PassAt(1.0, 1);
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     dm->Runs->Last();
     QByteArray blob = Blob() + QByteArray("\x01\x02\x03", 3);
     dm->Runs->Edit();
     dm->Runs->FieldByName("Datenfeld")->SetAsBytes(blob);
     dm->Runs->Post();
     form->ReplayRun(7);
-    EXPECT_EQ(RunRecords.size(), 2u);
+    EXPECT_EQ(TheRun().Records.size(), 2u);
     // a blob too short for even the distances shows an empty run
     dm->Runs->Edit();
     dm->Runs->FieldByName("Datenfeld")->SetAsBytes(QByteArray("\x01\x02", 2));
     dm->Runs->Post();
     form->ReplayRun(7);
-    EXPECT_TRUE(RunRecords.empty());
+    EXPECT_TRUE(TheRun().Records.empty());
 }
 
 TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
@@ -295,17 +294,17 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::ReadUser);
     qvtest::MessageRecorder rec;
     PassAt(7.0, 4);
-    EXPECT_FALSE(form->PollTimer->isActive());
+    EXPECT_FALSE(form->Control.PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_TRUE(rec.messages().empty()) << "the error display waits until the tick is over";
     QCoreApplication::processEvents();
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_TRUE(rec.messages()[0].stopIcon);
-    EXPECT_EQ(RunRecords.size(), 4u) << "the run stays in memory";
+    EXPECT_EQ(TheRun().Records.size(), 4u) << "the run stays in memory";
     EXPECT_TRUE(form->Running()) << "the next stop stores it; a new start cannot drop it";
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     rec.clear();
-    form->StartOrStopRun();
+    form->Control.StartOrStop();
     EXPECT_EQ(rec.texts(), QStringList());
     EXPECT_FALSE(form->Running());
     ASSERT_EQ(Rows(), 1);
@@ -322,15 +321,15 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
     ASSERT_EQ(Rows(), 1);
     Start(7);
     PassAt(1.0, 1);
-    const auto records = RunRecords;
-    const double start = StartTicks;
+    const auto records = TheRun().Records;
+    const double start = TheRun().StartTicks;
     dm->Runs->First();
     dm->Athletes->First();
-    EXPECT_EQ(RunRecords.size(), records.size());
-    EXPECT_EQ(StartTicks, start);
-    EXPECT_DOUBLE_EQ(GateTime2, 0.0);
+    EXPECT_EQ(TheRun().Records.size(), records.size());
+    EXPECT_EQ(TheRun().StartTicks, start);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 0.0);
     PassAt(2.5, 2);
-    EXPECT_DOUBLE_EQ(GateTime2, 1.5);
+    EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.5);
     EXPECT_TRUE(form->Running());
 }
 
@@ -360,14 +359,13 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
     const auto savedConfig = Config;
     {
         TDataModule dm;
-        DataModule = &dm;
         dm.SetDataFolder(folder);
         dm.CreateMissingTables();
         TQuery ins(nullptr, QStringLiteral("Ins"));
         ins.DatabaseName = folder;
         ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         ins.ExecSQL();
-        TMainWindow form;
+        TMainWindow form(&dm);
         MainWindow = &form;
         dm.SetHost(&form);
         dm.Groups->Open();
@@ -382,7 +380,7 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         t.start();
         while (form.Running() && t.elapsed() < 20000)
             QTest::qWait(20);
-        EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << RunRecords.size() << " start " << StartTicks;
+        EXPECT_FALSE(form.Running()) << "the athlete reached gate 3; records " << form.Control.Run().Records.size() << " start " << form.Control.Run().StartTicks;
         ASSERT_EQ(dm.Runs->RecordCount(), 1);
         dm.Runs->Last();
         ExpectDeviceTime(dm.Runs->FieldByName("FlZeit1")->AsFloat(), 0.3345);
@@ -391,7 +389,6 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
         MainWindow = nullptr;
-        DataModule = nullptr;
     }
     Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();

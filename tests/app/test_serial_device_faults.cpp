@@ -91,11 +91,10 @@ protected:
         ASSERT_TRUE(sim->Started());
         folder = dir.path() + QStringLiteral("/");
         dm = std::make_unique<TDataModule>();
-        DataModule = dm.get();
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
         qvtest::ExecSql(folder, QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
-        form = std::make_unique<TMainWindow>();
+        form = std::make_unique<TMainWindow>(dm.get());
         MainWindow = form.get();
         dm->SetHost(form.get());
         form->show();  // reads app.ini: the configuration is set after it
@@ -111,7 +110,6 @@ protected:
             form.reset();
             MainWindow = nullptr;
             dm.reset();
-            DataModule = nullptr;
             qv::Database::ForFolder(folder).DetachAll();
         }
         sim.reset();

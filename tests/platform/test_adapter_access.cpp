@@ -1,40 +1,17 @@
 // A tty that exists but refuses the user's rights is told apart from one that
 // is missing: the serial backend names the file and the group that owns it.
 #include "platform/adapter_driver.h"
+#include "tests/common/pseudo_terminal.h"
 #include "tests/common/unprivileged.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// A pseudo-terminal whose tty end is the adapter's tty while it lives.
-class PseudoTerminal {
-public:
-    PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY))
-    {
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            if (const char* name = ::ptsname(master_))
-                tty_ = name;
-    }
-    ~PseudoTerminal()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    const std::string& Tty() const { return tty_; }
-
-private:
-    int master_;
-    std::string tty_;
-};
+using qvtest::PseudoTerminal;
 
 FT_STATUS OpenAdapter(const std::string& tty, FT_HANDLE* h)
 {

@@ -60,6 +60,14 @@ TEST(BRStream, StaysInMemoryAtTheLimitAndSpillsOneByteLater)
         // Nothing lost in the move, and the file keeps growing.
         s.WriteBuffer("c", 1);
         EXPECT_EQ(StreamBytes(s), a + "bc");
+        // A reader moved away: the end is still where the bytes are.
+        char head[4];
+        s.Seek(0, TBRByteStream::soBeginning);
+        s.ReadBuffer(head, 4);
+        EXPECT_EQ(s.Seek(0, TBRByteStream::soEnd), 1002);
+        s.WriteBuffer("d", 1);
+        EXPECT_EQ(s.Size(), 1003);
+        EXPECT_EQ(StreamBytes(s), a + "bcd");
     }
     EXPECT_EQ(temp.OpenFiles(), 0) << "the file goes with the stream";
     EXPECT_EQ(temp.Entries(), QStringList());

@@ -11,15 +11,6 @@
 
 namespace {
 
-QImage Device(int dpi)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
-    device.setDotsPerMeterX(dpm);
-    device.setDotsPerMeterY(dpm);
-    return device;
-}
-
 TBRFontSpec Spec(const char* name, int height, uint8_t style = 0)
 {
     TBRFontSpec s;
@@ -53,7 +44,7 @@ TEST(TextMeasures, WidthsAreQtsForEveryFontAndText)
         QStringLiteral("\u0141\u00F3d\u017A \u0219i \u021B"),
     };
     for (const int dpi : {96, 120}) {
-        QImage device = Device(dpi);
+        QImage device = brmeasure::ReferenceDevice(dpi);
         for (const TBRFontSpec& spec : fonts) {
             const QFont font = BRQFont(spec);
             const QFontMetrics screen(QFont(font, &device));
@@ -67,6 +58,9 @@ TEST(TextMeasures, WidthsAreQtsForEveryFontAndText)
                 for (int round = 0; round < 2; ++round) {
                     EXPECT_EQ(brmeasure::Width(dpi, spec, text), screen.horizontalAdvance(text));
                     EXPECT_EQ(brmeasure::DesignWidth(spec, text), design.horizontalAdvance(text));
+                    const brmeasure::Extent both = brmeasure::Extents(dpi, spec, text);
+                    EXPECT_EQ(both.width, screen.horizontalAdvance(text));
+                    EXPECT_EQ(both.design, design.horizontalAdvance(text));
                 }
                 if (brmeasure::FollowsDesign(dpi, spec, text))
                     EXPECT_EQ(brmeasure::Width(dpi, spec, text), qRound(brmeasure::DesignWidth(spec, text)));
@@ -83,6 +77,29 @@ TEST(TextMeasures, OnlyTheFontsOwnLatinGlyphsFollowTheDesignWidths)
     EXPECT_FALSE(brmeasure::FollowsDesign(96, arial, QStringLiteral("Zeit \u65E5\u672C")));
     EXPECT_FALSE(brmeasure::FollowsDesign(96, arial, QStringLiteral("\u05E9\u05DC\u05D5\u05DD")));
     EXPECT_FALSE(brmeasure::FollowsDesign(96, arial, QStringLiteral("two\nlines")));
+}
+
+// More texts than a font keeps: the table starts again and every text,
+// old or new, still measures as Qt does (texts that collide in one slot
+// included).
+TEST(TextMeasures, WidthsStayQtsPastAFullTable)
+{
+    const TBRFontSpec spec = Spec("Arial", 13);
+    QImage device = brmeasure::ReferenceDevice(96);
+    const QFont font = BRQFont(spec);
+    const QFontMetrics screen(QFont(font, &device));
+    QFont unhinted = font;
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF design(unhinted);
+    auto text = [](int i) { return QStringLiteral("Runner %1").arg(i); };
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 10000; i += 1 + round * 6) {
+            const QString t = text(i);
+            const brmeasure::Extent e = brmeasure::Extents(96, spec, t);
+            ASSERT_EQ(e.width, screen.horizontalAdvance(t)) << t.toStdString();
+            ASSERT_EQ(e.design, design.horizontalAdvance(t)) << t.toStdString();
+            ASSERT_EQ(brmeasure::DesignWidth(spec, t), e.design) << t.toStdString();
+        }
 }
 
 } // namespace

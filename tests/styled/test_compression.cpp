@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -50,6 +51,98 @@ QByteArray RealisticBytes(qsizetype n, quint32 seed)
     }
     b.truncate(n);
     return b;
+}
+
+// Writes a compressed block item by item, as the compressor could have: for
+// the decoder, whatever the compressor happens to choose.
+class TBlockWriter final
+{
+public:
+    TBlockWriter() : block_(1, '\x40') { NewWord(); }
+
+    void Literal(char c)
+    {
+        Item(false);
+        block_ += c;
+        out_ += c;
+    }
+    void Copy(int offset, int len)
+    {
+        Item(true);
+        const int w = offset * 16 + (len - 3);
+        block_ += static_cast<char>(w >> 8);
+        block_ += static_cast<char>(w);
+        // A copy from before the start (damage) leaves its bytes unknown.
+        for (int k = 0; k < len; ++k)
+            out_ += offset <= out_.size() ? out_[out_.size() - offset] : '?';
+    }
+    void Run(int len, char c)
+    {
+        Item(true);
+        block_ += '\0';
+        block_ += static_cast<char>((len - 16) >> 8);
+        block_ += static_cast<char>(len - 16);
+        block_ += c;
+        out_ += QByteArray(len, c);
+    }
+    qsizetype Written() const { return out_.size(); }
+    QByteArray Block() const { return block_; }
+    QByteArray Output() const { return out_; }
+
+private:
+    void NewWord()
+    {
+        wordAt_ = block_.size();
+        block_ += QByteArray(2, '\0');
+        items_ = 0;
+    }
+    void Item(bool copy)
+    {
+        if (items_ == 16)
+            NewWord();
+        if (copy)
+            block_[wordAt_ + (items_ < 8 ? 0 : 1)] |= static_cast<char>(0x80 >> (items_ % 8));
+        ++items_;
+    }
+
+    QByteArray block_;
+    QByteArray out_;
+    qsizetype wordAt_ = 0;
+    int items_ = 0;
+};
+
+// A block of `items` random items after 16 literals: copies from `minOffset`
+// to `maxOffset` back (as far as written), literals in rows of up to 20 and,
+// with `runs`, now and then a run.
+TBlockWriter RandomItems(int items, int minOffset, int maxOffset, bool runs, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    TBlockWriter w;
+    for (int i = 0; i < 16; ++i)
+        w.Literal(static_cast<char>(rng.bounded(256)));
+    while (items-- > 0) {
+        const int kind = static_cast<int>(rng.bounded(10));
+        if (kind < 4) {
+            for (int n = static_cast<int>(rng.bounded(1, 21)); n > 0; --n)
+                w.Literal(static_cast<char>(rng.bounded(256)));
+        } else if (kind == 4 && runs) {
+            w.Run(static_cast<int>(rng.bounded(16, 300)), static_cast<char>(rng.bounded(256)));
+        } else {
+            const int most = static_cast<int>(std::min<qsizetype>(maxOffset, w.Written()));
+            w.Copy(static_cast<int>(rng.bounded(std::min(minOffset, most), most + 1)),
+                   static_cast<int>(rng.bounded(3, 19)));
+        }
+    }
+    return w;
+}
+
+QByteArray Decompressed(const QByteArray& block, qsizetype capacity)
+{
+    // Both exactly sized, so that AddressSanitizer sees any step past them.
+    const std::vector<uint8_t> in(block.begin(), block.end());
+    std::vector<uint8_t> out(capacity);
+    const int n = StyDecompress(in, out);
+    return QByteArray(reinterpret_cast<const char*>(out.data()), n);
 }
 
 } // namespace
@@ -97,6 +190,107 @@ TEST(StyCompression, OverlappingCopyRepeatsTheLastByte)
     EXPECT_EQ(StyDecompress(Hex("404000" "61" "001f")), QByteArray(19, 'a'));
     // A copy of 3 from offset 2 over "ab" continues the pattern.
     EXPECT_EQ(StyDecompress(Hex("402000" "6162" "0020")), QByteArray("ababa"));
+}
+
+TEST(StyCompression, EveryItemKindDecodesAtEveryDistance)
+{
+    // Items the compressor seldom writes (copies closer than a piece is
+    // long, long rows of literals, runs between copies) in blocks long
+    // enough for the decoder's unchecked stretch, each ending in each kind
+    // of item, into an output buffer of exactly the right size.
+    struct Case {
+        const char* what;
+        int minOffset, maxOffset;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"copies 1 to 15 back", 1, 15, false},
+        {"copies 16 to 40 back", 16, 40, false},
+        {"copies up to the window", 1, 4095, false},
+        {"copies and runs", 1, 4095, true},
+    };
+    for (const Case& c : cases) {
+        for (quint32 seed = 1; seed <= 20; ++seed) {
+            for (const char* last : {"literal", "copy", "run"}) {
+                TBlockWriter w = RandomItems(static_cast<int>(50 * seed), c.minOffset, c.maxOffset, c.runs, seed);
+                if (last[0] == 'l')
+                    w.Literal('e');
+                else if (last[0] == 'c')
+                    w.Copy(std::min(c.maxOffset, 7), 18);
+                else
+                    w.Run(16, 'r');
+                SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed << ", ending in a " << last);
+                ASSERT_EQ(Decompressed(w.Block(), w.Written()), w.Output());
+                ASSERT_EQ(Decompressed(w.Block(), w.Written() + 100), w.Output());
+                // One byte short: the last item does not fit.
+                ASSERT_THROW(Decompressed(w.Block(), w.Written() - 1), EStyDamagedData);
+            }
+        }
+    }
+    // Whole words of the longest copies, or of literals, up to the last
+    // byte of the block and of the output: the unchecked stretch must stop
+    // while a word's widest reads and writes still fit.
+    for (int items = 1; items <= 80; ++items) {
+        for (bool copies : {true, false}) {
+            TBlockWriter w;
+            for (int i = 0; i < 16; ++i)
+                w.Literal(static_cast<char>('a' + i));
+            for (int i = 0; i < items; ++i) {
+                if (copies)
+                    w.Copy(16, 18);
+                else
+                    w.Literal(static_cast<char>(i));
+            }
+            ASSERT_EQ(Decompressed(w.Block(), w.Written()), w.Output()) << items << (copies ? " copies" : " literals");
+            // Too little room, short by any amount: refused, nothing written past it.
+            if (items == 80) {
+                for (qsizetype room = 0; room < w.Written(); ++room)
+                    ASSERT_THROW(Decompressed(w.Block(), room), EStyDamagedData) << room;
+            }
+        }
+    }
+    // Every length at every close distance, each followed by enough items
+    // to be decoded on the unchecked stretch.
+    for (int offset = 1; offset <= 17; ++offset) {
+        for (int len = 3; len <= 18; ++len) {
+            TBlockWriter w;
+            for (int i = 0; i < 16; ++i)
+                w.Literal(static_cast<char>('a' + i));
+            w.Copy(16, 18);
+            w.Copy(16, 18);
+            w.Copy(offset, len);
+            for (int i = 0; i < 40; ++i)
+                w.Copy(40, 18);
+            ASSERT_EQ(Decompressed(w.Block(), w.Written()), w.Output()) << offset << " " << len;
+        }
+    }
+}
+
+TEST(StyCompression, CopyBeforeTheStartRaisesAnywhereInABlock)
+{
+    // After 16 literals and some copies, a copy from one byte before the
+    // start: as the first, second, last or a middle item of its word,
+    // followed by many more items or by none. Exactly as far back as
+    // written is still valid.
+    for (int before : {0, 1, 14, 15, 100}) {
+        for (int after : {0, 60}) {
+            for (int beyond : {0, 1}) {
+                TBlockWriter w;
+                for (int i = 0; i < 16; ++i)
+                    w.Literal(static_cast<char>('a' + i));
+                for (int i = 0; i < before; ++i)
+                    w.Copy(16, 18);
+                w.Copy(static_cast<int>(w.Written()) + beyond, 3);
+                for (int i = 0; i < after; ++i)
+                    w.Copy(16, 18);
+                SCOPED_TRACE(testing::Message() << before << " copies before, " << after << " after");
+                if (beyond)
+                    EXPECT_THROW(Decompressed(w.Block(), w.Written()), EStyDamagedData);
+                else
+                    EXPECT_EQ(Decompressed(w.Block(), w.Written()), w.Output());
+            }
+        }
+    }
 }
 
 TEST(StyCompression, BlocksRoundTripAtEverySizeBoundary)

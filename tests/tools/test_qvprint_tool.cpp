@@ -127,7 +127,11 @@ TEST_F(QvprintTool, PrintsThroughACupsQueueToAPdf)
     // The queue's file, once it is whole.
     const QByteArray pdf = cups.TakePrinted();
     ASSERT_FALSE(pdf.isEmpty()) << "the queue wrote no PDF";
-    EXPECT_TRUE(brtest::RunPdfTool("pdfinfo", pdf).out.contains("Pages:           " + pages));
+    const QByteArray info = brtest::RunPdfTool("pdfinfo", pdf).out;
+    EXPECT_TRUE(info.contains("Pages:           " + pages));
+    // the job's name: the results report has no title of its own
+    EXPECT_TRUE(info.contains("Title:           (Quorvelstange)") || info.contains("Title:           Quorvelstange"))
+        << info.constData();
     const QString text = brtest::PdfText(pdf);
     for (const char* w : {"Auswertung", "Abel", "Dieter", "12.34", "6.544"})
         EXPECT_TRUE(text.contains(QLatin1String(w))) << w << "\n" << text.toStdString();

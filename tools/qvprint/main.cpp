@@ -121,7 +121,7 @@ void WaitForPreview(const TPrintWindow& w)
     QCoreApplication::processEvents();
 }
 
-void Run(TPrintWindow& w, const Options& o)
+void Run(TPrintWindow& w, const TDataModule& dm, const Options& o)
 {
     WaitForPreview(w);
     const int shownZoom = w.Preview->Zoom();
@@ -142,8 +142,8 @@ void Run(TPrintWindow& w, const Options& o)
     const int pages = printer ? printer->PageCount() : 0;
     Line(QStringLiteral("pages %1").arg(pages));
     if (o.sql)
-        for (int i = 0; i < DataModule->PrintQuery->SQL.Count(); ++i)
-            Line(QStringLiteral("sql ") + DataModule->PrintQuery->SQL[i]);
+        for (int i = 0; i < dm.PrintQuery->SQL.Count(); ++i)
+            Line(QStringLiteral("sql ") + dm.PrintQuery->SQL[i]);
     if (o.texts)
         for (int n = 1; n <= pages; ++n) {
             Line(QStringLiteral("--- page %1").arg(n));
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
         TPrintWindow w(dm);
         TResultsReport report(dm, &w);
         QTimer::singleShot(0, &w, [&] {
-            qv::Guarded([&] { Run(w, o); });
+            qv::Guarded([&] { Run(w, dm, o); });
             w.done(0);
         });
         w.exec();
