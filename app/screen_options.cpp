@@ -186,7 +186,7 @@ bool TScreenOptionsDialog::saveScreenSettingsToFile()
     const qv::TFileWrite w = qv::WriteRegularFile(
         name, QByteArray(reinterpret_cast<const char*>(record.data()), kScreenSettingsRecordSize));
     if (!w.ok)
-        qv::ShowMessage(SSaveFailedDetail(name, w.notRegular ? QStringLiteral("not a regular file") : w.error));
+        qv::ShowMessage(SSaveFailedDetail(name, w.notRegular ? QStringLiteral("es ist keine gewöhnliche Datei") : w.error));
     return w.ok;
 }
 

@@ -209,7 +209,7 @@ TEST_F(DataSetTest, SqlTheLayerCannotRunGivesAClearError)
             ADD_FAILURE() << "no error for " << c.sql;
         } catch (const EDBEngineError& e) {
             EXPECT_EQ(e.ErrorCode(), c.code) << c.sql << ": " << e.what();
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("Engine error $") + QStringLiteral("%1").arg(c.code, 4, 16, QChar('0')).toUpper()))
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Fehlercode der Datenbank $") + QStringLiteral("%1").arg(c.code, 4, 16, QChar('0')).toUpper()))
                 << e.what();
         }
         EXPECT_FALSE(q->Active());
@@ -519,7 +519,7 @@ TEST_F(DataSetTest, ReadOnlyTableFileRefusesWritesAndKeepsItsData)
         ADD_FAILURE() << "post into a read-only table";
     } catch (const EDBEngineError& e) {
         EXPECT_EQ(e.ErrorCode(), dbeReadOnly) << e.what();
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table is read only."))) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Tabelle ist schreibgeschützt."))) << e.what();
     }
     EXPECT_EQ(q->State(), TDataSetState::dsInsert); // the row stays in its edit state
     q->Cancel();
@@ -652,6 +652,63 @@ TEST_F(DataSetTest, GridFollowsTheDataSetAndMovesIt)
     EXPECT_EQ(grid.currentIndex().row(), q->RecNo() - 1);
 }
 
+// Counts the queued calls that reach an object.
+struct QueuedCalls : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+// A report's worker walks a query whose source lives on the UI thread: a
+// source nobody follows gets no call per row, one that is followed gets
+// every move, and letting go of the follower stops the calls again.
+TEST_F(DataSetTest, ASourceFollowsAWalkOnAnotherThreadOnlyWhileFollowed)
+{
+    auto q = Query({"select * from units"});
+    TDataSource src;
+    src.SetDataSet(q.get());
+    QueuedCalls calls;
+    src.installEventFilter(&calls);
+    auto walk = [&] {
+        std::thread([&] {
+            for (q->First(); !q->Eof(); q->Next()) {
+            }
+        }).join();
+        QCoreApplication::processEvents();
+    };
+
+    walk();
+    EXPECT_EQ(calls.count, 0);
+
+    std::vector<int> moves;
+    auto follower = QObject::connect(&src, &TDataSource::RecordMoved, [&](int row) { moves.push_back(row); });
+    walk();
+    EXPECT_EQ(moves, (std::vector<int>{0, 1, 2, 3}));
+
+    // Let go of once the event loop has run.
+    QObject::disconnect(follower);
+    QCoreApplication::processEvents();
+    calls.count = 0;
+    walk();
+    EXPECT_EQ(calls.count, 0);
+    EXPECT_EQ(moves.size(), 4u);
+
+    // A grid set on the source after its dataset follows the moves too.
+    TDBGrid grid;
+    grid.SetDataSource(&src);
+    q->Last();
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    grid.SetDataSource(nullptr);
+    QCoreApplication::processEvents();
+    calls.count = 0;
+    walk();
+    EXPECT_EQ(calls.count, 0);
+}
+
 } // namespace
 
 namespace {
@@ -669,7 +726,7 @@ TEST_F(DataSetTest, WritesRefuseATableFileReplacedUnderAnOpenQuery)
         q->Post();
         ADD_FAILURE() << "wrote into a replaced table file";
     } catch (const EDBEngineError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table file was replaced."))) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Tabellendatei wurde ersetzt."))) << e.what();
     }
     q->Cancel();
     EXPECT_THROW(q->Delete(), EDBEngineError);
