@@ -20,11 +20,12 @@ int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
     RegisterVersionRecord();
+    TMeasurementSettings settings;
     auto* dataModule = new TDataModule();
-    MainWindow = new TMainWindow(dataModule);
-    auto* setup = new TSettingsDialog(MainWindow);
+    MainWindow = new TMainWindow(settings, dataModule);
+    auto* setup = new TSettingsDialog(settings, MainWindow);
     EventList = new TEventList(MainWindow->Control.Run());
-    auto* adjustment = new TAdjustmentWindow(MainWindow->Session.Link, MainWindow);
+    auto* adjustment = new TAdjustmentWindow(MainWindow->Session.Link, settings, MainWindow);
     auto* athleteEditor = new TAthleteEditor(dataModule, MainWindow->GroupFilter, MainWindow);
     SmallStopwatch = new TSmallStopwatch();
     auto* about = new TAboutForm();
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
     auto* reorganisation = new TReorganisationProgress(MainWindow);
     auto* print = new TPrintWindow(*dataModule, MainWindow);
     auto* report = new TResultsReport(*dataModule, print);
-    auto* screenOptions = new TScreenOptionsDialog(MainWindow);
+    auto* screenOptions = new TScreenOptionsDialog(settings, MainWindow);
     FullScreenClock = new TFullScreenClock();
     screenOptions->SetClock(FullScreenClock);
     MainWindow->Windows = {.setup = setup, .adjustment = adjustment, .athleteEditor = athleteEditor,

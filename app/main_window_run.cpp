@@ -51,8 +51,8 @@ const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
 }
 
-TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
-    : QMainWindow(parent), DataModule(dataModule), Control(Session, *this)
+TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule, QWidget* parent)
+    : QMainWindow(parent), DataModule(dataModule), Settings(settings), Control(Session, settings, *this)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;
@@ -91,7 +91,8 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    ShowFrame(Config);
+    NormalFrame->InitDisplay(Settings.Config);
+    ShowFrame(Settings.Config);
     FormCreate();
 
     // The window sees its keys before its controls do.
@@ -210,7 +211,7 @@ void TMainWindow::ShowPolling(const TRun& run)
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(run.Mode)) {
-        if (TRunControl::ManualSingleBarrier())
+        if (Control.ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
     }
@@ -265,7 +266,7 @@ void TMainWindow::ShowFrame(int mode)
             f->hide();
         }
     }
-    BarrierLamp->setVisible(TRunControl::ManualSingleBarrier());
+    BarrierLamp->setVisible(Control.ManualSingleBarrier());
 }
 
 bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
@@ -280,7 +281,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
-        settings::Valid = static_cast<uint8_t>(~settings::Valid);
+        Settings.Valid = static_cast<uint8_t>(~Settings.Valid);
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
@@ -300,7 +301,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
             FullScreenClock->close();
         return true;
     }
-    if (key == Qt::Key_Space && ManualActivation && Control.Polling()) {
+    if (key == Qt::Key_Space && Settings.ManualActivation && Control.Polling()) {
         setLightBarrier(true);
         return true;
     }
@@ -353,7 +354,7 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()
@@ -484,7 +485,7 @@ void TMainWindow::ReplayRun(int mode)
         dist[static_cast<size_t>(i)] = RunDistance(*runs, i + 1);
     // the stored run, with its own distances, becomes the run in memory
     TRun& run = Control.Run();
-    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, PlausMin);
+    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, Settings.PlausMin);
     if (IsRoundsMode(mode))
         RoundsFrame->Show(run);
     else if (IsCompetitionMode(mode))

@@ -15,6 +15,7 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class TFullScreenClock;
+struct TMeasurementSettings;
 
 // One 32-byte record of "screensetting.dat" (little-endian on disk).
 struct TScreenSettings {
@@ -58,7 +59,8 @@ void CheckScreenPair();
 class TScreenOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TScreenOptionsDialog(QWidget* parent = nullptr);
+    // Offers the display modes of the mode `settings` hold.
+    explicit TScreenOptionsDialog(const TMeasurementSettings& settings, QWidget* parent = nullptr);
 
     // The clock that shows the test screen; it is built after the dialog.
     void SetClock(TFullScreenClock* clock) { clock_ = clock; }
@@ -97,6 +99,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    const TMeasurementSettings& settings_;
     void updateDisplayModeEnabled();
     // Read, reset an invalid monitor pair, display.
     void loadAndShowSettings();

@@ -23,11 +23,11 @@ protected:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
         DataModule = qvtest::OpenDataModule(folder);
-        form = new TMainWindow(DataModule);
+        form = new TMainWindow(settings, DataModule);
         MainWindow = form;
         editor = new TAthleteEditor(DataModule, form->GroupFilter, form);
         form->Windows.athleteEditor = editor;
-        form->Windows.setup = new TSettingsDialog(form);
+        form->Windows.setup = new TSettingsDialog(settings, form);
     }
     void TearDown() override
     {
@@ -59,6 +59,7 @@ protected:
     QString folder;
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     TDataModule* DataModule = nullptr;
+    TMeasurementSettings settings;
     TMainWindow* form = nullptr;
     TAthleteEditor* editor = nullptr;  // owned by the form
 };

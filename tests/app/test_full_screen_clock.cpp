@@ -26,7 +26,6 @@ class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedConfig_ = Config;
         ScreenSettings = TScreenSettings{};
         clock_ = std::make_unique<TFullScreenClock>();
         FullScreenClock = clock_.get();
@@ -36,7 +35,6 @@ protected:
         clock_.reset();
         FullScreenClock = nullptr;
         ScreenSettings = TScreenSettings{};
-        Config = savedConfig_;
     }
     QString text() const { return clock_->Label_Clock->text(); }
     // The settings a user gets from the options dialog with two monitors.
@@ -55,7 +53,7 @@ protected:
 
     qvtest::ScopedDataDir dataDir_;
     std::unique_ptr<TFullScreenClock> clock_;
-    uint8_t savedConfig_ = 0;
+    TMeasurementSettings settings_;
 };
 
 TEST(ClockTexts, StageRunRoundsAndCompetition)
@@ -405,7 +403,7 @@ protected:
     {
         ClockTest::SetUp();
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        dialog_ = std::make_unique<TScreenOptionsDialog>();
+        dialog_ = std::make_unique<TScreenOptionsDialog>(settings_);
         dialog_->SetClock(clock_.get());
     }
     void TearDown() override
@@ -596,7 +594,7 @@ protected:
         const auto r = EncodeScreenSettings(on);
         saved_ = QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()));
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        form->Windows.screenOptions = new TScreenOptionsDialog(form);
+        form->Windows.screenOptions = new TScreenOptionsDialog(settings, form);
         FullScreenClock = new TFullScreenClock();
         form->Windows.screenOptions->SetClock(FullScreenClock);
     }
@@ -621,7 +619,7 @@ TEST_F(ProjectorAtTheTrack, EnterAfterPluggingInShowsTheClockAtTheStart)
         return;
     Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
     Show();
-    Config = 7;
+    settings.Config = 7;
     qvtest::SetMonitors({kPrimary, kSecond});
     Enter();
     ASSERT_TRUE(form->Running());

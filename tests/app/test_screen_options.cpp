@@ -57,8 +57,7 @@ class ScreenOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedConfig_ = Config;
-        Config = 130;
+        settings_.Config = 130;
         ScreenSettings = TScreenSettings{};
         clock_ = std::make_unique<TFullScreenClock>();
         FullScreenClock = clock_.get();
@@ -69,13 +68,12 @@ protected:
         clock_.reset();
         FullScreenClock = nullptr;
         ScreenSettings = TScreenSettings{};
-        Config = savedConfig_;
     }
     QString fileName() const { return dataDir_.path() + QStringLiteral("screensetting.dat"); }
     TScreenOptionsDialog& dialog()
     {
         if (!dialog_) {
-            dialog_ = std::make_unique<TScreenOptionsDialog>();
+            dialog_ = std::make_unique<TScreenOptionsDialog>(settings_);
             dialog_->SetClock(clock_.get());
         }
         return *dialog_;
@@ -85,7 +83,7 @@ protected:
     qvtest::MessageRecorder boxes_;
     std::unique_ptr<TFullScreenClock> clock_;
     std::unique_ptr<TScreenOptionsDialog> dialog_;
-    uint8_t savedConfig_ = 0;
+    TMeasurementSettings settings_;
 };
 
 TEST_F(ScreenOptionsTest, FileLivesInTheDataFolder)
@@ -178,7 +176,7 @@ TEST_F(ScreenOptionsTest, DisplayModeGroupOnlyForAnActiveNonCompetitionClock)
     const Case cases[] = {{130, true, true}, {1, true, true}, {130, false, false},
                           {13, true, false}, {141, true, false}};
     for (const auto& c : cases) {
-        Config = c.config;
+        settings_.Config = c.config;
         d.CheckBox_Activate->setChecked(c.checked);
         d.CheckBox_ActivateClick();
         EXPECT_EQ(d.RadioGroup_DisplayMode->isEnabled(), c.enabled) << int(c.config) << " " << c.checked;
@@ -305,7 +303,7 @@ TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
     EXPECT_TRUE(dialog().isConfigSecondScreenCorrect());
 
     // a competition needs no display mode
-    Config = 13;
+    settings_.Config = 13;
     dialog().setDisplayModeIndex(-1);
     dialog().Button_OKClick();
     EXPECT_EQ(dialog().result(), QDialog::Accepted);
