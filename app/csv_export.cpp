@@ -35,7 +35,8 @@ QString NameLine(const TQuery& athletes) { return CsvField(athletes.FieldByName(
 
 [[noreturn]] void FileError(const QString& fileName, const QString& reason)
 {
-    throw qv::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason));
+    throw qv::Exception(QStringLiteral("Die Datei \u201E%1\u201C kann nicht angelegt werden: %2")
+                            .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 // Calculated speeds worked out while the separator was "," would stay in
@@ -84,9 +85,9 @@ void SaveCsvLines(const QStringList& lines, const QString& fileName)
 {
     QFileInfo fi(fileName);
     if (fi.exists() && !fi.isFile())
-        FileError(fileName, QStringLiteral("It is not a file."));
+        FileError(fileName, QStringLiteral("es ist keine gewöhnliche Datei"));
     if (fi.exists() && !fi.isWritable())
-        FileError(fileName, QStringLiteral("The file is write-protected."));
+        FileError(fileName, QStringLiteral("die Datei ist schreibgeschützt"));
 
     QByteArray data("\xEF\xBB\xBF");
     for (const QString& l : lines) {
@@ -97,7 +98,7 @@ void SaveCsvLines(const QStringList& lines, const QString& fileName)
     // write (a full disk too) leaves neither a half file nor a damaged older one.
     const qv::TFileWrite w = qv::WriteRegularFile(fileName, data);
     if (w.notRegular)
-        FileError(fileName, QStringLiteral("It is not a file."));
+        FileError(fileName, QStringLiteral("es ist keine gewöhnliche Datei"));
     if (!w.ok)
         FileError(fileName, w.error);
 }

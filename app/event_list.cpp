@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-TEventList* EventList = nullptr;
-
 TEventList::TEventList(const TRun& run, QWidget* parent) : QWidget(parent, Qt::Window), run_(run)
 {
     // The caption this service window has always shown (its old designer

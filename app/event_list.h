@@ -21,5 +21,3 @@ protected:
 private:
     const TRun& run_;
 };
-
-extern TEventList* EventList;

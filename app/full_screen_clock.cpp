@@ -1,8 +1,7 @@
 // The full-screen clock: its texts, the hold of a split, the test screen and the cursor guard.
 #include "app/full_screen_clock.h"
 
-#include "app/main_window.h"
-
+#include "app/run_mode.h"
 #include "app/screen_options.h"
 #include "platform/format.h"
 #include "platform/round.h"
@@ -19,8 +18,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-
-TFullScreenClock* FullScreenClock = nullptr;
 
 namespace {
 
@@ -46,9 +43,9 @@ int64_t WholeSeconds(double t)
 
 // The monitor the clock belongs on: the configured second monitor, or the
 // first other than the primary when the configured one is gone.
-std::optional<QRect> ClockMonitorRect()
+std::optional<QRect> ClockMonitorRect(const TScreenSettings& settings)
 {
-    const int idx = ScreenSettings.secondMonitor;
+    const int idx = settings.secondMonitor;
     if (MonitorRect(idx) && !IsPrimaryMonitor(idx))
         return MonitorRect(idx);
     for (int i = 0; i < MonitorCount(); ++i)
@@ -57,9 +54,9 @@ std::optional<QRect> ClockMonitorRect()
     return std::nullopt;
 }
 
-QRect PrimaryMonitorRect()
+QRect PrimaryMonitorRect(const TScreenSettings& settings)
 {
-    if (auto r = MonitorRect(ScreenSettings.primaryMonitor); r && IsPrimaryMonitor(ScreenSettings.primaryMonitor))
+    if (auto r = MonitorRect(settings.primaryMonitor); r && IsPrimaryMonitor(settings.primaryMonitor))
         return *r;
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect();
@@ -97,8 +94,8 @@ QString ClockTextCompetition(double running, double lane1, double lane2)
            + ClockTextStageRun(lane2 != 0.0 ? lane2 : running);
 }
 
-TFullScreenClock::TFullScreenClock(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TFullScreenClock::TFullScreenClock(TScreenSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), settings_(settings)
 {
     // Spectators' screen: showing it must not take the focus from the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -153,11 +150,7 @@ void TFullScreenClock::watchScreen(QScreen* screen)
     connect(screen, &QScreen::geometryChanged, monitorsChanged_, qOverload<>(&QTimer::start));
 }
 
-TFullScreenClock::~TFullScreenClock()
-{
-    if (FullScreenClock == this)
-        FullScreenClock = nullptr;
-}
+TFullScreenClock::~TFullScreenClock() = default;
 
 void TFullScreenClock::setClockText(const QString& text)
 {
@@ -355,13 +348,13 @@ void TFullScreenClock::RecenterLabel()
 
 void TFullScreenClock::detectSecondScreen()
 {
-    const auto r = ClockMonitorRect();
+    const auto r = ClockMonitorRect(settings_);
     SecondScreenRect = r ? r->adjusted(1, 1, -1, -1) : QRect();
 }
 
 void TFullScreenClock::maximizeFormToSecondScreen()
 {
-    const auto r = ClockMonitorRect();
+    const auto r = ClockMonitorRect(settings_);
     if (!r)
         return;
     if (windowState() & Qt::WindowMaximized)
@@ -402,7 +395,7 @@ QPoint TFullScreenClock::PointBackOnPrimary(const QPoint& p, const QRect& primar
 
 void TFullScreenClock::removeCursorFromSecondScreen(const QPoint& p)
 {
-    QCursor::setPos(PointBackOnPrimary(p, PrimaryMonitorRect()));
+    QCursor::setPos(PointBackOnPrimary(p, PrimaryMonitorRect(settings_)));
 }
 
 void TFullScreenClock::IdleHandler()
@@ -459,7 +452,7 @@ void TFullScreenClock::serveHidden(int mode)
 
 void TFullScreenClock::placeOnSecondMonitor()
 {
-    const auto r = ClockMonitorRect();
+    const auto r = ClockMonitorRect(settings_);
     if (!r)
         return;
     const bool onIt = geometry() == *r && (windowState() & Qt::WindowMaximized) && screen()
@@ -471,9 +464,9 @@ void TFullScreenClock::placeOnSecondMonitor()
 
 void TFullScreenClock::followMonitors()
 {
-    CheckScreenPair();
+    CheckScreenPair(settings_);
     // The test screen, and the runs' clock, show only with exactly two monitors.
-    const bool twoMonitors = MonitorCount() == 2 && ClockMonitorRect().has_value();
+    const bool twoMonitors = MonitorCount() == 2 && ClockMonitorRect(settings_).has_value();
     if (TestMode && !twoMonitors) {
         Countdown = 0;
         CountdownTick();   // ends the test screen as its countdown would
@@ -484,7 +477,7 @@ void TFullScreenClock::followMonitors()
     }
     if (!serving())
         return;
-    if (twoMonitors && SecondScreenOptionOn()) {
+    if (twoMonitors && settings_.active) {
         placeOnSecondMonitor();
         if (!isVisible()) {
             show();
@@ -503,21 +496,21 @@ int ClockDisplayMode(uint8_t config)
     return IsRoundsMode(config) ? ClockModeRounds : ClockModeStageRun;
 }
 
-bool FullScreenClockWanted() { return MonitorCount() == 2 && SecondScreenOptionOn(); }
+bool FullScreenClockWanted(const TScreenSettings& settings) { return MonitorCount() == 2 && settings.active; }
 
-bool FullScreenClockRunStart(uint8_t config)
+bool FullScreenClockRunStart(TFullScreenClock* clock, uint8_t config)
 {
-    TFullScreenClock* clock = FullScreenClock;
     if (!clock)
         return false;
-    CheckScreenPair();
-    if (!SecondScreenOptionOn()) {
+    TScreenSettings& settings = clock->Settings();
+    CheckScreenPair(settings);
+    if (!settings.active) {
         if (clock->isVisible())
             clock->close();
         return false;
     }
     const int mode = ClockDisplayMode(config);
-    if (!FullScreenClockWanted()) {
+    if (!FullScreenClockWanted(settings)) {
         clock->serveHidden(mode);
         return false;
     }
@@ -528,10 +521,9 @@ bool FullScreenClockRunStart(uint8_t config)
     return true;
 }
 
-void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2)
+void FullScreenClockUpdate(TFullScreenClock* clock, uint8_t config, double seconds, double lane1, double lane2)
 {
-    TFullScreenClock* clock = FullScreenClock;
-    if (!clock || !SecondScreenOptionOn() || !clock->serving())
+    if (!clock || !clock->Settings().active || !clock->serving())
         return;
     switch (ClockDisplayMode(config)) {
     case ClockModeCompetition: clock->updateClockCompetition(seconds, lane1, lane2); break;

@@ -10,6 +10,7 @@
 class QLabel;
 class QScreen;
 class QTimer;
+struct TScreenSettings;
 
 // A split written with hold stays for this many running-time updates.
 inline constexpr int32_t kClockHoldUpdates = 23;
@@ -26,8 +27,12 @@ QString ClockTextCompetition(double running, double lane1, double lane2);
 class TFullScreenClock : public QWidget {
     Q_OBJECT
 public:
-    explicit TFullScreenClock(QWidget* parent = nullptr);
+    // Shows by `settings`, the program's, which the options dialog edits.
+    explicit TFullScreenClock(TScreenSettings& settings, QWidget* parent = nullptr);
     ~TFullScreenClock() override;
+
+    // The monitor pair in it may change when the monitors do.
+    TScreenSettings& Settings() const { return settings_; }
 
     void startFullScreenClock(int mode);
     void resetFullScreenClock(int mode);
@@ -98,23 +103,22 @@ private:
     QTimer* idleTimer_ = nullptr;
     // Gathers the notifications of one change of the monitors into one pass.
     QTimer* monitorsChanged_ = nullptr;
+    TScreenSettings& settings_;
     int servedMode_ = -1;   // display mode of the runs' clock; -1 while it serves none
     QString runText_;       // the runs' last text, also while the test screen shows
 };
-
-extern TFullScreenClock* FullScreenClock;
 
 // The run controller's use of the clock.
 
 // Display mode for a mode byte: competition, rounds, or else a stage run.
 int ClockDisplayMode(uint8_t config);
 // The clock can show: exactly two monitors and the option on.
-bool FullScreenClockWanted();
+bool FullScreenClockWanted(const TScreenSettings& settings);
 // The clock's share of a run's start, after the pair check: with the option
 // off a shown clock closes; with it on the clock serves this run, reset when
 // shown, else started, or taken hidden while the second monitor is missing
 // (it shows as soon as one appears). True when the clock shows for this run.
-bool FullScreenClockRunStart(uint8_t config);
+bool FullScreenClockRunStart(TFullScreenClock* clock, uint8_t config);
 // Feeds the running time (and a competition's lane times) to the clock while
 // it serves the runs, also while it waits hidden for its monitor.
-void FullScreenClockUpdate(uint8_t config, double seconds, double lane1, double lane2);
+void FullScreenClockUpdate(TFullScreenClock* clock, uint8_t config, double seconds, double lane1, double lane2);

@@ -20,35 +20,39 @@ int main(int argc, char** argv)
 {
     qv::Application app(argc, argv);
     RegisterVersionRecord();
+    // the second-screen clock's settings: the options dialog reads and edits them
+    TScreenSettings screenSettings;
     TMeasurementSettings settings;
     auto* dataModule = new TDataModule();
-    MainWindow = new TMainWindow(settings, dataModule);
-    auto* setup = new TSettingsDialog(settings, MainWindow);
-    EventList = new TEventList(MainWindow->Control.Run());
-    auto* adjustment = new TAdjustmentWindow(MainWindow->Session.Link, settings, MainWindow);
-    auto* athleteEditor = new TAthleteEditor(dataModule, MainWindow->GroupFilter, MainWindow);
-    SmallStopwatch = new TSmallStopwatch();
+    auto* window = new TMainWindow(settings, dataModule);
+    MainWindow = window;
+    auto* setup = new TSettingsDialog(settings, window);
+    auto* eventList = new TEventList(window->Control.Run());
+    auto* adjustment = new TAdjustmentWindow(window->Session.Link, settings, window);
+    auto* athleteEditor = new TAthleteEditor(dataModule, window->GroupFilter, window);
+    auto* smallStopwatch = new TSmallStopwatch();
     auto* about = new TAboutForm();
-    auto* firmware = new TFirmwareWindow(MainWindow->Session, MainWindow);
-    auto* reorganisation = new TReorganisationProgress(MainWindow);
-    auto* print = new TPrintWindow(*dataModule, MainWindow);
+    auto* firmware = new TFirmwareWindow(window->Session, window);
+    auto* reorganisation = new TReorganisationProgress(window);
+    auto* print = new TPrintWindow(*dataModule, window);
     auto* report = new TResultsReport(*dataModule, print);
-    auto* screenOptions = new TScreenOptionsDialog(settings, MainWindow);
-    FullScreenClock = new TFullScreenClock();
-    screenOptions->SetClock(FullScreenClock);
-    MainWindow->Windows = {.setup = setup, .adjustment = adjustment, .athleteEditor = athleteEditor,
-                           .about = about, .firmware = firmware, .reorganisation = reorganisation,
-                           .print = print, .screenOptions = screenOptions};
+    auto* screenOptions = new TScreenOptionsDialog(screenSettings, settings, window);
+    auto* clock = new TFullScreenClock(screenSettings);
+    screenOptions->SetClock(clock);
+    window->Windows = {.setup = setup, .eventList = eventList, .adjustment = adjustment,
+                     .athleteEditor = athleteEditor, .smallStopwatch = smallStopwatch, .about = about,
+                     .firmware = firmware, .reorganisation = reorganisation, .print = print,
+                     .screenOptions = screenOptions, .clock = clock};
     // closing the main window ends the program, whatever else is open
-    for (QWidget* w : std::initializer_list<QWidget*>{EventList, SmallStopwatch, FullScreenClock})
+    for (QWidget* w : std::initializer_list<QWidget*>{eventList, smallStopwatch, clock})
         w->setAttribute(Qt::WA_QuitOnClose, false);
-    MainWindow->show();
+    window->show();
     int rc = app.exec();
-    delete FullScreenClock;
-    delete SmallStopwatch;
-    delete EventList;
+    delete clock;
+    delete smallStopwatch;
+    delete eventList;
     delete about;
-    delete MainWindow;  // owns the dialogs
+    delete window;  // owns the dialogs
     delete report;
     delete dataModule;
     return rc;

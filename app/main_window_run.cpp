@@ -80,8 +80,8 @@ TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule
 
     BuildWindow();
 
-    RoundsFrame = new TRoundsFrame(FramePanel);
-    NormalFrame = new TNormalFrame(FramePanel);
+    RoundsFrame = new TRoundsFrame(Windows.clock, FramePanel);
+    NormalFrame = new TNormalFrame(Windows.clock, FramePanel);
     CompetitionFrame = new TCompetitionFrame(FramePanel);
     NoRunFrame = new TNoRunFrame(FramePanel);
     for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame})
@@ -210,7 +210,7 @@ void TMainWindow::ShowPolling(const TRun& run)
     CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
-    if (FullScreenClockRunStart(run.Mode)) {
+    if (FullScreenClockRunStart(Windows.clock, run.Mode)) {
         if (Control.ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
@@ -293,12 +293,12 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!FullScreenClock || !FullScreenClock->isVisible())
+        if (!Windows.clock || !Windows.clock->isVisible())
             return false;
         if (Control.Polling())
             Control.StartOrStop();
         else
-            FullScreenClock->close();
+            Windows.clock->close();
         return true;
     }
     if (key == Qt::Key_Space && Settings.ManualActivation && Control.Polling()) {
@@ -354,13 +354,13 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Windows.clock, Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()
 {
-    if (EventList)
-        EventList->UpdateList();
+    if (Windows.eventList)
+        Windows.eventList->UpdateList();
 }
 
 namespace {
@@ -376,14 +376,14 @@ void ToggleShown(QWidget* w)
 }
 } // namespace
 
-void TMainWindow::ToggleEventList() { ToggleShown(EventList); }
+void TMainWindow::ToggleEventList() { ToggleShown(Windows.eventList); }
 
-void TMainWindow::ToggleSmallStopwatch() { ToggleShown(SmallStopwatch); }
+void TMainWindow::ToggleSmallStopwatch() { ToggleShown(Windows.smallStopwatch); }
 
 void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
-    if (SmallStopwatch)
-        SmallStopwatch->UpdateTime(seconds);
+    if (Windows.smallStopwatch)
+        Windows.smallStopwatch->UpdateTime(seconds);
 }
 
 void TMainWindow::SetChangeAthleteEnabled(bool on) { ChangeAthleteAction->setEnabled(on); }

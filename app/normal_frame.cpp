@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TNormalFrame::TNormalFrame(QWidget* parent) : QFrame(parent)
+TNormalFrame::TNormalFrame(TFullScreenClock* const& clock, QWidget* parent) : QFrame(parent), clock_(clock)
 {
     setObjectName(QStringLiteral("NormalFrame"));
     setProperty("Tag", 2);
@@ -143,9 +143,9 @@ void TNormalFrame::TakeLiveEvent(const TRun& run, const TRunStep& step, bool liv
     ShowStep(run, step, live);
     // the second screen holds each split the run has reached
     for (int k = 2; k <= 6; ++k)
-        if (run.GateTime(k) != 0.0 && FullScreenClock)
-            FullScreenClock->updateClockStageRunWithHold(
-                true, ScreenSettings.displayMode == 0 ? run.GateTime(k) : run.StageTime(k));
+        if (run.GateTime(k) != 0.0 && clock_)
+            clock_->updateClockStageRunWithHold(
+                true, clock_->Settings().displayMode == 0 ? run.GateTime(k) : run.StageTime(k));
 }
 
 void TNormalFrame::Show(const TRun& stored)

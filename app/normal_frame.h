@@ -7,12 +7,14 @@
 #include <array>
 
 class QLabel;
+class TFullScreenClock;
 
 // The frame of every mode that is neither rounds nor competition.
 class TNormalFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TNormalFrame(QWidget* parent = nullptr);
+    // `clock` is the slot of the second-screen clock, filled once start-up has built it.
+    explicit TNormalFrame(TFullScreenClock* const& clock, QWidget* parent = nullptr);
 
     // Live: shows what the run's newest record changed; `live` while the
     // poll runs (each new time beeps then).
@@ -36,4 +38,6 @@ private:
     void ShowStep(const TRun& run, const TRunStep& step, bool beep);
     // The column of the stage that ends at `gate`.
     void ShowGate(const TRun& run, int gate);
+
+    TFullScreenClock* const& clock_;
 };

@@ -6,19 +6,25 @@
 class TAboutForm;
 class TAdjustmentWindow;
 class TAthleteEditor;
+class TEventList;
 class TFirmwareWindow;
+class TFullScreenClock;
 class TPrintWindow;
 class TReorganisationProgress;
 class TScreenOptionsDialog;
 class TSettingsDialog;
+class TSmallStopwatch;
 
 struct TProgramWindows {
     TSettingsDialog* setup = nullptr;
+    TEventList* eventList = nullptr;
     TAdjustmentWindow* adjustment = nullptr;
     TAthleteEditor* athleteEditor = nullptr;
+    TSmallStopwatch* smallStopwatch = nullptr;
     TAboutForm* about = nullptr;
     TFirmwareWindow* firmware = nullptr;
     TReorganisationProgress* reorganisation = nullptr;
     TPrintWindow* print = nullptr;
     TScreenOptionsDialog* screenOptions = nullptr;
+    TFullScreenClock* clock = nullptr;  // the second-screen clock
 };

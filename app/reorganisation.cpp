@@ -576,8 +576,8 @@ void Reorganisation::CopyData()
             for (int i = 0; i < to.size(); ++i)
                 sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(read.get(), 4 + i));
             if (!insert.Step(QStringLiteral("sportler.db")))
-                throw qv::EDBEngineError(qv::dbeGeneral, QStringLiteral("General database engine error"),
-                                         QStringLiteral("sportler.db: no key for a new athlete"));
+                throw qv::EDBEngineError(qv::dbeGeneral, QStringLiteral("Allgemeiner Fehler der Datenbank"),
+                                         QStringLiteral("sportler.db: kein Schlüssel für einen neuen Sportler"));
             sqlite3_bind_int(note.get(), 1, ++pos);
             sqlite3_bind_int64(note.get(), 2, sqlite3_column_int64(read.get(), 1));
             sqlite3_bind_int64(note.get(), 3, sqlite3_column_int64(insert.get(), 0));

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TRoundsFrame::TRoundsFrame(QWidget* parent) : QFrame(parent)
+TRoundsFrame::TRoundsFrame(TFullScreenClock* const& clock, QWidget* parent) : QFrame(parent), clock_(clock)
 {
     setObjectName(QStringLiteral("RoundsFrame"));
     setProperty("Tag", 1);
@@ -62,8 +62,8 @@ void TRoundsFrame::TakeLiveEvent(const TRun& run, const TRunStep& step)
         return;
     const TLap& lap = run.Laps.back();
     QTreeWidgetItem* item = Row(run, run.Laps.size() - 1);
-    if (!lap.Start && FullScreenClock)
-        FullScreenClock->updateClockRoundsWithHold(true, ScreenSettings.displayMode == 0 ? lap.Total : lap.Time);
+    if (!lap.Start && clock_)
+        clock_->updateClockRoundsWithHold(true, clock_->Settings().displayMode == 0 ? lap.Total : lap.Time);
     LapList->addTopLevelItem(item);
     LapList->scrollToItem(item);
 }

@@ -7,12 +7,14 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFullScreenClock;
 
 // The frame of the rounds modes.
 class TRoundsFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TRoundsFrame(QWidget* parent = nullptr);
+    // `clock` is the slot of the second-screen clock, filled once start-up has built it.
+    explicit TRoundsFrame(TFullScreenClock* const& clock, QWidget* parent = nullptr);
 
     // Live: the run's newest record, when it made a row.
     void TakeLiveEvent(const TRun& run, const TRunStep& step);
@@ -24,4 +26,6 @@ public:
 private:
     // The row of lap `index` of the run.
     static QTreeWidgetItem* Row(const TRun& run, size_t index);
+
+    TFullScreenClock* const& clock_;
 };

@@ -25,7 +25,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-TScreenSettings ScreenSettings;
 
 namespace {
 
@@ -85,8 +84,9 @@ bool IsPrimaryMonitor(int index)
     return screens.at(index) == QGuiApplication::primaryScreen();
 }
 
-TScreenOptionsDialog::TScreenOptionsDialog(const TMeasurementSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings)
+TScreenOptionsDialog::TScreenOptionsDialog(TScreenSettings& settings, const TMeasurementSettings& measurement,
+                                           QWidget* parent)
+    : QDialog(parent), settings_(settings), measurement_(measurement)
 {
     setWindowTitle(QStringLiteral("Vollbildeinstellungen"));
 
@@ -132,7 +132,7 @@ void TScreenOptionsDialog::loadAndShowSettings()
     readScreenSettingsFromFile();
     // A pair that does not fit the monitors of this moment is looked for again,
     // never reset: a projector plugged in later must still find the option on.
-    CheckScreenPair();
+    CheckScreenPair(settings_);
     updateGUIfromScreenSettings();
 }
 
@@ -176,64 +176,64 @@ void TScreenOptionsDialog::readScreenSettingsFromFile()
         resetScreenSettings();
         return;
     }
-    ScreenSettings = DecodeScreenSettings(reinterpret_cast<const uint8_t*>(last.constData()));
+    settings_ = DecodeScreenSettings(reinterpret_cast<const uint8_t*>(last.constData()));
 }
 
 bool TScreenOptionsDialog::saveScreenSettingsToFile()
 {
     // Written through a temporary file: a failed write leaves the old settings intact.
     const QString name = ScreenSettingsFileName();
-    const auto record = EncodeScreenSettings(ScreenSettings);
+    const auto record = EncodeScreenSettings(settings_);
     const qv::TFileWrite w = qv::WriteRegularFile(
         name, QByteArray(reinterpret_cast<const char*>(record.data()), kScreenSettingsRecordSize));
     if (!w.ok)
-        qv::ShowMessage(SSaveFailedDetail(name, w.notRegular ? QStringLiteral("not a regular file") : w.error));
+        qv::ShowMessage(SSaveFailedDetail(name, w.notRegular ? QStringLiteral("es ist keine gewöhnliche Datei") : w.error));
     return w.ok;
 }
 
 void TScreenOptionsDialog::resetScreenSettings()
 {
-    ScreenSettings.active = false;
-    ScreenSettings.displayMode = 0;
-    ScreenSettings.primaryMonitor = 0;
-    ScreenSettings.secondMonitor = 0;
+    settings_.active = false;
+    settings_.displayMode = 0;
+    settings_.primaryMonitor = 0;
+    settings_.secondMonitor = 0;
 }
 
 namespace {
 
-bool DetectScreenPair()
+bool DetectScreenPair(TScreenSettings& s)
 {
     // Without two monitors there is no pair to find.
     if (MonitorCount() < 2)
         return false;
     if (IsPrimaryMonitor(0)) {
-        ScreenSettings.primaryMonitor = 0;
-        ScreenSettings.secondMonitor = 1;
+        s.primaryMonitor = 0;
+        s.secondMonitor = 1;
     } else {
-        ScreenSettings.primaryMonitor = 1;
-        ScreenSettings.secondMonitor = 0;
+        s.primaryMonitor = 1;
+        s.secondMonitor = 0;
     }
     return true;
 }
 
 } // namespace
 
-bool ScreenPairCorrect()
+bool ScreenPairCorrect(const TScreenSettings& s)
 {
-    return IsPrimaryMonitor(ScreenSettings.primaryMonitor)
-           && MonitorRect(ScreenSettings.secondMonitor).has_value()
-           && !IsPrimaryMonitor(ScreenSettings.secondMonitor);
+    return IsPrimaryMonitor(s.primaryMonitor)
+           && MonitorRect(s.secondMonitor).has_value()
+           && !IsPrimaryMonitor(s.secondMonitor);
 }
 
-void CheckScreenPair()
+void CheckScreenPair(TScreenSettings& s)
 {
-    if (!ScreenPairCorrect())
-        DetectScreenPair();
+    if (!ScreenPairCorrect(s))
+        DetectScreenPair(s);
 }
 
-bool TScreenOptionsDialog::detectSecondScreen() { return DetectScreenPair(); }
+bool TScreenOptionsDialog::detectSecondScreen() { return DetectScreenPair(settings_); }
 
-bool TScreenOptionsDialog::isConfigSecondScreenCorrect() { return ScreenPairCorrect(); }
+bool TScreenOptionsDialog::isConfigSecondScreenCorrect() { return ScreenPairCorrect(settings_); }
 
 int TScreenOptionsDialog::displayModeIndex() const { return modeGroup_->checkedId(); }
 
@@ -253,20 +253,20 @@ void TScreenOptionsDialog::setDisplayModeIndex(int index)
 void TScreenOptionsDialog::updateDisplayModeEnabled()
 {
     // The competition clock has no display mode.
-    RadioGroup_DisplayMode->setEnabled(CheckBox_Activate->isChecked() && !IsCompetitionMode(settings_.Config));
+    RadioGroup_DisplayMode->setEnabled(CheckBox_Activate->isChecked() && !IsCompetitionMode(measurement_.Config));
 }
 
 void TScreenOptionsDialog::updateGUIfromScreenSettings()
 {
-    CheckBox_Activate->setChecked(ScreenSettings.active);
-    setDisplayModeIndex(ScreenSettings.displayMode);
+    CheckBox_Activate->setChecked(settings_.active);
+    setDisplayModeIndex(settings_.displayMode);
     updateDisplayModeEnabled();
 }
 
 void TScreenOptionsDialog::updateScreenSettingsfromGUI()
 {
-    ScreenSettings.active = CheckBox_Activate->isChecked();
-    ScreenSettings.displayMode = displayModeIndex();
+    settings_.active = CheckBox_Activate->isChecked();
+    settings_.displayMode = displayModeIndex();
 }
 
 void TScreenOptionsDialog::CheckBox_ActivateClick() { updateDisplayModeEnabled(); }
@@ -305,7 +305,7 @@ void TScreenOptionsDialog::Button_OKClick()
         safeScreenSettingsNClose();
         return;
     }
-    if (!IsCompetitionMode(settings_.Config) && displayModeIndex() < 0)
+    if (!IsCompetitionMode(measurement_.Config) && displayModeIndex() < 0)
         setDisplayModeIndex(0);
     setResult(QDialog::Accepted);
     safeScreenSettingsNClose();
@@ -339,10 +339,10 @@ void TScreenOptionsDialog::Button_AutoConfiClick()
 
 void TScreenOptionsDialog::showTestScreenMessageDialog()
 {
-    const QRect r = MonitorRect(ScreenSettings.secondMonitor).value_or(QRect());
+    const QRect r = MonitorRect(settings_.secondMonitor).value_or(QRect());
     const QString crlf = QStringLiteral("\r\n");
     const QString text = QStringLiteral("Es wurde ein Zweitbildschirm erkannt.\r\n\r\nMonitornummer: ")
-                         + QString::number(ScreenSettings.secondMonitor + 1) + crlf
+                         + QString::number(settings_.secondMonitor + 1) + crlf
                          + QStringLiteral("Koordinatenursprung: ") + QString::number(r.left()) + QStringLiteral(" px, ")
                          + QString::number(r.top()) + QStringLiteral(" px") + crlf
                          + QStringLiteral("Auflösung: ") + QString::number(r.width()) + QStringLiteral(" x ")

@@ -32,9 +32,6 @@ inline constexpr int kScreenSettingsRecordSize = 32;
 std::array<uint8_t, kScreenSettingsRecordSize> EncodeScreenSettings(const TScreenSettings& s);
 TScreenSettings DecodeScreenSettings(const uint8_t* record);
 
-// The settings in memory, read by the clock, the run controller and the frames.
-extern TScreenSettings ScreenSettings;
-
 // Full path of "screensetting.dat" (in the data folder).
 QString ScreenSettingsFileName();
 
@@ -44,23 +41,22 @@ int MonitorCount();
 std::optional<QRect> MonitorRect(int index);
 // True when the monitor at `index` exists and is the primary one.
 bool IsPrimaryMonitor(int index);
-// The second-screen option as the run controller asks for it.
-inline bool SecondScreenOptionOn() { return ScreenSettings.active; }
 // True when the stored primary index names the primary monitor and the second
 // index another monitor that exists.
-bool ScreenPairCorrect();
+bool ScreenPairCorrect(const TScreenSettings& s);
 // The pair check, run when the monitors change and at every run's start: a
 // stored pair that no longer matches the monitors is found again where there
 // are two or more. Only the monitor indexes in memory change; the option and
 // the display mode stay as the user saved them.
-void CheckScreenPair();
+void CheckScreenPair(TScreenSettings& s);
 
 // The dialog "Vollbildeinstellungen".
 class TScreenOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    // Offers the display modes of the mode `settings` hold.
-    explicit TScreenOptionsDialog(const TMeasurementSettings& settings, QWidget* parent = nullptr);
+    // Edits `settings`, the program's, which the clock shows by; offers the
+    // display modes of the mode `measurement` holds.
+    TScreenOptionsDialog(TScreenSettings& settings, const TMeasurementSettings& measurement, QWidget* parent = nullptr);
 
     // The clock that shows the test screen; it is built after the dialog.
     void SetClock(TFullScreenClock* clock) { clock_ = clock; }
@@ -99,11 +95,12 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    const TMeasurementSettings& settings_;
     void updateDisplayModeEnabled();
     // Read, reset an invalid monitor pair, display.
     void loadAndShowSettings();
 
+    TScreenSettings& settings_;
+    const TMeasurementSettings& measurement_;
     QButtonGroup* modeGroup_ = nullptr;
     TFullScreenClock* clock_ = nullptr;
 };

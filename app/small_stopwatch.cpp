@@ -12,8 +12,6 @@
 
 #include <cmath>
 
-TSmallStopwatch* SmallStopwatch = nullptr;
-
 namespace {
 
 constexpr int kPictureWidth = 250;
@@ -191,11 +189,7 @@ TSmallStopwatch::TSmallStopwatch(QWidget* parent) : QWidget(parent, Qt::Window |
     setMask(BitmapToRegion(picture));
 }
 
-TSmallStopwatch::~TSmallStopwatch()
-{
-    if (SmallStopwatch == this)
-        SmallStopwatch = nullptr;
-}
+TSmallStopwatch::~TSmallStopwatch() = default;
 
 QString TSmallStopwatch::DisplayText() const
 {

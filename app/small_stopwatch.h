@@ -71,5 +71,3 @@ private:
     QPoint dragOffset_;
     bool dragging_ = false;
 };
-
-extern TSmallStopwatch* SmallStopwatch;

@@ -13,15 +13,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvfuzz::FuzzApplication();
-    static const TMeasurementSettings settings;
-    static TScreenOptionsDialog* dialog = new TScreenOptionsDialog(settings);
+    static TScreenSettings ScreenSettings;
+    static const TMeasurementSettings measurement;
+    static TScreenOptionsDialog* dialog = new TScreenOptionsDialog(ScreenSettings, measurement);
     qvfuzz::PutFile(QStringLiteral("screensetting.dat"),
                     QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     dialog->resetScreenSettings();
     dialog->FormShow();
     MonitorRect(ScreenSettings.primaryMonitor);
     MonitorRect(ScreenSettings.secondMonitor);
-    ScreenPairCorrect();
+    ScreenPairCorrect(ScreenSettings);
     dialog->isConfigSecondScreenCorrect();
     dialog->updateScreenSettingsfromGUI();
 

@@ -18,10 +18,11 @@
 namespace {
 
 struct Frames {
+    TFullScreenClock* const noClock = nullptr;
     TRun run;
-    TRoundsFrame rounds;
+    TRoundsFrame rounds{noClock};
     TCompetitionFrame competition;
-    TNormalFrame normal;
+    TNormalFrame normal{noClock};
     TEventList events{run};
 };
 

@@ -546,7 +546,7 @@ TParam& TParams::ParamByName(const QString& name) const
 {
     if (TParam* p = FindParam(name))
         return *p;
-    throw Exception(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw Exception(QStringLiteral("Parameter \u201E%1\u201C nicht gefunden").arg(name));
 }
 
 void TParams::Rebuild(const QStringList& names)
@@ -635,9 +635,9 @@ TQuery::~TQuery()
 TField* TQuery::NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin)
 {
     if (Active())
-        throw Exception(Name() + QStringLiteral(": Cannot add fields to an open dataset"));
+        throw Exception(Name() + QStringLiteral(": Einer geöffneten Datenmenge können keine Felder hinzugefügt werden"));
     if (FindTField(name))
-        throw Exception(Name() + QStringLiteral(": Duplicate field name '") + name + QChar('\''));
+        throw Exception(Name() + QStringLiteral(": Doppelter Feldname \u201E") + name + QChar(0x201C));
     auto f = std::unique_ptr<TField>(new TField(this, name, kind, size, origin));
     f->persistent_ = true;
     if (origin != TFieldOrigin::Data)
@@ -696,7 +696,7 @@ TField* TQuery::FieldByName(const QString& name) const
 {
     TField* f = FindTField(name);
     if (!f)
-        throw Exception(Name() + QStringLiteral(": Field '") + name + QStringLiteral("' not found"));
+        throw Exception(Name() + QStringLiteral(": Feld \u201E") + name + QStringLiteral("\u201C nicht gefunden"));
     return f;
 }
 
@@ -716,13 +716,13 @@ Database& TQuery::Db() const
 void TQuery::CheckActive() const
 {
     if (!Active())
-        throw Exception(Name() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+        throw Exception(Name() + QStringLiteral(": Operation bei geschlossener Datenmenge nicht möglich"));
 }
 
 void TQuery::CheckLive() const
 {
     if (!live_)
-        throw Exception(Name() + QStringLiteral(": Cannot modify a read-only dataset"));
+        throw Exception(Name() + QStringLiteral(": Eine schreibgeschützte Datenmenge kann nicht geändert werden"));
 }
 
 // The engine with the live table attached; refuses when the table's file was
@@ -732,8 +732,8 @@ Database& TQuery::WriteTarget()
     Database& db = Db();
     TranslatedSql t = db.Translate(QStringLiteral("select * from \"%1\"").arg(schema_));
     if (t.dev != dev_ || t.ino != ino_)
-        throw EDBEngineError(dbeGeneral, QStringLiteral("Table file was replaced"),
-                             Name() + QStringLiteral(": ") + schema_ + QStringLiteral(".db; the query must be opened again"));
+        throw EDBEngineError(dbeGeneral, QStringLiteral("Die Tabellendatei wurde ersetzt"),
+                             Name() + QStringLiteral(": ") + schema_ + QStringLiteral(".db; die Abfrage muss neu geöffnet werden"));
     return db;
 }
 
@@ -751,8 +751,8 @@ void TQuery::Open()
     Database& db = Db();
     TranslatedSql t = db.Translate(SQL.Text());
     if (t.kind != TranslatedSql::Select)
-        throw EDBEngineError(dbeInvalidSql, QStringLiteral("Invalid SQL statement"),
-                             Name() + QStringLiteral(": the statement returns no rows; use ExecSQL"));
+        throw EDBEngineError(dbeInvalidSql, QStringLiteral("Ungültige SQL-Anweisung"),
+                             Name() + QStringLiteral(": die Anweisung liefert keine Zeilen; ExecSQL verwenden"));
     Fetch(t);
     live_ = t.live && RequestLive;
     schema_ = t.schema;
@@ -863,7 +863,7 @@ void TQuery::BindFields(const std::vector<QString>& names, const std::vector<Fie
                 break;
             }
         if (f->slot_ < 0)
-            throw Exception(Name() + QStringLiteral(": Field '") + f->name_ + QStringLiteral("' not found"));
+            throw Exception(Name() + QStringLiteral(": Feld \u201E") + f->name_ + QStringLiteral("\u201C nicht gefunden"));
     }
     for (size_t c = 0; c < names.size(); ++c) {
         if (taken[c])
@@ -944,12 +944,12 @@ void TQuery::WriteValue(const TField* f, const QVariant& v)
 {
     if (state_ == TDataSetState::dsCalcFields && calcRow_) {
         if (f->origin_ == TFieldOrigin::Data)
-            throw Exception(Name() + QStringLiteral(": Field '") + f->name_ + QStringLiteral("' cannot be modified"));
+            throw Exception(Name() + QStringLiteral(": Feld \u201E") + f->name_ + QStringLiteral("\u201C kann nicht geändert werden"));
         const_cast<Row*>(calcRow_)->calc[f->slot_] = v;
         return;
     }
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
-        throw Exception(Name() + QStringLiteral(": Dataset not in edit or insert mode"));
+        throw Exception(Name() + QStringLiteral(": Datenmenge befindet sich nicht im Bearbeitungs- oder Einfügemodus"));
     if (f->origin_ == TFieldOrigin::Data) {
         edit_.data.set(f->slot_, v);
         editAssigned_[f->slot_] = true;
@@ -1152,7 +1152,7 @@ void TQuery::GotoBookmark(const TBookmark& b)
     CheckBrowseMode();
     int r = FindRowByKey(b.key);
     if (r < 0)
-        throw Exception(Name() + QStringLiteral(": Record not found"));
+        throw Exception(Name() + QStringLiteral(": Datensatz nicht gefunden"));
     cur_ = r;
     eof_ = bof_ = false;
     Moved();
@@ -1216,7 +1216,7 @@ void TQuery::ReloadRow(Row& row, qint64 rowid)
                          .arg(cols.join(QStringLiteral(", ")), QuoteName(schema_), QuoteName(table_)));
     sqlite3_bind_int64(st.get(), 1, rowid);
     if (!st.Step(Name()))
-        throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
+        throw EDBEngineError(dbeGeneral, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht"), Name());
     row.rowid = rowid;
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
         row.data.set(c, ColumnValue(st.get(), c));
@@ -1264,7 +1264,7 @@ void TQuery::Post()
         if (inserting)
             rowid = sqlite3_last_insert_rowid(db.Handle());
         else if (sqlite3_changes(db.Handle()) == 0)
-            throw EDBEngineError(dbeGeneral, QStringLiteral("Record was deleted by another user"), Name());
+            throw EDBEngineError(dbeGeneral, QStringLiteral("Der Datensatz wurde von einem anderen Benutzer gelöscht"), Name());
     }
     Row row = edit_;
     ReloadRow(row, rowid);
@@ -1308,7 +1308,7 @@ void TQuery::Delete()
         Cancel();
     CheckLive();
     if (cur_ < 0)
-        throw Exception(Name() + QStringLiteral(": Cannot perform this operation on an empty dataset"));
+        throw Exception(Name() + QStringLiteral(": Operation bei leerer Datenmenge nicht möglich"));
     Database& db = WriteTarget();
     {
         Statement st(db, QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1").arg(QuoteName(schema_), QuoteName(table_)));
@@ -1371,7 +1371,7 @@ TBlobStream::TBlobStream(TField* field, TBlobStreamMode mode) : field_(field), m
     } else {
         TDataSetState s = field->DataSet()->State();
         if (s != TDataSetState::dsEdit && s != TDataSetState::dsInsert)
-            throw Exception(field->DataSet()->Name() + QStringLiteral(": Dataset not in edit or insert mode"));
+            throw Exception(field->DataSet()->Name() + QStringLiteral(": Datenmenge befindet sich nicht im Bearbeitungs- oder Einfügemodus"));
         setBuffer(&data_);
         QBuffer::open(QIODevice::WriteOnly);
     }

@@ -13,7 +13,7 @@ namespace qv {
 
 EDBEngineError::EDBEngineError(int code, const QString& text, const QString& detail)
     : Exception(text + QStringLiteral(".") + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail) +
-                QStringLiteral("\nEngine error $") + QStringLiteral("%1").arg(code, 4, 16, QChar('0')).toUpper()),
+                QStringLiteral("\nFehlercode der Datenbank $") + QStringLiteral("%1").arg(code, 4, 16, QChar('0')).toUpper()),
       code_(code), text_(text)
 {
 }
@@ -93,8 +93,8 @@ std::vector<Tok> Tokenize(const QString& s)
                 ++i;
             }
             if (!closed)
-                throw EDBEngineError(dbeInvalidSql, QStringLiteral("Invalid SQL statement"),
-                                     QStringLiteral("Unterminated quote: ") + s.mid(start));
+                throw EDBEngineError(dbeInvalidSql, QStringLiteral("Ungültige SQL-Anweisung"),
+                                     QStringLiteral("Anführungszeichen nicht geschlossen: ") + s.mid(start));
             out.push_back({c == QChar('\'') ? Tok::Str : Tok::Quoted, s.mid(start, i - start)});
         } else if (c == QChar('-') && i + 1 < n && s[i + 1] == QChar('-')) {
             while (i < n && s[i] != QChar('\n'))
@@ -131,7 +131,7 @@ bool IsKeyword(const QString& upper)
     return kw.count(upper) != 0;
 }
 
-QString Invalid() { return QStringLiteral("Invalid SQL statement"); }
+QString Invalid() { return QStringLiteral("Ungültige SQL-Anweisung"); }
 
 } // namespace
 
@@ -166,7 +166,7 @@ Database::Database(const QString& folder) : folder_(QDir::cleanPath(folder) + QS
 {
     int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK)
-        throw EDBEngineError(dbeGeneral, QStringLiteral("Cannot start the database engine"),
+        throw EDBEngineError(dbeGeneral, QStringLiteral("Die Datenbank lässt sich nicht starten"),
                              QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(db_, 0);
     SetBusyTimeout(2000);
@@ -186,25 +186,25 @@ void Database::Fail(int rc, const QString& context)
     QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
     struct Kind { std::initializer_list<int> rcs; int code; const char* text; };
     static const Kind kinds[] = {
-        {{SQLITE_BUSY, SQLITE_LOCKED}, dbeLocked, "Table is locked"},
-        {{SQLITE_READONLY}, dbeReadOnly, "Table is read only"},
-        {{SQLITE_CORRUPT, SQLITE_NOTADB}, dbeCorrupt, "Corrupt table file"},
-        {{SQLITE_CONSTRAINT}, dbeKeyViolation, "Key violation"},
-        {{SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PERM}, dbeIo, "Cannot read or write table file"},
+        {{SQLITE_BUSY, SQLITE_LOCKED}, dbeLocked, "Die Tabelle ist gesperrt"},
+        {{SQLITE_READONLY}, dbeReadOnly, "Die Tabelle ist schreibgeschützt"},
+        {{SQLITE_CORRUPT, SQLITE_NOTADB}, dbeCorrupt, "Die Tabellendatei ist beschädigt"},
+        {{SQLITE_CONSTRAINT}, dbeKeyViolation, "Schlüsselverletzung"},
+        {{SQLITE_IOERR, SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PERM}, dbeIo, "Die Tabellendatei lässt sich nicht lesen oder schreiben"},
     };
     int primary = rc & 0xff;
     int code = dbeGeneral;
-    QString text = QStringLiteral("General database engine error");
+    QString text = QStringLiteral("Allgemeiner Fehler der Datenbank");
     for (const Kind& k : kinds)
         for (int r : k.rcs)
             if (r == primary) {
                 code = k.code;
-                text = QString::fromLatin1(k.text);
+                text = QString::fromUtf8(k.text);
             }
     if (primary == SQLITE_ERROR) {
         bool missing = msg.startsWith(QStringLiteral("no such table"));
         code = missing ? dbeTableMissing : dbeInvalidSql;
-        text = missing ? QStringLiteral("Table does not exist") : Invalid();
+        text = missing ? QStringLiteral("Die Tabelle ist nicht vorhanden") : Invalid();
     }
     throw EDBEngineError(code, text, context.isEmpty() ? msg : context + QStringLiteral(": ") + msg);
 }
@@ -229,13 +229,13 @@ sqlite3_stmt* Database::Prepare(const QString& sql)
         Fail(rc, QString());
     }
     if (!st)
-        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Empty SQL statement"));
+        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Leere SQL-Anweisung"));
     QString rest = tail ? QString::fromUtf8(tail).trimmed() : QString();
     while (rest.startsWith(QChar(';')))
         rest = rest.mid(1).trimmed();
     if (!rest.isEmpty()) {
         sqlite3_finalize(st);
-        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Only one statement is allowed: ") + rest);
+        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Nur eine Anweisung ist erlaubt: ") + rest);
     }
     return st;
 }
@@ -325,7 +325,7 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
         Detach(key);
     }
     if (path.isEmpty())
-        throw EDBEngineError(dbeTableMissing, QStringLiteral("Table does not exist"), plain);
+        throw EDBEngineError(dbeTableMissing, QStringLiteral("Die Tabelle ist nicht vorhanden"), plain);
 
     int limit = sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, -1);
     while (static_cast<int>(attached_.size()) >= limit) {
@@ -334,7 +334,7 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
             if (!keep.contains(a->first) && (lru == attached_.end() || a->second.used < lru->second.used))
                 lru = a;
         if (lru == attached_.end())
-            throw EDBEngineError(dbeGeneral, QStringLiteral("Too many tables in one statement"), plain);
+            throw EDBEngineError(dbeGeneral, QStringLiteral("Zu viele Tabellen in einer Anweisung"), plain);
         Detach(lru->first);
     }
 
@@ -369,10 +369,10 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
         if (a.table.isEmpty() && tables.size() == 1)
             a.table = tables.first();
         if (a.table.isEmpty())
-            throw EDBEngineError(dbeCorrupt, QStringLiteral("Corrupt table file"),
+            throw EDBEngineError(dbeCorrupt, QStringLiteral("Die Tabellendatei ist beschädigt"),
                                  a.schema + QStringLiteral(".db: ") +
-                                     (tables.isEmpty() ? QStringLiteral("the file holds no table")
-                                                       : QStringLiteral("the file holds several tables")));
+                                     (tables.isEmpty() ? QStringLiteral("die Datei enthält keine Tabelle")
+                                                       : QStringLiteral("die Datei enthält mehrere Tabellen")));
         if (a.table.compare(a.schema, Qt::CaseInsensitive) != 0 && !ro) {
             // The file was renamed: its table follows the file's name.
             QString sql = QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3")
@@ -431,7 +431,7 @@ void Database::EnsureRefIndex(const Attached& a)
 void Database::CreateTable(const TableDef& def)
 {
     if (TableExists(def.name))
-        throw EDBEngineError(dbeTableExists, QStringLiteral("Table already exists"), def.name);
+        throw EDBEngineError(dbeTableExists, QStringLiteral("Die Tabelle ist schon vorhanden"), def.name);
     QString path = folder_ + def.name + QStringLiteral(".db");
     QString schema = QStringLiteral("qv_new");
     {
@@ -470,7 +470,7 @@ TranslatedSql Database::Translate(const QString& localSql)
             break;
         }
     if (firstSig < 0)
-        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Empty SQL statement"));
+        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Leere SQL-Anweisung"));
     QString verb = toks[firstSig].text.toUpper();
     if (verb == QStringLiteral("SELECT"))
         out.kind = TranslatedSql::Select;
@@ -481,7 +481,7 @@ TranslatedSql Database::Translate(const QString& localSql)
     else if (verb == QStringLiteral("DELETE"))
         out.kind = TranslatedSql::Delete;
     else
-        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Unsupported statement: ") + toks[firstSig].text);
+        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Nicht unterstützte Anweisung: ") + toks[firstSig].text);
 
     auto nextSig = [&](int i) {
         for (++i; i < static_cast<int>(toks.size()); ++i)
@@ -502,7 +502,7 @@ TranslatedSql Database::Translate(const QString& localSql)
             continue;
         }
         if (ended)
-            throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Only one statement is allowed"));
+            throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Nur eine Anweisung ist erlaubt"));
         if (expectTable) {
             if (t.kind == Tok::Punct && t.text == QStringLiteral("(")) {
                 expectTable = false;
@@ -512,7 +512,7 @@ TranslatedSql Database::Translate(const QString& localSql)
                 continue;
             }
             if (t.kind != Tok::Ident && t.kind != Tok::Quoted)
-                throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Table name expected near: ") + t.text);
+                throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Tabellenname erwartet bei: ") + t.text);
             QString name = Unquote(t);
             int j = nextSig(i);
             if (j >= 0 && toks[j].text == QStringLiteral(".")) {
@@ -520,7 +520,7 @@ TranslatedSql Database::Translate(const QString& localSql)
                 if (k >= 0 && toks[k].kind == Tok::Ident && toks[k].text.compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0)
                     i = k;
                 else
-                    throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Invalid table name: ") + name +
+                    throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Ungültiger Tabellenname: ") + name +
                                                                        QStringLiteral(".") + (k >= 0 ? toks[k].text : QString()));
             }
             const Attached& a = Attach(name, keep);
@@ -591,9 +591,9 @@ TranslatedSql Database::Translate(const QString& localSql)
         parts << t.text;
     }
     if (expectTable)
-        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Table name expected at the end"));
+        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Tabellenname am Ende erwartet"));
     if (out.kind == TranslatedSql::Select && refs.empty())
-        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("No table named: ") + localSql.simplified());
+        throw EDBEngineError(dbeInvalidSql, Invalid(), QStringLiteral("Kein Tabellenname in: ") + localSql.simplified());
     out.live = out.kind == TranslatedSql::Select && refs.size() == 1 && !complex && starOnly == 2;
     if (out.live) {
         const Ref& r = refs.front();

@@ -214,13 +214,13 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
     error_.clear();
     if (s.isEmpty() || k.trimmed().isEmpty() || breaksLine(s) || breaksLine(k) || breaksLine(v) || s.contains(']')
         || k.contains('=') || k.trimmed() != k) {
-        error_ = QStringLiteral("a name or value that does not fit in the file");
+        error_ = QStringLiteral("ein Name oder Wert passt nicht in die Datei");
         return false;
     }
     bool exists = false;
     const auto text = Load(&exists);
     if (!text) {
-        error_ = QStringLiteral("the file cannot be read: not a regular file, too large or unreadable");
+        error_ = QStringLiteral("die Datei lässt sich nicht lesen: keine gewöhnliche Datei, zu groß oder unlesbar");
         return false;  // never replace a file we could not read
     }
     const QByteArray out = ini::SetValue(*text, s, k, v);
@@ -228,7 +228,7 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
         return true;
     const TFileWrite w = WriteRegularFile(fileName_, out);
     if (!w.ok)
-        error_ = w.notRegular ? QStringLiteral("not a regular file") : w.error;
+        error_ = w.notRegular ? QStringLiteral("es ist keine gewöhnliche Datei") : w.error;
     return w.ok;
 }
 

@@ -239,7 +239,7 @@ void QtPlatformPrinter::BeginDoc()
     // Without a system printer only an explicit choice of the PDF entry may
     // print; otherwise a file would appear that nobody asked for.
     if (!Available())
-        throw Exception(QStringLiteral("No printer is installed. Choose \"%1\" to print to a file.")
+        throw Exception(QStringLiteral("Es ist kein Drucker eingerichtet. Mit \u201E%1\u201C wird in eine Datei gedruckt.")
                             .arg(QString::fromUtf8(PdfEntry)));
     printer_->setDocName(title_);
     if (PdfSelected()) {
@@ -252,10 +252,10 @@ void QtPlatformPrinter::BeginDoc()
         pdfTarget_ = file;
         pdfOut_ = std::make_unique<TRegularFileWriter>();
         if (!pdfOut_->Open(file)) {
-            const QString reason = pdfOut_->NotRegular() ? QStringLiteral("It is there and is not a regular file.")
+            const QString reason = pdfOut_->NotRegular() ? QStringLiteral("es ist keine gewöhnliche Datei")
                                                          : pdfOut_->ErrorString();
             pdfOut_.reset();
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason));
+            throw Exception(QStringLiteral("Die Datei \u201E%1\u201C kann nicht angelegt werden: %2").arg(file, reason));
         }
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(pdfOut_->WritePath());
@@ -266,7 +266,7 @@ void QtPlatformPrinter::BeginDoc()
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
         pdfOut_.reset();
-        throw Exception(QStringLiteral("Cannot start printing on \"%1\".").arg(Device()));
+        throw Exception(QStringLiteral("Der Druck auf \u201E%1\u201C lässt sich nicht beginnen.").arg(Device()));
     }
     page_ = 1;
 }
@@ -289,7 +289,7 @@ void QtPlatformPrinter::EndDoc()
     if (pdfOut_) {
         std::unique_ptr<TRegularFileWriter> out = std::move(pdfOut_);
         if (!out->Commit())
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(pdfTarget_, out->ErrorString()));
+            throw Exception(QStringLiteral("Die Datei \u201E%1\u201C kann nicht angelegt werden: %2").arg(pdfTarget_, out->ErrorString()));
     }
 }
 

@@ -13,8 +13,35 @@
 #include <unistd.h>
 
 namespace qv {
+
+QString SystemErrorText(int errnum)
+{
+    // The user reads German whatever the system's language; the causes a
+    // user can mend are worded here, the rest come from the system.
+    switch (errnum) {
+    case EACCES:
+    case EPERM: return QStringLiteral("Zugriff verweigert");
+    case ENOENT: return QStringLiteral("Datei oder Ordner nicht vorhanden");
+    case ENOTDIR: return QStringLiteral("ein Teil des Pfades ist kein Ordner");
+    case EISDIR: return QStringLiteral("es ist ein Ordner");
+    case ENOSPC: return QStringLiteral("kein Platz mehr auf dem Datenträger");
+    case EDQUOT: return QStringLiteral("das Speicherkontingent ist erschöpft");
+    case EROFS: return QStringLiteral("der Datenträger ist schreibgeschützt");
+    case EEXIST: return QStringLiteral("die Datei ist schon vorhanden");
+    case ENAMETOOLONG: return QStringLiteral("der Name ist zu lang");
+    case EFBIG: return QStringLiteral("die Datei ist zu groß");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("die Datei ist belegt");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("zu viele offene Dateien");
+    case ELOOP: return QStringLiteral("zu viele symbolische Verknüpfungen");
+    case EIO: return QStringLiteral("Ein-/Ausgabefehler");
+    default: return QString::fromLocal8Bit(std::strerror(errnum));
+    }
+}
+
 namespace {
-QString ErrnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+QString ErrnoText(int e) { return SystemErrorText(e); }
 } // namespace
 
 TRegularFile::~TRegularFile()
@@ -159,7 +186,7 @@ bool TRegularFileWriter::Open(const QString& path)
     exists_ = ::stat(target_.constData(), &st) == 0;
     if (exists_ && !S_ISREG(st.st_mode)) {
         notRegular_ = true;
-        error_ = QStringLiteral("not a regular file");
+        error_ = QStringLiteral("es ist keine gewöhnliche Datei");
         return false;
     }
     if (exists_) {

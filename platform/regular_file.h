@@ -8,6 +8,9 @@
 
 namespace qv {
 
+// The reason behind a system error number, in German for the common causes.
+QString SystemErrorText(int errnum);
+
 enum class FileStatus {
     Ok,
     Missing,     // no such file

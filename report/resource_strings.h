@@ -12,12 +12,12 @@ inline QString BRText(const char* s)
 inline constexpr const char* SBRNotReady = "BRPrinter not ready";
 inline constexpr const char* SBRIllegalNewPage = "Illegal call to NewPage";
 inline constexpr const char* SBRReadError = "Unexpected end of data";
-inline constexpr const char* SBRWriteError = "Could not write the data (is the disk full?)";
+inline constexpr const char* SBRWriteError = "Die Daten ließen sich nicht schreiben (ist der Datenträger voll?)";
 inline constexpr const char* SBRSeekError = "Invalid position in the data";
-inline constexpr const char* SBRFileOpenError = "Cannot open the file \"%s\": %s";
-inline constexpr const char* SBRFileCreateError = "Cannot create the file \"%s\": %s";
-inline constexpr const char* SBRNotRegularFile = "it is there and is not a regular file";
-inline constexpr const char* SBRTempFileError = "Cannot create a temporary file for the report pages: %s";
+inline constexpr const char* SBRFileOpenError = "Die Datei \u201E%s\u201C kann nicht geöffnet werden: %s";
+inline constexpr const char* SBRFileCreateError = "Die Datei \u201E%s\u201C kann nicht angelegt werden: %s";
+inline constexpr const char* SBRNotRegularFile = "es ist keine gewöhnliche Datei";
+inline constexpr const char* SBRTempFileError = "Für die Seiten des Berichts lässt sich keine temporäre Datei anlegen: %s";
 inline constexpr const char* SBRNotReportFile = "\"%s\" is not a prepared report file.";
 inline constexpr const char* SBROldReportFile =
     "\"%s\" is a prepared report file of an older kind whose pages cannot be shown here.";

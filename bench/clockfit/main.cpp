@@ -1,6 +1,7 @@
 // How long the full-screen clock takes to fit its label to a window: the fit
 // runs on every show, resize and reset of the clock.
 #include "app/full_screen_clock.h"
+#include "app/screen_options.h"
 #include "bench/common/bench_support.h"
 
 #include <QApplication>
@@ -12,7 +13,8 @@ int main(int argc, char** argv)
 {
     qvbench::HeadlessUnlessChosen();
     QApplication app(argc, argv);
-    TFullScreenClock clock;
+    TScreenSettings settings;
+    TFullScreenClock clock(settings);
     const QSize sizes[] = {{800, 600}, {1920, 1080}, {3840, 2160}};
     const int modes[] = {ClockModeRounds, ClockModeStageRun, ClockModeCompetition};
     for (const QSize& s : sizes) {

@@ -75,8 +75,9 @@ int main(int argc, char** argv)
     TRun run;
     TEventList events(run);
 
-    TRoundsFrame rounds;
-    TNormalFrame normal;
+    TFullScreenClock* const noClock = nullptr;
+    TRoundsFrame rounds(noClock);
+    TNormalFrame normal(noClock);
     rounds.resize(800, 500);
     normal.resize(800, 500);
     rounds.show();

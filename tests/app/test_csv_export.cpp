@@ -230,7 +230,8 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
                     ExportAthleteCsv(dm, Answer(t));
                 ADD_FAILURE() << "no error";
             } catch (const qv::Exception& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create file"))) << e.what();
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Datei \u201E"))) << e.what();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("\u201C kann nicht angelegt werden: "))) << e.what();
                 EXPECT_TRUE(e.Message().contains(t)) << e.what();
             }
             EXPECT_EQ(qv::DecimalSeparator(), QChar('.'));

@@ -26,19 +26,15 @@ class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScreenSettings = TScreenSettings{};
-        clock_ = std::make_unique<TFullScreenClock>();
-        FullScreenClock = clock_.get();
+        clock_ = std::make_unique<TFullScreenClock>(ScreenSettings);
     }
     void TearDown() override
     {
         clock_.reset();
-        FullScreenClock = nullptr;
-        ScreenSettings = TScreenSettings{};
     }
     QString text() const { return clock_->Label_Clock->text(); }
     // The settings a user gets from the options dialog with two monitors.
-    static void OptionOn()
+    void OptionOn()
     {
         ScreenSettings.active = true;
         ScreenSettings.primaryMonitor = 0;
@@ -52,6 +48,7 @@ protected:
     }
 
     qvtest::ScopedDataDir dataDir_;
+    TScreenSettings ScreenSettings;  // the program's, which the clock shows by
     std::unique_ptr<TFullScreenClock> clock_;
     TMeasurementSettings settings_;
 };
@@ -248,23 +245,23 @@ TEST_F(ClockTest, OneMonitorNeverShowsTheClockAndClosesAShownOne)
     ASSERT_EQ(MonitorCount(), 1);
     OptionOn();
     for (uint8_t config : {1, 130, 13}) {
-        EXPECT_FALSE(FullScreenClockRunStart(config));
+        EXPECT_FALSE(FullScreenClockRunStart(clock_.get(), config));
         EXPECT_FALSE(clock_->isVisible());
     }
     // the hidden clock keeps the run's time for a monitor that may come
-    FullScreenClockUpdate(130, 75.4321, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 75.4321, 0, 0);
     EXPECT_EQ(text(), QStringLiteral("15:432"));
     EXPECT_FALSE(clock_->isVisible());
 
     // a clock left over from a second monitor that has gone
     clock_->show();
-    EXPECT_FALSE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(FullScreenClockRunStart(clock_.get(), 130));
     EXPECT_FALSE(clock_->isVisible());
 
     // with the option off nothing is kept
     ScreenSettings.active = false;
-    EXPECT_FALSE(FullScreenClockRunStart(130));
-    FullScreenClockUpdate(130, 9.0, 0, 0);
+    EXPECT_FALSE(FullScreenClockRunStart(clock_.get(), 130));
+    FullScreenClockUpdate(clock_.get(), 130, 9.0, 0, 0);
     EXPECT_EQ(text(), QStringLiteral("00:000"));
 }
 
@@ -281,7 +278,7 @@ TEST_F(ClockTest, EachModeShowsOnTheSecondMonitorWithItsTexts)
     };
     for (const auto& c : cases) {
         clock_->close();
-        ASSERT_TRUE(FullScreenClockRunStart(c.config));
+        ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), c.config));
         QCoreApplication::processEvents();
         EXPECT_TRUE(clock_->isVisible());
         EXPECT_TRUE(clock_->windowState() & Qt::WindowMaximized);
@@ -289,23 +286,23 @@ TEST_F(ClockTest, EachModeShowsOnTheSecondMonitorWithItsTexts)
         EXPECT_EQ(clock_->screen()->geometry(), qvtest::kSecondScreen);
         EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
         EXPECT_EQ(text(), QString::fromUtf8(c.reset));
-        FullScreenClockUpdate(c.config, c.t, c.lane1, c.lane2);
+        FullScreenClockUpdate(clock_.get(), c.config, c.t, c.lane1, c.lane2);
         EXPECT_EQ(text(), QString::fromUtf8(c.shown));
         saveShot(QString::fromUtf8(c.shot));
     }
 
     // the next start resets the shown clock
-    FullScreenClockUpdate(130, 9.0, 0, 0);
-    ASSERT_TRUE(FullScreenClockRunStart(130));
+    FullScreenClockUpdate(clock_.get(), 130, 9.0, 0, 0);
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
     EXPECT_TRUE(clock_->isVisible());
     EXPECT_EQ(text(), QStringLiteral("00:000"));
 
     // the option switched off: the next start closes it and updates do nothing
     ScreenSettings.active = false;
-    EXPECT_FALSE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(FullScreenClockRunStart(clock_.get(), 130));
     EXPECT_FALSE(clock_->isVisible());
     EXPECT_FALSE(clock_->windowState() & Qt::WindowMaximized);
-    FullScreenClockUpdate(130, 9.0, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 9.0, 0, 0);
     EXPECT_EQ(text(), QStringLiteral("00:000"));
 }
 
@@ -314,7 +311,7 @@ TEST_F(ClockTest, CursorGuardKeepsTheMouseOffTheSecondMonitor)
     if (!qvtest::InScreens(qvtest::Screens::Two))
         return;
     OptionOn();
-    ASSERT_TRUE(FullScreenClockRunStart(130));
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
     QCoreApplication::processEvents();
     EXPECT_EQ(clock_->SecondScreenRect, qvtest::kSecondScreen.adjusted(1, 1, -1, -1));
 
@@ -373,7 +370,7 @@ TEST_F(ClockTest, RunStartedDuringTheTestScreenKeepsItsClock)
     OptionOn();
     clock_->showTestScreen();
     clock_->CountdownTick();
-    ASSERT_TRUE(FullScreenClockRunStart(130));
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
     EXPECT_FALSE(clock_->TestMode);
     EXPECT_FALSE(clock_->CountdownTimer->isActive());
     EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
@@ -389,8 +386,8 @@ TEST_F(ClockTest, ThreeMonitorsNeverShowTheClock)
     if (!qvtest::InScreens(qvtest::Screens::Three))
         return;
     OptionOn();
-    EXPECT_FALSE(FullScreenClockWanted());
-    EXPECT_FALSE(FullScreenClockRunStart(130));
+    EXPECT_FALSE(FullScreenClockWanted(ScreenSettings));
+    EXPECT_FALSE(FullScreenClockRunStart(clock_.get(), 130));
     EXPECT_FALSE(clock_->isVisible());
 }
 
@@ -403,7 +400,7 @@ protected:
     {
         ClockTest::SetUp();
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        dialog_ = std::make_unique<TScreenOptionsDialog>(settings_);
+        dialog_ = std::make_unique<TScreenOptionsDialog>(ScreenSettings, settings_);
         dialog_->SetClock(clock_.get());
     }
     void TearDown() override
@@ -464,7 +461,7 @@ TEST_F(MonitorChanges, StartUpWithOneMonitorKeepsTheOptionAndAProjectorPluggedIn
 
     qvtest::SetMonitors({kPrimary, kSecond});
     EXPECT_FALSE(clock_->isVisible()) << "no run asked for the clock yet";
-    ASSERT_TRUE(FullScreenClockRunStart(130));
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
     expectOn(qvtest::kSecondScreen);
     EXPECT_EQ(text(), QStringLiteral("00:000"));
     expectOptionAsSaved();
@@ -474,9 +471,9 @@ TEST_F(MonitorChanges, TheClockFollowsItsMonitorMovedResizedUnpluggedAndBack)
 {
     if (!qvtest::InScreens(qvtest::Screens::Two))
         return;
-    ASSERT_TRUE(FullScreenClockRunStart(130));
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
     expectOn(qvtest::kSecondScreen);
-    FullScreenClockUpdate(130, 3.891, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 3.891, 0, 0);
     ASSERT_EQ(text(), QStringLiteral("03:891"));
     const int pointsAt800 = clock_->Label_Clock->font().pointSize();
 
@@ -503,7 +500,7 @@ TEST_F(MonitorChanges, TheClockFollowsItsMonitorMovedResizedUnpluggedAndBack)
     // unplugged during the run: hidden, the run's time goes on in it
     qvtest::SetMonitors({kPrimary});
     EXPECT_FALSE(clock_->isVisible());
-    FullScreenClockUpdate(130, 7.25, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 7.25, 0, 0);
     QCursor::setPos(-400, 300);
     clock_->IdleHandler();
     EXPECT_EQ(QCursor::pos(), QPoint(-400, 300)) << "no guard for a hidden clock";
@@ -534,8 +531,8 @@ TEST_F(MonitorChanges, AProjectorPluggedInDuringARunShowsItsRunningTime)
         return;
     for (uint8_t config : {1, 13}) {
         SCOPED_TRACE(int(config));
-        EXPECT_FALSE(FullScreenClockRunStart(config));
-        FullScreenClockUpdate(config, 75.4321, 12.5, 0.0);
+        EXPECT_FALSE(FullScreenClockRunStart(clock_.get(), config));
+        FullScreenClockUpdate(clock_.get(), config, 75.4321, 12.5, 0.0);
         qvtest::SetMonitors({kPrimary, kSecond});
         expectOn(qvtest::kSecondScreen);
         EXPECT_EQ(text(), config == 1 ? QStringLiteral("1:15:43") : QStringLiteral("12:500\r\n15:432"));
@@ -549,16 +546,16 @@ TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
 {
     if (!qvtest::InScreens(qvtest::Screens::Two))
         return;
-    ASSERT_TRUE(FullScreenClockRunStart(130));
-    FullScreenClockUpdate(130, 2.0, 0, 0);
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
+    FullScreenClockUpdate(clock_.get(), 130, 2.0, 0, 0);
     qvtest::MessageRecorder yes(qv::mbYes);
     dialog_->Button_AutoConfiClick();
     ASSERT_TRUE(clock_->TestMode);
     EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
     // the run goes on meanwhile; a split is held as usual
-    FullScreenClockUpdate(130, 3.0, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 3.0, 0, 0);
     clock_->updateClockStageRunWithHold(true, 3.5);
-    FullScreenClockUpdate(130, 4.0, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 4.0, 0, 0);
     EXPECT_EQ(text(), QStringLiteral("Bitte warten Sie 5 Sekunden"));
     for (int i = 0; i < 5; ++i)
         clock_->CountdownTick();
@@ -567,7 +564,7 @@ TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
     expectOn(qvtest::kSecondScreen);
     EXPECT_EQ(text(), QStringLiteral("03:500"));
     EXPECT_EQ(clock_->Label_Clock->font().family(), QStringLiteral("Digital Readout Thick Upright"));
-    FullScreenClockUpdate(130, 4.1, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 4.1, 0, 0);
     EXPECT_EQ(text(), QStringLiteral("03:500")) << "the hold goes on";
 
     // unplugged during a test screen that no run asked for: it ends
@@ -594,16 +591,16 @@ protected:
         const auto r = EncodeScreenSettings(on);
         saved_ = QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()));
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        form->Windows.screenOptions = new TScreenOptionsDialog(settings, form);
-        FullScreenClock = new TFullScreenClock();
+        form->Windows.screenOptions = new TScreenOptionsDialog(ScreenSettings, settings, form);
+        FullScreenClock = new TFullScreenClock(ScreenSettings);
         form->Windows.screenOptions->SetClock(FullScreenClock);
+        form->Windows.clock = FullScreenClock;
     }
     void TearDown() override
     {
         delete FullScreenClock;
         FullScreenClock = nullptr;
         MainWindowTest::TearDown();
-        ScreenSettings = TScreenSettings{};
     }
     void Enter()
     {
@@ -611,6 +608,8 @@ protected:
         QTest::keyClick(form, Qt::Key_Return);
     }
     QByteArray saved_;
+    TScreenSettings ScreenSettings;
+    TFullScreenClock* FullScreenClock = nullptr;
 };
 
 TEST_F(ProjectorAtTheTrack, EnterAfterPluggingInShowsTheClockAtTheStart)
@@ -669,15 +668,15 @@ TEST_F(MonitorChanges, OnARealXServerTheClockFollowsXrandr)
 
     const QRect first(1024, 0, 1280, 1024);
     plugIn(first);
-    ASSERT_TRUE(FullScreenClockRunStart(130));
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
     ASSERT_TRUE(Within([&] { return clock_->geometry() == first; })) << Show(clock_->geometry());
-    FullScreenClockUpdate(130, 3.891, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 3.891, 0, 0);
     QCursor::setPos(1500, 300);
     ASSERT_TRUE(Within([&] { return QCursor::pos() == QPoint(1023, 300); })) << Show(QCursor::pos());
 
     unplug();
     ASSERT_TRUE(Within([&] { return !clock_->isVisible(); }));
-    FullScreenClockUpdate(130, 7.25, 0, 0);
+    FullScreenClockUpdate(clock_.get(), 130, 7.25, 0, 0);
 
     for (const QRect& r : {QRect(1024, 0, 1024, 768), QRect(0, 768, 1024, 256)}) {
         SCOPED_TRACE(Show(r));

@@ -90,9 +90,9 @@ TEST_P(HostileFiles, ScreenSettingsGiveTheLastWholeRecordOrTheDefaults)
     ASSERT_TRUE(qvtest::MakeHostile(h, path, Bytes(last)));
     const QString kind = qvtest::KindAt(path);
     const TScreenSettings before = Settings(true, 1, 7, 9);
-    ScreenSettings = before;
+    TScreenSettings ScreenSettings = before;
     const TMeasurementSettings values;
-    auto dialog = std::make_unique<TScreenOptionsDialog>(values);
+    auto dialog = std::make_unique<TScreenOptionsDialog>(ScreenSettings, values);
     {
         qvtest::FifoRelease guard(path);
         ScreenSettings = before;
@@ -108,7 +108,6 @@ TEST_P(HostileFiles, ScreenSettingsGiveTheLastWholeRecordOrTheDefaults)
     EXPECT_EQ(qvtest::KindAt(path), kind) << "reading left the file as it was";
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
     dialog.reset();
-    ScreenSettings = TScreenSettings{};
 }
 
 TEST_P(HostileFiles, AppIniGivesTheDefaults)
@@ -176,8 +175,9 @@ TEST_P(FailedSaves, AppIni)
 
 TEST_P(FailedSaves, ScreenSettings)
 {
+    TScreenSettings settings;
     const TMeasurementSettings values;
-    auto dialog = std::make_unique<TScreenOptionsDialog>(values);
+    auto dialog = std::make_unique<TScreenOptionsDialog>(settings, values);
     boxes.clear();
     Check(ScreenSettingsFileName(), [&] { return dialog->saveScreenSettingsToFile(); });
 }

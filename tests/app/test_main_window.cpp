@@ -356,7 +356,7 @@ TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
         Show();
         ASSERT_EQ(rec.messages().size(), 1u);
         EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("\"%1\" ist beschädigt oder nicht lesbar").arg(file)));
-        EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Corrupt table file")));
+        EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Die Tabellendatei ist beschädigt")));
     }
     settings.Config = 7;
     dev->ClearCommandLog();

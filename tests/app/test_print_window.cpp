@@ -334,7 +334,9 @@ TEST_F(PrintWindowTest, ExportWritesAPdfOfThePreviewsPages)
     window->ExportButton->click();
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.messages()[0].stopIcon);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("x.pdf"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Die Datei \u201E") + bad
+                                               + QStringLiteral("\u201C kann nicht angelegt werden: Datei oder Ordner nicht vorhanden")))
+        << messages.texts()[0].toStdString();
     EXPECT_TRUE(window->ControlPanel->isEnabled());
     EXPECT_FALSE(window->JobRunning());
     const QString good = dir.filePath(QStringLiteral("again.pdf"));

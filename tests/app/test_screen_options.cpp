@@ -58,22 +58,18 @@ protected:
     void SetUp() override
     {
         settings_.Config = 130;
-        ScreenSettings = TScreenSettings{};
-        clock_ = std::make_unique<TFullScreenClock>();
-        FullScreenClock = clock_.get();
+        clock_ = std::make_unique<TFullScreenClock>(ScreenSettings);
     }
     void TearDown() override
     {
         dialog_.reset();
         clock_.reset();
-        FullScreenClock = nullptr;
-        ScreenSettings = TScreenSettings{};
     }
     QString fileName() const { return dataDir_.path() + QStringLiteral("screensetting.dat"); }
     TScreenOptionsDialog& dialog()
     {
         if (!dialog_) {
-            dialog_ = std::make_unique<TScreenOptionsDialog>(settings_);
+            dialog_ = std::make_unique<TScreenOptionsDialog>(ScreenSettings, settings_);
             dialog_->SetClock(clock_.get());
         }
         return *dialog_;
@@ -81,9 +77,10 @@ protected:
 
     qvtest::ScopedDataDir dataDir_;
     qvtest::MessageRecorder boxes_;
+    TScreenSettings ScreenSettings;  // the program's, which the dialog edits
+    TMeasurementSettings settings_;
     std::unique_ptr<TFullScreenClock> clock_;
     std::unique_ptr<TScreenOptionsDialog> dialog_;
-    TMeasurementSettings settings_;
 };
 
 TEST_F(ScreenOptionsTest, FileLivesInTheDataFolder)
@@ -200,7 +197,7 @@ TEST_F(ScreenOptionsTest, OneMonitorOkSwitchesTheOptionOffAndSavesThat)
     ASSERT_TRUE(qvtest::WriteFile(fileName(), Bytes(Settings(true, 1, 0, 1))));
     auto& d = dialog();
     EXPECT_TRUE(d.CheckBox_Activate->isChecked());
-    EXPECT_TRUE(SecondScreenOptionOn());
+    EXPECT_TRUE(ScreenSettings.active);
     EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(true, 1, 0, 1)));
 
     d.setDisplayModeIndex(1);
@@ -210,7 +207,7 @@ TEST_F(ScreenOptionsTest, OneMonitorOkSwitchesTheOptionOffAndSavesThat)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_TRUE(Same(ScreenSettings, TScreenSettings{}));
     EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(TScreenSettings{}));
-    EXPECT_FALSE(SecondScreenOptionOn());
+    EXPECT_FALSE(ScreenSettings.active);
 }
 
 TEST_F(ScreenOptionsTest, OneMonitorOkWithTheOptionOffSavesTheControls)
@@ -280,7 +277,7 @@ TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
         return;
     // the stored pair of a one-monitor machine, found again when the dialog opens
     ScreenSettings = Settings(false, 0, 0, 0);
-    EXPECT_FALSE(ScreenPairCorrect());
+    EXPECT_FALSE(ScreenPairCorrect(ScreenSettings));
     auto& d = dialog();
     EXPECT_TRUE(d.isConfigSecondScreenCorrect());
     d.show();
@@ -294,8 +291,8 @@ TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
         d.grab().save(shot);
     // no display mode chosen: the first is taken
     EXPECT_EQ(qvtest::ReadFile(fileName()), Bytes(Settings(true, 0, 0, 1)));
-    EXPECT_TRUE(SecondScreenOptionOn());
-    EXPECT_TRUE(FullScreenClockWanted());
+    EXPECT_TRUE(ScreenSettings.active);
+    EXPECT_TRUE(FullScreenClockWanted(ScreenSettings));
 
     // the stored pair survives a new dialog
     dialog_.reset();

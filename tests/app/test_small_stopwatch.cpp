@@ -51,13 +51,8 @@ protected:
     void SetUp() override
     {
         form_ = std::make_unique<TSmallStopwatch>();
-        SmallStopwatch = form_.get();
     }
-    void TearDown() override
-    {
-        form_.reset();
-        SmallStopwatch = nullptr;
-    }
+    void TearDown() override { form_.reset(); }
     std::unique_ptr<TSmallStopwatch> form_;
 };
 
@@ -163,7 +158,7 @@ using SmallStopwatchInARun = SimRunTest;
 TEST_F(SmallStopwatchInARun, ShowsTheRunningTimeInHundredths)
 {
     TSmallStopwatch watch;
-    SmallStopwatch = &watch;
+    form->Windows.smallStopwatch = &watch;
     EXPECT_TRUE(form->HandleHotKey(Qt::Key_F2, Qt::ControlModifier));
     EXPECT_TRUE(watch.isVisible());
     Start(7);
@@ -173,7 +168,7 @@ TEST_F(SmallStopwatchInARun, ShowsTheRunningTimeInHundredths)
     const QString S{QChar(kTimeSeparator)};
     EXPECT_EQ(watch.DisplayText(), "00:00" + S + "05" + S + S + "29");
     EXPECT_EQ(form->StopwatchDisplay->Caption(), "00:00" + S + "05" + S + S + "3");
-    SmallStopwatch = nullptr;
+    form->Windows.smallStopwatch = nullptr;
 }
 
 } // namespace

@@ -209,7 +209,7 @@ TEST_F(DataSetTest, SqlTheLayerCannotRunGivesAClearError)
             ADD_FAILURE() << "no error for " << c.sql;
         } catch (const EDBEngineError& e) {
             EXPECT_EQ(e.ErrorCode(), c.code) << c.sql << ": " << e.what();
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("Engine error $") + QStringLiteral("%1").arg(c.code, 4, 16, QChar('0')).toUpper()))
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Fehlercode der Datenbank $") + QStringLiteral("%1").arg(c.code, 4, 16, QChar('0')).toUpper()))
                 << e.what();
         }
         EXPECT_FALSE(q->Active());
@@ -519,7 +519,7 @@ TEST_F(DataSetTest, ReadOnlyTableFileRefusesWritesAndKeepsItsData)
         ADD_FAILURE() << "post into a read-only table";
     } catch (const EDBEngineError& e) {
         EXPECT_EQ(e.ErrorCode(), dbeReadOnly) << e.what();
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table is read only."))) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Tabelle ist schreibgeschützt."))) << e.what();
     }
     EXPECT_EQ(q->State(), TDataSetState::dsInsert); // the row stays in its edit state
     q->Cancel();
@@ -669,7 +669,7 @@ TEST_F(DataSetTest, WritesRefuseATableFileReplacedUnderAnOpenQuery)
         q->Post();
         ADD_FAILURE() << "wrote into a replaced table file";
     } catch (const EDBEngineError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Table file was replaced."))) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Tabellendatei wurde ersetzt."))) << e.what();
     }
     q->Cancel();
     EXPECT_THROW(q->Delete(), EDBEngineError);

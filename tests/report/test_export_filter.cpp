@@ -102,7 +102,8 @@ TEST(ExportFilter, AnOutputThatCannotBeCreatedRaises)
         trace.Start(100, 200, TBRFont());
         FAIL() << "no exception";
     } catch (const EBRError& e) {
-        EXPECT_TRUE(e.Message().startsWith("Cannot create the file \"" + name + "\"")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Datei \u201E") + name + QStringLiteral("\u201C kann nicht angelegt werden: ")))
+            << e.Message().toStdString();
     }
     EXPECT_FALSE(trace.Active());
     TBRPAbstractExportFilter abstract(name);

@@ -70,7 +70,7 @@ TEST(BRFileTargets, EveryWriterRefusesWhatIsNoRegularFile)
             case qvtest::BadTarget::FullDisk: EXPECT_EQ(kind, "none") << "no partial file"; break;
             }
             if (t != qvtest::BadTarget::FullDisk)
-                EXPECT_TRUE(message.contains(QStringLiteral("not a regular file"))) << message.toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("keine gewöhnliche Datei"))) << message.toStdString();
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
                       kind == "none" ? 0 : 1)
                 << "nothing written beside the target";

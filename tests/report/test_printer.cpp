@@ -367,7 +367,7 @@ TEST(BRPrinter, WithoutASystemPrinterPrintingIsRefusedUnlessThePdfEntryIsChosen)
         platform.BeginDoc();
         ADD_FAILURE() << "printing started without a printer";
     } catch (const qv::Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("No printer is installed"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Es ist kein Drucker eingerichtet."))) << e.what();
     }
     EXPECT_FALSE(platform.Printing());
     platform.Abort();

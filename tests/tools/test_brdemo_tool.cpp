@@ -526,15 +526,25 @@ TEST_F(BrdemoTool, OutputsRefuseWhatIsNoRegularFile)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const QString pngs = dir.path() + "/pngs";
     ASSERT_TRUE(QDir().mkpath(pngs + "/page-1.png"));
-    const QStringList modes[] = {
-        {"--store", fifo}, {"--export-pdf", fifo}, {"--print-pdf", fifo}, {"--preview", "--shot", fifo}, {"--png", pngs}};
-    for (const QStringList& mode : modes) {
+    // the report engine's files say it in the program's German, the tool's pictures in its English
+    const QByteArray engine = QStringLiteral("keine gewöhnliche Datei").toUtf8(), tool = "not a regular file";
+    const struct {
+        QStringList mode;
+        QByteArray says;
+    } cases[] = {
+        {{"--store", fifo}, engine},
+        {{"--export-pdf", fifo}, engine},
+        {{"--print-pdf", fifo}, engine},
+        {{"--preview", "--shot", fifo}, tool},
+        {{"--png", pngs}, tool},
+    };
+    for (const auto& [mode, says] : cases) {
         SCOPED_TRACE(mode.join(' ').toStdString());
         const ToolRun r = Brdemo(QStringList{"run", layout, "--csv", people} + mode);
         EXPECT_EQ(r.code, 2);
         const QString target = mode.first() == "--png" ? pngs + "/page-1.png" : fifo;
         EXPECT_TRUE(r.err.contains(target.toUtf8())) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
         EXPECT_EQ(qvtest::KindAt(fifo), "fifo");
         EXPECT_EQ(qvtest::KindAt(pngs + "/page-1.png"), "dir");
     }
