@@ -25,7 +25,6 @@ int main(int argc, char** argv)
     TMeasurementSettings settings;
     auto* dataModule = new TDataModule();
     auto* window = new TMainWindow(settings, dataModule);
-    MainWindow = window;
     auto* setup = new TSettingsDialog(settings, window);
     auto* eventList = new TEventList(window->Control.Run());
     auto* adjustment = new TAdjustmentWindow(window->Session.Link, settings, window);

@@ -347,6 +347,7 @@ Digits MakeDigits(const MaskSection& s, double av)
 QString Emit(const MaskSection& s, const Digits& d, bool minus)
 {
     QString out;
+    out.reserve(s.text.size() + static_cast<qsizetype>(d.ip.size() * 4 / 3) + 2);
     if (minus)
         out += QChar('-');
     const int ipn = static_cast<int>(d.ip.size());

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -68,18 +69,21 @@ FloatDecimal RawDecimal(double v)
     if (v == 0.0)
         return r;
     char buf[64];
-    // 18 significant digits, the precision of the conversion the texts follow
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
-    std::string s(buf, res.ptr);
-    auto e = s.find('e');
-    std::string mant = s.substr(0, e);
-    int exp10 = std::atoi(s.c_str() + e + 1);
-    std::string digits;
-    for (char c : mant)
-        if (c != '.')
-            digits += c;
-    r.digits = digits;
-    r.exponent = exp10 + 1;
+    // 18 significant digits, the precision of the conversion the texts follow:
+    // "d.ddddddddddddddddde±x", read in place (it is done for every number printed)
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+    const char* e = std::find(buf, res.ptr, 'e');
+    r.digits.reserve(18);
+    for (const char* c = buf; c != e; ++c)
+        if (*c != '.')
+            r.digits += *c;
+    int exp10 = 0;
+    const char* x = e + 1;
+    const bool minus = x < res.ptr && *x == '-';
+    if (x < res.ptr && (*x == '-' || *x == '+'))
+        ++x;
+    std::from_chars(x, res.ptr, exp10);
+    r.exponent = (minus ? -exp10 : exp10) + 1;
     return r;
 }
 } // namespace

@@ -75,19 +75,23 @@ void BreakParagraph(const QString& p, const TBRLineBreaking& how, const TBRTextW
 
 } // namespace
 
-QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width)
+void BRBreakLinesInto(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width, QStringList& out)
 {
     // Most texts are one paragraph: nothing to remove or split.
     if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
-        QStringList out;
         BreakParagraph(text, how, width, out);
-        return out;
+        return;
     }
     QString t = text;
     t.remove(QLatin1Char('\n'));
-    QStringList out;
     for (const QString& p : t.split(QLatin1Char('\r')))
         BreakParagraph(p, how, width, out);
+}
+
+QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width)
+{
+    QStringList out;
+    BRBreakLinesInto(text, how, width, out);
     return out;
 }
 
@@ -186,13 +190,13 @@ void TBRCustomLabel::FormatText()
         }
     };
     if (IsCaptionText()) {
-        outputLines_ = BRBreakLines(printText_, how, width);
+        BRBreakLinesInto(printText_, how, width, outputLines_);
         raiseHeight();
     } else if (!memoLines_.isEmpty() && AutoSize) {
         outputLines_ = memoLines_;
     } else {
         for (const QString& line : memoLines_)
-            outputLines_ += BRBreakLines(line, how, width);
+            BRBreakLinesInto(line, how, width, outputLines_);
     }
     if (!AutoSize || resizing_ || !hasReport)
         return;

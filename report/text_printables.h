@@ -28,6 +28,8 @@ using TBRTextWidth = std::function<int(const QString& text)>;
 // last line), LF is dropped. Words end after a blank or hyphen; a word too
 // wide for a line of its own is cut to the characters that fit.
 QStringList BRBreakLines(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width);
+// The same lines appended to `out` (a label keeps its list from print to print).
+void BRBreakLinesInto(const QString& text, const TBRLineBreaking& how, const TBRTextWidth& width, QStringList& out);
 
 class TBRCustomLabel : public TBRPrintable {
 public:

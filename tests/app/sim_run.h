@@ -18,12 +18,10 @@ protected:
         settings.PlausMin = 400;
         settings.ManualActivation = false;
         form = std::make_unique<TMainWindow>(settings, dataModule);
-        MainWindow = form.get();
     }
     void TearDown() override
     {
         form.reset();
-        MainWindow = nullptr;
     }
     void Start(int mode)
     {

@@ -95,7 +95,6 @@ protected:
         dm->CreateMissingTables();
         qvtest::ExecSql(folder, QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         form = std::make_unique<TMainWindow>(settings, dm.get());
-        MainWindow = form.get();
         dm->SetHost(form.get());
         form->show();  // reads app.ini: the configuration is set after it
         settings.Config = 7;
@@ -106,7 +105,6 @@ protected:
         if (form) {
             dm->SetHost(nullptr);
             form.reset();
-            MainWindow = nullptr;
             dm.reset();
             qv::Database::ForFolder(folder).DetachAll();
         }

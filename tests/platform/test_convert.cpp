@@ -95,6 +95,13 @@ TEST(Convert, FormatFloatMasks)
         {"00.0e+000", -12345.0, "-12.3e+003"},
         {"", 2.5, "2.5"},
         {";0", 2.5, "2.5"},
+        // the value's 18 significant digits are what gets rounded, at any exponent
+        {"0.00", 1.005, "1.00"},
+        {"0.000", 0.0005, "0.001"},
+        {"0.00", 0.00123, "0.00"},
+        {"0", 1e17, "100000000000000000"},
+        {"0.00E+00", 1.5e-300, "1.50E-300"},
+        {"0.00E+00", 9.996e299, "1.00E+300"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qv::FormatFloat(QString::fromUtf8(c.mask), c.v), QString::fromUtf8(c.out)) << c.mask << " " << c.v;
