@@ -24,7 +24,6 @@ int main(int argc, char** argv)
     TScreenSettings screenSettings;
     auto* dataModule = new TDataModule();
     auto* window = new TMainWindow(dataModule);
-    MainWindow = window;
     auto* setup = new TSettingsDialog(window);
     auto* eventList = new TEventList(window->Control.Run());
     auto* adjustment = new TAdjustmentWindow(window->Session.Link, window);

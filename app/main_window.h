@@ -223,5 +223,3 @@ private:
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
     bool shown_ = false;
 };
-
-extern TMainWindow* MainWindow;

@@ -44,8 +44,6 @@
 #include <cstring>
 #include <limits>
 
-TMainWindow* MainWindow = nullptr;
-
 namespace {
 const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
@@ -101,8 +99,6 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     qApp->removeEventFilter(this);
-    if (MainWindow == this)
-        MainWindow = nullptr;
 }
 
 bool TMainWindow::Running() const { return Control.Running(); }

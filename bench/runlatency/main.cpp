@@ -51,7 +51,6 @@ int main(int argc, char** argv)
     Config = 1;
     PlausMin = 0;
     TimedMainWindow form;
-    MainWindow = &form;
     // shown, as a user has it: its repaints share the thread with the poll
     form.show();
     form.Control.StartOrStop();
@@ -104,7 +103,6 @@ int main(int argc, char** argv)
     if (!oversleep.empty())
         std::printf("machine: a 1 ms sleep woke late by median %.2f ms, p99 %.2f ms, worst %.1f ms\n",
                     oversleep[oversleep.size() / 2], oversleep[oversleep.size() * 99 / 100], oversleep.back());
-    MainWindow = nullptr;
     qv::SetAdapterBackend(nullptr);
     return 0;
 }

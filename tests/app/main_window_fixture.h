@@ -24,7 +24,6 @@ protected:
         folder = data.path();
         DataModule = qvtest::OpenDataModule(folder);
         form = new TMainWindow(DataModule);
-        MainWindow = form;
         editor = new TAthleteEditor(DataModule, form->GroupFilter, form);
         form->Windows.athleteEditor = editor;
         form->Windows.setup = new TSettingsDialog(form);
@@ -32,7 +31,6 @@ protected:
     void TearDown() override
     {
         delete form;
-        MainWindow = nullptr;
         qvtest::CloseDataModule(DataModule, folder);
         QLocale::setDefault(QLocale::c());
     }

@@ -25,12 +25,10 @@ protected:
         PlausMin = 400;
         ManualActivation = false;
         form = std::make_unique<TMainWindow>(dataModule);
-        MainWindow = form.get();
     }
     void TearDown() override
     {
         form.reset();
-        MainWindow = nullptr;
         std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
     }
     void Start(int mode)

@@ -34,7 +34,6 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         dev->SetAutoAthlete(true, 4711);
         auto* dataModule = new TDataModule();
         auto* form = new TMainWindow(dataModule);
-        MainWindow = form;
         form->show();
         QCoreApplication::processEvents();
 
@@ -61,7 +60,6 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         EXPECT_FALSE(form->NormalFrame->TotalTime[1]->text().isEmpty());
 
         delete form;
-        MainWindow = nullptr;
         delete dataModule;
         qv::Database::ForFolder(folder).DetachAll();
     }

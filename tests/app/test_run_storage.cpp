@@ -366,7 +366,6 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         ins.ExecSQL();
         TMainWindow form(&dm);
-        MainWindow = &form;
         dm.SetHost(&form);
         dm.Groups->Open();
         dm.Athletes->Open();
@@ -388,7 +387,6 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         EXPECT_EQ(dm.Runs->FieldByName("Zeit2")->AsString(), u"00:00\u201900\u2019\u2019601"_s);
         EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
-        MainWindow = nullptr;
     }
     Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();

@@ -95,7 +95,6 @@ protected:
         dm->CreateMissingTables();
         qvtest::ExecSql(folder, QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         form = std::make_unique<TMainWindow>(dm.get());
-        MainWindow = form.get();
         dm->SetHost(form.get());
         form->show();  // reads app.ini: the configuration is set after it
         savedConfig = Config;
@@ -108,7 +107,6 @@ protected:
             Config = savedConfig;
             dm->SetHost(nullptr);
             form.reset();
-            MainWindow = nullptr;
             dm.reset();
             qv::Database::ForFolder(folder).DetachAll();
         }
