@@ -45,13 +45,15 @@ struct TFolders {
 class TMainWindow : public QMainWindow, public TDataModuleHost, public TRunListener {
     Q_OBJECT
 public:
-    // `dataModule` holds the tables; null only in a test that needs none.
-    explicit TMainWindow(TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
+    // `settings` outlive the window; `dataModule` holds the tables, null only
+    // in a test that needs none.
+    explicit TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The windows start-up built after this one.
     TProgramWindows Windows;
     TDataModule* const DataModule;
+    TMeasurementSettings& Settings;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;
@@ -223,5 +225,3 @@ private:
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
     bool shown_ = false;
 };
-
-extern TMainWindow* MainWindow;

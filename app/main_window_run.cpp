@@ -44,15 +44,13 @@
 #include <cstring>
 #include <limits>
 
-TMainWindow* MainWindow = nullptr;
-
 namespace {
 const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
 }
 
-TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
-    : QMainWindow(parent), DataModule(dataModule), Control(Session, *this)
+TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule, QWidget* parent)
+    : QMainWindow(parent), DataModule(dataModule), Settings(settings), Control(Session, settings, *this)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;
@@ -91,7 +89,8 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    ShowFrame(Config);
+    NormalFrame->InitDisplay(Settings.Config);
+    ShowFrame(Settings.Config);
     FormCreate();
 
     // The window sees its keys before its controls do.
@@ -101,8 +100,6 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     qApp->removeEventFilter(this);
-    if (MainWindow == this)
-        MainWindow = nullptr;
 }
 
 bool TMainWindow::Running() const { return Control.Running(); }
@@ -210,7 +207,7 @@ void TMainWindow::ShowPolling(const TRun& run)
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Windows.clock, run.Mode)) {
-        if (TRunControl::ManualSingleBarrier())
+        if (Control.ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
     }
@@ -265,7 +262,7 @@ void TMainWindow::ShowFrame(int mode)
             f->hide();
         }
     }
-    BarrierLamp->setVisible(TRunControl::ManualSingleBarrier());
+    BarrierLamp->setVisible(Control.ManualSingleBarrier());
 }
 
 bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
@@ -280,7 +277,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
-        settings::Valid = static_cast<uint8_t>(~settings::Valid);
+        Settings.Valid = static_cast<uint8_t>(~Settings.Valid);
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
@@ -300,7 +297,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
             Windows.clock->close();
         return true;
     }
-    if (key == Qt::Key_Space && ManualActivation && Control.Polling()) {
+    if (key == Qt::Key_Space && Settings.ManualActivation && Control.Polling()) {
         setLightBarrier(true);
         return true;
     }
@@ -353,7 +350,7 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Windows.clock, Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Windows.clock, Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()
@@ -484,7 +481,7 @@ void TMainWindow::ReplayRun(int mode)
         dist[static_cast<size_t>(i)] = RunDistance(*runs, i + 1);
     // the stored run, with its own distances, becomes the run in memory
     TRun& run = Control.Run();
-    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, PlausMin);
+    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, Settings.PlausMin);
     if (IsRoundsMode(mode))
         RoundsFrame->Show(run);
     else if (IsCompetitionMode(mode))

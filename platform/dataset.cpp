@@ -6,6 +6,7 @@
 #include "platform/round.h"
 
 #include <QDataStream>
+#include <QMetaMethod>
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -1333,6 +1334,7 @@ void TDataSource::SetDataSet(TQuery* ds)
 {
     if (ds_)
         disconnect(ds_, nullptr, this, nullptr);
+    moves_ = {};
     ds_ = ds;
     if (!ds_)
         return;
@@ -1340,12 +1342,42 @@ void TDataSource::SetDataSet(TQuery* ds)
         if (enabled_)
             emit DataSetChanged();
     });
-    connect(ds_, &TQuery::RecordMoved, this, [this](int row) {
+    connect(ds_, &QObject::destroyed, this, [this] {
+        ds_ = nullptr;
+        moves_ = {};
+    });
+    FollowMoves();
+    emit DataSetChanged();
+}
+
+void TDataSource::FollowMoves()
+{
+    const bool wanted = ds_ && isSignalConnected(QMetaMethod::fromSignal(&TDataSource::RecordMoved));
+    if (wanted == static_cast<bool>(moves_))
+        return;
+    if (!wanted) {
+        disconnect(moves_);
+        moves_ = {};
+        return;
+    }
+    moves_ = connect(ds_, &TQuery::RecordMoved, this, [this](int row) {
         if (enabled_)
             emit RecordMoved(row);
     });
-    connect(ds_, &QObject::destroyed, this, [this] { ds_ = nullptr; });
-    emit DataSetChanged();
+}
+
+void TDataSource::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&TDataSource::RecordMoved))
+        FollowMoves();
+}
+
+void TDataSource::disconnectNotify(const QMetaMethod& signal)
+{
+    // Called with Qt's connection lock held, so the check waits for the
+    // event loop. Invalid when everything was disconnected at once.
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&TDataSource::RecordMoved))
+        QMetaObject::invokeMethod(this, [this] { FollowMoves(); }, Qt::QueuedConnection);
 }
 
 void TDataSource::SetEnabled(bool on)

@@ -341,9 +341,17 @@ signals:
     void DataSetChanged();
     void RecordMoved(int row);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
+    // Follows the dataset's moves only while something follows this source's:
+    // a report's worker walking the rows must not post an event per row.
+    void FollowMoves();
     TQuery* ds_ = nullptr;
     bool enabled_ = true;
+    QMetaObject::Connection moves_;
 };
 
 // Reads a blob field, or writes it back into the row being edited when closed.

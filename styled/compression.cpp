@@ -110,9 +110,12 @@ constexpr size_t WordOut = 16 * MaxCopy + 24;
 uint32_t DecodeWords(const uint8_t* src, size_t size, size_t& p, uint8_t* out, size_t cap, size_t& op)
 {
     const uint8_t* ip = src + p;
-    uint8_t* o = out + op;
     const uint8_t* const ipLast = src + size - WordIn;
-    const uint8_t* const oLast = out + cap - WordOut;
+    // Bytes written beyond the first 16: a copy from at least 16 back and
+    // no further than the start is the usual one, found with one test.
+    uint8_t* const base = out + 16;
+    size_t done = op - 16;
+    const size_t doneLast = cap - 16 - WordOut;
     do {
         const unsigned word = (ip[0] << 8) | ip[1];
         ip += 2;
@@ -121,36 +124,34 @@ uint32_t DecodeWords(const uint8_t* src, size_t size, size_t& p, uint8_t* out, s
         unsigned at = 0;
         for (;;) {
             const unsigned next = static_cast<unsigned>(__builtin_ctz(copies));
-            std::memcpy(o, ip, 16); // the rest is overwritten later
-            o += next - at;
+            std::memcpy(base + done, ip, 16); // the rest is overwritten later
+            done += next - at;
             ip += next - at;
             if (next == 16)
                 break;
             const unsigned item = (ip[0] << 8) | ip[1];
             const size_t offset = item >> 4;
-            const size_t done = static_cast<size_t>(o - out);
-            // One test for the usual copy, at least 16 back and not before the
-            // start; closer copies, runs and damage are told apart after it.
-            if (offset - 16 <= done - 16) {
+            uint8_t* const o = base + done;
+            if (offset - 16 <= done) {
                 CopyPiece<16>(o, o - offset);
                 CopyPiece<8>(o + 16, o - offset + 16);
             } else if (offset == 0) {
                 p = static_cast<size_t>(ip - src);
-                op = done;
+                op = done + 16;
                 return Control(word) << next;
-            } else if (offset > done) {
-                Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(done)}));
+            } else if (offset > done + 16) {
+                Damaged(StyFormatText(SStyCopyBeforeStart, {static_cast<qint64>(offset), static_cast<qint64>(done + 16)}));
             } else {
                 CopyMatch(o, offset);
             }
-            o += (item & 15) + MinCopy;
+            done += (item & 15) + MinCopy;
             ip += 2;
             at = next + 1;
             copies &= copies - 1;
         }
-    } while (ip <= ipLast && o <= oLast);
+    } while (ip <= ipLast && done <= doneLast);
     p = static_cast<size_t>(ip - src);
-    op = static_cast<size_t>(o - out);
+    op = done + 16;
     return WordDone;
 }
 

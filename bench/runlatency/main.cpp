@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 class TimedMainWindow : public TMainWindow {
 public:
+    using TMainWindow::TMainWindow;
     std::vector<Clock::time_point> shown;
     void ShowTaken(const TRun& run, const TRunStep& step, bool live) override
     {
@@ -48,10 +49,10 @@ int main(int argc, char** argv)
     });
     auto dev = std::make_shared<devsim::SimDevice>();
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
-    Config = 1;
-    PlausMin = 0;
-    TimedMainWindow form;
-    MainWindow = &form;
+    TMeasurementSettings settings;
+    settings.Config = 1;
+    settings.PlausMin = 0;
+    TimedMainWindow form(settings);
     // shown, as a user has it: its repaints share the thread with the poll
     form.show();
     form.Control.StartOrStop();
@@ -104,7 +105,6 @@ int main(int argc, char** argv)
     if (!oversleep.empty())
         std::printf("machine: a 1 ms sleep woke late by median %.2f ms, p99 %.2f ms, worst %.1f ms\n",
                     oversleep[oversleep.size() / 2], oversleep[oversleep.size() * 99 / 100], oversleep.back());
-    MainWindow = nullptr;
     qv::SetAdapterBackend(nullptr);
     return 0;
 }

@@ -652,6 +652,63 @@ TEST_F(DataSetTest, GridFollowsTheDataSetAndMovesIt)
     EXPECT_EQ(grid.currentIndex().row(), q->RecNo() - 1);
 }
 
+// Counts the queued calls that reach an object.
+struct QueuedCalls : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+// A report's worker walks a query whose source lives on the UI thread: a
+// source nobody follows gets no call per row, one that is followed gets
+// every move, and letting go of the follower stops the calls again.
+TEST_F(DataSetTest, ASourceFollowsAWalkOnAnotherThreadOnlyWhileFollowed)
+{
+    auto q = Query({"select * from units"});
+    TDataSource src;
+    src.SetDataSet(q.get());
+    QueuedCalls calls;
+    src.installEventFilter(&calls);
+    auto walk = [&] {
+        std::thread([&] {
+            for (q->First(); !q->Eof(); q->Next()) {
+            }
+        }).join();
+        QCoreApplication::processEvents();
+    };
+
+    walk();
+    EXPECT_EQ(calls.count, 0);
+
+    std::vector<int> moves;
+    auto follower = QObject::connect(&src, &TDataSource::RecordMoved, [&](int row) { moves.push_back(row); });
+    walk();
+    EXPECT_EQ(moves, (std::vector<int>{0, 1, 2, 3}));
+
+    // Let go of once the event loop has run.
+    QObject::disconnect(follower);
+    QCoreApplication::processEvents();
+    calls.count = 0;
+    walk();
+    EXPECT_EQ(calls.count, 0);
+    EXPECT_EQ(moves.size(), 4u);
+
+    // A grid set on the source after its dataset follows the moves too.
+    TDBGrid grid;
+    grid.SetDataSource(&src);
+    q->Last();
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    grid.SetDataSource(nullptr);
+    QCoreApplication::processEvents();
+    calls.count = 0;
+    walk();
+    EXPECT_EQ(calls.count, 0);
+}
+
 } // namespace
 
 namespace {
