@@ -337,12 +337,12 @@ void TMainWindow::FormShow()
         if (DataModule->TableUsable(QStringLiteral("sportler")))
             std::rethrow_exception(reorganisation);
     }
-    ShowFrame(Config);
-    settings::ReadIni(Windows.setup);
+    ShowFrame(Settings.Config);
+    settings::ReadIni(Settings, Windows.setup);
     // each registration writes app.ini; a failed save is shown once
     if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"))
           & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"))))
-        settings::SaveIniFile();
+        settings::SaveIniFile(Settings);
     // fonts registered now: let the displays pick them up
     StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
 
@@ -399,9 +399,9 @@ void TMainWindow::OpenTable(const QString& table, qv::TQuery* query)
 
 void TMainWindow::ShowConfiguredFrame()
 {
-    ShowFrame(Config);
-    if (!IsRoundsMode(Config) && !IsCompetitionMode(Config))
-        NormalFrame->InitDisplay(Config);
+    ShowFrame(Settings.Config);
+    if (!IsRoundsMode(Settings.Config) && !IsCompetitionMode(Settings.Config))
+        NormalFrame->InitDisplay(Settings.Config);
 }
 
 QString TMainWindow::TableRole(const QString& table)
@@ -447,7 +447,7 @@ bool TMainWindow::RegisterDisplayFont(const QString& relative)
 {
     QString result;
     RegisterFont(qv::ExecutableFolder() + relative, result);
-    return settings::WriteIniFile();
+    return settings::WriteIniFile(Settings);
 }
 
 void TMainWindow::RegisterFont(const QString& ttf, QString& result)
@@ -518,8 +518,8 @@ void TMainWindow::OpenSettings()
 {
     // OK or Cancel: the frame of the settings now in force; a lock time that
     // is not an integer raises before anything is written or switched
-    settings::ExecuteSetup(Windows.setup);
-    ShowFrame(Config);
+    settings::ExecuteSetup(Settings, Windows.setup);
+    ShowFrame(Settings.Config);
 }
 
 void TMainWindow::OpenAdjustmentWindow()
@@ -527,7 +527,7 @@ void TMainWindow::OpenAdjustmentWindow()
     // the adjustment mode would share the link with the run's poll
     if (Running() || !Control.CheckDevice())
         return;
-    ShowAdjustmentWindow(Windows.adjustment, Session.Link, this);
+    ShowAdjustmentWindow(Windows.adjustment, Session.Link, Settings, this);
 }
 
 void TMainWindow::OpenFirmwareWindow()

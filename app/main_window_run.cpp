@@ -49,8 +49,34 @@ const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
 }
 
-TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
-    : QMainWindow(parent), DataModule(dataModule), Control(Session, *this)
+// The window's side of the run control's reports.
+class TMainWindow::TRunDisplay final : public TRunListener {
+public:
+    explicit TRunDisplay(TMainWindow& window) : w_(window) {}
+
+    bool MayStartRun() override { return w_.MayStartRun(); }
+    void RunOpening() override;
+    void ShowRunning(bool running) override { w_.SetButton(running); }
+    void ShowOpened(const TRun& run) override;
+    void ShowMode(int mode) override { w_.ShowFrame(mode); }
+    void ShowTaken(const TRun& run, const TRunStep& step, bool live) override { w_.ShowTaken(run, step, live); }
+    void ShowPolling(const TRun& run) override;
+    void ShowElapsed(const TRun& run, double seconds) override;
+    void ShowClockLost() override;
+    void ShowTickFailure(std::exception_ptr failure) override;
+    void ShowEnded() override { w_.UpdateSmallStopwatch(0.0); }
+    void StoreRun(const TRun& run) override { w_.StoreRun(run); }
+    void ShowStored() override { w_.ShowStoredRun(); }
+    void ShowOnClocks(const TRun&, double seconds) override { w_.updateClocks(seconds); }
+    void ShowLamp(bool armed) override;
+
+private:
+    TMainWindow& w_;
+};
+
+TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule, QWidget* parent)
+    : QMainWindow(parent), DataModule(dataModule), Settings(settings), runDisplay_(std::make_unique<TRunDisplay>(*this)),
+      Control(Session, settings, *runDisplay_)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;
@@ -89,7 +115,8 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    ShowFrame(Config);
+    NormalFrame->InitDisplay(Settings.Config);
+    ShowFrame(Settings.Config);
     FormCreate();
 
     // The window sees its keys before its controls do.
@@ -170,23 +197,19 @@ bool TMainWindow::RunCanBeStored()
     return false;
 }
 
-void TMainWindow::RunOpening()
+void TMainWindow::TRunDisplay::RunOpening()
 {
     // the run belongs to this athlete, whatever the list shows when it ends
-    runAthlete_ = CurrentAthlete();
+    w_.runAthlete_ = w_.CurrentAthlete();
 }
 
-void TMainWindow::ShowRunning(bool running) { SetButton(running); }
-
-void TMainWindow::ShowOpened(const TRun& run)
+void TMainWindow::TRunDisplay::ShowOpened(const TRun& run)
 {
     QString dashes;
     ConvertTime(0, dashes, 0.0);
-    SetStopwatch(dashes, kRed);
-    ShowFrame(run.Mode);
+    w_.SetStopwatch(dashes, kRed);
+    w_.ShowFrame(run.Mode);
 }
-
-void TMainWindow::ShowMode(int mode) { ShowFrame(mode); }
 
 void TMainWindow::ShowTaken(const TRun& run, const TRunStep& step, bool live)
 {
@@ -199,46 +222,40 @@ void TMainWindow::ShowTaken(const TRun& run, const TRunStep& step, bool live)
     RefreshEventList();
 }
 
-void TMainWindow::ShowPolling(const TRun& run)
+void TMainWindow::TRunDisplay::ShowPolling(const TRun& run)
 {
-    UpdateSmallStopwatch(0.0);
-    CompetitionFrame->ResetLaneTimes();
+    w_.UpdateSmallStopwatch(0.0);
+    w_.CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
-    if (FullScreenClockRunStart(Windows.clock, run.Mode)) {
-        if (TRunControl::ManualSingleBarrier())
-            setLightBarrier(false);
-        activateWindow();
+    if (FullScreenClockRunStart(w_.Windows.clock, run.Mode)) {
+        if (w_.Control.ManualSingleBarrier())
+            w_.setLightBarrier(false);
+        w_.activateWindow();
     }
 }
 
-void TMainWindow::ShowElapsed(const TRun&, double seconds)
+void TMainWindow::TRunDisplay::ShowElapsed(const TRun&, double seconds)
 {
     QString text;
     ConvertTime(1, text, seconds);
-    SetStopwatch(text, kGreen);
-    updateClocks(seconds);
-    UpdateSmallStopwatch(seconds);
+    w_.SetStopwatch(text, kGreen);
+    w_.updateClocks(seconds);
+    w_.UpdateSmallStopwatch(seconds);
 }
 
-void TMainWindow::ShowClockLost()
+void TMainWindow::TRunDisplay::ShowClockLost()
 {
     // opened after this tick and never waiting for its OK
-    qv::ShowMessageLater(QStringLiteral("Fehler ReadTime"), this);
+    qv::ShowMessageLater(QStringLiteral("Fehler ReadTime"), &w_);
 }
 
-void TMainWindow::ShowTickFailure(std::exception_ptr failure)
+void TMainWindow::TRunDisplay::ShowTickFailure(std::exception_ptr failure)
 {
-    qv::Application::HandleExceptionLater(failure, this);
+    qv::Application::HandleExceptionLater(failure, &w_);
 }
 
-void TMainWindow::ShowEnded() { UpdateSmallStopwatch(0.0); }
-
-void TMainWindow::ShowStored() { ShowStoredRun(); }
-
-void TMainWindow::ShowOnClocks(const TRun&, double seconds) { updateClocks(seconds); }
-
-void TMainWindow::ShowLamp(bool armed) { BarrierLamp->SetBrushColor(armed ? kGreen : kRed); }
+void TMainWindow::TRunDisplay::ShowLamp(bool armed) { w_.BarrierLamp->SetBrushColor(armed ? kGreen : kRed); }
 
 void TMainWindow::ShowFrame(int mode)
 {
@@ -261,7 +278,7 @@ void TMainWindow::ShowFrame(int mode)
             f->hide();
         }
     }
-    BarrierLamp->setVisible(TRunControl::ManualSingleBarrier());
+    BarrierLamp->setVisible(Control.ManualSingleBarrier());
 }
 
 bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
@@ -276,7 +293,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
-        settings::Valid = static_cast<uint8_t>(~settings::Valid);
+        Settings.Valid = static_cast<uint8_t>(~Settings.Valid);
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
@@ -296,7 +313,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
             Windows.clock->close();
         return true;
     }
-    if (key == Qt::Key_Space && ManualActivation && Control.Polling()) {
+    if (key == Qt::Key_Space && Settings.ManualActivation && Control.Polling()) {
         setLightBarrier(true);
         return true;
     }
@@ -349,7 +366,7 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Windows.clock, Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Windows.clock, Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()
@@ -480,7 +497,7 @@ void TMainWindow::ReplayRun(int mode)
         dist[static_cast<size_t>(i)] = RunDistance(*runs, i + 1);
     // the stored run, with its own distances, becomes the run in memory
     TRun& run = Control.Run();
-    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, PlausMin);
+    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, Settings.PlausMin);
     if (IsRoundsMode(mode))
         RoundsFrame->Show(run);
     else if (IsCompetitionMode(mode))
