@@ -89,11 +89,12 @@ public:
 
 namespace {
 
-// The worker's last act. Kept apart so the ThreadSanitizer run can tell Qt's
-// hand-over of the event (which it cannot see) from the worker's own work.
-[[gnu::noinline]] void PostJobEnded(QObject* window, uint64_t job, std::exception_ptr fault)
+// The worker's last act.
+void PostJobEnded(QObject* window, uint64_t job, std::exception_ptr fault)
 {
-    QCoreApplication::postEvent(window, new TBRJobEnded(job, std::move(fault)));
+    auto* ended = new TBRJobEnded(job, std::move(fault));
+    BRPublishEvent();
+    QCoreApplication::postEvent(window, ended);
 }
 
 } // namespace
@@ -107,6 +108,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        BRTakeEvents();
         if (e->type() == TBRTaskPending::Kind()) {
             report_.RunPendingTask();
             return true;
@@ -517,7 +519,9 @@ void TBandRep::RunOnReportThread(const std::function<void()>& f)
     task_ = &f;
     taskDone_ = false;
     taskFault_ = nullptr;
-    QCoreApplication::postEvent(window_.get(), new TBRTaskPending);
+    auto* pending = new TBRTaskPending;
+    BRPublishEvent();
+    QCoreApplication::postEvent(window_.get(), pending);
     taskChanged_.notify_all(); // a WaitForJob runs it too
     taskChanged_.wait(lock, [this] { return taskDone_; });
     if (std::exception_ptr fault = std::exchange(taskFault_, nullptr))

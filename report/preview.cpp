@@ -335,6 +335,7 @@ void TBRPreview::PagesDone(int count)
 
 bool TBRPreview::event(QEvent* e)
 {
+    BRTakeEvents();
     const int type = static_cast<int>(e->type());
     if (type == BR_PROGRESS || type == BR_PAGESDONE) {
         if (auto* m = dynamic_cast<TBRMessage*>(e)) {

@@ -269,12 +269,29 @@ QObject* TBRPrinter::PreviewControl() const
     return previewControl_;
 }
 
+namespace {
+std::atomic<uint64_t> eventsPublished{0};
+}
+
+void BRPublishEvent()
+{
+    eventsPublished.fetch_add(1, std::memory_order_release);
+}
+
+void BRTakeEvents()
+{
+    (void)eventsPublished.load(std::memory_order_acquire);
+}
+
 void TBRPrinter::Post(int msg, intptr_t w, void* l)
 {
     std::lock_guard lock(previewLock_);
     // The sender goes along, so a preview can tell a former job's late message.
-    if (previewControl_)
-        QCoreApplication::postEvent(previewControl_, new TBRMessage(msg, w, l ? l : this));
+    if (previewControl_) {
+        auto* message = new TBRMessage(msg, w, l ? l : this);
+        BRPublishEvent();
+        QCoreApplication::postEvent(previewControl_, message);
+    }
 }
 
 void TBRPrinter::SetProgress(int percent)
@@ -530,7 +547,9 @@ void TBRPrinter::Save(const QString& fileName)
 void TBRPrinter::Print()
 {
     if (report_ && report_->ReportWindow() && !loaded_ && !settings_.PrintMetaFile && state_ == psFinished) {
-        QCoreApplication::postEvent(report_->ReportWindow(), new TBRMessage(BR_PRINTREQUEST, 0, this));
+        auto* message = new TBRMessage(BR_PRINTREQUEST, 0, this);
+        BRPublishEvent();
+        QCoreApplication::postEvent(report_->ReportWindow(), message);
         return;
     }
     PrintStoredPages();

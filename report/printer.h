@@ -71,6 +71,13 @@ public:
     void* lParam;
 };
 
+// Qt hands a posted event to the receiving thread under a lock of its own
+// that the thread sanitizer cannot see. Whoever posts a report's event calls
+// BRPublishEvent() after making it; a receiver calls BRTakeEvents() before it
+// reads one, so the hand-over is seen. One atomic operation each.
+void BRPublishEvent();
+void BRTakeEvents();
+
 // ---- settings ----
 
 class TPrinterSettings {

@@ -43,6 +43,7 @@ void TBRProgressForm::UpdateProgress(int percent)
 
 bool TBRProgressForm::event(QEvent* e)
 {
+    BRTakeEvents();
     if (e->type() == static_cast<QEvent::Type>(BR_PROGRESS)) {
         UpdateProgress(static_cast<int>(static_cast<TBRMessage*>(e)->wParam));
         return true;

@@ -40,6 +40,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        BRTakeEvents();
         const auto* m = dynamic_cast<TBRMessage*>(e);
         if (m && e->type() == static_cast<QEvent::Type>(BR_PAGESDONE)) {
             done.push_back(static_cast<int>(m->wParam));

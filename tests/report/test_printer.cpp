@@ -24,6 +24,7 @@ class Collector : public QObject {
 public:
     bool event(QEvent* e) override
     {
+        BRTakeEvents();
         if (e->type() == static_cast<QEvent::Type>(BR_PROGRESS))
             progress.push_back(static_cast<int>(static_cast<TBRMessage*>(e)->wParam));
         else if (e->type() == static_cast<QEvent::Type>(BR_PAGESDONE))
@@ -323,6 +324,7 @@ TEST(BRPrinter, CancelledPrintLeavesNoPdf)
         explicit Canceller(TBRPrinter& p) : p_(p) {}
         bool event(QEvent* e) override
         {
+            BRTakeEvents();
             if (e->type() != static_cast<QEvent::Type>(BR_PROGRESS))
                 return QObject::event(e);
             p_.Cancel();

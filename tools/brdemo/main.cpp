@@ -203,6 +203,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        BRTakeEvents();
         if (e->type() == static_cast<QEvent::Type>(BR_PAGESDONE))
             last = static_cast<int>(static_cast<TBRMessage*>(e)->wParam);
         return QObject::event(e);
