@@ -93,7 +93,7 @@ TEST_F(AthleteGridTest, FilteringAndDeletingMoveTheMarkToTheNewCurrentAthlete)
 
     // changing the athlete re-reads the list
     ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Drei")));
-    WithEditor(form->ChangeAthleteAction, [this] {
+    WithEditor(form->Actions.ChangeAthlete, [this] {
         editor->NameEdit->setText(QStringLiteral("Aaron"));
         editor->done(1);
     });
