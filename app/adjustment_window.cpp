@@ -21,15 +21,10 @@
 namespace {
 const QString kCommunicationError = QStringLiteral("Es trat ein Fehler wäherend der Kommunikation mit dem Gerät auf.")
                                     + QStringLiteral("\n\r") + QStringLiteral("Bitte starten Sie die Anwendung neu.");
-
-bool SocketInUse(int k)
-{
-    const uint8_t mask = static_cast<uint8_t>(1u << (k - 1));
-    return (Config & mask) == mask;
-}
 } // namespace
 
-TAdjustmentWindow::TAdjustmentWindow(TDeviceLink& link, QWidget* parent) : QDialog(parent), link_(link)
+TAdjustmentWindow::TAdjustmentWindow(TDeviceLink& link, const TMeasurementSettings& settings, QWidget* parent)
+    : QDialog(parent), link_(link), settings_(settings)
 {
     setWindowTitle(QStringLiteral("Justierung"));
     setObjectName(QStringLiteral("AdjustmentWindow"));
@@ -69,9 +64,15 @@ bool TAdjustmentWindow::SwitchAdjustmentMode(uint8_t mode)
     return accepted;
 }
 
+bool TAdjustmentWindow::SocketInUse(int k) const
+{
+    const uint8_t mask = static_cast<uint8_t>(1u << (k - 1));
+    return (settings_.Config & mask) == mask;
+}
+
 void TAdjustmentWindow::ConfigScreen()
 {
-    const int n = std::popcount(static_cast<unsigned>(Config & 0x3F));
+    const int n = std::popcount(static_cast<unsigned>(settings_.Config & 0x3F));
     if (n == 0) {
         for (auto* t : Bars)
             t->hide();
@@ -212,11 +213,12 @@ void TAdjustmentWindow::done(int r)
     QDialog::done(r);
 }
 
-void ShowAdjustmentWindow(TAdjustmentWindow* form, TDeviceLink& link, QWidget* parent)
+void ShowAdjustmentWindow(TAdjustmentWindow* form, TDeviceLink& link, const TMeasurementSettings& settings,
+                          QWidget* parent)
 {
     std::unique_ptr<TAdjustmentWindow> own;
     if (!form) {
-        own = std::make_unique<TAdjustmentWindow>(link, parent);
+        own = std::make_unique<TAdjustmentWindow>(link, settings, parent);
         form = own.get();
     }
     form->exec();

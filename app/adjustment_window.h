@@ -12,13 +12,15 @@ class QFrame;
 class QLabel;
 class QTimer;
 class TDeviceLink;
+struct TMeasurementSettings;
 
 // The dialog "Justierung".
 class TAdjustmentWindow : public QDialog {
     Q_OBJECT
 public:
-    // Talks over `link`, the device session's, which must be open.
-    explicit TAdjustmentWindow(TDeviceLink& link, QWidget* parent = nullptr);
+    // Talks over `link`, the device session's, which must be open; shows
+    // the sockets `settings` use.
+    TAdjustmentWindow(TDeviceLink& link, const TMeasurementSettings& settings, QWidget* parent = nullptr);
     ~TAdjustmentWindow() override;
 
     // Sends "K" with the mode byte; true iff the device answers 0xFD.
@@ -53,7 +55,11 @@ private:
     void ShowCommunicationError();
     void CommunicationError();  // message, then the window closes
 
+    // Socket k (1..6) is in use.
+    bool SocketInUse(int k) const;
+
     TDeviceLink& link_;
+    const TMeasurementSettings& settings_;
     bool linkFailed_ = false;   // the last "K" got no answer
     bool commError_ = false;    // the error message has been shown in this session
     bool open_ = false;         // between show and close
@@ -61,7 +67,8 @@ private:
 
 // The adjustment window `form`, or one of its own on `link`, modally; the
 // caller has checked the device.
-void ShowAdjustmentWindow(TAdjustmentWindow* form, TDeviceLink& link, QWidget* parent);
+void ShowAdjustmentWindow(TAdjustmentWindow* form, TDeviceLink& link, const TMeasurementSettings& settings,
+                          QWidget* parent);
 
 // The colours of a barrier bar.
 inline const QColor kBarrierRed{0xFF, 0x00, 0x00};

@@ -3,6 +3,7 @@
 
 #include "app/run.h"
 
+#include "platform/convert.h"
 #include "platform/db_engine.h"
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -10,6 +11,8 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 using qv::FieldKind;
 using qv::TDataSource;
@@ -61,19 +64,37 @@ void AddFields(TQuery* q, const qv::TableDef& def)
 }
 
 
-// The value as the class library's fixed format with 6 significant digits
-// and 3 decimals writes it.
-QString Fixed63(double v)
+// The decimal 0.digits x 10^exponent as the nearest double, as the text of
+// those digits reads back.
+double DecimalValue(const qv::FloatDecimal& d)
 {
-    qv::FloatDecimal d = qv::FloatToDecimal(v, 6);
-    if (d.special || d.digits.empty())
-        return qv::FormatFixed(0.0, 3);
-    double r = QStringLiteral("%1.%2e%3")
-                   .arg(d.negative ? QStringLiteral("-0") : QStringLiteral("0"))
-                   .arg(QString::fromStdString(d.digits))
-                   .arg(d.exponent)
-                   .toDouble();
-    return qv::FormatFixed(r, 3);
+    char text[48];
+    char* p = text;
+    if (d.negative)
+        *p++ = '-';
+    *p++ = '0';
+    *p++ = '.';
+    p = std::copy(d.digits.begin(), d.digits.end(), p);
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, d.exponent).ptr;
+    double v = 0;
+    if (std::from_chars(text, p, v).ec == std::errc::result_out_of_range)
+        v = d.exponent < 0 ? 0.0 : (d.negative ? -HUGE_VAL : HUGE_VAL);
+    return v;
+}
+
+// A stage difference as the report keeps it: the value with 6 significant
+// digits in the class library's fixed format with 3 decimals, read back as
+// a number. Worked on the digits, not on the text, as it is done per row.
+double Fixed63Value(double v)
+{
+    const qv::FloatDecimal six = qv::FloatToDecimal(v, 6);
+    if (six.special || six.digits.empty())
+        return 0.0;
+    const qv::FloatDecimal three = qv::FloatToDecimalFixed(DecimalValue(six), 3);
+    if (three.special)
+        return qv::StrToFloat(three.specialText); // raises as the text did
+    return three.digits.empty() ? 0.0 : DecimalValue(three);
 }
 
 } // namespace
@@ -161,6 +182,7 @@ TDataModule::TDataModule(QObject* owner) : QObject(owner)
     AddFields(PrintQuery, athlete);
     for (int d = 1; d <= 4; ++d)
         PrintQuery->AddCalcField(QStringLiteral("Dif%1").arg(d), FieldKind::Float);
+    printFields_ = PrintFieldsOf(*PrintQuery);
     PrintQuery->OnCalcFields = [this](TQuery* ds) { CalcPrintDifferences(ds); };
     PrintSource = source("PrintSource", PrintQuery);
     PrintSource->AutoEdit = false;
@@ -314,13 +336,25 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
     }
 }
 
+TDataModule::PrintFields TDataModule::PrintFieldsOf(const TQuery& query)
+{
+    PrintFields f;
+    for (int k = 1; k <= 5; ++k)
+        f.times[k - 1] = query.FieldByName(QStringLiteral("FlZeit%1").arg(k));
+    for (int d = 1; d <= 4; ++d)
+        f.differences[d - 1] = query.FieldByName(QStringLiteral("Dif%1").arg(d));
+    return f;
+}
+
 void TDataModule::CalcPrintDifferences(TQuery* DataSet)
 {
+    // Runs for every row the report prints.
+    const PrintFields& f = DataSet == PrintQuery ? printFields_ : PrintFieldsOf(*DataSet);
     for (int k = 2; k <= 5; ++k) {
         int d = k - 1;
-        double cur = RunFlZeit(*DataSet, k);
+        double cur = f.times[k - 1]->AsFloat();
         if (cur > 0) {
-            DataSet->FieldByName(QStringLiteral("Dif%1").arg(d))->SetAsString(Fixed63(cur - RunFlZeit(*DataSet, k - 1)));
+            f.differences[d - 1]->SetAsFloat(Fixed63Value(cur - f.times[k - 2]->AsFloat()));
             if (SetDifFrameWidth)
                 SetDifFrameWidth(d, 1);
         } else if (SetDifFrameWidth) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -95,7 +96,14 @@ public:
     void CalcPrintDifferences(qv::TQuery* DataSet);
 
 private:
+    // The fields the differences read and write, found once per query.
+    struct PrintFields {
+        std::array<qv::TField*, 5> times;       // FlZeit1 .. FlZeit5
+        std::array<qv::TField*, 4> differences; // Dif1 .. Dif4
+    };
+    static PrintFields PrintFieldsOf(const qv::TQuery& query);
     void SetRunListSql();
+    PrintFields printFields_{};
     QString folder_;
     std::vector<TTableFault> faults_;
     TDataModuleHost* host_ = nullptr;

@@ -5,11 +5,11 @@
 #include "platform/fonts.h"
 #include "platform/paths.h"
 
-bool RegisterDisplayFont(const QString& relative)
+bool RegisterDisplayFont(const QString& relative, const TMeasurementSettings& settings)
 {
     QString result;
     RegisterFont(qv::ExecutableFolder() + relative, result);
-    return settings::WriteIniFile();
+    return settings::WriteIniFile(settings);
 }
 
 void RegisterFont(const QString& ttf, QString& result)

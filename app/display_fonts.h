@@ -3,9 +3,11 @@
 // executable: registered for this session at the first show, removed at close.
 #include <QString>
 
-// Registers the font at `relative` below the executable's folder; false when
-// writing app.ini afterwards failed.
-bool RegisterDisplayFont(const QString& relative);
+struct TMeasurementSettings;
+
+// Registers the font at `relative` below the executable's folder, then writes
+// `settings` to app.ini; false when that write failed.
+bool RegisterDisplayFont(const QString& relative, const TMeasurementSettings& settings);
 // Registers `ttf`; `result` is the file when it took, else empty.
 void RegisterFont(const QString& ttf, QString& result);
 bool RemoveFont(const QString& path);

@@ -22,11 +22,12 @@ int main(int argc, char** argv)
     RegisterVersionRecord();
     // the second-screen clock's settings: the options dialog reads and edits them
     TScreenSettings screenSettings;
+    TMeasurementSettings settings;
     auto* dataModule = new TDataModule();
-    auto* window = new TMainWindow(dataModule);
-    auto* setup = new TSettingsDialog(window);
+    auto* window = new TMainWindow(settings, dataModule);
+    auto* setup = new TSettingsDialog(settings, window);
     auto* eventList = new TEventList(window->Control.Run());
-    auto* adjustment = new TAdjustmentWindow(window->Session.Link, window);
+    auto* adjustment = new TAdjustmentWindow(window->Session.Link, settings, window);
     auto* athleteEditor = new TAthleteEditor(dataModule, window->GroupFilter, window);
     auto* smallStopwatch = new TSmallStopwatch();
     auto* about = new TAboutForm();
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     auto* reorganisation = new TReorganisationProgress(window);
     auto* print = new TPrintWindow(*dataModule, window);
     auto* report = new TResultsReport(*dataModule, print);
-    auto* screenOptions = new TScreenOptionsDialog(screenSettings, window);
+    auto* screenOptions = new TScreenOptionsDialog(screenSettings, settings, window);
     auto* clock = new TFullScreenClock(screenSettings);
     screenOptions->SetClock(clock);
     window->Windows = {.setup = setup, .eventList = eventList, .adjustment = adjustment,

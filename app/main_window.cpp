@@ -339,12 +339,12 @@ void TMainWindow::FormShow()
         if (DataModule->TableUsable(QStringLiteral("sportler")))
             std::rethrow_exception(reorganisation);
     }
-    ShowFrame(Config);
-    settings::ReadIni(Windows.setup);
+    ShowFrame(Settings.Config);
+    settings::ReadIni(Settings, Windows.setup);
     // each registration writes app.ini; a failed save is shown once
-    if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"))
-          & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"))))
-        settings::SaveIniFile();
+    if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"), Settings)
+          & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"), Settings)))
+        settings::SaveIniFile(Settings);
     // fonts registered now: let the displays pick them up
     StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
 
@@ -401,9 +401,9 @@ void TMainWindow::OpenTable(const QString& table, qv::TQuery* query)
 
 void TMainWindow::ShowConfiguredFrame()
 {
-    ShowFrame(Config);
-    if (!IsRoundsMode(Config) && !IsCompetitionMode(Config))
-        Frames.Normal->InitDisplay(Config);
+    ShowFrame(Settings.Config);
+    if (!IsRoundsMode(Settings.Config) && !IsCompetitionMode(Settings.Config))
+        Frames.Normal->InitDisplay(Settings.Config);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* e)
@@ -436,8 +436,8 @@ void TMainWindow::OpenSettings()
 {
     // OK or Cancel: the frame of the settings now in force; a lock time that
     // is not an integer raises before anything is written or switched
-    settings::ExecuteSetup(Windows.setup);
-    ShowFrame(Config);
+    settings::ExecuteSetup(Settings, Windows.setup);
+    ShowFrame(Settings.Config);
 }
 
 void TMainWindow::OpenAdjustmentWindow()
@@ -445,7 +445,7 @@ void TMainWindow::OpenAdjustmentWindow()
     // the adjustment mode would share the link with the run's poll
     if (Running() || !Control.CheckDevice())
         return;
-    ShowAdjustmentWindow(Windows.adjustment, Session.Link, this);
+    ShowAdjustmentWindow(Windows.adjustment, Session.Link, Settings, this);
 }
 
 void TMainWindow::OpenFirmwareWindow()

@@ -84,13 +84,15 @@ struct TModeFrames {
 class TMainWindow : public QMainWindow, public TDataModuleHost, public TRunListener {
     Q_OBJECT
 public:
-    // `dataModule` holds the tables; null only in a test that needs none.
-    explicit TMainWindow(TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
+    // `settings` outlive the window; `dataModule` holds the tables, null only
+    // in a test that needs none.
+    explicit TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule = nullptr, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // The windows start-up built after this one.
     TProgramWindows Windows;
     TDataModule* const DataModule;
+    TMeasurementSettings& Settings;
 
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;

@@ -62,8 +62,8 @@ void ToggleShown(QWidget* w)
 }
 } // namespace
 
-TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
-    : QMainWindow(parent), DataModule(dataModule), Control(Session, *this)
+TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule, QWidget* parent)
+    : QMainWindow(parent), DataModule(dataModule), Settings(settings), Control(Session, settings, *this)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;
@@ -102,7 +102,8 @@ TMainWindow::TMainWindow(TDataModule* dataModule, QWidget* parent)
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    ShowFrame(Config);
+    Frames.Normal->InitDisplay(Settings.Config);
+    ShowFrame(Settings.Config);
     FormCreate();
 
     // The window sees its keys before its controls do.
@@ -219,7 +220,7 @@ void TMainWindow::ShowPolling(const TRun& run)
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(Windows.clock, run.Mode)) {
-        if (TRunControl::ManualSingleBarrier())
+        if (Control.ManualSingleBarrier())
             setLightBarrier(false);
         activateWindow();
     }
@@ -274,7 +275,7 @@ void TMainWindow::ShowFrame(int mode)
             f->hide();
         }
     }
-    BarrierLamp->setVisible(TRunControl::ManualSingleBarrier());
+    BarrierLamp->setVisible(Control.ManualSingleBarrier());
 }
 
 bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
@@ -289,7 +290,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
-        settings::Valid = static_cast<uint8_t>(~settings::Valid);
+        Settings.Valid = static_cast<uint8_t>(~Settings.Valid);
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
@@ -309,7 +310,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
             Windows.clock->close();
         return true;
     }
-    if (key == Qt::Key_Space && ManualActivation && Control.Polling()) {
+    if (key == Qt::Key_Space && Settings.ManualActivation && Control.Polling()) {
         setLightBarrier(true);
         return true;
     }
@@ -362,7 +363,7 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Windows.clock, Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Windows.clock, Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()
@@ -476,7 +477,7 @@ void TMainWindow::ReplayRun(int mode)
         dist[static_cast<size_t>(i)] = RunDistance(*runs, i + 1);
     // the stored run, with its own distances, becomes the run in memory
     TRun& run = Control.Run();
-    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, PlausMin);
+    run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, Settings.PlausMin);
     if (IsRoundsMode(mode))
         Frames.Rounds->Show(run);
     else if (IsCompetitionMode(mode))

@@ -24,17 +24,7 @@
 #include <cmath>
 #include <memory>
 
-namespace settings {
-
-uint8_t Config = kDefaultConfig;
-int32_t Distanz1 = 10, Distanz2 = 20, Distanz3 = 30, Distanz4 = 40, Distanz5 = 50;
-int32_t PlausMin = kDefaultPlausMin;
-uint8_t ManualActivation = 0;
-bool Wettkampf = false;
-uint8_t Valid = 1;
-int32_t FirstStart = 0;
-
-int32_t& Distanz(int n)
+int32_t& TMeasurementSettings::Distanz(int n)
 {
     switch (n) {
     case 1: return Distanz1;
@@ -45,7 +35,9 @@ int32_t& Distanz(int n)
     }
 }
 
-std::array<int32_t, 5> Distances() { return {Distanz1, Distanz2, Distanz3, Distanz4, Distanz5}; }
+std::array<int32_t, 5> TMeasurementSettings::Distances() const { return {Distanz1, Distanz2, Distanz3, Distanz4, Distanz5}; }
+
+namespace settings {
 
 int HighestSocket(uint8_t config)
 {
@@ -68,69 +60,69 @@ void SetQuietly(QCheckBox* box, bool checked)
 }
 } // namespace
 
-void ReadIni(TSettingsDialog* dialog)
+void ReadIni(TMeasurementSettings& values, TSettingsDialog* dialog)
 {
     const qv::IniFile ini(IniFileName());
-    Config = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Config"), kDefaultConfig) & 0xFF);
+    values.Config = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Config"), kDefaultConfig) & 0xFF);
     static const int defaults[] = {10, 20, 30, 40, 50};
     for (int n = 1; n <= 5; ++n)
-        Distanz(n) = ini.ReadInteger(kSection, QStringLiteral("Distanz%1").arg(n), defaults[n - 1]);
-    FirstStart = ini.ReadInteger(kSection, QStringLiteral("FirstStart"), 0);
-    Wettkampf = ini.ReadBool(kSection, QStringLiteral("Wettkampf"), false);
-    ManualActivation = ini.ReadBool(kSection, QStringLiteral("manuell"), false) ? 1 : 0;
-    Valid = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Valid"), 1) & 0xFF);
-    PlausMin = ini.ReadInteger(kSection, QStringLiteral("PlausMin"), kDefaultPlausMin);
+        values.Distanz(n) = ini.ReadInteger(kSection, QStringLiteral("Distanz%1").arg(n), defaults[n - 1]);
+    values.FirstStart = ini.ReadInteger(kSection, QStringLiteral("FirstStart"), 0);
+    values.Wettkampf = ini.ReadBool(kSection, QStringLiteral("Wettkampf"), false);
+    values.ManualActivation = ini.ReadBool(kSection, QStringLiteral("manuell"), false) ? 1 : 0;
+    values.Valid = static_cast<uint8_t>(ini.ReadInteger(kSection, QStringLiteral("Valid"), 1) & 0xFF);
+    values.PlausMin = ini.ReadInteger(kSection, QStringLiteral("PlausMin"), kDefaultPlausMin);
     // The preset's click rule would rewrite Config (and after a Cancel undo
     // the restore), so the boxes only take the stored state.
     if (dialog) {
-        SetQuietly(dialog->CompetitionBox, Wettkampf);
-        SetQuietly(dialog->ManualActivationBox, ManualActivation != 0);
+        SetQuietly(dialog->CompetitionBox, values.Wettkampf);
+        SetQuietly(dialog->ManualActivationBox, values.ManualActivation != 0);
     }
 }
 
-bool WriteIniFile(QString* error)
+bool WriteIniFile(const TMeasurementSettings& values, QString* error)
 {
     qv::IniFile ini(IniFileName());
-    const bool ok = ini.WriteInteger(kSection, QStringLiteral("Config"), Config)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz1"), Distanz1)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz2"), Distanz2)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz3"), Distanz3)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz4"), Distanz4)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz5"), Distanz5)
+    const bool ok = ini.WriteInteger(kSection, QStringLiteral("Config"), values.Config)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz1"), values.Distanz1)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz2"), values.Distanz2)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz3"), values.Distanz3)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz4"), values.Distanz4)
+                    && ini.WriteInteger(kSection, QStringLiteral("Distanz5"), values.Distanz5)
                     && ini.WriteInteger(kSection, QStringLiteral("FirstStart"), 1)
-                    && ini.WriteBool(kSection, QStringLiteral("Wettkampf"), Wettkampf)
-                    && ini.WriteBool(kSection, QStringLiteral("manuell"), ManualActivation != 0)
-                    && ini.WriteInteger(kSection, QStringLiteral("Valid"), Valid)
-                    && ini.WriteInteger(kSection, QStringLiteral("PlausMin"), PlausMin);
+                    && ini.WriteBool(kSection, QStringLiteral("Wettkampf"), values.Wettkampf)
+                    && ini.WriteBool(kSection, QStringLiteral("manuell"), values.ManualActivation != 0)
+                    && ini.WriteInteger(kSection, QStringLiteral("Valid"), values.Valid)
+                    && ini.WriteInteger(kSection, QStringLiteral("PlausMin"), values.PlausMin);
     if (!ok && error)
         *error = ini.ErrorString();
     return ok;
 }
 
-bool SaveIniFile()
+bool SaveIniFile(const TMeasurementSettings& values)
 {
     QString error;
-    if (WriteIniFile(&error))
+    if (WriteIniFile(values, &error))
         return true;
     qv::ShowMessage(SSaveFailedDetail(IniFileName(), error));
     return false;
 }
 
-bool ExecuteSetup(TSettingsDialog* dialog)
+bool ExecuteSetup(TMeasurementSettings& values, TSettingsDialog* dialog)
 {
     std::unique_ptr<TSettingsDialog> own;
     if (!dialog) {
-        own = std::make_unique<TSettingsDialog>();
+        own = std::make_unique<TSettingsDialog>(values);
         dialog = own.get();
     }
-    ReadIni(dialog);
+    ReadIni(values, dialog);
     if (dialog->exec() == 1) {
-        PlausMin = qv::StrToInt(dialog->LockTimeEdit->text());
+        values.PlausMin = qv::StrToInt(dialog->LockTimeEdit->text());
         // The values chosen hold for this run of the program even when they
         // could not be kept; the user has been told.
-        return SaveIniFile();
+        return SaveIniFile(values);
     }
-    ReadIni(dialog);
+    ReadIni(values, dialog);
     return false;
 }
 
@@ -264,7 +256,7 @@ constexpr int kColumn = 75;  // width of one socket column
 constexpr int kEditWidth = 30;
 } // namespace
 
-TSettingsDialog::TSettingsDialog(QWidget* owner) : QDialog(owner)
+TSettingsDialog::TSettingsDialog(TMeasurementSettings& values, QWidget* owner) : QDialog(owner), values_(values)
 {
     setWindowTitle(QStringLiteral("Setup"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -442,12 +434,12 @@ void TSettingsDialog::ShowImage(int picture, int index, bool opaque)
 
 void TSettingsDialog::RefreshCaption()
 {
-    setWindowTitle(QStringLiteral("Setup ( %1 ) ").arg(settings::Config));
+    setWindowTitle(QStringLiteral("Setup ( %1 ) ").arg(values_.Config));
 }
 
 void TSettingsDialog::LoadSetup()
 {
-    const uint8_t config = settings::Config;
+    const uint8_t config = values_.Config;
     for (int k = 1; k <= 6; ++k) {
         const bool inUse = config & (1u << (k - 1));
         ShowImage(k, inUse ? TSocketPictures::SocketInUse : TSocketPictures::SocketFree, inUse);
@@ -457,11 +449,11 @@ void TSettingsDialog::LoadSetup()
     if (flap)
         image_[1]->setPixmap(Pictures.Image(TSocketPictures::StartFlap));
     for (int k = 2; k <= 6; ++k)
-        pos_[k]->setText(QString::number(settings::Distanz(k - 1)));
+        pos_[k]->setText(QString::number(values_.Distanz(k - 1)));
     StartFlapBox->setChecked(flap);
     if (const int k = settings::HighestSocket(config); k > 0)
         EnableNeighbourSockets(k, socketBox_[k]->isChecked());
-    LockTimeEdit->setText(QString::number(settings::PlausMin));
+    LockTimeEdit->setText(QString::number(values_.PlausMin));
     // The boxes may not have changed (after a Cancel, say), so their rules
     // did not run: bring the derived states up to date.
     CheckConfig();
@@ -488,13 +480,13 @@ void TSettingsDialog::SetSocketBit(int tag, bool checked)
 {
     const auto bit = static_cast<uint8_t>(1u << (tag - 1));
     if (checked)
-        settings::Config |= bit;
+        values_.Config |= bit;
     else
-        settings::Config &= static_cast<uint8_t>(~bit);
+        values_.Config &= static_cast<uint8_t>(~bit);
     RefreshCaption();
 }
 
-void TSettingsDialog::CheckConfig() { ManualActivationBox->setEnabled(settings::Config < 2); }
+void TSettingsDialog::CheckConfig() { ManualActivationBox->setEnabled(values_.Config < 2); }
 
 void TSettingsDialog::EnableNeighbourSockets(int tag, bool checked)
 {
@@ -520,9 +512,9 @@ void TSettingsDialog::CountChannels()
 {
     int channels = 0;
     for (int k = 1; k <= 6; ++k)
-        if (settings::Config & (1u << (k - 1)))
+        if (values_.Config & (1u << (k - 1)))
             channels += dls_[k]->isChecked() ? 2 : 1;
-    const uint8_t c = settings::Config;
+    const uint8_t c = values_.Config;
     // At most six channels; the start flap needs a socket after socket 1.
     OKButton->setEnabled(channels < 7 && c != 0 && c != 64 && c != 129);
 }
@@ -530,7 +522,7 @@ void TSettingsDialog::CountChannels()
 void TSettingsDialog::CompetitionPresetClick()
 {
     const bool on = CompetitionBox->isChecked();
-    settings::Wettkampf = on;
+    values_.Wettkampf = on;
     if (on) {
         const bool preset[] = {true, false, true, true, false, false};
         for (int k = 1; k <= 6; ++k)
@@ -560,19 +552,19 @@ void TSettingsDialog::ApplyCompetitionLock()
 
 void TSettingsDialog::ManualActivationClick()
 {
-    settings::ManualActivation = ManualActivationBox->isChecked() ? 1 : 0;
+    values_.ManualActivation = ManualActivationBox->isChecked() ? 1 : 0;
 }
 
 void TSettingsDialog::PosEnter(int k)
 {
-    settings::Distanz(k - 1) = qv::StrToInt(pos_[k]->text());
+    values_.Distanz(k - 1) = qv::StrToInt(pos_[k]->text());
     RefreshCaption();
 }
 
 void TSettingsDialog::PosExit(int k)
 {
     QLineEdit* e = pos_[k];
-    int32_t& d = settings::Distanz(k - 1);
+    int32_t& d = values_.Distanz(k - 1);
     if (e->text().isEmpty() || qv::StrToIntDef(e->text(), 0) == 0)
         e->setText(QString::number(d));
     d = qv::StrToInt(e->text());

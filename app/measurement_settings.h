@@ -1,8 +1,10 @@
 #pragma once
 // The measurement configuration: which sockets are in use, the start flap, the
 // stage distances, the lock time of a barrier in the rounds mode and manual
-// barrier activation. The values live here for every unit to read; the dialog
-// TSettingsDialog edits them and app.ini in the data folder keeps them.
+// barrier activation. Start-up owns one TMeasurementSettings and hands it by
+// reference to the main window (which hands it on to the run control), the
+// dialog TSettingsDialog that edits it and the adjustment window; app.ini in
+// the data folder keeps it.
 #include <QDialog>
 #include <QFrame>
 #include <QPixmap>
@@ -23,25 +25,32 @@ inline constexpr uint8_t kDefaultConfig = 130;  // socket 2 and the start flap
 inline constexpr int kDefaultPlausMin = 400;
 inline constexpr uint8_t kStartFlapBit = 128;
 
-// Mode byte: bits 0-5 sockets 1-6 in use, bit 7 the start flap.
-extern uint8_t Config;
-// Stage k ends at the barrier of socket k+1; metres.
-extern int32_t Distanz1, Distanz2, Distanz3, Distanz4, Distanz5;
-// Rounds mode: a lap must be longer than this many milliseconds.
-extern int32_t PlausMin;
-// 0/1: a barrier may be released by hand.
-extern uint8_t ManualActivation;
-// The competition preset ("Wettkampf" in the dialog).
-extern bool Wettkampf;
-// Carried through app.ini unchanged.
-extern uint8_t Valid;
-// As read; every save writes 1.
-extern int32_t FirstStart;
+} // namespace settings
 
-// Distanz1 .. Distanz5 by number (1..5).
-int32_t& Distanz(int n);
-// The five configured distances in order.
-std::array<int32_t, 5> Distances();
+// The values of the settings, each as app.ini names it.
+struct TMeasurementSettings {
+    // Mode byte: bits 0-5 sockets 1-6 in use, bit 7 the start flap.
+    uint8_t Config = settings::kDefaultConfig;
+    // Stage k ends at the barrier of socket k+1; metres.
+    int32_t Distanz1 = 10, Distanz2 = 20, Distanz3 = 30, Distanz4 = 40, Distanz5 = 50;
+    // Rounds mode: a lap must be longer than this many milliseconds.
+    int32_t PlausMin = settings::kDefaultPlausMin;
+    // 0/1: a barrier may be released by hand.
+    uint8_t ManualActivation = 0;
+    // The competition preset ("Wettkampf" in the dialog).
+    bool Wettkampf = false;
+    // Carried through app.ini unchanged.
+    uint8_t Valid = 1;
+    // As read; every save writes 1.
+    int32_t FirstStart = 0;
+
+    // Distanz1 .. Distanz5 by number (1..5).
+    int32_t& Distanz(int n);
+    // The five configured distances in order.
+    std::array<int32_t, 5> Distances() const;
+};
+
+namespace settings {
 
 // The highest socket in use, round(log2((config and 127) + 1)), at most 6; 0 for none.
 int HighestSocket(uint8_t config);
@@ -49,15 +58,15 @@ int HighestSocket(uint8_t config);
 // DataFolder + "app.ini".
 QString IniFileName();
 
-// Reads app.ini into the values; whatever cannot be read keeps its default.
+// Reads app.ini into `values`; whatever cannot be read keeps its default.
 // The two option boxes of `dialog` (when given) follow the file without
 // running their click rules, so the values read are the values that hold.
-void ReadIni(TSettingsDialog* dialog = nullptr);
+void ReadIni(TMeasurementSettings& values, TSettingsDialog* dialog = nullptr);
 // Writes the values to app.ini, "FirstStart" always 1; false (with the reason
 // in `error`) when the file could not be written.
-bool WriteIniFile(QString* error = nullptr);
+bool WriteIniFile(const TMeasurementSettings& values, QString* error = nullptr);
 // WriteIniFile, and a failure shown with the file's name.
-bool SaveIniFile();
+bool SaveIniFile(const TMeasurementSettings& values);
 
 // The settings action of the main window: read app.ini, show the dialog
 // modally; OK takes the lock time and writes app.ini, Cancel reads app.ini
@@ -66,19 +75,9 @@ bool SaveIniFile();
 // A lock time that is not an integer raises qv::EConvertError and nothing is
 // written. The caller shows the frame of Config afterwards. Without a
 // `dialog` one of its own is shown.
-bool ExecuteSetup(TSettingsDialog* dialog);
+bool ExecuteSetup(TMeasurementSettings& values, TSettingsDialog* dialog);
 
 } // namespace settings
-
-// Every unit reads the settings by their plain names.
-using settings::Config;
-using settings::Distanz1;
-using settings::Distanz2;
-using settings::Distanz3;
-using settings::Distanz4;
-using settings::Distanz5;
-using settings::ManualActivation;
-using settings::PlausMin;
 
 // The three pictures of the socket columns, drawn in code.
 class TSocketPictures {
@@ -97,7 +96,8 @@ private:
 class TSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TSettingsDialog(QWidget* owner = nullptr);
+    // Edits `values`, which outlive the dialog.
+    explicit TSettingsDialog(TMeasurementSettings& values, QWidget* owner = nullptr);
     ~TSettingsDialog() override;
 
     // Controls found by number, as the columns are numbered (1..6; SocketBox also
@@ -132,7 +132,8 @@ public:
     void CheckConfig();
     // Only the highest socket in use and the next one can be changed.
     void EnableNeighbourSockets(int tag, bool checked);
-    bool WriteIniFile() { return settings::SaveIniFile(); }
+    bool WriteIniFile() { return settings::SaveIniFile(values_); }
+    TMeasurementSettings& Values() { return values_; }
 
 public slots:
     // Click rule of the socket boxes 1 .. 6 and the start flap's box (tag 8).
@@ -158,6 +159,7 @@ private:
     void ApplyCompetitionLock();
     void OKClick();
 
+    TMeasurementSettings& values_;
     std::array<QLabel*, 7> image_{};
     std::array<QCheckBox*, 9> socketBox_{};
     std::array<TStyLabel*, 7> slot_{};

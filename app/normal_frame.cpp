@@ -81,7 +81,6 @@ TNormalFrame::TNormalFrame(TFullScreenClock* const& clock, QWidget* parent) : QF
         Stage[i] = col;
         grid->addWidget(col, 0, i);
     }
-    InitDisplay(Config);
 }
 
 void TNormalFrame::InitDisplay(int mode)

@@ -21,6 +21,7 @@ public:
     void TakeLiveEvent(const TRun& run, const TRunStep& step, bool live);
     // A stored run, with its own stage distances.
     void Show(const TRun& run);
+    // The columns of the stages `mode` uses, without times.
     void InitDisplay(int mode);
 
     // One column per stage 1..5.

@@ -9,8 +9,9 @@
 
 #include <QTimer>
 
-TRunControl::TRunControl(TDeviceSession& session, TRunListener& listener, QObject* parent)
-    : QObject(parent), session_(session), listener_(listener)
+TRunControl::TRunControl(TDeviceSession& session, const TMeasurementSettings& settings, TRunListener& listener,
+                         QObject* parent)
+    : QObject(parent), session_(session), settings_(settings), listener_(listener)
 {
     PollTimer = new QTimer(this);
     PollTimer->setInterval(50);
@@ -19,7 +20,7 @@ TRunControl::TRunControl(TDeviceSession& session, TRunListener& listener, QObjec
     connect(PollTimer, &QTimer::timeout, this, &TRunControl::PollTimerTick);
 }
 
-bool TRunControl::ManualSingleBarrier() { return Config < 2 && ManualActivation; }
+bool TRunControl::ManualSingleBarrier() const { return settings_.Config < 2 && settings_.ManualActivation; }
 
 bool TRunControl::Polling() const { return PollTimer->isActive(); }
 
@@ -27,9 +28,9 @@ bool TRunControl::TakesEvents() const { return Polling(); }
 
 void TRunControl::FollowSettings()
 {
-    run_.Mode = Config;
-    run_.Distances = settings::Distances();
-    run_.LockTimeMs = PlausMin;
+    run_.Mode = settings_.Config;
+    run_.Distances = settings_.Distances();
+    run_.LockTimeMs = settings_.PlausMin;
 }
 
 void TRunControl::SetRunning(bool running)
@@ -121,7 +122,7 @@ void TRunControl::Stop()
     }
     listener_.ShowStored();
     // the second screen keeps the time of the last gate reached
-    if (!IsRoundsMode(Config))
+    if (!IsRoundsMode(settings_.Config))
         if (const double t = run_.LastGateTime(); t != 0.0)
             listener_.ShowOnClocks(run_, t);
 }

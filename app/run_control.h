@@ -18,6 +18,8 @@
 #include "app/device_session.h"
 #include "app/run.h"
 
+struct TMeasurementSettings;
+
 #include <QObject>
 
 #include <exception>
@@ -66,7 +68,9 @@ protected:
 class TRunControl final : public QObject, public TDeviceListener {
     Q_OBJECT
 public:
-    TRunControl(TDeviceSession& session, TRunListener& listener, QObject* parent = nullptr);
+    // Measures with `settings` as they are when each record comes in.
+    TRunControl(TDeviceSession& session, const TMeasurementSettings& settings, TRunListener& listener,
+                QObject* parent = nullptr);
 
     // The run being measured or, between runs, the one last shown.
     TRun& Run() { return run_; }
@@ -102,7 +106,7 @@ public:
     // The poll ticks.
     bool Polling() const;
     // The barrier is released by hand (Space) before each pass.
-    static bool ManualSingleBarrier();
+    bool ManualSingleBarrier() const;
 
     QTimer* PollTimer = nullptr;  // 50 ms while a run is measured
     uint8_t PollFlip = 0;         // which of its two jobs the next tick does
@@ -117,6 +121,7 @@ private:
     void SetRunning(bool running);
 
     TDeviceSession& session_;
+    const TMeasurementSettings& settings_;
     TRunListener& listener_;
     TRun run_;
     bool running_ = false;

@@ -84,8 +84,9 @@ bool IsPrimaryMonitor(int index)
     return screens.at(index) == QGuiApplication::primaryScreen();
 }
 
-TScreenOptionsDialog::TScreenOptionsDialog(TScreenSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings)
+TScreenOptionsDialog::TScreenOptionsDialog(TScreenSettings& settings, const TMeasurementSettings& measurement,
+                                           QWidget* parent)
+    : QDialog(parent), settings_(settings), measurement_(measurement)
 {
     setWindowTitle(QStringLiteral("Vollbildeinstellungen"));
 
@@ -252,7 +253,7 @@ void TScreenOptionsDialog::setDisplayModeIndex(int index)
 void TScreenOptionsDialog::updateDisplayModeEnabled()
 {
     // The competition clock has no display mode.
-    RadioGroup_DisplayMode->setEnabled(CheckBox_Activate->isChecked() && !IsCompetitionMode(Config));
+    RadioGroup_DisplayMode->setEnabled(CheckBox_Activate->isChecked() && !IsCompetitionMode(measurement_.Config));
 }
 
 void TScreenOptionsDialog::updateGUIfromScreenSettings()
@@ -304,7 +305,7 @@ void TScreenOptionsDialog::Button_OKClick()
         safeScreenSettingsNClose();
         return;
     }
-    if (!IsCompetitionMode(Config) && displayModeIndex() < 0)
+    if (!IsCompetitionMode(measurement_.Config) && displayModeIndex() < 0)
         setDisplayModeIndex(0);
     setResult(QDialog::Accepted);
     safeScreenSettingsNClose();

@@ -15,6 +15,7 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class TFullScreenClock;
+struct TMeasurementSettings;
 
 // One 32-byte record of "screensetting.dat" (little-endian on disk).
 struct TScreenSettings {
@@ -53,8 +54,9 @@ void CheckScreenPair(TScreenSettings& s);
 class TScreenOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    // Edits `settings`, the program's, which the clock shows by.
-    explicit TScreenOptionsDialog(TScreenSettings& settings, QWidget* parent = nullptr);
+    // Edits `settings`, the program's, which the clock shows by; offers the
+    // display modes of the mode `measurement` holds.
+    TScreenOptionsDialog(TScreenSettings& settings, const TMeasurementSettings& measurement, QWidget* parent = nullptr);
 
     // The clock that shows the test screen; it is built after the dialog.
     void SetClock(TFullScreenClock* clock) { clock_ = clock; }
@@ -98,6 +100,7 @@ private:
     void loadAndShowSettings();
 
     TScreenSettings& settings_;
+    const TMeasurementSettings& measurement_;
     QButtonGroup* modeGroup_ = nullptr;
     TFullScreenClock* clock_ = nullptr;
 };

@@ -17,9 +17,9 @@ struct Values {
     int32_t plausMin;
     bool competition;
 
-    static Values Now()
+    static Values Of(const TMeasurementSettings& s)
     {
-        return {Config, ManualActivation, settings::Valid, settings::Distances(), PlausMin, settings::Wettkampf};
+        return {s.Config, s.ManualActivation, s.Valid, s.Distances(), s.PlausMin, s.Wettkampf};
     }
     bool operator==(const Values&) const = default;
 };
@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qvfuzz::FuzzApplication();
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     qvfuzz::PutFile(QStringLiteral("app.ini"), text);
-    settings::ReadIni();
-    const Values read = Values::Now();
+    TMeasurementSettings values;
+    settings::ReadIni(values);
+    const Values read = Values::Of(values);
 
     // The text operations on their own, with plain names taken from the
     // input: a value set is the value found.
@@ -50,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     }
 
-    if (!settings::WriteIniFile())
+    if (!settings::WriteIniFile(values))
         __builtin_trap();
-    settings::ReadIni();
-    if (!(Values::Now() == read))
+    TMeasurementSettings again;
+    settings::ReadIni(again);
+    if (!(Values::Of(again) == read))
         __builtin_trap();
     return 0;
 }

@@ -3,6 +3,7 @@
 // checked against the monitors there are), show it, save it and read it
 // again: what was shown is what is read back. A crash, a hang or a bad
 // memory access is a finding.
+#include "app/measurement_settings.h"
 #include "app/screen_options.h"
 #include "fuzz/fuzz_application.h"
 
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qvfuzz::FuzzApplication();
     static TScreenSettings ScreenSettings;
-    static TScreenOptionsDialog* dialog = new TScreenOptionsDialog(ScreenSettings);
+    static const TMeasurementSettings measurement;
+    static TScreenOptionsDialog* dialog = new TScreenOptionsDialog(ScreenSettings, measurement);
     qvfuzz::PutFile(QStringLiteral("screensetting.dat"),
                     QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     dialog->resetScreenSettings();

@@ -46,7 +46,7 @@ QByteArray RunBlob(int count)
 void TakeRecords(TRun& run, const QByteArray& blob, uint8_t mode, const std::array<int32_t, 5>& distances)
 {
     std::array<uint8_t, 5> blobDistances{};
-    run = TRun::Replayed(mode, StoredRunRecords(blob, blobDistances), distances, PlausMin);
+    run = TRun::Replayed(mode, StoredRunRecords(blob, blobDistances), distances, settings::kDefaultPlausMin);
 }
 
 double Milliseconds(const std::function<void()>& f)
@@ -71,7 +71,6 @@ int main(int argc, char** argv)
     qvbench::HeadlessUnlessChosen();
     const int count = qvbench::CountArgument(argc, argv, 20000);
     QApplication app(argc, argv);
-    PlausMin = 400;
     const QByteArray bytes = RunBlob(count);
     TRun run;
     TEventList events(run);

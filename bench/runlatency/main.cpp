@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 class TimedMainWindow : public TMainWindow {
 public:
+    using TMainWindow::TMainWindow;
     std::vector<Clock::time_point> shown;
     void ShowTaken(const TRun& run, const TRunStep& step, bool live) override
     {
@@ -48,9 +49,10 @@ int main(int argc, char** argv)
     });
     auto dev = std::make_shared<devsim::SimDevice>();
     qv::SetAdapterBackend(qv::MakeSimulatorBackend(dev));
-    Config = 1;
-    PlausMin = 0;
-    TimedMainWindow form;
+    TMeasurementSettings settings;
+    settings.Config = 1;
+    settings.PlausMin = 0;
+    TimedMainWindow form(settings);
     // shown, as a user has it: its repaints share the thread with the poll
     form.show();
     form.Control.StartOrStop();

@@ -23,10 +23,10 @@ protected:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         folder = data.path();
         DataModule = qvtest::OpenDataModule(folder);
-        form = new TMainWindow(DataModule);
+        form = new TMainWindow(settings, DataModule);
         editor = new TAthleteEditor(DataModule, form->GroupFilter, form);
         form->Windows.athleteEditor = editor;
-        form->Windows.setup = new TSettingsDialog(form);
+        form->Windows.setup = new TSettingsDialog(settings, form);
     }
     void TearDown() override
     {
@@ -57,6 +57,7 @@ protected:
     QString folder;
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     TDataModule* DataModule = nullptr;
+    TMeasurementSettings settings;
     TMainWindow* form = nullptr;
     TAthleteEditor* editor = nullptr;  // owned by the form
 };

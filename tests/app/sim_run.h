@@ -10,30 +10,22 @@
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <tuple>
 
 class SimRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
-        Distanz1 = 10;
-        Distanz2 = 20;
-        Distanz3 = 30;
-        Distanz4 = 40;
-        Distanz5 = 50;
-        PlausMin = 400;
-        ManualActivation = false;
-        form = std::make_unique<TMainWindow>(dataModule);
+        settings.PlausMin = 400;
+        settings.ManualActivation = false;
+        form = std::make_unique<TMainWindow>(settings, dataModule);
     }
     void TearDown() override
     {
         form.reset();
-        std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
     }
     void Start(int mode)
     {
-        Config = static_cast<uint8_t>(mode);
+        settings.Config = static_cast<uint8_t>(mode);
         form->Control.StartOrStop();
         ASSERT_TRUE(form->Running());
         // the device clock runs on a little after the start command
@@ -72,6 +64,7 @@ protected:
     bool guardTicks = false;
     TDataModule* dataModule = nullptr;  // the form's tables, when a test sets them before SetUp
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
+    // distances 10, 20, 30, 40 and 50 m
+    TMeasurementSettings settings;
     std::unique_ptr<TMainWindow> form;
-    std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;
 };

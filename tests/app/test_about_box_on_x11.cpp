@@ -5,6 +5,7 @@
 // that is killed as a whole when the test ends, so no server outlives it.
 #include "app/about_form.h"
 #include "app/main_window.h"
+#include "app/measurement_settings.h"
 #include "styled/about_dialog.h"
 #include "styled/application.h"
 #include "styled/system_info.h"
@@ -143,7 +144,8 @@ TEST(AboutBoxOnX11, DISABLED_Child)
     BoxAnswerer answerer;
     RegisterVersionRecord();
     TAboutForm about;
-    TMainWindow form;
+    TMeasurementSettings settings;
+    TMainWindow form(settings);
     form.Windows.about = &about;
     form.move(120, 90);
     form.show();

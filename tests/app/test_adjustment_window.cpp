@@ -33,10 +33,9 @@ class Adjustment : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedConfig = Config;
-        main = std::make_unique<TMainWindow>();
+        main = std::make_unique<TMainWindow>(settings);
         ASSERT_EQ(main->Session.OpenPort(), 0);
-        form = std::make_unique<TAdjustmentWindow>(main->Session.Link);
+        form = std::make_unique<TAdjustmentWindow>(main->Session.Link, settings);
         form->resize(400, 300);
         dev->ClearCommandLog();
     }
@@ -44,7 +43,6 @@ protected:
     {
         form.reset();
         main.reset();
-        Config = savedConfig;
     }
     // Opens the window as the action would, without the modal loop.
     void Show()
@@ -67,7 +65,7 @@ protected:
     }
     QLabel* Bar(int k) { return form->Bars[static_cast<size_t>(k - 1)]; }
 
-    uint8_t savedConfig = 0;
+    TMeasurementSettings settings;
     qvtest::ScopedSimDevice dev;
     std::unique_ptr<TMainWindow> main;
     std::unique_ptr<TAdjustmentWindow> form;
@@ -90,7 +88,7 @@ TEST_F(Adjustment, BarLayoutFollowsTheSocketsInUse)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.config));
-        Config = c.config;
+        settings.Config = c.config;
         form->resize(c.w, c.h);
         form->ConfigScreen();
         const int my = c.h == 250 ? 12 : 15;
@@ -109,7 +107,7 @@ TEST_F(Adjustment, BarLayoutFollowsTheSocketsInUse)
         }
     }
     // a window too small for its margins still lays out without a bad font
-    Config = 63;
+    settings.Config = 63;
     form->resize(40, 20);
     form->ConfigScreen();
     EXPECT_GE(Bar(1)->font().pointSize(), 1);
@@ -117,7 +115,7 @@ TEST_F(Adjustment, BarLayoutFollowsTheSocketsInUse)
 
 TEST_F(Adjustment, ShowSwitchesTheDeviceAndStatusBytesColourTheBars)
 {
-    Config = 7;  // sockets 1-3
+    settings.Config = 7;  // sockets 1-3
     Show();
     EXPECT_TRUE(dev->AdjustmentMode());
     EXPECT_TRUE(form->StatusTimer->isActive());
@@ -165,7 +163,7 @@ TEST_F(Adjustment, ShowSwitchesTheDeviceAndStatusBytesColourTheBars)
 
 TEST_F(Adjustment, ARefusalStillPolls)
 {
-    Config = 1;
+    settings.Config = 1;
     devsim::ReplyFault refuse;
     refuse.replaceLeading = "\x01";
     dev->SetFault('K', refuse);
@@ -183,7 +181,7 @@ TEST_F(Adjustment, ARefusalStillPolls)
 
 TEST_F(Adjustment, ASilentDeviceGetsTheErrorMessageAfterOneSecond)
 {
-    Config = 3;
+    settings.Config = 3;
     devsim::ReplyFault silent;
     silent.silent = true;
     dev->SetFault('K', silent);
@@ -205,7 +203,7 @@ TEST_F(Adjustment, ASilentDeviceGetsTheErrorMessageAfterOneSecond)
 
 TEST_F(Adjustment, AFailingQueueQueryClosesTheWindow)
 {
-    Config = 3;
+    settings.Config = 3;
     Show();
     ASSERT_TRUE(form->isVisible());
     qvtest::MessageRecorder rec;
@@ -220,7 +218,7 @@ TEST_F(Adjustment, AFailingQueueQueryClosesTheWindow)
 
 TEST_F(Adjustment, TheActionChecksTheDeviceFirst)
 {
-    Config = 1;
+    settings.Config = 1;
     qvtest::MessageRecorder rec;
     bool shown = false;
     QTimer::singleShot(20, [&] {
@@ -259,10 +257,10 @@ TEST_F(Adjustment, StatusBytesJustBeforeTheAnswerToK0AreNotLeftForTheNextConvers
         {"one status byte, answer a little later", 1, 40},
         {"two status bytes, answer a little later", 2, 40},
     };
-    Config = 3;
+    settings.Config = 3;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form = std::make_unique<TAdjustmentWindow>(main->Session.Link);
+        form = std::make_unique<TAdjustmentWindow>(main->Session.Link, settings);
         Show();
         ASSERT_TRUE(dev->AdjustmentMode());
         // the barrier changes while "K" 0 is on its way: the device sends the

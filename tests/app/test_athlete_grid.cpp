@@ -1,10 +1,12 @@
 // The athlete grid marks the current athlete whatever the user does to it:
-// clicks on empty space or on the marked row, filtering, editing and deleting.
+// clicks on empty space or on the marked row, filtering, the group export,
+// editing and deleting.
 #include "tests/app/main_window_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -71,7 +73,7 @@ TEST_F(AthleteGridTest, ClicksKeepTheMarkOnTheCurrentAthlete)
     ExpectMarkOnCurrent();
 }
 
-TEST_F(AthleteGridTest, FilteringAndDeletingMoveTheMarkToTheNewCurrentAthlete)
+TEST_F(AthleteGridTest, FilteringExportingEditingAndDeletingKeepTheMarkOnTheCurrentAthlete)
 {
     ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Drei")));
     ExpectMarkOnCurrent();
@@ -90,6 +92,18 @@ TEST_F(AthleteGridTest, FilteringAndDeletingMoveTheMarkToTheNewCurrentAthlete)
     }
     ASSERT_EQ(Athletes()->RecordCount(), 2);
     ExpectMarkOnCurrent();
+
+    // the group export walks the list with the grids let go, and ends on its first row
+    for (int row : {0, 1}) {
+        ASSERT_TRUE(Athletes()->Locate(QStringLiteral("ID"), Athletes()->ValueAt(row, Athletes()->FieldByName("ID"))));
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("gruppe.csv"));
+        form->CsvFileChooser = [file] { return file; };
+        form->Actions.ExportGroup->trigger();
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(Athletes()->CurrentRow(), 0);
+        ExpectMarkOnCurrent();
+    }
 
     // changing the athlete re-reads the list
     ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Drei")));

@@ -2,6 +2,7 @@
 // the athlete, and the calculated columns.
 #include "app/data_module.h"
 #include "platform/convert.h"
+#include "platform/db_engine.h"
 #include "platform/format.h"
 #include "report/search_dialog.h"
 #include "tests/app/table_rows.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -222,6 +224,61 @@ TEST_F(DataModuleTest, ReportDifferencesAndTheirFrames)
     EXPECT_TRUE(dif(4)->IsNull());
     EXPECT_EQ(frames, (std::map<int, int>{{1, 1}, {2, 1}, {3, 0}, {4, 0}}));
     EXPECT_EQ(dm.PrintQuery->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Abel"));
+}
+
+// A difference through its texts, as the report kept it before: six
+// significant digits, then the fixed format with three decimals, read back.
+double DifferenceThroughText(double v)
+{
+    const qv::FloatDecimal d = qv::FloatToDecimal(v, 6);
+    if (d.special || d.digits.empty())
+        return qv::StrToFloat(qv::FormatFixed(0.0, 3));
+    const double r = QStringLiteral("%1.%2e%3")
+                         .arg(d.negative ? QStringLiteral("-0") : QStringLiteral("0"))
+                         .arg(QString::fromStdString(d.digits))
+                         .arg(d.exponent)
+                         .toDouble();
+    return qv::StrToFloat(qv::FormatFixed(r, 3));
+}
+
+// Every difference is the very double its text gave: ties of the rounding
+// in either step, negative and tiny differences, long times, and the many
+// neighbouring values of a long report; under either decimal separator.
+TEST_F(DataModuleTest, ReportDifferencesAreTheValuesTheirTextsGave)
+{
+    AddAthlete(QStringLiteral("Abel"), QStringLiteral("1"));
+    const char* stages[] = {
+        "1.0, 1.0005, 1.0015, 1.0025, 1.00349999",  "2.5, 2.4995, 2.4985, 1.9, 1.8999995",
+        "0.001, 0.0014999, 0.002, 0.0025, 0.0034",  "3599.9995, 3600.0, 3601.0000005, 9999.9995, 10000.4",
+        "12.3456, 24.6913, 37.03695, 49.382649, 61.7283", "5, 4.000001, 3.0000005, 2.9999995, 1e-9",
+        "0.1, 0.3, 0.6, 1.0, 1.5",                   "123.456, 123.4565, 123.4575, 123.4585, 123.4595",
+    };
+    for (const char* times : stages)
+        AddRun(1, QStringLiteral("130, 10, 10, 10, 10, 10, ") + QString::fromLatin1(times));
+    qv::Database& db = qv::Database::ForFolder(folder);
+    db.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO %1 (Ref_ID, Nummer, FlZeit1, FlZeit2, FlZeit3, FlZeit4, FlZeit5) "
+                           "SELECT 1, 130, 1 + i * 0.00001, 2.5 + i * 0.00002, 4 + i * 0.00003, 5.5 + i * 0.00004, "
+                           "7 + i * 0.000051 FROM n")
+                .arg(db.AttachTable(QStringLiteral("units")).Qualified()));
+    dm.PrintQuery->SQL.Clear();
+    dm.PrintQuery->SQL.Add(QStringLiteral("select * from sportler s,units u where u.REF_ID = s.ID"));
+    dm.PrintQuery->Open();
+    ASSERT_EQ(dm.PrintQuery->RecordCount(), 3008);
+    auto time = [&](int k) { return dm.PrintQuery->FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); };
+    auto dif = [&](int d) { return dm.PrintQuery->FieldByName(QStringLiteral("Dif%1").arg(d))->AsFloat(); };
+    for (QChar separator : {QChar('.'), QChar(',')}) {
+        qv::DecimalSeparatorScope scope(separator);
+        int wrong = 0;
+        for (dm.PrintQuery->First(); !dm.PrintQuery->Eof(); dm.PrintQuery->Next())
+            for (int d = 1; d <= 4; ++d) {
+                const double expected = DifferenceThroughText(time(d + 1) - time(d)), got = dif(d);
+                if (std::memcmp(&expected, &got, sizeof got) != 0 && wrong++ < 5)
+                    ADD_FAILURE() << "row " << dm.PrintQuery->RecNo() << " Dif" << d << ": " << got << " instead of "
+                                  << expected;
+            }
+        EXPECT_EQ(wrong, 0) << "separator " << separator.toLatin1();
+    }
 }
 
 TEST_F(DataModuleTest, PrintQueriesOfTheGroupAndTheSortOrder)

@@ -28,16 +28,16 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
 
     const QByteArray savedDir = qgetenv("QUORVEL_DATA_DIR");
     qputenv("QUORVEL_DATA_DIR", folder.toUtf8());
-    const uint8_t savedConfig = Config;
     {
         qvtest::ScopedSimDevice dev(qvtest::ScopedSimDevice::Clock::Manual);
         dev->SetAutoAthlete(true, 4711);
+        TMeasurementSettings settings;
         auto* dataModule = new TDataModule();
-        auto* form = new TMainWindow(dataModule);
+        auto* form = new TMainWindow(settings, dataModule);
         form->show();
         QCoreApplication::processEvents();
 
-        EXPECT_EQ(Config, 7) << "sockets 1 to 3";
+        EXPECT_EQ(settings.Config, 7) << "sockets 1 to 3";
         EXPECT_EQ(dataModule->Athletes->RecordCount(), 1);
         EXPECT_EQ(dataModule->Athletes->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Muster"));
         EXPECT_TRUE(form->StartButton->isEnabled());
@@ -63,7 +63,6 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         delete dataModule;
         qv::Database::ForFolder(folder).DetachAll();
     }
-    Config = savedConfig;
     qputenv("QUORVEL_DATA_DIR", savedDir);
 }
 

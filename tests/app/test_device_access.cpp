@@ -27,7 +27,7 @@ QString RefusedText(const std::string& tty)
     return QStringLiteral("Das Gerät ist angeschlossen, aber die Schnittstelle \u201E%1\u201C darf von diesem Benutzer "
                           "nicht geöffnet werden.\n\n"
                           "Dazu muss der Benutzer \u201E%2\u201C Mitglied der Gruppe \u201E%3\u201C sein, der die Datei "
-                          "gehört. Dieser Befehl nimmt ihn auf:\n\n"
+                          "gehört. Das geht in einem Terminal mit dem Befehl:\n\n"
                           "    sudo usermod -aG %3 %2\n\n"
                           "Danach einmal ab- und wieder anmelden.")
         .arg(QString::fromStdString(tty), user, group);

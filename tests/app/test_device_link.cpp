@@ -2,6 +2,7 @@
 // clock read and the event poll, including every way the device can misbehave.
 #include "app/device_link.h"
 #include "app/main_window.h"
+#include "app/measurement_settings.h"
 #include "platform/adapter_driver.h"
 #include "platform/exceptions.h"
 #include "tests/common/testenv.h"
@@ -18,8 +19,16 @@
 
 namespace {
 
+// The settings of the forms here: the defaults.
+TMeasurementSettings& DefaultSettings()
+{
+    static TMeasurementSettings settings;
+    return settings;
+}
+
 class RecordingForm : public TMainWindow {
 public:
+    RecordingForm() : TMainWindow(DefaultSettings()) {}
     std::vector<uint16_t> handed;
     void ShowTaken(const TRun& run, const TRunStep& step, bool live) override
     {

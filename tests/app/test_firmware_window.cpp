@@ -4,6 +4,7 @@
 #include "app/device_session.h"
 #include "app/firmware_window.h"
 #include "app/main_window.h"
+#include "app/measurement_settings.h"
 #include "platform/adapter_driver.h"
 #include "platform/exceptions.h"
 #include "tests/common/testenv.h"
@@ -470,7 +471,8 @@ TEST_F(Firmware, ADeviceLeftInItsLoaderIsReachedAgain)
 TEST_F(Firmware, AfterALoaderSessionTheDeviceMustBeSwitchedOffAndOn)
 {
     // the window talks over the main window's session, which remembers the loader
-    TMainWindow main;
+    TMeasurementSettings settings;
+    TMainWindow main(settings);
     form = std::make_unique<TFirmwareWindow>(main.Session);
     form->CommandPauseMs = 0;
     form->DataBytePauseUs = 0;

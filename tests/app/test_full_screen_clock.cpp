@@ -26,13 +26,11 @@ class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedConfig_ = Config;
         clock_ = std::make_unique<TFullScreenClock>(ScreenSettings);
     }
     void TearDown() override
     {
         clock_.reset();
-        Config = savedConfig_;
     }
     QString text() const { return clock_->Label_Clock->text(); }
     // The settings a user gets from the options dialog with two monitors.
@@ -52,7 +50,7 @@ protected:
     qvtest::ScopedDataDir dataDir_;
     TScreenSettings ScreenSettings;  // the program's, which the clock shows by
     std::unique_ptr<TFullScreenClock> clock_;
-    uint8_t savedConfig_ = 0;
+    TMeasurementSettings settings_;
 };
 
 TEST(ClockTexts, StageRunRoundsAndCompetition)
@@ -402,7 +400,7 @@ protected:
     {
         ClockTest::SetUp();
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        dialog_ = std::make_unique<TScreenOptionsDialog>(ScreenSettings);
+        dialog_ = std::make_unique<TScreenOptionsDialog>(ScreenSettings, settings_);
         dialog_->SetClock(clock_.get());
     }
     void TearDown() override
@@ -593,7 +591,7 @@ protected:
         const auto r = EncodeScreenSettings(on);
         saved_ = QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()));
         ASSERT_TRUE(qvtest::WriteFile(ScreenSettingsFileName(), saved_));
-        form->Windows.screenOptions = new TScreenOptionsDialog(ScreenSettings, form);
+        form->Windows.screenOptions = new TScreenOptionsDialog(ScreenSettings, settings, form);
         FullScreenClock = new TFullScreenClock(ScreenSettings);
         form->Windows.screenOptions->SetClock(FullScreenClock);
         form->Windows.clock = FullScreenClock;
@@ -620,7 +618,7 @@ TEST_F(ProjectorAtTheTrack, EnterAfterPluggingInShowsTheClockAtTheStart)
         return;
     Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
     Show();
-    Config = 7;
+    settings.Config = 7;
     qvtest::SetMonitors({kPrimary, kSecond});
     Enter();
     ASSERT_TRUE(form->Running());

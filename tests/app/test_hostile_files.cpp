@@ -91,7 +91,8 @@ TEST_P(HostileFiles, ScreenSettingsGiveTheLastWholeRecordOrTheDefaults)
     const QString kind = qvtest::KindAt(path);
     const TScreenSettings before = Settings(true, 1, 7, 9);
     TScreenSettings ScreenSettings = before;
-    auto dialog = std::make_unique<TScreenOptionsDialog>(ScreenSettings);
+    const TMeasurementSettings values;
+    auto dialog = std::make_unique<TScreenOptionsDialog>(ScreenSettings, values);
     {
         qvtest::FifoRelease guard(path);
         ScreenSettings = before;
@@ -115,17 +116,18 @@ TEST_P(HostileFiles, AppIniGivesTheDefaults)
     const QString path = settings::IniFileName();
     ASSERT_TRUE(qvtest::MakeHostile(h, path));
     const QString kind = qvtest::KindAt(path);
-    settings::Config = 7;
-    settings::PlausMin = 1;
-    settings::Distanz3 = 99;
+    TMeasurementSettings values;
+    values.Config = 7;
+    values.PlausMin = 1;
+    values.Distanz3 = 99;
     {
         qvtest::FifoRelease guard(path);
-        settings::ReadIni();
+        settings::ReadIni(values);
         EXPECT_FALSE(guard.Released()) << "the reader waited for a writer";
     }
-    EXPECT_EQ(settings::Config, settings::kDefaultConfig);
-    EXPECT_EQ(settings::PlausMin, settings::kDefaultPlausMin);
-    EXPECT_EQ(settings::Distanz3, 30);
+    EXPECT_EQ(values.Config, settings::kDefaultConfig);
+    EXPECT_EQ(values.PlausMin, settings::kDefaultPlausMin);
+    EXPECT_EQ(values.Distanz3, 30);
     EXPECT_EQ(qvtest::KindAt(path), kind);
 }
 
@@ -165,12 +167,17 @@ protected:
     qvtest::MessageRecorder boxes;
 };
 
-TEST_P(FailedSaves, AppIni) { Check(settings::IniFileName(), [] { return settings::SaveIniFile(); }); }
+TEST_P(FailedSaves, AppIni)
+{
+    const TMeasurementSettings values;
+    Check(settings::IniFileName(), [&values] { return settings::SaveIniFile(values); });
+}
 
 TEST_P(FailedSaves, ScreenSettings)
 {
     TScreenSettings settings;
-    auto dialog = std::make_unique<TScreenOptionsDialog>(settings);
+    const TMeasurementSettings values;
+    auto dialog = std::make_unique<TScreenOptionsDialog>(settings, values);
     boxes.clear();
     Check(ScreenSettingsFileName(), [&] { return dialog->saveScreenSettingsToFile(); });
 }

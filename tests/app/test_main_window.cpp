@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, ClosingDuringARunStoresNothingAndStopsTheDevice)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Show();
-    Config = 7;
+    settings.Config = 7;
     form->Control.StartOrStop();
     ASSERT_TRUE(form->Running());
     dev->AdvanceClock(1.0);
@@ -293,7 +293,7 @@ TEST_P(StartWithoutAthlete, EnterStartsNoRun)
     }
     ASSERT_EQ(Athletes()->RecordCount(), 0);
     ASSERT_FALSE(form->StartButton->isEnabled());
-    Config = 7;
+    settings.Config = 7;
     dev->ClearCommandLog();
     qvtest::MessageRecorder rec;
     QApplication::setActiveWindow(form);
@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, CtrlF5ReplaysNoRunWithoutAnAthlete)
         form->DeleteAthlete();
     }
     ASSERT_FALSE(form->StartButton->isEnabled());
-    Config = 7;
+    settings.Config = 7;
     qvtest::MessageRecorder rec;
     QApplication::setActiveWindow(form);
     QTest::keyClick(form, Qt::Key_F5, Qt::ControlModifier);
@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, StoppingARunAlwaysWorks)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Show();
-    Config = 7;
+    settings.Config = 7;
     QApplication::setActiveWindow(form);
     QTest::keyClick(form, Qt::Key_Return);
     ASSERT_TRUE(form->Running());
@@ -358,7 +358,7 @@ TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
         EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("\"%1\" ist beschädigt oder nicht lesbar").arg(file)));
         EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Die Tabellendatei ist beschädigt")));
     }
-    Config = 7;
+    settings.Config = 7;
     dev->ClearCommandLog();
     qvtest::MessageRecorder rec;
     QApplication::setActiveWindow(form);
@@ -401,7 +401,8 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
 {
     RegisterVersionRecord();
     TAboutForm about;
-    TMainWindow form;
+    TMeasurementSettings settings;
+    TMainWindow form(settings);
     form.Windows.about = &about;
     QString name, version, caption, description, copyright, email;
     about.Dialog->OnCustomize = [&](QDialog* dlg) {

@@ -24,15 +24,15 @@ class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dlg = std::make_unique<TSettingsDialog>();
-        settings::ReadIni(dlg.get());
+        dlg = std::make_unique<TSettingsDialog>(values);
+        settings::ReadIni(values, dlg.get());
     }
 
     // app.ini with these lines in "Sonstiges", then the values read.
     void UseIni(const QByteArray& lines)
     {
         ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), "[Sonstiges]\n" + lines));
-        settings::ReadIni(dlg.get());
+        settings::ReadIni(values, dlg.get());
     }
 
     void Open()
@@ -51,7 +51,7 @@ protected:
     bool RunSetup(std::function<void()> inside)
     {
         QTimer::singleShot(0, dlg.get(), [inside] { inside(); });
-        return settings::ExecuteSetup(dlg.get());
+        return settings::ExecuteSetup(values, dlg.get());
     }
 
     std::vector<bool> SocketBoxesEnabled() const
@@ -64,6 +64,7 @@ protected:
 
     qvtest::ScopedDataDir dir;
     qvtest::MessageRecorder rec;
+    TMeasurementSettings values;
     std::unique_ptr<TSettingsDialog> dlg;
 };
 
@@ -81,15 +82,15 @@ TEST(Settings, HighestSocketInUse)
 TEST_F(SettingsDialogTest, WithoutAppIniTheDefaultsHoldAndTheFirstWriteStoresAllElevenKeys)
 {
     ASSERT_FALSE(QFile::exists(settings::IniFileName()));
-    EXPECT_EQ(settings::Config, 130);
-    EXPECT_EQ((std::vector<int>{settings::Distanz1, settings::Distanz2, settings::Distanz3, settings::Distanz4, settings::Distanz5}),
+    EXPECT_EQ(values.Config, 130);
+    EXPECT_EQ((std::vector<int>{values.Distanz1, values.Distanz2, values.Distanz3, values.Distanz4, values.Distanz5}),
               (std::vector<int>{10, 20, 30, 40, 50}));
-    EXPECT_EQ(settings::PlausMin, 400);
-    EXPECT_EQ(settings::Valid, 1);
-    EXPECT_EQ(settings::ManualActivation, 0);
-    EXPECT_FALSE(settings::Wettkampf);
+    EXPECT_EQ(values.PlausMin, 400);
+    EXPECT_EQ(values.Valid, 1);
+    EXPECT_EQ(values.ManualActivation, 0);
+    EXPECT_FALSE(values.Wettkampf);
 
-    settings::WriteIniFile();
+    settings::WriteIniFile(values);
     EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=130\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=400\n"));
@@ -98,15 +99,15 @@ TEST_F(SettingsDialogTest, WithoutAppIniTheDefaultsHoldAndTheFirstWriteStoresAll
 TEST_F(SettingsDialogTest, ReadingTakesLowBytesAndNonZeroBooleansAndSetsTheOptionBoxes)
 {
     UseIni("Config=515\nValid=510\nmanuell=5\nWettkampf=-1\nDistanz4=400\nPlausMin=12abc\nFirstStart=7\n");
-    EXPECT_EQ(settings::Config, 3);
-    EXPECT_EQ(settings::Valid, 254);
-    EXPECT_EQ(settings::ManualActivation, 1);
-    EXPECT_TRUE(settings::Wettkampf);
+    EXPECT_EQ(values.Config, 3);
+    EXPECT_EQ(values.Valid, 254);
+    EXPECT_EQ(values.ManualActivation, 1);
+    EXPECT_TRUE(values.Wettkampf);
     EXPECT_TRUE(dlg->ManualActivationBox->isChecked());
     EXPECT_TRUE(dlg->CompetitionBox->isChecked());
-    EXPECT_EQ(settings::Distanz4, 400);
-    EXPECT_EQ(settings::PlausMin, 400);
-    EXPECT_EQ(settings::FirstStart, 7);
+    EXPECT_EQ(values.Distanz4, 400);
+    EXPECT_EQ(values.PlausMin, 400);
+    EXPECT_EQ(values.FirstStart, 7);
 }
 
 TEST_F(SettingsDialogTest, LoadSetupShowsTheValues)
@@ -130,14 +131,14 @@ TEST_F(SettingsDialogTest, StartFlapWithSocketOneAloneIsRefused)
 {
     Open();  // default 130: socket 2 and the start flap
     Click(dlg->SocketBox(2));
-    EXPECT_EQ(settings::Config, 128);
+    EXPECT_EQ(values.Config, 128);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     Click(dlg->SocketBox(1));
-    EXPECT_EQ(settings::Config, 129);
+    EXPECT_EQ(values.Config, 129);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setup ( 129 ) "));
     EXPECT_FALSE(dlg->OKButton->isEnabled());
     Click(dlg->SocketBox(1));
-    EXPECT_EQ(settings::Config, 128);
+    EXPECT_EQ(values.Config, 128);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setup ( 128 ) "));
 }
@@ -149,10 +150,10 @@ TEST_F(SettingsDialogTest, NoSocketAtAllDisablesOK)
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     EXPECT_TRUE(dlg->ManualActivationBox->isEnabled());
     Click(dlg->SocketBox(1));
-    EXPECT_EQ(settings::Config, 0);
+    EXPECT_EQ(values.Config, 0);
     EXPECT_FALSE(dlg->OKButton->isEnabled());
     Click(dlg->StartFlapBox);
-    EXPECT_EQ(settings::Config, 128);
+    EXPECT_EQ(values.Config, 128);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
     // Manual activation belongs to the rounds configurations only.
     EXPECT_FALSE(dlg->ManualActivationBox->isEnabled());
@@ -166,13 +167,13 @@ TEST_F(SettingsDialogTest, SocketsGoOnInOrderAndOffFromTheTop)
         ASSERT_TRUE(dlg->SocketBox(k)->isEnabled()) << k;
         Click(dlg->SocketBox(k));
     }
-    EXPECT_EQ(settings::Config, 63);
+    EXPECT_EQ(values.Config, 63);
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{false, false, false, false, false, true}));
     for (int k = 3; k <= 6; ++k)
         EXPECT_TRUE(dlg->Pos(k)->isEnabled()) << k;
     Click(dlg->SocketBox(6));
     Click(dlg->SocketBox(5));
-    EXPECT_EQ(settings::Config, 15);
+    EXPECT_EQ(values.Config, 15);
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{false, false, false, true, true, false}));
     EXPECT_FALSE(dlg->Pos(5)->isEnabled());
     EXPECT_FALSE(dlg->Pos(6)->isEnabled());
@@ -227,7 +228,7 @@ TEST_F(SettingsDialogTest, LeavingADistanceEditTakesItsValueOrRestoresAnEmptyOne
         e->setText(QString::fromLatin1(c.typed));  // as a paste would
         FocusOn(dlg->LockTimeEdit);
         EXPECT_EQ(e->text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(settings::Distanz2, c.value) << c.typed;
+        EXPECT_EQ(values.Distanz2, c.value) << c.typed;
     }
     EXPECT_TRUE(rec.messages().empty());
 }
@@ -238,7 +239,7 @@ TEST_F(SettingsDialogTest, EnteringADistanceEditWithoutAnIntegerReportsTheConver
     dlg->Pos(2)->setText(QStringLiteral("1O"));
     FocusOn(dlg->Pos(2));
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("'1O' ist kein gültiger Integerwert")});
-    EXPECT_EQ(settings::Distanz1, 10);
+    EXPECT_EQ(values.Distanz1, 10);
 }
 
 TEST_F(SettingsDialogTest, CompetitionPresetLocksTheSockets)
@@ -246,22 +247,22 @@ TEST_F(SettingsDialogTest, CompetitionPresetLocksTheSockets)
     UseIni("Config=2\n");
     Open();
     Click(dlg->CompetitionBox);
-    EXPECT_EQ(settings::Config, 13);
+    EXPECT_EQ(values.Config, 13);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setup ( 13 ) "));
-    EXPECT_TRUE(settings::Wettkampf);
+    EXPECT_TRUE(values.Wettkampf);
     EXPECT_EQ(SocketBoxesEnabled(), std::vector<bool>(6, false));
     for (int k = 2; k <= 6; ++k)
         EXPECT_FALSE(dlg->Pos(k)->isEnabled()) << k;
     EXPECT_TRUE(dlg->StartFlapBox->isEnabled());
     Click(dlg->StartFlapBox);
-    EXPECT_EQ(settings::Config, 141);
+    EXPECT_EQ(values.Config, 141);
     EXPECT_TRUE(dlg->OKButton->isEnabled());
 
     // Off again: socket 1 alone is left and the first distance can be edited again.
     Click(dlg->StartFlapBox);
     Click(dlg->CompetitionBox);
-    EXPECT_EQ(settings::Config, 1);
-    EXPECT_FALSE(settings::Wettkampf);
+    EXPECT_EQ(values.Config, 1);
+    EXPECT_FALSE(values.Wettkampf);
     EXPECT_EQ(SocketBoxesEnabled(), (std::vector<bool>{true, true, false, false, false, false}));
     EXPECT_TRUE(dlg->Pos(2)->isEnabled());
     EXPECT_TRUE(dlg->ManualActivationBox->isEnabled());
@@ -285,7 +286,7 @@ TEST_F(SettingsDialogTest, OKTakesTheLockTimeAndWritesTheFile)
         Click(dlg->OKButton);
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(settings::PlausMin, 250);
+    EXPECT_EQ(values.PlausMin, 250);
     EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()),
               QByteArray("[Sonstiges]\nConfig=6\nDistanz1=10\nDistanz2=20\nDistanz3=30\nDistanz4=40\nDistanz5=50\n"
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=250\n"));
@@ -306,7 +307,7 @@ TEST_F(SettingsDialogTest, OKThatCannotSaveSaysSoAndIsNoSuccess)
         EXPECT_TRUE(rec.texts().front().startsWith(QStringLiteral("Speichern der Einstellungen schlug fehl!")));
         EXPECT_TRUE(rec.texts().front().contains(settings::IniFileName())) << rec.texts().front().toStdString();
         // the values chosen still hold for this run of the program
-        EXPECT_EQ(settings::PlausMin, 250) << qvtest::BadTargetName(t);
+        EXPECT_EQ(values.PlausMin, 250) << qvtest::BadTargetName(t);
     }
 }
 
@@ -319,9 +320,9 @@ TEST_F(SettingsDialogTest, EnterInADistanceEditKeepsWhatWasTyped)
         QTest::keyClicks(e, "35");
         QTest::keyClick(e, Qt::Key_Return);
     });
-    EXPECT_EQ(settings::Distanz1, 35);
-    settings::ReadIni(dlg.get());
-    EXPECT_EQ(settings::Distanz1, 35);
+    EXPECT_EQ(values.Distanz1, 35);
+    settings::ReadIni(values, dlg.get());
+    EXPECT_EQ(values.Distanz1, 35);
 }
 
 TEST_F(SettingsDialogTest, CancelRestoresEverythingFromTheFile)
@@ -336,9 +337,9 @@ TEST_F(SettingsDialogTest, CancelRestoresEverythingFromTheFile)
         Click(dlg->CancelButton);
     });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(settings::Config, 130);
-    EXPECT_EQ(settings::Distanz1, 15);
-    EXPECT_FALSE(settings::Wettkampf);
+    EXPECT_EQ(values.Config, 130);
+    EXPECT_EQ(values.Distanz1, 15);
+    EXPECT_FALSE(values.Wettkampf);
     EXPECT_FALSE(dlg->CompetitionBox->isChecked());
     EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), before);
 
@@ -351,7 +352,7 @@ TEST_F(SettingsDialogTest, CancelRestoresEverythingFromTheFile)
         EXPECT_TRUE(dlg->Pos(2)->isEnabled());
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
     });
-    EXPECT_EQ(settings::Config, 130);
+    EXPECT_EQ(values.Config, 130);
 }
 
 TEST_F(SettingsDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
@@ -370,8 +371,8 @@ TEST_F(SettingsDialogTest, ALockTimeThatIsNoIntegerWritesNothing)
             EXPECT_EQ(e.Message(), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(QString::fromLatin1(text)));
         }
         EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), before);
-        EXPECT_EQ(settings::Config, 134);  // what the dialog changed stays in memory
-        settings::ReadIni(dlg.get());
+        EXPECT_EQ(values.Config, 134);  // what the dialog changed stays in memory
+        settings::ReadIni(values, dlg.get());
     }
 }
 
@@ -397,17 +398,17 @@ TEST_F(SettingsDialogTest, DamagedAppIniGivesDefaultsAndTheDialogStillOpens)
     for (int i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<char>((i * 131 + 7) % 256);
     ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), junk + "\r\n[Sonstiges]\rConfig=255\rDistanz3=\xff\r" + QByteArray(1 << 20, 'z') + "\r"));
-    settings::ReadIni(dlg.get());
-    EXPECT_EQ(settings::Config, 255);  // bit 6 set: no such socket
-    EXPECT_EQ(settings::Distanz3, 30);
+    settings::ReadIni(values, dlg.get());
+    EXPECT_EQ(values.Config, 255);  // bit 6 set: no such socket
+    EXPECT_EQ(values.Distanz3, 30);
     Open();
     EXPECT_TRUE(dlg->isVisible());
-    settings::WriteIniFile();
+    settings::WriteIniFile(values);
     const QByteArray after = qvtest::ReadFile(settings::IniFileName());
     EXPECT_TRUE(after.startsWith(junk));
-    settings::ReadIni(dlg.get());
-    EXPECT_EQ(settings::Distanz3, 30);
-    EXPECT_EQ(settings::PlausMin, 400);
+    settings::ReadIni(values, dlg.get());
+    EXPECT_EQ(values.Distanz3, 30);
+    EXPECT_EQ(values.PlausMin, 400);
 }
 
 TEST_F(SettingsDialogTest, LayoutIsReadableAndNothingOverlaps)

@@ -57,7 +57,7 @@ TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
 {
     qv::SetAdapterBackend(qv::MakeEmptyBackend());
     qvtest::MessageRecorder rec;
-    Config = 7;
+    settings.Config = 7;
     form->Control.StartOrStop();
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Control.PollTimer->isActive());
@@ -225,7 +225,7 @@ TEST_F(RunControl, EventsTheDeviceKeptFromTheLastRunAreNotTakenAgain)
 
 TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
 {
-    Distanz1 = 300;
+    settings.Distanz1 = 300;
     Start(1);
     for (double t : {0.0, 0.3, 5.0, 5.2, 10.0})
         PassAt(t + 1.0, 1);
@@ -242,7 +242,7 @@ TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
 
 TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
 {
-    ManualActivation = true;
+    settings.ManualActivation = true;
     Start(1);
     PassAt(1.0, 1);
     EXPECT_EQ(TheRun().Records.size(), 1u) << "not armed: consumed, not recorded";
@@ -258,7 +258,7 @@ TEST_F(RunControl, ManualRoundsNeedSpaceBeforeEachPass)
 TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
 {
     // left checked from an earlier configuration, it does not reach the flap's rounds
-    ManualActivation = true;
+    settings.ManualActivation = true;
     Start(128);
     EXPECT_FALSE(form->BarrierLamp->isVisibleTo(form.get()));
     PassAt(1.0, 1);
@@ -356,16 +356,16 @@ TEST_F(RunControl, HotKeys)
     EXPECT_TRUE(form->Actions.Firmware->isVisible());
     EXPECT_FALSE(form->HandleHotKey(Qt::Key_F4, Qt::NoModifier));
     // Ctrl+F3 inverts the carried "Valid" value in memory
-    const uint8_t valid = settings::Valid;
+    const uint8_t valid = settings.Valid;
     EXPECT_TRUE(form->HandleHotKey(Qt::Key_F3, Qt::ControlModifier));
-    EXPECT_EQ(settings::Valid, static_cast<uint8_t>(~valid));
+    EXPECT_EQ(settings.Valid, static_cast<uint8_t>(~valid));
     form->HandleHotKey(Qt::Key_F3, Qt::ControlModifier);
 }
 
 TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
 {
     for (int mode : {2, 3}) {
-        Config = static_cast<uint8_t>(mode);
+        settings.Config = static_cast<uint8_t>(mode);
         form->ShowFrame(mode);
         EXPECT_FALSE(form->Frames.Rounds->isVisibleTo(form.get()));
         EXPECT_TRUE(form->Frames.Normal->isVisibleTo(form.get()));

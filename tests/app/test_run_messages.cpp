@@ -21,17 +21,11 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        saved = {Config, PlausMin};
         Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
         Show();
-        Config = 1;  // rounds: the run goes on until it is stopped
-        PlausMin = 400;
+        settings.Config = 1;  // rounds: the run goes on until it is stopped
+        settings.PlausMin = 400;
         QApplication::setActiveWindow(form);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        std::tie(Config, PlausMin) = saved;
     }
     // Laps of socket 1, 0.6 s apart on the device's clock, each given the
     // real poll timer's time to be read.
@@ -43,7 +37,6 @@ protected:
             QTest::qWait(250);
         }
     }
-    std::tuple<uint8_t, int32_t> saved;
 };
 
 struct Waiting {

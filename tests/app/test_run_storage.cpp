@@ -198,7 +198,7 @@ TEST_F(RunStorage, RunStoppedBeforeAnyGateStoresTheZeroRecordOnly)
 
 TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
 {
-    Distanz1 = 300;
+    settings.Distanz1 = 300;
     Start(1);
     PassAt(1.0, 1);
     PassAt(6.0, 1);
@@ -220,17 +220,17 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
 
 TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
 {
-    Distanz1 = 300;
+    settings.Distanz1 = 300;
     Start(7);
     PassAt(1.0, 1);
     PassAt(31.0, 2);
     PassAt(41.0, 4);
     ASSERT_EQ(Rows(), 1);
-    Distanz1 = 12;
+    settings.Distanz1 = 12;
     form->ShowStoredRun();
     EXPECT_EQ(form->Frames.Normal->Speed[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
     EXPECT_EQ(form->Frames.Normal->Distance[0]->text(), QStringLiteral("Distanz: 300 m"));
-    EXPECT_EQ(Distanz1, 12);
+    EXPECT_EQ(settings.Distanz1, 12);
 }
 
 TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
@@ -240,8 +240,8 @@ TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
     PassAt(3.0, 2);
     PassAt(7.0, 4);
     ASSERT_EQ(Rows(), 1);
-    Distanz1 = 20;
-    Distanz2 = 40;
+    settings.Distanz1 = 20;
+    settings.Distanz2 = 40;
     EXPECT_TRUE(form->HandleHotKey(Qt::Key_F5, Qt::ControlModifier));
     ASSERT_EQ(Rows(), 2);
     dm->Runs->Last();
@@ -356,8 +356,8 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
 
     qvtest::ScopedDataDir dir;
     const QString folder = dir.path();
-    const auto savedConfig = Config;
     {
+        TMeasurementSettings settings;
         TDataModule dm;
         dm.SetDataFolder(folder);
         dm.CreateMissingTables();
@@ -365,12 +365,12 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         ins.DatabaseName = folder;
         ins.SQL.Add(QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
         ins.ExecSQL();
-        TMainWindow form(&dm);
+        TMainWindow form(settings, &dm);
         dm.SetHost(&form);
         dm.Groups->Open();
         dm.Athletes->Open();
         form.show();  // reads app.ini: the configuration is set after it
-        Config = 7;
+        settings.Config = 7;
         QApplication::setActiveWindow(&form);
         qvtest::MessageRecorder rec;
         QTest::keyClick(&form, Qt::Key_Return);
@@ -388,7 +388,6 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         EXPECT_EQ(dm.Runs->FieldByName("Datenfeld")->AsBytes().size(), 5 + 9 * 4);
         dm.SetHost(nullptr);
     }
-    Config = savedConfig;
     qv::Database::ForFolder(folder).DetachAll();
 }
 

@@ -57,21 +57,19 @@ class ScreenOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedConfig_ = Config;
-        Config = 130;
+        settings_.Config = 130;
         clock_ = std::make_unique<TFullScreenClock>(ScreenSettings);
     }
     void TearDown() override
     {
         dialog_.reset();
         clock_.reset();
-        Config = savedConfig_;
     }
     QString fileName() const { return dataDir_.path() + QStringLiteral("screensetting.dat"); }
     TScreenOptionsDialog& dialog()
     {
         if (!dialog_) {
-            dialog_ = std::make_unique<TScreenOptionsDialog>(ScreenSettings);
+            dialog_ = std::make_unique<TScreenOptionsDialog>(ScreenSettings, settings_);
             dialog_->SetClock(clock_.get());
         }
         return *dialog_;
@@ -80,9 +78,9 @@ protected:
     qvtest::ScopedDataDir dataDir_;
     qvtest::MessageRecorder boxes_;
     TScreenSettings ScreenSettings;  // the program's, which the dialog edits
+    TMeasurementSettings settings_;
     std::unique_ptr<TFullScreenClock> clock_;
     std::unique_ptr<TScreenOptionsDialog> dialog_;
-    uint8_t savedConfig_ = 0;
 };
 
 TEST_F(ScreenOptionsTest, FileLivesInTheDataFolder)
@@ -175,7 +173,7 @@ TEST_F(ScreenOptionsTest, DisplayModeGroupOnlyForAnActiveNonCompetitionClock)
     const Case cases[] = {{130, true, true}, {1, true, true}, {130, false, false},
                           {13, true, false}, {141, true, false}};
     for (const auto& c : cases) {
-        Config = c.config;
+        settings_.Config = c.config;
         d.CheckBox_Activate->setChecked(c.checked);
         d.CheckBox_ActivateClick();
         EXPECT_EQ(d.RadioGroup_DisplayMode->isEnabled(), c.enabled) << int(c.config) << " " << c.checked;
@@ -302,7 +300,7 @@ TEST_F(ScreenOptionsTest, TwoMonitorsOkFindsThePairAndKeepsTheOption)
     EXPECT_TRUE(dialog().isConfigSecondScreenCorrect());
 
     // a competition needs no display mode
-    Config = 13;
+    settings_.Config = 13;
     dialog().setDisplayModeIndex(-1);
     dialog().Button_OKClick();
     EXPECT_EQ(dialog().result(), QDialog::Accepted);

@@ -94,17 +94,15 @@ protected:
         dm->SetDataFolder(folder);
         dm->CreateMissingTables();
         qvtest::ExecSql(folder, QStringLiteral("insert into sportler (Name, Vorname) values ('Lauf', 'Lena')"));
-        form = std::make_unique<TMainWindow>(dm.get());
+        form = std::make_unique<TMainWindow>(settings, dm.get());
         dm->SetHost(form.get());
         form->show();  // reads app.ini: the configuration is set after it
-        savedConfig = Config;
-        Config = 7;
+        settings.Config = 7;
         QApplication::setActiveWindow(form.get());
     }
     void TearDown() override
     {
         if (form) {
-            Config = savedConfig;
             dm->SetHost(nullptr);
             form.reset();
             dm.reset();
@@ -143,8 +141,8 @@ protected:
     QString folder;
     std::unique_ptr<qvtest::QvsimDevice> sim;
     std::unique_ptr<TDataModule> dm;
+    TMeasurementSettings settings;
     std::unique_ptr<TMainWindow> form;
-    uint8_t savedConfig = 0;
 };
 
 class KeptBuffer : public SerialFaults, public ::testing::WithParamInterface<bool> {};
@@ -244,7 +242,7 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
         options << "--pass" << QStringLiteral("%1:1").arg(passes.back());
     }
     Open(options);
-    Config = 1;
+    settings.Config = 1;
     RealBoxes boxes;
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE(run);

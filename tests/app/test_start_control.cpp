@@ -26,20 +26,14 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        savedConfig = Config;
         Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
         Exec("insert into BGruppen (Bezeichnung) values ('Wurf')");
         Exec("insert into sportler (Name, Vorname, Gruppe) values ('Alt', 'Anna', 1)");
         Exec("insert into sportler (Name, Vorname, Gruppe) values ('Berg', 'Ben', 2)");
         Show();
-        Config = 7;
+        settings.Config = 7;
         QApplication::setActiveWindow(form);
         dev->ClearCommandLog();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        Config = savedConfig;
     }
     QString CurrentName() const { return Athletes()->FieldByName(QStringLiteral("Name"))->AsString(); }
     // A key as the window system delivers it, to whichever window has the focus.
@@ -54,7 +48,6 @@ protected:
         QTest::keyClick(target->window()->windowHandle(), key, mods);
         QCoreApplication::processEvents();
     }
-    uint8_t savedConfig = 0;
 };
 
 // The group filter's list is open; the key goes to it.

@@ -36,14 +36,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        savedConfig = Config;
     }
     void TearDown() override
     {
         const QString path = folder + QString::fromLatin1(GetParam().file);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         MainWindowTest::TearDown();
-        Config = savedConfig;
     }
     // The file's bytes before start-up, empty for a folder.
     QByteArray Spoil(const TableCase& c)
@@ -76,7 +74,6 @@ protected:
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return bytes;
     }
-    uint8_t savedConfig = 0;
 };
 
 TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
@@ -90,9 +87,9 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     Exec("insert into sportler (Name, Vorname, Gruppe) values ('Alt', 'Anna', 1)");
     Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'0a141e2832000000000000000000')");
     // the settings hold start and two gates; the window starts on another mode
-    Config = 7;
-    ASSERT_TRUE(settings::WriteIniFile());
-    Config = 130;
+    settings.Config = 7;
+    ASSERT_TRUE(settings::WriteIniFile(settings));
+    settings.Config = 130;
     const QByteArray before = Spoil(c);
 
     qvtest::MessageRecorder rec;
@@ -109,7 +106,7 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     EXPECT_TRUE(text.section(QChar('\n'), -1).startsWith(file + QStringLiteral(": "))) << text.toStdString();
 
     // The usual layout: captions, the group filter, the mode app.ini holds.
-    EXPECT_EQ(Config, 7);
+    EXPECT_EQ(settings.Config, 7);
     EXPECT_EQ(form->AthleteGrid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Gruppe"));
     EXPECT_EQ(form->AthleteGrid->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Bemerkung"));
     EXPECT_EQ(form->RunGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1.Etappe"));

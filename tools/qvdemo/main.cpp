@@ -62,9 +62,10 @@ int main(int argc, char** argv)
         athlete.ExecSQL();
         // the stored default (socket 2 behind the start flap) has no start
         // socket; the simulated athlete starts at socket 1
-        settings::Config = 0x07;
+        TMeasurementSettings values;
+        values.Config = 0x07;
         QString error;
-        if (!settings::WriteIniFile(&error))
+        if (!settings::WriteIniFile(values, &error))
             return Fail(settings::IniFileName() + QStringLiteral(": ") + error);
         qv::Database::ForFolder(folder).DetachAll();
     } catch (const qv::Exception& e) {

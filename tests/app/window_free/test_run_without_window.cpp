@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <tuple>
 
 namespace {
 
@@ -51,21 +50,15 @@ protected:
     {
         // not even a GUI application: no window could be made here
         ASSERT_EQ(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), nullptr);
-        saved = {Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation};
-        std::tie(Distanz1, Distanz2, Distanz3, Distanz4, Distanz5) = std::tuple{10, 20, 30, 40, 50};
-        PlausMin = 400;
-        ManualActivation = false;
+        settings.PlausMin = 400;
+        settings.ManualActivation = false;
         // no error boxes from the adapter layer, as the program has it
         session.Link.PortStatus = 1;
         session.Link.ErrorReport = false;
     }
-    void TearDown() override
-    {
-        std::tie(Config, Distanz1, Distanz2, Distanz3, Distanz4, Distanz5, PlausMin, ManualActivation) = saved;
-    }
     void Start(uint8_t mode)
     {
-        Config = mode;
+        settings.Config = mode;
         control.StartOrStop();
         ASSERT_TRUE(control.Running());
         ASSERT_TRUE(listener.runningShown);
@@ -85,9 +78,9 @@ protected:
 
     qvtest::ScopedSimDevice dev{qvtest::ScopedSimDevice::Clock::Manual};
     TDeviceSession session;
+    TMeasurementSettings settings;  // distances 10, 20, 30, 40 and 50 m
     RecordingListener listener;
-    TRunControl control{session, listener};
-    std::tuple<uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t> saved;
+    TRunControl control{session, settings, listener};
 };
 
 TEST_F(RunWithoutWindow, NormalRunStopsAtTheLastGateAndIsStored)
