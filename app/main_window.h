@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct TFolders {
 
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
 // mode frames, the menus; it owns the device conversation and the run control.
-class TMainWindow : public QMainWindow, public TDataModuleHost, public TRunListener {
+class TMainWindow : public QMainWindow, public TDataModuleHost {
     Q_OBJECT
 public:
     // `settings` outlive the window; `dataModule` holds the tables, null only
@@ -55,29 +56,18 @@ public:
     TDataModule* const DataModule;
     TMeasurementSettings& Settings;
 
+private:
+    // Shows what the run control reports (main_window_run.cpp); made before
+    // the control, which reports to it.
+    class TRunDisplay;
+    std::unique_ptr<TRunDisplay> runDisplay_;
+
+public:
     // The device conversation; the window opens it and takes its events.
     TDeviceSession Session;
     // The run: started, stopped and stored by the control; the window shows it.
     TRunControl Control;
     TFolders Folders;
-
-    // What the run control reports.
-    bool MayStartRun() override;
-    void RunOpening() override;
-    void ShowRunning(bool running) override;
-    void ShowOpened(const TRun& run) override;
-    void ShowMode(int mode) override;
-    void ShowTaken(const TRun& run, const TRunStep& step, bool live) override;
-    void ShowPolling(const TRun& run) override;
-    void ShowElapsed(const TRun& run, double seconds) override;
-    void ShowClockLost() override;
-    void ShowTickFailure(std::exception_ptr failure) override;
-    void ShowEnded() override;
-    // Writes the run as one row of the run table.
-    void StoreRun(const TRun& run) override;
-    void ShowStored() override;
-    void ShowOnClocks(const TRun& run, double seconds) override;
-    void ShowLamp(bool armed) override;
 
     void ShowFrame(int mode) override;
     // Returns true when the key was one of the window's hot keys.
@@ -197,10 +187,17 @@ protected:
     virtual void ToggleEventList();
     void ToggleSmallStopwatch();
     void UpdateSmallStopwatch(double seconds);
+    // The run took a record: the frame of its mode and the event list show it.
+    virtual void ShowTaken(const TRun& run, const TRunStep& step, bool live);
 
 
 private:
     void BuildWindow();
+    // A run may start: the start button is enabled (an athlete is selected)
+    // and the run could be stored.
+    bool MayStartRun();
+    // Writes the run as one row of the run table.
+    void StoreRun(const TRun& run);
     // ID of the selected athlete, 0 for none.
     int64_t CurrentAthlete() const;
     // False, with a message naming the damaged file, while the athlete or the

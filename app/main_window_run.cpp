@@ -49,8 +49,34 @@ const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
 }
 
+// The window's side of the run control's reports.
+class TMainWindow::TRunDisplay final : public TRunListener {
+public:
+    explicit TRunDisplay(TMainWindow& window) : w_(window) {}
+
+    bool MayStartRun() override { return w_.MayStartRun(); }
+    void RunOpening() override;
+    void ShowRunning(bool running) override { w_.SetButton(running); }
+    void ShowOpened(const TRun& run) override;
+    void ShowMode(int mode) override { w_.ShowFrame(mode); }
+    void ShowTaken(const TRun& run, const TRunStep& step, bool live) override { w_.ShowTaken(run, step, live); }
+    void ShowPolling(const TRun& run) override;
+    void ShowElapsed(const TRun& run, double seconds) override;
+    void ShowClockLost() override;
+    void ShowTickFailure(std::exception_ptr failure) override;
+    void ShowEnded() override { w_.UpdateSmallStopwatch(0.0); }
+    void StoreRun(const TRun& run) override { w_.StoreRun(run); }
+    void ShowStored() override { w_.ShowStoredRun(); }
+    void ShowOnClocks(const TRun&, double seconds) override { w_.updateClocks(seconds); }
+    void ShowLamp(bool armed) override;
+
+private:
+    TMainWindow& w_;
+};
+
 TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule, QWidget* parent)
-    : QMainWindow(parent), DataModule(dataModule), Settings(settings), Control(Session, settings, *this)
+    : QMainWindow(parent), DataModule(dataModule), Settings(settings), runDisplay_(std::make_unique<TRunDisplay>(*this)),
+      Control(Session, settings, *runDisplay_)
 {
     // No error boxes from the adapter wrapper; the callers show their own messages.
     Session.Link.PortStatus = 1;
@@ -171,23 +197,19 @@ bool TMainWindow::RunCanBeStored()
     return false;
 }
 
-void TMainWindow::RunOpening()
+void TMainWindow::TRunDisplay::RunOpening()
 {
     // the run belongs to this athlete, whatever the list shows when it ends
-    runAthlete_ = CurrentAthlete();
+    w_.runAthlete_ = w_.CurrentAthlete();
 }
 
-void TMainWindow::ShowRunning(bool running) { SetButton(running); }
-
-void TMainWindow::ShowOpened(const TRun& run)
+void TMainWindow::TRunDisplay::ShowOpened(const TRun& run)
 {
     QString dashes;
     ConvertTime(0, dashes, 0.0);
-    SetStopwatch(dashes, kRed);
-    ShowFrame(run.Mode);
+    w_.SetStopwatch(dashes, kRed);
+    w_.ShowFrame(run.Mode);
 }
-
-void TMainWindow::ShowMode(int mode) { ShowFrame(mode); }
 
 void TMainWindow::ShowTaken(const TRun& run, const TRunStep& step, bool live)
 {
@@ -200,46 +222,40 @@ void TMainWindow::ShowTaken(const TRun& run, const TRunStep& step, bool live)
     RefreshEventList();
 }
 
-void TMainWindow::ShowPolling(const TRun& run)
+void TMainWindow::TRunDisplay::ShowPolling(const TRun& run)
 {
-    UpdateSmallStopwatch(0.0);
-    CompetitionFrame->ResetLaneTimes();
+    w_.UpdateSmallStopwatch(0.0);
+    w_.CompetitionFrame->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
-    if (FullScreenClockRunStart(Windows.clock, run.Mode)) {
-        if (Control.ManualSingleBarrier())
-            setLightBarrier(false);
-        activateWindow();
+    if (FullScreenClockRunStart(w_.Windows.clock, run.Mode)) {
+        if (w_.Control.ManualSingleBarrier())
+            w_.setLightBarrier(false);
+        w_.activateWindow();
     }
 }
 
-void TMainWindow::ShowElapsed(const TRun&, double seconds)
+void TMainWindow::TRunDisplay::ShowElapsed(const TRun&, double seconds)
 {
     QString text;
     ConvertTime(1, text, seconds);
-    SetStopwatch(text, kGreen);
-    updateClocks(seconds);
-    UpdateSmallStopwatch(seconds);
+    w_.SetStopwatch(text, kGreen);
+    w_.updateClocks(seconds);
+    w_.UpdateSmallStopwatch(seconds);
 }
 
-void TMainWindow::ShowClockLost()
+void TMainWindow::TRunDisplay::ShowClockLost()
 {
     // opened after this tick and never waiting for its OK
-    qv::ShowMessageLater(QStringLiteral("Fehler ReadTime"), this);
+    qv::ShowMessageLater(QStringLiteral("Fehler ReadTime"), &w_);
 }
 
-void TMainWindow::ShowTickFailure(std::exception_ptr failure)
+void TMainWindow::TRunDisplay::ShowTickFailure(std::exception_ptr failure)
 {
-    qv::Application::HandleExceptionLater(failure, this);
+    qv::Application::HandleExceptionLater(failure, &w_);
 }
 
-void TMainWindow::ShowEnded() { UpdateSmallStopwatch(0.0); }
-
-void TMainWindow::ShowStored() { ShowStoredRun(); }
-
-void TMainWindow::ShowOnClocks(const TRun&, double seconds) { updateClocks(seconds); }
-
-void TMainWindow::ShowLamp(bool armed) { BarrierLamp->SetBrushColor(armed ? kGreen : kRed); }
+void TMainWindow::TRunDisplay::ShowLamp(bool armed) { w_.BarrierLamp->SetBrushColor(armed ? kGreen : kRed); }
 
 void TMainWindow::ShowFrame(int mode)
 {
