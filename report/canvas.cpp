@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -115,11 +116,11 @@ QBrush ScaledHatch(const TBRBrushSpec& b, double sx, double sy, const QTransform
 }
 
 // Little-endian payload writer and bounds-checked reader.
+// A record's payload, built on the stack: records are written by the
+// hundred thousand, and a byte array's append is a call into Qt each time.
 class Out {
 public:
-    Out() : b_(own_) {}
-    // Writes into `scratch` from its start, keeping its room from record to record.
-    explicit Out(QByteArray& scratch) : b_(scratch) { b_.resize(0); }
+    Out() = default;
     Out(const Out&) = delete;
     Out& u8(uint8_t v) { b_.append(static_cast<char>(v)); return *this; }
     Out& u16(uint16_t v) { char t[2]; qToLittleEndian(v, t); b_.append(t, 2); return *this; }
@@ -133,20 +134,12 @@ public:
         qToLittleEndian<uint16_t>(s.utf16(), s.size(), b_.data() + at);
         return *this;
     }
-    Out& bytes(const QByteArray& a) { u32(static_cast<uint32_t>(a.size())); b_.append(a); return *this; }
-    const QByteArray& data() const { return b_; }
+    Out& bytes(const QByteArray& a) { u32(static_cast<uint32_t>(a.size())); b_.append(a.constData(), a.size()); return *this; }
+    QByteArrayView data() const { return QByteArrayView(b_.constData(), b_.size()); }
 
 private:
-    QByteArray own_;
-    QByteArray& b_;
+    QVarLengthArray<char, 256> b_;
 };
-
-// The payload of the record a thread's recording canvas writes.
-QByteArray& RecordScratch()
-{
-    thread_local QByteArray scratch;
-    return scratch;
-}
 
 class In {
 public:
@@ -536,7 +529,7 @@ std::unique_ptr<TBRMetafile> TBRMetafile::LoadFromStream(TBRByteStream& stream, 
     return FromBytes(std::move(bytes));
 }
 
-void TBRMetafile::AppendRecord(uint16_t type, const QByteArray& payload)
+void TBRMetafile::AppendRecord(uint16_t type, QByteArrayView payload)
 {
     const qsizetype start = data_.size();
     data_.resize(start + 8 + payload.size());
@@ -544,7 +537,8 @@ void TBRMetafile::AppendRecord(uint16_t type, const QByteArray& payload)
     qToLittleEndian<uint16_t>(type, p + start);
     qToLittleEndian<uint16_t>(0, p + start + 2);
     qToLittleEndian<uint32_t>(static_cast<uint32_t>(8 + payload.size()), p + start + 4);
-    std::memcpy(p + start + 8, payload.constData(), payload.size());
+    if (!payload.isEmpty())
+        std::memcpy(p + start + 8, payload.constData(), payload.size());
     qToLittleEndian<uint32_t>(static_cast<uint32_t>(data_.size()), p + 4);
 }
 
@@ -751,7 +745,7 @@ QImage TBRMetafile::Picture(int dpi) const
 
 void TBRRecordCanvas::Ints(uint16_t type, std::initializer_list<int32_t> v)
 {
-    Out o(RecordScratch());
+    Out o;
     for (int32_t x : v)
         o.i32(x);
     mf_.AppendRecord(type, o.data());
@@ -762,7 +756,7 @@ void TBRRecordCanvas::SetFont(const TBRFontSpec& f)
     if (f == state_.font)
         return;
     TBRCanvas::SetFont(f);
-    Out o(RecordScratch());
+    Out o;
     o.i32(f.height).u8(f.style).u8(0).text(f.name);
     mf_.AppendRecord(rtFont, o.data());
 }
@@ -772,7 +766,7 @@ void TBRRecordCanvas::SetPen(const TBRPenSpec& p)
     if (p == state_.pen)
         return;
     TBRCanvas::SetPen(p);
-    Out o(RecordScratch());
+    Out o;
     o.u32(p.color).i32(p.width).u8(static_cast<uint8_t>(p.style));
     mf_.AppendRecord(rtPen, o.data());
 }
@@ -782,7 +776,7 @@ void TBRRecordCanvas::SetBrush(const TBRBrushSpec& b)
     if (b == state_.brush)
         return;
     TBRCanvas::SetBrush(b);
-    Out o(RecordScratch());
+    Out o;
     o.u32(b.color).u8(static_cast<uint8_t>(b.style));
     mf_.AppendRecord(rtBrush, o.data());
 }
@@ -792,7 +786,7 @@ void TBRRecordCanvas::SetTextColor(QRgb c)
     if (c == state_.textColor)
         return;
     TBRCanvas::SetTextColor(c);
-    Out o(RecordScratch());
+    Out o;
     o.u32(c);
     mf_.AppendRecord(rtTextColor, o.data());
 }
@@ -802,7 +796,7 @@ void TBRRecordCanvas::SetBkMode(TBRBkMode mode, QRgb color)
     if (mode == state_.bkMode && color == state_.bkColor)
         return;
     TBRCanvas::SetBkMode(mode, color);
-    Out o(RecordScratch());
+    Out o;
     o.u8(mode).u32(color);
     mf_.AppendRecord(rtBkMode, o.data());
 }
@@ -812,21 +806,21 @@ void TBRRecordCanvas::SetTextAlign(uint16_t align)
     if (align == state_.textAlign)
         return;
     TBRCanvas::SetTextAlign(align);
-    Out o(RecordScratch());
+    Out o;
     o.u16(align);
     mf_.AppendRecord(rtTextAlign, o.data());
 }
 
 void TBRRecordCanvas::TextOut(int x, int y, const QString& text)
 {
-    Out o(RecordScratch());
+    Out o;
     o.i32(x).i32(y).text(text);
     mf_.AppendRecord(rtTextOut, o.data());
 }
 
 void TBRRecordCanvas::TextRect(const QRect& clip, int x, int y, const QString& text)
 {
-    Out o(RecordScratch());
+    Out o;
     o.i32(clip.left()).i32(clip.top()).i32(ClampCoord(int64_t(clip.right()) + 1)).i32(ClampCoord(int64_t(clip.bottom()) + 1));
     o.i32(x).i32(y).text(text);
     mf_.AppendRecord(rtTextRect, o.data());

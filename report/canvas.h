@@ -236,7 +236,7 @@ public:
     int RecordCount() const;
 
     // Used by the recording canvas.
-    void AppendRecord(uint16_t type, const QByteArray& payload);
+    void AppendRecord(uint16_t type, QByteArrayView payload);
 
 private:
     QByteArray data_;

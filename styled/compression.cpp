@@ -119,6 +119,14 @@ uint32_t DecodeWords(const uint8_t* src, size_t size, size_t& p, uint8_t* out, s
     do {
         const unsigned word = (ip[0] << 8) | ip[1];
         ip += 2;
+        // Sixteen literals (noise in a sound or a picture): the next word's
+        // place is known without waiting for this one's bits.
+        if (word == 0) {
+            std::memcpy(base + done, ip, 16);
+            done += 16;
+            ip += 16;
+            continue;
+        }
         // Bit k set: item k is a copy or a run; bit 16 ends the word.
         uint32_t copies = (ReversedBytes[word & 0xFF] << 8) | ReversedBytes[word >> 8] | 0x10000u;
         unsigned at = 0;
