@@ -881,6 +881,9 @@ void TQuery::Fetch(const TranslatedSql& t)
     BindFields(names, kinds, sizes);
     rows_ = std::move(rows);
     columns_ = std::move(origins);
+    // Every row is read now: the pages a large result passed through would
+    // otherwise stay in the connection's cache beside the rows.
+    sqlite3_db_release_memory(db.Handle());
 }
 
 void TQuery::BindFields(const std::vector<QString>& names, const std::vector<FieldKind>& kinds,
