@@ -4,6 +4,7 @@
 
 #include "styled/about_dialog.h"
 #include "styled/system_info.h"
+#include "platform/format.h"
 
 TAboutForm::TAboutForm(QObject* parent) : QObject(parent)
 {
@@ -30,4 +31,18 @@ void RegisterVersionRecord()
     r.LegalCopyright = QStringLiteral("Copyright © Ordan");
     r.FileDescription = QStringLiteral("Zeitmessung für Läufe von Sportlern");
     StyRegisterVersionInfo(r);
+}
+
+bool GetBuildInfo(const QString&, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build)
+{
+    major = QV_VERSION_MAJOR;
+    minor = QV_VERSION_MINOR;
+    release = QV_VERSION_PATCH;
+    build = QV_VERSION_TWEAK;
+    return true;
+}
+
+QString VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build)
+{
+    return qv::Format("%2d.%2d.%2d.%2d", {major, minor, release, build});
 }

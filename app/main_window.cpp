@@ -6,6 +6,7 @@
 #include "app/print_window.h"
 #include "app/csv_export.h"
 #include "app/data_module.h"
+#include "app/display_fonts.h"
 #include "app/firmware_window.h"
 #include "app/about_form.h"
 #include "app/group_list.h"
@@ -15,6 +16,7 @@
 #include "app/reorganisation.h"
 #include "app/resource_strings.h"
 #include "app/screen_options.h"
+#include "app/table_fault_text.h"
 #include "app/measurement_settings.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -133,70 +135,74 @@ void TMainWindow::BuildWindow()
     CentreOnScreen();
 
     // Actions, as the menus and popups show them.
-    ExportAthleteAction = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
-    ExportGroupAction = MakeAction(this, QStringLiteral("&Gruppe"), [this] { ExportGroup(); });
-    QuitAction = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
-    PrintAction = MakeAction(this, QStringLiteral("&Drucken"), [this] {
+    Actions.ExportAthlete = MakeAction(this, QStringLiteral("&Sportler"), [this] { ExportAthlete(); });
+    Actions.ExportGroup = MakeAction(this, QStringLiteral("&Gruppe"), [this] { ExportGroup(); });
+    Actions.Quit = MakeAction(this, QStringLiteral("&Beenden"), [this] { close(); });
+    Actions.Print = MakeAction(this, QStringLiteral("&Drucken"), [this] {
         if (Windows.print)
             Windows.print->exec();
     }, QKeySequence(Qt::CTRL | Qt::Key_P));
-    ImportAction = MakeAction(this, QStringLiteral("&Importieren"), [] {});
-    SetupAction = MakeAction(this, QStringLiteral("&Setup"), [this] { OpenSettings(); }, QKeySequence(Qt::Key_F1));
-    AdjustmentAction = MakeAction(this, QStringLiteral("&Justierung"), [this] { OpenAdjustmentWindow(); });
-    ScreenSettingsAction = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [this] {
+    Actions.Import = MakeAction(this, QStringLiteral("&Importieren"), [] {});
+    Actions.Setup = MakeAction(this, QStringLiteral("&Setup"), [this] { OpenSettings(); }, QKeySequence(Qt::Key_F1));
+    Actions.Adjustment = MakeAction(this, QStringLiteral("&Justierung"), [this] { OpenAdjustmentWindow(); });
+    Actions.ScreenSettings = MakeAction(this, QStringLiteral("&Vollbildeinstellungen"), [this] {
         if (Windows.screenOptions)
             Windows.screenOptions->exec();
     });
-    NewAthleteAction = MakeAction(this, QStringLiteral("Neu"), [this] { NewAthlete(); }, QKeySequence(Qt::CTRL | Qt::Key_N));
-    ChangeAthleteAction = MakeAction(this, QStringLiteral("Än&dern"), [this] { ChangeAthlete(); });
-    DeleteAthleteAction = MakeAction(this, QStringLiteral("&löschen"), [this] { DeleteAthlete(); },
+    Actions.NewAthlete = MakeAction(this, QStringLiteral("Neu"), [this] { EditAthlete(false); }, QKeySequence(Qt::CTRL | Qt::Key_N));
+    Actions.ChangeAthlete = MakeAction(this, QStringLiteral("Än&dern"), [this] { EditAthlete(true); });
+    Actions.DeleteAthlete = MakeAction(this, QStringLiteral("&löschen"), [this] { DeleteAthlete(); },
                              QKeySequence(Qt::CTRL | Qt::Key_D));
-    DeleteAllRunsAction = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { DeleteAllRunsOfAthlete(); });
-    DeleteRunAction = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { DeleteCurrentRun(); });
-    AboutAction = MakeAction(this, QStringLiteral("&Info"), [this] { ShowAbout(); });
+    Actions.DeleteAllRuns = MakeAction(this, QStringLiteral("&Alle Messungen löschen"), [this] { DeleteAllRunsOfAthlete(); });
+    Actions.DeleteRun = MakeAction(this, QStringLiteral("a&ktuelle Messung löschen"), [this] { DeleteCurrentRun(); });
+    Actions.About = MakeAction(this, QStringLiteral("&Info"), [this] { ShowAbout(); });
     // Nothing to change or delete until the tables say otherwise.
-    for (QAction* a : {ChangeAthleteAction, DeleteAthleteAction, DeleteAllRunsAction, DeleteRunAction})
+    for (QAction* a : {Actions.ChangeAthlete, Actions.DeleteAthlete, Actions.DeleteAllRuns, Actions.DeleteRun})
         a->setEnabled(false);
-    FirmwareAction->setEnabled(true);
-    connect(FirmwareAction, &QAction::triggered, this, [this] { qv::Guarded([this] { OpenFirmwareWindow(); }); });
+    Actions.Firmware->setEnabled(true);
+    connect(Actions.Firmware, &QAction::triggered, this, [this] { qv::Guarded([this] { OpenFirmwareWindow(); }); });
 
     // Menu bar.
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
     QMenu* exportieren = datei->addMenu(QStringLiteral("Exportieren"));
-    exportieren->addAction(ExportAthleteAction);
-    exportieren->addAction(ExportGroupAction);
-    datei->addAction(PrintAction);
-    datei->addAction(ImportAction);
+    exportieren->addAction(Actions.ExportAthlete);
+    exportieren->addAction(Actions.ExportGroup);
+    datei->addAction(Actions.Print);
+    datei->addAction(Actions.Import);
     datei->addSeparator();
-    datei->addAction(QuitAction);
-    OptionsMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
-    OptionsMenu->addAction(SetupAction);
-    OptionsMenu->addAction(AdjustmentAction);
-    OptionsMenu->addAction(ScreenSettingsAction);
-    OptionsMenu->addAction(FirmwareAction);
+    datei->addAction(Actions.Quit);
+    Actions.OptionsMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
+    Actions.OptionsMenu->addAction(Actions.Setup);
+    Actions.OptionsMenu->addAction(Actions.Adjustment);
+    Actions.OptionsMenu->addAction(Actions.ScreenSettings);
+    Actions.OptionsMenu->addAction(Actions.Firmware);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, [this] {
-        menuBar()->setActiveAction(OptionsMenu->menuAction());
+        menuBar()->setActiveAction(Actions.OptionsMenu->menuAction());
     });
     QMenu* sportler = menuBar()->addMenu(QStringLiteral("Sportler"));
-    sportler->addAction(NewAthleteAction);
-    sportler->addAction(ChangeAthleteAction);
-    sportler->addAction(DeleteAthleteAction);
+    sportler->addAction(Actions.NewAthlete);
+    sportler->addAction(Actions.ChangeAthlete);
+    sportler->addAction(Actions.DeleteAthlete);
     sportler->addSeparator();
-    sportler->addAction(DeleteAllRunsAction);
-    sportler->addAction(DeleteRunAction);
-    menuBar()->addAction(AboutAction);
+    sportler->addAction(Actions.DeleteAllRuns);
+    sportler->addAction(Actions.DeleteRun);
+    menuBar()->addAction(Actions.About);
 
     // Top part: measuring on the left, the athletes on the right.
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(4, 4, 4, 4);
-    auto* topLayout = MakePanel<QHBoxLayout>(TopPanel, central, QStringLiteral("TopPanel"));
-    auto* messung = new QGroupBox(QStringLiteral("Messung"), TopPanel);
+    QWidget* topPanel = nullptr;
+    QWidget* stopwatchPanel = nullptr;
+    QWidget* athletePanel = nullptr;
+    QWidget* groupFilterPanel = nullptr;
+    auto* topLayout = MakePanel<QHBoxLayout>(topPanel, central, QStringLiteral("TopPanel"));
+    auto* messung = new QGroupBox(QStringLiteral("Messung"), topPanel);
     auto* measuringLayout = new QHBoxLayout(messung);
-    auto* stopwatchLayout = MakePanel<QVBoxLayout>(StopwatchPanel, messung, QStringLiteral("StopwatchPanel"));
+    auto* stopwatchLayout = MakePanel<QVBoxLayout>(stopwatchPanel, messung, QStringLiteral("StopwatchPanel"));
     stopwatchLayout->setContentsMargins(5, 5, 5, 5);
-    StartButton = new QPushButton(QStringLiteral("Messung starten"), StopwatchPanel);
+    StartButton = new QPushButton(QStringLiteral("Messung starten"), stopwatchPanel);
     StartButton->setObjectName(QStringLiteral("StartButton"));
     StartButton->setFocusPolicy(Qt::NoFocus);
     QFont bf(QStringLiteral("Times New Roman"));
@@ -205,9 +211,9 @@ void TMainWindow::BuildWindow()
     StartButton->setFont(bf);
     StartButton->setFixedHeight(33);
     connect(StartButton, &QPushButton::clicked, this, &TMainWindow::StartButtonClick);
-    auto* boxLayout = MakePanel<QVBoxLayout>(StopwatchBox, StopwatchPanel, QStringLiteral("StopwatchBox"));
+    auto* boxLayout = MakePanel<QVBoxLayout>(Panels.StopwatchBox, stopwatchPanel, QStringLiteral("StopwatchBox"));
     boxLayout->setSpacing(1);
-    StopwatchDisplay = new TStyLabel(StopwatchBox);
+    StopwatchDisplay = new TStyLabel(Panels.StopwatchBox);
     StopwatchDisplay->setObjectName(QStringLiteral("StopwatchDisplay"));
     SetUpTimeDisplay(StopwatchDisplay, 33, 2);
     StopwatchDisplay->SetTransparent(false);
@@ -216,12 +222,12 @@ void TMainWindow::BuildWindow()
     boxLayout->addWidget(StopwatchDisplay);
     auto* units = new QHBoxLayout;
     for (const char* u : {"h", "Min.", "Sec.", "1/10"}) {
-        auto* l = new QLabel(QString::fromUtf8(u), StopwatchBox);
+        auto* l = new QLabel(QString::fromUtf8(u), Panels.StopwatchBox);
         l->setAlignment(Qt::AlignCenter);
         units->addWidget(l, 1);
     }
     boxLayout->addLayout(units);
-    BarrierLamp = new TShape(StopwatchBox);
+    BarrierLamp = new TShape(Panels.StopwatchBox);
     BarrierLamp->setObjectName(QStringLiteral("BarrierLamp"));
     BarrierLamp->SetKind(TShape::stCircle);
     BarrierLamp->setFixedSize(48, 48);
@@ -229,50 +235,51 @@ void TMainWindow::BuildWindow()
     boxLayout->addWidget(BarrierLamp, 0, Qt::AlignHCenter);
     boxLayout->addStretch(1);
     stopwatchLayout->addWidget(StartButton);
-    stopwatchLayout->addWidget(StopwatchBox, 1);
-    auto* athleteLayout = MakePanel<QVBoxLayout>(AthletePanel, messung, QStringLiteral("AthletePanel"));
-    AthleteGrid = new qv::TDBGrid(AthletePanel);
+    stopwatchLayout->addWidget(Panels.StopwatchBox, 1);
+    auto* athleteLayout = MakePanel<QVBoxLayout>(athletePanel, messung, QStringLiteral("AthletePanel"));
+    AthleteGrid = new qv::TDBGrid(athletePanel);
     AthleteGrid->setObjectName(QStringLiteral("AthleteGrid"));
     AthleteGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddPopupEntry(AthleteGrid, DeleteAthleteAction, QStringLiteral("Sportler löschen"));
+    AddPopupEntry(AthleteGrid, Actions.DeleteAthlete, QStringLiteral("Sportler löschen"));
     AthleteGrid->setFocusPolicy(Qt::ClickFocus);
     athleteLayout->addWidget(AthleteGrid, 1);
-    auto* filterLayout = MakePanel<QHBoxLayout>(GroupFilterPanel, AthletePanel, QStringLiteral("GroupFilterPanel"));
-    GroupFilter = new QComboBox(GroupFilterPanel);
+    auto* filterLayout = MakePanel<QHBoxLayout>(groupFilterPanel, athletePanel, QStringLiteral("GroupFilterPanel"));
+    GroupFilter = new QComboBox(groupFilterPanel);
     GroupFilter->setObjectName(QStringLiteral("GroupFilter"));
     GroupFilter->setMinimumWidth(160);
     GroupFilter->setFocusPolicy(Qt::ClickFocus);
     connect(GroupFilter, &QComboBox::activated, this, [this](int) { qv::Guarded([this] { FilterByGroup(); }); });
     filterLayout->addStretch(1);
     filterLayout->addWidget(GroupFilter);
-    athleteLayout->addWidget(GroupFilterPanel);
-    measuringLayout->addWidget(StopwatchPanel);
-    measuringLayout->addWidget(AthletePanel, 1);
+    athleteLayout->addWidget(groupFilterPanel);
+    measuringLayout->addWidget(stopwatchPanel);
+    measuringLayout->addWidget(athletePanel, 1);
     topLayout->addWidget(messung);
-    TopPanel->setFixedHeight(288);
-    outer->addWidget(TopPanel);
+    topPanel->setFixedHeight(288);
+    outer->addWidget(topPanel);
 
     // Lower part: the run grid and the frame panel.
     auto* ergebnisse = new QGroupBox(QStringLiteral("Messergebnisse"), central);
     auto* resultsLayout = new QVBoxLayout(ergebnisse);
-    auto* runGridLayout = MakePanel<QVBoxLayout>(RunGridPanel, ergebnisse, QStringLiteral("RunGridPanel"));
-    RunGrid = new qv::TDBGrid(RunGridPanel);
+    auto* runGridLayout = MakePanel<QVBoxLayout>(Panels.RunGrid, ergebnisse, QStringLiteral("RunGridPanel"));
+    RunGrid = new qv::TDBGrid(Panels.RunGrid);
     RunGrid->setObjectName(QStringLiteral("RunGrid"));
     RunGrid->setItemDelegate(new RunCellDelegate(RunGrid, RunGrid));
     RunGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    AddPopupEntry(RunGrid, DeleteAllRunsAction, QStringLiteral("Alle Messungen löschen"));
-    AddPopupEntry(RunGrid, DeleteRunAction, QStringLiteral("aktuelle Messung löschen"));
+    AddPopupEntry(RunGrid, Actions.DeleteAllRuns, QStringLiteral("Alle Messungen löschen"));
+    AddPopupEntry(RunGrid, Actions.DeleteRun, QStringLiteral("aktuelle Messung löschen"));
     RunGrid->setFocusPolicy(Qt::ClickFocus);
     runGridLayout->addWidget(RunGrid);
-    resultsLayout->addWidget(RunGridPanel);
-    MakePanel<QVBoxLayout>(FramePanel, ergebnisse, QStringLiteral("FramePanel"));
-    resultsLayout->addWidget(FramePanel, 1);
+    resultsLayout->addWidget(Panels.RunGrid);
+    MakePanel<QVBoxLayout>(Panels.Frames, ergebnisse, QStringLiteral("FramePanel"));
+    resultsLayout->addWidget(Panels.Frames, 1);
     outer->addWidget(ergebnisse, 1);
     setCentralWidget(central);
 
-    Button_ShowFirmware = new QPushButton(QStringLiteral("Firmware"), central);
-    Button_ShowFirmware->hide();
-    Button_ShowFirmware->setEnabled(false);
+    // hidden and disabled, as it always was
+    auto* showFirmware = new QPushButton(QStringLiteral("Firmware"), central);
+    showFirmware->hide();
+    showFirmware->setEnabled(false);
 }
 
 void TMainWindow::CentreOnScreen()
@@ -294,15 +301,10 @@ void TMainWindow::FormCreate()
     qv::SetDecimalSeparator(QChar('.'));
     Session.Link.PortStatus = 1;
     Session.Link.ErrorReport = false;
-    InitScreen();
+    Panels.Frames->setMinimumHeight(113);
+    Panels.RunGrid->setFixedHeight(156);
     CsvFileChooser = CsvSaveDialog(this);
     setLightBarrier(false);
-}
-
-void TMainWindow::InitScreen()
-{
-    FramePanel->setMinimumHeight(113);
-    RunGridPanel->setFixedHeight(156);
 }
 
 void TMainWindow::showEvent(QShowEvent* e)
@@ -340,8 +342,8 @@ void TMainWindow::FormShow()
     ShowFrame(Settings.Config);
     settings::ReadIni(Settings, Windows.setup);
     // each registration writes app.ini; a failed save is shown once
-    if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"))
-          & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"))))
+    if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"), Settings)
+          & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"), Settings)))
         settings::SaveIniFile(Settings);
     // fonts registered now: let the displays pick them up
     StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
@@ -361,11 +363,11 @@ void TMainWindow::FormShow()
         DataModule->NoteTableFault(QStringLiteral("units"), e.Message());
         DataModule->ShowRunsOfAthlete(DataModule->Athletes);
     }
-    NewAthleteAction->setEnabled(DataModule->TableUsable(QStringLiteral("sportler")));
+    Actions.NewAthlete->setEnabled(DataModule->TableUsable(QStringLiteral("sportler")));
     SetGridColumns();
 
     // the lamp is a third of the stopwatch panel wide
-    const int lamp = std::max(24, StopwatchBox->width() / 3);
+    const int lamp = std::max(24, Panels.StopwatchBox->width() / 3);
     BarrierLamp->setFixedSize(lamp, lamp);
 
     Session.LastIdx = 1;
@@ -375,12 +377,12 @@ void TMainWindow::FormShow()
     QString zero;
     ConvertTime(1, zero, 0.0);
     StopwatchDisplay->SetCaption(zero);
-    CompetitionFrame->ResetLaneTimes();
+    Frames.Competition->ResetLaneTimes();
 
     if (!DataModule->TableFaults().empty()) {
         // the configured stages stay in view whatever the tables hold
         ShowConfiguredFrame();
-        qv::MessageDlg(TableFaultText(DataModule->TableFaults()), qv::MsgType::Warning, qv::mbOK);
+        qv::MessageDlg(TableFaultText(DataModule->TableFaults(), Folders.Data), qv::MsgType::Warning, qv::mbOK);
     }
 }
 
@@ -401,106 +403,22 @@ void TMainWindow::ShowConfiguredFrame()
 {
     ShowFrame(Settings.Config);
     if (!IsRoundsMode(Settings.Config) && !IsCompetitionMode(Settings.Config))
-        NormalFrame->InitDisplay(Settings.Config);
+        Frames.Normal->InitDisplay(Settings.Config);
 }
-
-QString TMainWindow::TableRole(const QString& table)
-{
-    if (table.compare(QStringLiteral("sportler"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("der Sportler");
-    if (table.compare(QStringLiteral("units"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("der Messungen");
-    return QStringLiteral("der Gruppen");
-}
-
-QString TMainWindow::TableFileHelp(bool several) const
-{
-    return QStringLiteral("Bitte beenden Sie das Programm und stellen Sie %1 aus dem Ordner \"Backup\" im Datenordner "
-                          "wieder her, oder verschieben Sie sie aus dem Datenordner (beim nächsten Start wird dann %2 "
-                          "angelegt).\n\nDatenordner: %3")
-        .arg(several ? QStringLiteral("die Dateien") : QStringLiteral("die Datei"),
-             several ? QStringLiteral("für jede eine leere Tabelle") : QStringLiteral("eine leere Tabelle"),
-             QDir::toNativeSeparators(Folders.Data));
-}
-
-QString TMainWindow::TableFaultText(const std::vector<TDataModule::TTableFault>& faults) const
-{
-    QStringList what, engine;
-    for (const TDataModule::TTableFault& f : faults) {
-        QString consequence;
-        if (f.table.compare(QStringLiteral("sportler"), Qt::CaseInsensitive) == 0)
-            consequence = QStringLiteral("Es werden keine Sportler angezeigt, und es kann nicht gemessen werden.");
-        else if (f.table.compare(QStringLiteral("units"), Qt::CaseInsensitive) == 0)
-            consequence = QStringLiteral("Es werden keine Messungen angezeigt, und es kann nicht gemessen werden, "
-                                         "da keine Messung gespeichert werden könnte.");
-        else
-            consequence = QStringLiteral("Der Gruppenfilter bietet nur \"%1\" an.").arg(SAlle());
-        what << QStringLiteral("Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar und wurde nicht geöffnet. %3")
-                    .arg(TableRole(f.table), f.file, consequence);
-        engine << f.file + QStringLiteral(": ") + QString(f.engineText).replace(QChar('\n'), QChar(' '));
-    }
-    return what.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + TableFileHelp(faults.size() > 1) +
-           QStringLiteral("\n\n") + engine.join(QChar('\n'));
-}
-
-bool TMainWindow::RegisterDisplayFont(const QString& relative)
-{
-    QString result;
-    RegisterFont(qv::ExecutableFolder() + relative, result);
-    return settings::WriteIniFile(Settings);
-}
-
-void TMainWindow::RegisterFont(const QString& ttf, QString& result)
-{
-    // a failure is silent: the displays then use a substitute font
-    result.clear();
-    if (qv::AddFontResource(ttf) > 0)
-        result = ttf;
-}
-
-bool TMainWindow::RemoveFont(const QString& path) { return qv::RemoveFontResource(path); }
 
 void TMainWindow::closeEvent(QCloseEvent* e)
 {
-    qv::Guarded([this] { FormClose(); });
+    qv::Guarded([this] {
+        // an unfinished run is not stored
+        try {
+            Control.Halt();
+        } catch (const qv::EAbort&) {
+            Control.PollTimer->stop();
+        }
+        RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/DIGIRT__.TTF"));
+        RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/digirtu.ttf"));
+    });
     QMainWindow::closeEvent(e);
-}
-
-void TMainWindow::FormClose()
-{
-    // an unfinished run is not stored
-    try {
-        Control.Halt();
-    } catch (const qv::EAbort&) {
-        Control.PollTimer->stop();
-    }
-    RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/DIGIRT__.TTF"));
-    RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/digirtu.ttf"));
-}
-
-void TMainWindow::resizeEvent(QResizeEvent* e)
-{
-    QMainWindow::resizeEvent(e);
-    FormResize();
-}
-
-void TMainWindow::FormResize()
-{
-    // The layouts place the stage columns; the shown run keeps its texts.
-}
-
-bool TMainWindow::GetBuildInfo(const QString&, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build)
-{
-    major = QV_VERSION_MAJOR;
-    minor = QV_VERSION_MINOR;
-    release = QV_VERSION_PATCH;
-    build = QV_VERSION_TWEAK;
-    return true;
-}
-
-QString TMainWindow::VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build)
-{
-    return qv::Format("%2d.%2d.%2d.%2d", {major, minor, release, build});
 }
 
 void TMainWindow::ShowAbout()

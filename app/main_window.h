@@ -41,6 +41,45 @@ struct TFolders {
     QString Profile;  // the user's profile folder
 };
 
+// The main window's menu entries and shortcuts.
+struct TMainActions {
+    QAction* CheckDevice = nullptr;      // "Kommunikation prüfen"
+    QAction* ResetDevice = nullptr;      // "Gerät zurücksetzen"
+    QAction* Halt = nullptr;             // "Stop"
+    QAction* Firmware = nullptr;         // "Firmware", shown by Ctrl+F4
+    QAction* StartStop = nullptr;        // Enter
+    QAction* ChangeAthlete = nullptr;    // "Ändern"
+    QAction* DeleteAthlete = nullptr;    // "löschen"
+    QAction* DeleteRun = nullptr;        // "aktuelle Messung löschen"
+    QAction* DeleteAllRuns = nullptr;    // "Alle Messungen löschen"
+    QAction* ExportAthlete = nullptr;    // "Exportieren › Sportler"
+    QAction* ExportGroup = nullptr;      // "Exportieren › Gruppe"
+    QAction* Quit = nullptr;             // "Beenden"
+    QAction* Print = nullptr;            // "Drucken"
+    QAction* Import = nullptr;           // "Importieren"
+    QAction* Setup = nullptr;            // "Setup"
+    QAction* Adjustment = nullptr;       // "Justierung"
+    QAction* ScreenSettings = nullptr;   // "Vollbildeinstellungen"
+    QAction* NewAthlete = nullptr;       // "Neu"
+    QAction* About = nullptr;            // "Info"
+    QMenu* OptionsMenu = nullptr;        // "Optionen"
+};
+
+// The panels of the layout the window sizes after it is built.
+struct TMainPanels {
+    QWidget* RunGrid = nullptr;
+    QFrame* StopwatchBox = nullptr;      // the stopwatch and the lamp
+    QFrame* Frames = nullptr;            // holds the frame of the mode shown
+};
+
+// The frame of each mode; the window shows one at a time.
+struct TModeFrames {
+    TRoundsFrame* Rounds = nullptr;
+    TNormalFrame* Normal = nullptr;
+    TCompetitionFrame* Competition = nullptr;
+    TNoRunFrame* NoRun = nullptr;
+};
+
 // The window "Quorvelstange": the stopwatch, the athlete and run grids, the
 // mode frames, the menus; it owns the device conversation and the run control.
 class TMainWindow : public QMainWindow, public TDataModuleHost {
@@ -94,18 +133,8 @@ public:
     void FormCreate();
     // The first show: opens the data folder and the tables.
     void FormShow();
-    void FormClose();
-    void FormResize();
-    void InitScreen();
     // The window in the middle of the primary screen's work area.
     void CentreOnScreen();
-    // Registers a font shipped beside the executable for the displays; false
-    // when writing app.ini afterwards failed.
-    bool RegisterDisplayFont(const QString& relative);
-    void RegisterFont(const QString& ttf, QString& result);
-    bool RemoveFont(const QString& path);
-    static bool GetBuildInfo(const QString& file, uint16_t& major, uint16_t& minor, uint16_t& release, uint16_t& build);
-    static QString VersionText(uint16_t major, uint16_t minor, uint16_t release, uint16_t build);
     void ShowAbout();
     void OpenSettings();
     void OpenAdjustmentWindow();
@@ -121,54 +150,22 @@ public:
     // The athlete editor for a new athlete or, with `change`, the selected one;
     // OK stores it and the previously selected athlete is selected again.
     void EditAthlete(bool change);
-    void NewAthlete() { EditAthlete(false); }
-    void ChangeAthlete() { EditAthlete(true); }
     // The athlete list shows the group chosen in the group filter.
     void FilterByGroup();
     void DeleteAllRunsOfAthlete();
     void DeleteAthlete();  // with all the athlete's runs
     void DeleteCurrentRun();
 
-    QAction* CheckDeviceAction = nullptr;      // "Kommunikation prüfen"
-    QAction* ResetDeviceAction = nullptr;      // "Gerät zurücksetzen"
-    QAction* HaltAction = nullptr;             // "Stop"
-    QAction* FirmwareAction = nullptr;         // "Firmware", shown by Ctrl+F4
-    QAction* StartStopAction = nullptr;        // Enter
-    QAction* ChangeAthleteAction = nullptr;    // "Ändern"
-    QAction* DeleteAthleteAction = nullptr;    // "löschen"
-    QAction* DeleteRunAction = nullptr;        // "aktuelle Messung löschen"
-    QAction* DeleteAllRunsAction = nullptr;    // "Alle Messungen löschen"
-    QAction* ExportAthleteAction = nullptr;    // "Exportieren › Sportler"
-    QAction* ExportGroupAction = nullptr;      // "Exportieren › Gruppe"
-    QAction* QuitAction = nullptr;             // "Beenden"
-    QAction* PrintAction = nullptr;            // "Drucken"
-    QAction* ImportAction = nullptr;           // "Importieren"
-    QAction* SetupAction = nullptr;            // "Setup"
-    QAction* AdjustmentAction = nullptr;       // "Justierung"
-    QAction* ScreenSettingsAction = nullptr;   // "Vollbildeinstellungen"
-    QAction* NewAthleteAction = nullptr;       // "Neu"
-    QAction* AboutAction = nullptr;            // "Info"
-    QMenu* OptionsMenu = nullptr;              // "Optionen"
+    TMainActions Actions;
 
     qv::TDBGrid* AthleteGrid = nullptr;
     qv::TDBGrid* RunGrid = nullptr;
     QComboBox* GroupFilter = nullptr;
-    QWidget* RunGridPanel = nullptr;
-    QWidget* TopPanel = nullptr;               // measuring and athletes
-    QWidget* StopwatchPanel = nullptr;         // start button, stopwatch, lamp
-    QWidget* AthletePanel = nullptr;           // athlete grid and group filter
-    QWidget* GroupFilterPanel = nullptr;
-    QPushButton* Button_ShowFirmware = nullptr;
-
     QPushButton* StartButton = nullptr;        // "Messung starten" / "Messung stoppen"
     TStyLabel* StopwatchDisplay = nullptr;
     TShape* BarrierLamp = nullptr;             // green: the barrier is armed by hand
-    QFrame* StopwatchBox = nullptr;
-    QFrame* FramePanel = nullptr;              // holds the frame of the mode shown
-    TRoundsFrame* RoundsFrame = nullptr;
-    TNormalFrame* NormalFrame = nullptr;
-    TCompetitionFrame* CompetitionFrame = nullptr;
-    TNoRunFrame* NoRunFrame = nullptr;
+    TMainPanels Panels;
+    TModeFrames Frames;
 
 public slots:
     // "Kommunikation prüfen": checks the device and shows its identity in the caption.
@@ -181,11 +178,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     // The event list and the small stopwatch window.
     virtual void RefreshEventList();
-    virtual void ToggleEventList();
-    void ToggleSmallStopwatch();
     void UpdateSmallStopwatch(double seconds);
     // The run took a record: the frame of its mode and the event list show it.
     virtual void ShowTaken(const TRun& run, const TRunStep& step, bool live);
@@ -208,13 +202,6 @@ private:
     void OpenTable(const QString& table, qv::TQuery* query);
     // The frame of the mode the settings hold, with its stages.
     void ShowConfiguredFrame();
-    // "der Sportler", "der Messungen" or "der Gruppen".
-    static QString TableRole(const QString& table);
-    // What to do about damaged or unreadable table files, and where they are.
-    QString TableFileHelp(bool several) const;
-    // The start-up message for tables that could not be opened: which file,
-    // what is missing meanwhile, what to do, then the engine's own texts.
-    QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults) const;
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
     // Deletes every stored run of the selected athlete.

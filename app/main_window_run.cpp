@@ -2,6 +2,8 @@
 // run control reports on the frames and clocks, storing and replaying runs.
 #include "app/main_window.h"
 
+#include "app/table_fault_text.h"
+
 #include "app/device_link.h"
 #include "app/rounds_frame.h"
 #include "app/competition_frame.h"
@@ -47,7 +49,18 @@
 namespace {
 const QColor kGreen(0, 0x80, 0);  // 32768
 const QColor kRed(0xFF, 0, 0);    // 255
+
+// Shows a hidden window and closes a shown one.
+void ToggleShown(QWidget* w)
+{
+    if (!w)
+        return;
+    if (w->isVisible())
+        w->close();
+    else
+        w->show();
 }
+} // namespace
 
 // The window's side of the run control's reports.
 class TMainWindow::TRunDisplay final : public TRunListener {
@@ -83,39 +96,39 @@ TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule
     Session.Link.ErrorReport = false;
     setWindowTitle(qv::ApplicationTitle());
 
-    CheckDeviceAction = new QAction(QStringLiteral("Kommunikation prüfen"), this);
-    connect(CheckDeviceAction, &QAction::triggered, this, &TMainWindow::ShowDeviceIdentity);
-    addAction(CheckDeviceAction);
-    ResetDeviceAction = new QAction(QStringLiteral("Gerät zurücksetzen"), this);
-    connect(ResetDeviceAction, &QAction::triggered, this, &TMainWindow::ResetDevice);
-    addAction(ResetDeviceAction);
-    HaltAction = new QAction(QStringLiteral("Stop"), this);
-    connect(HaltAction, &QAction::triggered, this, [this] { qv::Guarded([this] { Control.Halt(); }); });
-    addAction(HaltAction);
-    FirmwareAction = new QAction(QStringLiteral("Firmware"), this);
-    FirmwareAction->setVisible(false);
-    FirmwareAction->setEnabled(false);
-    addAction(FirmwareAction);
-    StartStopAction = new QAction(this);
-    StartStopAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    StartStopAction->setShortcutContext(Qt::WindowShortcut);
-    connect(StartStopAction, &QAction::triggered, this, [this] { qv::Guarded([this] { Control.StartOrStop(); }); });
-    addAction(StartStopAction);
+    Actions.CheckDevice = new QAction(QStringLiteral("Kommunikation prüfen"), this);
+    connect(Actions.CheckDevice, &QAction::triggered, this, &TMainWindow::ShowDeviceIdentity);
+    addAction(Actions.CheckDevice);
+    Actions.ResetDevice = new QAction(QStringLiteral("Gerät zurücksetzen"), this);
+    connect(Actions.ResetDevice, &QAction::triggered, this, &TMainWindow::ResetDevice);
+    addAction(Actions.ResetDevice);
+    Actions.Halt = new QAction(QStringLiteral("Stop"), this);
+    connect(Actions.Halt, &QAction::triggered, this, [this] { qv::Guarded([this] { Control.Halt(); }); });
+    addAction(Actions.Halt);
+    Actions.Firmware = new QAction(QStringLiteral("Firmware"), this);
+    Actions.Firmware->setVisible(false);
+    Actions.Firmware->setEnabled(false);
+    addAction(Actions.Firmware);
+    Actions.StartStop = new QAction(this);
+    Actions.StartStop->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    Actions.StartStop->setShortcutContext(Qt::WindowShortcut);
+    connect(Actions.StartStop, &QAction::triggered, this, [this] { qv::Guarded([this] { Control.StartOrStop(); }); });
+    addAction(Actions.StartStop);
 
     BuildWindow();
 
-    RoundsFrame = new TRoundsFrame(Windows.clock, FramePanel);
-    NormalFrame = new TNormalFrame(Windows.clock, FramePanel);
-    CompetitionFrame = new TCompetitionFrame(FramePanel);
-    NoRunFrame = new TNoRunFrame(FramePanel);
-    for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame})
+    Frames.Rounds = new TRoundsFrame(Windows.clock, Panels.Frames);
+    Frames.Normal = new TNormalFrame(Windows.clock, Panels.Frames);
+    Frames.Competition = new TCompetitionFrame(Panels.Frames);
+    Frames.NoRun = new TNoRunFrame(Panels.Frames);
+    for (QWidget* f : std::initializer_list<QWidget*>{Frames.Rounds, Frames.Normal, Frames.Competition, Frames.NoRun})
         f->hide();
     SetButton(false);
     QString zero;
     ConvertTime(1, zero, 0.0);
     SetStopwatch(zero, kGreen);
     setLightBarrier(false);
-    NormalFrame->InitDisplay(Settings.Config);
+    Frames.Normal->InitDisplay(Settings.Config);
     ShowFrame(Settings.Config);
     FormCreate();
 
@@ -192,7 +205,7 @@ bool TMainWindow::RunCanBeStored()
     qv::MessageDlg(QStringLiteral("Messung nicht möglich: Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar, "
                                   "eine Messung könnte nicht gespeichert werden.\n\n")
                            .arg(what, file) +
-                       TableFileHelp(false),
+                       TableFileHelp(false, Folders.Data),
                    qv::MsgType::Warning, qv::mbOK);
     return false;
 }
@@ -214,18 +227,18 @@ void TMainWindow::TRunDisplay::ShowOpened(const TRun& run)
 void TMainWindow::ShowTaken(const TRun& run, const TRunStep& step, bool live)
 {
     if (IsRoundsMode(run.Mode))
-        RoundsFrame->TakeLiveEvent(run, step);
+        Frames.Rounds->TakeLiveEvent(run, step);
     else if (IsCompetitionMode(run.Mode))
-        CompetitionFrame->TakeLiveEvent(run, step);
+        Frames.Competition->TakeLiveEvent(run, step);
     else
-        NormalFrame->TakeLiveEvent(run, step, live);
+        Frames.Normal->TakeLiveEvent(run, step, live);
     RefreshEventList();
 }
 
 void TMainWindow::TRunDisplay::ShowPolling(const TRun& run)
 {
     w_.UpdateSmallStopwatch(0.0);
-    w_.CompetitionFrame->ResetLaneTimes();
+    w_.Frames.Competition->ResetLaneTimes();
     // A shown clock closes when the option is off; with two monitors and the
     // option on it starts, or is reset when already shown.
     if (FullScreenClockRunStart(w_.Windows.clock, run.Mode)) {
@@ -266,8 +279,8 @@ void TMainWindow::ShowFrame(int mode)
         target = 10;
     else if (mode == 99)
         target = 99;
-    auto* lay = FramePanel->layout();
-    for (QWidget* f : std::initializer_list<QWidget*>{RoundsFrame, NormalFrame, CompetitionFrame, NoRunFrame}) {
+    auto* lay = Panels.Frames->layout();
+    for (QWidget* f : std::initializer_list<QWidget*>{Frames.Rounds, Frames.Normal, Frames.Competition, Frames.NoRun}) {
         bool show = f->property("Tag").toInt() == target;
         if (show) {
             if (lay->indexOf(f) < 0)
@@ -285,11 +298,11 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
 {
     const bool ctrl = shift & Qt::ControlModifier;
     if (ctrl && key == Qt::Key_F1) {
-        ToggleEventList();
+        ToggleShown(Windows.eventList);
         return true;
     }
     if (ctrl && key == Qt::Key_F2) {
-        ToggleSmallStopwatch();
+        ToggleShown(Windows.smallStopwatch);
         return true;
     }
     if (ctrl && key == Qt::Key_F3) {
@@ -297,7 +310,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (ctrl && key == Qt::Key_F4) {
-        FirmwareAction->setVisible(!FirmwareAction->isVisible());
+        Actions.Firmware->setVisible(!Actions.Firmware->isVisible());
         return true;
     }
     if (ctrl && key == Qt::Key_F5) {
@@ -375,33 +388,16 @@ void TMainWindow::RefreshEventList()
         Windows.eventList->UpdateList();
 }
 
-namespace {
-// Shows a hidden window and closes a shown one.
-void ToggleShown(QWidget* w)
-{
-    if (!w)
-        return;
-    if (w->isVisible())
-        w->close();
-    else
-        w->show();
-}
-} // namespace
-
-void TMainWindow::ToggleEventList() { ToggleShown(Windows.eventList); }
-
-void TMainWindow::ToggleSmallStopwatch() { ToggleShown(Windows.smallStopwatch); }
-
 void TMainWindow::UpdateSmallStopwatch(double seconds)
 {
     if (Windows.smallStopwatch)
         Windows.smallStopwatch->UpdateTime(seconds);
 }
 
-void TMainWindow::SetChangeAthleteEnabled(bool on) { ChangeAthleteAction->setEnabled(on); }
-void TMainWindow::SetDeleteAthleteEnabled(bool on) { DeleteAthleteAction->setEnabled(on); }
-void TMainWindow::SetDeleteRunEnabled(bool on) { DeleteRunAction->setEnabled(on); }
-void TMainWindow::SetDeleteAllRunsEnabled(bool on) { DeleteAllRunsAction->setEnabled(on); }
+void TMainWindow::SetChangeAthleteEnabled(bool on) { Actions.ChangeAthlete->setEnabled(on); }
+void TMainWindow::SetDeleteAthleteEnabled(bool on) { Actions.DeleteAthlete->setEnabled(on); }
+void TMainWindow::SetDeleteRunEnabled(bool on) { Actions.DeleteRun->setEnabled(on); }
+void TMainWindow::SetDeleteAllRunsEnabled(bool on) { Actions.DeleteAllRuns->setEnabled(on); }
 void TMainWindow::SetStartButtonEnabled(bool on) { StartButton->setEnabled(on); }
 
 void TMainWindow::RefreshRunGrid()
@@ -499,11 +495,11 @@ void TMainWindow::ReplayRun(int mode)
     TRun& run = Control.Run();
     run = TRun::Replayed(static_cast<uint8_t>(mode), records, dist, Settings.PlausMin);
     if (IsRoundsMode(mode))
-        RoundsFrame->Show(run);
+        Frames.Rounds->Show(run);
     else if (IsCompetitionMode(mode))
-        CompetitionFrame->Show(run);
+        Frames.Competition->Show(run);
     else
-        NormalFrame->Show(run);
+        Frames.Normal->Show(run);
     RefreshEventList();
 }
 

@@ -99,7 +99,7 @@ enum PackTag : uint8_t {
 
 void PutU32(QByteArray& b, uint32_t n) { b.append(reinterpret_cast<const char*>(&n), 4); }
 
-void Pack(QByteArray& b, const QVariant& v)
+void PackValue(QByteArray& b, const QVariant& v)
 {
     const int type = v.typeId();
     if (!v.isValid()) {
@@ -230,15 +230,52 @@ QVariant PackedValues::operator[](int index) const
 {
     if (index < 0 || index >= count_)
         return QVariant();
-    const char* p = bytes_.constData();
+    const char* p = bytes_.get();
     for (int i = 0; i < index; ++i)
         p += PackedSize(p);
     return Unpack(p);
 }
 
+void PackedValues::assign_packed(const QByteArray& bytes, int count)
+{
+    if (bytes.isEmpty()) {
+        bytes_.reset();
+    } else {
+        bytes_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes.size()));
+        std::memcpy(bytes_.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    size_ = static_cast<uint32_t>(bytes.size());
+    count_ = count;
+}
+
+void PackedValues::assign_compact(const PackedValues& other)
+{
+    if (other.size_ == 0) {
+        bytes_.reset();
+    } else {
+        bytes_ = std::make_unique_for_overwrite<char[]>(other.size_);
+        std::memcpy(bytes_.get(), other.bytes_.get(), other.size_);
+    }
+    size_ = other.size_;
+    count_ = other.count_;
+}
+
+void PackedValues::Replace(qsizetype at, qsizetype length, const QByteArray& with)
+{
+    const qsizetype size = static_cast<qsizetype>(size_) - length + with.size();
+    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+    std::memcpy(bytes.get(), bytes_.get(), static_cast<size_t>(at));
+    std::memcpy(bytes.get() + at, with.constData(), static_cast<size_t>(with.size()));
+    std::memcpy(bytes.get() + at + with.size(), bytes_.get() + at + length, static_cast<size_t>(size_ - at - length));
+    bytes_ = std::move(bytes);
+    size_ = static_cast<uint32_t>(size);
+}
+
 void PackedValues::push_back(const QVariant& v)
 {
-    Pack(bytes_, v);
+    QByteArray value;
+    PackValue(value, v);
+    Replace(size_, 0, value);
     ++count_;
 }
 
@@ -246,21 +283,21 @@ void PackedValues::set(int index, const QVariant& v)
 {
     if (index < 0 || index >= count_)
         return;
-    const char* p = bytes_.constData();
+    const char* p = bytes_.get();
     qsizetype at = 0;
     for (int i = 0; i < index; ++i)
         at += PackedSize(p + at);
     QByteArray value;
-    Pack(value, v);
-    bytes_.replace(at, PackedSize(p + at), value);
+    PackValue(value, v);
+    Replace(at, PackedSize(p + at), value);
 }
 
 void PackedValues::assign(int count, const QVariant& v)
 {
-    bytes_.clear();
-    count_ = 0;
+    QByteArray bytes;
     for (int i = 0; i < count; ++i)
-        push_back(v);
+        PackValue(bytes, v);
+    assign_packed(bytes, count);
 }
 
 FieldKind FieldKindOfDecl(const QString& decl, int* size)
@@ -811,20 +848,19 @@ void TQuery::Fetch(const TranslatedSql& t)
         sizes.push_back(size);
         origins.push_back(origin ? QString::fromUtf8(origin) : QString());
     }
-    std::vector<Row> rows;
+    std::deque<Row> rows;
     // Each row packed here first, then kept in storage of its exact size: no
     // room left over and no remnants of shrinking between the rows.
-    PackedValues packing;
-    packing.reserve(ncol - first);
+    QByteArray packing;
+    packing.reserve((ncol - first) * 16);
     while (st.Step(Name())) {
-        Row r;
+        Row& r = rows.emplace_back();
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
-        packing.clear();
+        packing.resize(0);
         for (int c = first; c < ncol; ++c)
-            packing.push_back(ColumnValue(s, c));
-        r.data.assign_compact(packing);
-        rows.push_back(std::move(r));
+            PackValue(packing, ColumnValue(s, c));
+        r.data.assign_packed(packing, ncol - first);
     }
     // Expressions without a declared type take the kind of their first value.
     for (size_t c = 0; c < kinds.size(); ++c) {
@@ -845,6 +881,9 @@ void TQuery::Fetch(const TranslatedSql& t)
     BindFields(names, kinds, sizes);
     rows_ = std::move(rows);
     columns_ = std::move(origins);
+    // Every row is read now: the pages a large result passed through would
+    // otherwise stay in the connection's cache beside the rows.
+    sqlite3_db_release_memory(db.Handle());
 }
 
 void TQuery::BindFields(const std::vector<QString>& names, const std::vector<FieldKind>& kinds,
@@ -882,7 +921,7 @@ void TQuery::Close()
     state_ = TDataSetState::dsInactive;
     edit_ = Row();
     editAssigned_.clear();
-    rows_.clear();
+    std::deque<Row>().swap(rows_);
     columns_.clear();
     fields_.resize(persistentCount_);
     cur_ = -1;

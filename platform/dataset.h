@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -26,35 +28,51 @@ using TDataSetNotifyEvent = std::function<void(TQuery*)>;
 
 // The values of one row, packed: per value a tag byte, then 8 bytes for a
 // number or a length and the characters (one byte each when they fit) or
-// bytes. A fetched row takes a third of what a vector of variants takes.
+// bytes. Kept in one block of the values' exact size (a row that is built
+// value by value grows as it goes); the object itself takes 16 bytes.
 class PackedValues {
 public:
+    PackedValues() = default;
+    PackedValues(const PackedValues& other) { assign_compact(other); }
+    PackedValues& operator=(const PackedValues& other)
+    {
+        if (this != &other)
+            assign_compact(other);
+        return *this;
+    }
+    PackedValues(PackedValues&& other) noexcept
+        : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)), count_(std::exchange(other.count_, 0)) {}
+    PackedValues& operator=(PackedValues&& other) noexcept
+    {
+        bytes_ = std::move(other.bytes_);
+        size_ = std::exchange(other.size_, 0);
+        count_ = std::exchange(other.count_, 0);
+        return *this;
+    }
+
     int size() const { return count_; }
     // The value as it was stored (type, null and empty alike).
     QVariant operator[](int index) const;
     void push_back(const QVariant& v);
     void set(int index, const QVariant& v);
     void assign(int count, const QVariant& v);
-    // Room for `count` values of 16 bytes, before pushing them.
-    void reserve(int count) { bytes_.reserve(count * 16); }
-    // Gives back the room not used.
-    void squeeze() { bytes_.squeeze(); }
-    // No values, keeping the room for the next ones.
+    // No values.
     void clear()
     {
-        bytes_.resize(0);
+        bytes_.reset();
+        size_ = 0;
         count_ = 0;
     }
     // The values of `other` in storage of just their size.
-    void assign_compact(const PackedValues& other)
-    {
-        bytes_ = QByteArray(other.bytes_.constData(), other.bytes_.size());
-        count_ = other.count_;
-    }
+    void assign_compact(const PackedValues& other);
+    // `count` values packed in `bytes`, in storage of just their size.
+    void assign_packed(const QByteArray& bytes, int count);
 
 private:
-    QByteArray bytes_;
-    int count_ = 0;
+    void Replace(qsizetype at, qsizetype length, const QByteArray& with);
+    std::unique_ptr<char[]> bytes_;
+    uint32_t size_ = 0;
+    int32_t count_ = 0;
 };
 
 // The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
@@ -307,7 +325,8 @@ private:
     std::vector<std::unique_ptr<TField>> fields_;
     int persistentCount_ = 0;
     int calcSlots_ = 0;
-    std::vector<Row> rows_;
+    // A deque: a large result grows without copying what it holds.
+    std::deque<Row> rows_;
     Row edit_;
     std::vector<bool> editAssigned_; // the columns the edited row was given values for
     int insertAt_ = 0;

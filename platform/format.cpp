@@ -73,10 +73,10 @@ FloatDecimal RawDecimal(double v)
     // "d.ddddddddddddddddde±x", read in place (it is done for every number printed)
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
     const char* e = std::find(buf, res.ptr, 'e');
-    r.digits.reserve(18);
-    for (const char* c = buf; c != e; ++c)
-        if (*c != '.')
-            r.digits += *c;
+    r.digits.reserve(static_cast<size_t>(e - buf));
+    r.digits.push_back(buf[0]);
+    if (e - buf > 2)
+        r.digits.append(buf + 2, static_cast<size_t>(e - buf - 2)); // after the point
     int exp10 = 0;
     const char* x = e + 1;
     const bool minus = x < res.ptr && *x == '-';

@@ -990,7 +990,7 @@ void TBandRep::EndPage()
 void TBandRep::DrawPageEnd()
 {
     for (TBRControl* c : ChildControls())
-        if (auto* p = dynamic_cast<TBRPrintable*>(c); p && p != backImage_)
+        if (TBRPrintable* p = c->AsPrintable(); p && p != backImage_)
             p->Print(0, 0);
     if ((!drawPages_ && !Exporting()) || !Frame().AnyFrame() || !printer_->Canvas())
         return;

@@ -66,6 +66,7 @@ public:
     explicit TBRCustomBand(TBRComponent* owner = nullptr);
     ~TBRCustomBand() override;
     const char* ClassName() const override { return "TBRCustomBand"; }
+    TBRCustomBand* AsBand() override { return this; }
     // The band as a child band, nullptr when it is none (asked per band printed).
     virtual TBRChildBand* AsChildBand() { return nullptr; }
 

@@ -139,6 +139,7 @@ private:
     int ppi_;
 };
 
+class TBRCustomBand;
 class TBRPrintable;
 
 class TBRControl : public TBRComponent {
@@ -156,6 +157,8 @@ public:
     // The control as a printable, nullptr when it is none: asked for every
     // band printed, where a dynamic_cast costs.
     virtual TBRPrintable* AsPrintable() { return nullptr; }
+    // The control as a band, nullptr when it is none (asked per text printed).
+    virtual TBRCustomBand* AsBand() { return nullptr; }
 
     // Pixel bounds at the report's zoom.
     int Left() const { return left_; }

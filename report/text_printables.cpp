@@ -322,7 +322,7 @@ void TBRCustomLabel::Print(int ofsX, int ofsY)
     if (Finished())
         currentLine_ = 0; // a fresh print, not a continuation
 
-    auto* band = dynamic_cast<TBRCustomBand*>(Parent());
+    TBRCustomBand* band = Parent() ? Parent()->AsBand() : nullptr;
     bool started = false;
     // The next line fits, when need be by growing the band (never on the report).
     auto fits = [&] {

@@ -48,7 +48,7 @@ protected:
             if (editor->isVisible())
                 editor->done(3);
         });
-        form->EditAthlete(sender == form->ChangeAthleteAction);
+        form->EditAthlete(sender == form->Actions.ChangeAthlete);
     }
     qv::TQuery* Athletes() const { return DataModule->Athletes; }
     qv::TQuery* Runs() const { return DataModule->Runs; }

@@ -158,7 +158,7 @@ TEST(AboutBoxOnX11, DISABLED_Child)
     int opened = 0;
     about.Dialog->OnCustomize = [&](QDialog*) { ++opened; };
     QMenuBar* bar = form.menuBar();
-    const QPoint inWindow = bar->mapTo(&form, bar->actionGeometry(form.AboutAction).center());
+    const QPoint inWindow = bar->mapTo(&form, bar->actionGeometry(form.Actions.About).center());
     QWindow* window = form.windowHandle();
     QCursor::setPos(form.mapToGlobal(inWindow));
     QTest::qWait(100);

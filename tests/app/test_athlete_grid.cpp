@@ -99,7 +99,7 @@ TEST_F(AthleteGridTest, FilteringExportingEditingAndDeletingKeepTheMarkOnTheCurr
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("gruppe.csv"));
         form->CsvFileChooser = [file] { return file; };
-        form->ExportGroupAction->trigger();
+        form->Actions.ExportGroup->trigger();
         ASSERT_TRUE(QFile::exists(file));
         EXPECT_EQ(Athletes()->CurrentRow(), 0);
         ExpectMarkOnCurrent();
@@ -107,7 +107,7 @@ TEST_F(AthleteGridTest, FilteringExportingEditingAndDeletingKeepTheMarkOnTheCurr
 
     // changing the athlete re-reads the list
     ASSERT_TRUE(Athletes()->Locate(QStringLiteral("Name"), QStringLiteral("Drei")));
-    WithEditor(form->ChangeAthleteAction, [this] {
+    WithEditor(form->Actions.ChangeAthlete, [this] {
         editor->NameEdit->setText(QStringLiteral("Aaron"));
         editor->done(1);
     });

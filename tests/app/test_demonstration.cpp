@@ -43,7 +43,7 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         EXPECT_TRUE(form->StartButton->isEnabled());
 
         qvtest::MessageRecorder rec;
-        form->StartStopAction->trigger();  // Enter
+        form->Actions.StartStop->trigger();  // Enter
         ASSERT_TRUE(form->Running()) << rec.texts().join('|').toStdString();
         // the athlete passes within seconds; the run stops by itself at socket 3
         for (int tick = 0; tick < 400 && form->Running(); ++tick) {
@@ -57,7 +57,7 @@ TEST(Demonstration, TheFirstEnterMeasuresAndStoresARun)
         EXPECT_GT(gate2, 1.0);
         EXPECT_GT(gate3, gate2);
         EXPECT_EQ(RunFlZeit(*dataModule->Runs, 3), 0.0) << "socket 4 is not in use";
-        EXPECT_FALSE(form->NormalFrame->TotalTime[1]->text().isEmpty());
+        EXPECT_FALSE(form->Frames.Normal->TotalTime[1]->text().isEmpty());
 
         delete form;
         delete dataModule;

@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, ATtyWithoutRightsTellsTheUserHowToGetThem)
     {
         SCOPED_TRACE("Kommunikation prüfen");
         qvtest::MessageRecorder rec;
-        form->CheckDeviceAction->trigger();
+        form->Actions.CheckDevice->trigger();
         EXPECT_EQ(rec.texts(), QStringList{refused});
     }
     {
@@ -78,14 +78,14 @@ TEST_F(MainWindowTest, ATtyWithoutRightsTellsTheUserHowToGetThem)
     {
         UseTty("/dev/quorvel-no-such-tty");
         qvtest::MessageRecorder rec;
-        form->CheckDeviceAction->trigger();
+        form->Actions.CheckDevice->trigger();
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});
     }
     {
         ASSERT_EQ(::chmod(tty.Tty().c_str(), 0600), 0);
         UseTty(tty.Tty());
         qvtest::MessageRecorder rec;
-        form->CheckDeviceAction->trigger();
+        form->Actions.CheckDevice->trigger();
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
     }
 }

@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, StandardDialogsSpeakGerman)
             Screenshot(box, QStringLiteral("confirmation.png"));
         },
         [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-    form->DeleteAthleteAction->trigger();
+    form->Actions.DeleteAthlete->trigger();
     EXPECT_EQ(title, QStringLiteral("Bestätigen"));
     EXPECT_EQ(text, QStringLiteral("Sportler Berg löschen?"));
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abbrechen")}));
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, StandardDialogsSpeakGerman)
         buttons = ButtonTexts(dlg);
         Screenshot(dlg, QStringLiteral("save_dialog.png"));
     });
-    form->ExportAthleteAction->trigger();
+    form->Actions.ExportAthlete->trigger();
     EXPECT_EQ(title, QStringLiteral("Speichern unter"));
     for (const char* l : {"Suchen in:", "Datei&name:", "Dateien des Typs:"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(l))) << l << " in " << labels.join(" | ").toStdString();
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, StandardDialogsSpeakGerman)
         editor->AddGroup();
         Q_UNUSED(shown);
     });
-    form->NewAthleteAction->trigger();
+    form->Actions.NewAthlete->trigger();
     EXPECT_TRUE(editorShown);
     EXPECT_EQ(title, QStringLiteral("Neue Gruppe"));
     EXPECT_EQ(prompt, QStringLiteral("Bezeichnung"));
@@ -186,10 +186,10 @@ protected:
     // What the deletions' actions and their popup entries say now.
     void ExpectDeletions(bool athlete, bool runs)
     {
-        EXPECT_EQ(form->ChangeAthleteAction->isEnabled(), athlete);
-        EXPECT_EQ(form->DeleteAthleteAction->isEnabled(), athlete);
-        EXPECT_EQ(form->DeleteAllRunsAction->isEnabled(), runs);
-        EXPECT_EQ(form->DeleteRunAction->isEnabled(), runs);
+        EXPECT_EQ(form->Actions.ChangeAthlete->isEnabled(), athlete);
+        EXPECT_EQ(form->Actions.DeleteAthlete->isEnabled(), athlete);
+        EXPECT_EQ(form->Actions.DeleteAllRuns->isEnabled(), runs);
+        EXPECT_EQ(form->Actions.DeleteRun->isEnabled(), runs);
         EXPECT_EQ(form->AthleteGrid->actions()[0]->isEnabled(), athlete);
         for (QAction* popup : form->RunGrid->actions())
             EXPECT_EQ(popup->isEnabled(), runs) << popup->text().toStdString();
@@ -208,7 +208,7 @@ protected:
         });
         closer.start(10);
         for (QAction* a : MenuEntries(form)) {
-            if (a == form->QuitAction || !a->isEnabled())
+            if (a == form->Actions.Quit || !a->isEnabled())
                 continue;
             SCOPED_TRACE(a->text().toStdString());
             a->trigger();
@@ -248,11 +248,11 @@ TEST_F(MenuStates, DeletionsFollowTheRunListToTheLastAthlete)
     ExpectDeletions(true, true);
 
     qvtest::MessageRecorder rec(qv::mbOK);
-    form->DeleteAllRunsAction->trigger();
+    form->Actions.DeleteAllRuns->trigger();
     ExpectDeletions(true, false);
-    form->DeleteAthleteAction->trigger();
+    form->Actions.DeleteAthlete->trigger();
     ExpectDeletions(true, false);  // Berg, without runs
-    form->DeleteAthleteAction->trigger();
+    form->Actions.DeleteAthlete->trigger();
     EXPECT_EQ(Athletes()->RecordCount(), 0);
     ExpectDeletions(false, false);
     TryEveryEntry();

@@ -49,10 +49,10 @@ TEST_F(MainWindowTest, StartUpOnAnEmptyDataFolder)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("FirstStart=1")));
-    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
+    EXPECT_TRUE(form->Frames.NoRun->isVisibleTo(form));
     EXPECT_FALSE(form->StartButton->isEnabled());
-    EXPECT_FALSE(form->ChangeAthleteAction->isEnabled());
-    EXPECT_FALSE(form->DeleteAthleteAction->isEnabled());
+    EXPECT_FALSE(form->Actions.ChangeAthlete->isEnabled());
+    EXPECT_FALSE(form->Actions.DeleteAthlete->isEnabled());
     // the grids' popups carry the actions' own captions and follow their state
     ASSERT_EQ(form->AthleteGrid->actions().size(), 1);
     EXPECT_EQ(form->AthleteGrid->actions()[0]->text(), QStringLiteral("Sportler löschen"));
@@ -69,7 +69,7 @@ TEST_F(MainWindowTest, OkFollowsTheKeyBeforeIt)
 {
     Show();
     bool afterFirstLetter = true, afterSecondLetter = false;
-    WithEditor(form->NewAthleteAction, [&] {
+    WithEditor(form->Actions.NewAthlete, [&] {
         EXPECT_EQ(editor->windowTitle(), QStringLiteral("Sportler - Neu"));
         QTest::keyClicks(editor->NameEdit, QStringLiteral("Muster"));
         QTest::keyClick(editor->FirstNameEdit, Qt::Key_E);
@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, NewAthleteIsStoredAndThePreviousOneSelectedAgain)
     Exec("insert into sportler (Name, Vorname, Geschl) values ('Alt', 'Anna', 1)");
     Show();
     ASSERT_EQ(Athletes()->FieldByName("Name")->AsString(), QStringLiteral("Alt"));
-    WithEditor(form->NewAthleteAction, [&] {
+    WithEditor(form->Actions.NewAthlete, [&] {
         editor->NameEdit->setText(QStringLiteral("Neu"));
         editor->FirstNameEdit->setText(QStringLiteral("Nina"));
         editor->BirthDateEdit->setText(QStringLiteral("02.03.1999"));
@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, ChangingToAlleKeepsTheOldGroup)
     Exec("insert into BGruppen (Bezeichnung) values ('Sprint')");
     Exec("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('Alt', 'Anna', 1, 1)");
     Show();
-    WithEditor(form->ChangeAthleteAction, [&] {
+    WithEditor(form->Actions.ChangeAthlete, [&] {
         EXPECT_EQ(editor->windowTitle(), QStringLiteral("Sportler - Ändern"));
         EXPECT_EQ(editor->GroupList->currentText(), QStringLiteral("Sprint"));
         editor->GroupList->setCurrentIndex(0);  // "alle"
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, ImpossibleDateIsRefused)
 {
     Show();
     qvtest::MessageRecorder rec;
-    WithEditor(form->NewAthleteAction, [&] {
+    WithEditor(form->Actions.NewAthlete, [&] {
         editor->BirthDateEdit->setText(QStringLiteral("31.02.2001"));
         editor->CheckBirthDate();
         EXPECT_TRUE(editor->BirthDateEdit->text().isEmpty());
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, PlusAddsAGroupAndSelectsIt)
         value = QStringLiteral("Ausdauer");
         return true;
     });
-    WithEditor(form->NewAthleteAction, [&] {
+    WithEditor(form->Actions.NewAthlete, [&] {
         editor->AddGroup();
         EXPECT_EQ(editor->GroupList->currentText(), QStringLiteral("Ausdauer"));
     });
@@ -389,8 +389,8 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, DamagedTableAtStartUp, ::testing::Values("u
 
 TEST(AboutBox, VersionText)
 {
-    EXPECT_EQ(TMainWindow::VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
-    EXPECT_EQ(TMainWindow::VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
+    EXPECT_EQ(VersionText(1, 2, 3, 4), QStringLiteral(" 1. 2. 3. 4"));
+    EXPECT_EQ(VersionText(10, 0, 12, 345), QStringLiteral("10. 0.12.345"));
 }
 
 } // namespace
@@ -423,8 +423,8 @@ TEST(AboutBox, ShowsTheNameAndTheBuildVersion)
     EXPECT_TRUE(name.startsWith(QStringLiteral("Dezizoduvorare-")));
     EXPECT_TRUE(name.endsWith(QStringLiteral("Software")));
     uint16_t a, b, c, d;
-    ASSERT_TRUE(TMainWindow::GetBuildInfo(QString(), a, b, c, d));
-    EXPECT_EQ(version, TMainWindow::VersionText(a, b, c, d));
+    ASSERT_TRUE(GetBuildInfo(QString(), a, b, c, d));
+    EXPECT_EQ(version, VersionText(a, b, c, d));
     EXPECT_EQ(caption, QStringLiteral("Info Quorvelstange..."));
     // The rest from the version record and the about form's settings.
     EXPECT_EQ(description, QStringLiteral("Zeitmessung für Läufe von Sportlern"));
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, ExportMenuWritesTheAthletesRuns)
     Show();
     const QString target = folder + "export.csv";
     form->CsvFileChooser = [target] { return target; };
-    form->ExportAthleteAction->trigger();
+    form->Actions.ExportAthlete->trigger();
     ASSERT_TRUE(QFile::exists(target));
     const QString text = QString::fromUtf8(qvtest::ReadFile(target));
     EXPECT_TRUE(text.contains(QStringLiteral("Alt")));

@@ -580,9 +580,9 @@ TEST_F(PrintActionTest, DruckenShowsThePrintWindowOverTheMainWindow)
     TPrintWindow print(*DataModule, form);
     TResultsReport results(*DataModule, &print);
     form->Windows.print = &print;
-    EXPECT_TRUE(form->PrintAction->isEnabled());
-    EXPECT_EQ(form->PrintAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    EXPECT_EQ(form->PrintAction->text(), QStringLiteral("&Drucken"));
+    EXPECT_TRUE(form->Actions.Print->isEnabled());
+    EXPECT_EQ(form->Actions.Print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(form->Actions.Print->text(), QStringLiteral("&Drucken"));
     bool shown = false, blocksMain = false;
     QString athleteLine;
     QTimer::singleShot(0, [&] {
@@ -591,7 +591,7 @@ TEST_F(PrintActionTest, DruckenShowsThePrintWindowOverTheMainWindow)
         athleteLine = DataModule->PrintQuery->SQL[1];
         print.reject();
     });
-    form->PrintAction->trigger();
+    form->Actions.Print->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(blocksMain);
     EXPECT_EQ(athleteLine, QStringLiteral("where s.ID = 1 and u.REF_ID = s.ID"));

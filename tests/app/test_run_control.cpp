@@ -25,7 +25,7 @@ namespace {
 
 class RunControl : public SimRunTest {
 protected:
-    QString Zeit(int stage) const { return form->NormalFrame->TotalTime[stage - 1]->text(); }
+    QString Zeit(int stage) const { return form->Frames.Normal->TotalTime[stage - 1]->text(); }
 };
 
 TEST_F(RunControl, StartResetsDeviceAndRunState)
@@ -50,7 +50,7 @@ TEST_F(RunControl, StartResetsDeviceAndRunState)
     QString dashes;
     ConvertTime(0, dashes, 0);
     EXPECT_EQ(form->StopwatchDisplay->Caption(), dashes);
-    EXPECT_TRUE(form->NormalFrame->isVisible() || !form->isVisible());
+    EXPECT_TRUE(form->Frames.Normal->isVisible() || !form->isVisible());
 }
 
 TEST_F(RunControl, DeviceNotThereShowsMessageAndChangesNothing)
@@ -73,19 +73,19 @@ TEST_F(RunControl, NormalRunStopsAtTheLastGateWithStagesAndSpeeds)
     PassAt(3.0, 2);
     EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 2.0);
     EXPECT_EQ(Zeit(1), TimeText(2.0));
-    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 18.0 km/h"));
-    EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 10 m"));
+    EXPECT_EQ(form->Frames.Normal->Speed[0]->text(), QStringLiteral("v: 18.0 km/h"));
+    EXPECT_EQ(form->Frames.Normal->Distance[0]->text(), QStringLiteral("Distanz: 10 m"));
     EXPECT_TRUE(form->Running());
     PassAt(7.0, 4);
     EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 6.0);
-    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
-    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), TimeText(4.0));
+    EXPECT_EQ(form->Frames.Normal->Speed[1]->text(), QStringLiteral("18.0 km/h"));  // 20 m in 4 s
+    EXPECT_EQ(form->Frames.Normal->StageTimeText[1]->text(), TimeText(4.0));
     EXPECT_FALSE(form->Running()) << "mode 7 ends at gate 3";
     EXPECT_FALSE(form->Control.PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(rec.beeps(), 3);
     for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(form->NormalFrame->StageUnused[k - 1]->isVisibleTo(form->NormalFrame), k > 2) << k;
+        EXPECT_EQ(form->Frames.Normal->StageUnused[k - 1]->isVisibleTo(form->Frames.Normal), k > 2) << k;
 }
 
 TEST_F(RunControl, GateRulesOfTheNormalFrame)
@@ -229,7 +229,7 @@ TEST_F(RunControl, RoundsKeepLapsLongerThanTheLockTime)
     Start(1);
     for (double t : {0.0, 0.3, 5.0, 5.2, 10.0})
         PassAt(t + 1.0, 1);
-    auto* list = form->RoundsFrame->LapList;
+    auto* list = form->Frames.Rounds->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(0)->text(1), TimeText(0));
     EXPECT_EQ(list->topLevelItem(1)->text(1), TimeText(5.0));
@@ -264,19 +264,19 @@ TEST_F(RunControl, ManualActivationBelongsToTheSingleBarrierOnly)
     PassAt(1.0, 1);
     PassAt(6.0, 1);
     EXPECT_EQ(TheRun().Records.size(), 3u);
-    EXPECT_EQ(form->RoundsFrame->LapList->topLevelItemCount(), 2);
+    EXPECT_EQ(form->Frames.Rounds->LapList->topLevelItemCount(), 2);
 }
 
 TEST_F(RunControl, CompetitionLanesFromOneRecordStopTheRun)
 {
     Start(13);
     PassAt(1.0, 1);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Caption->text(), QStringLiteral("QV3:"));
+    EXPECT_EQ(form->Frames.Competition->Lane1Caption->text(), QStringLiteral("QV3:"));
     PassAt(5.0, 12);
     EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 4.0);
     EXPECT_DOUBLE_EQ(TheRun().GateTime(5), 4.0);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
-    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), TimeText(4.0));
+    EXPECT_EQ(form->Frames.Competition->Lane1Time->Caption(), TimeText(4.0));
+    EXPECT_EQ(form->Frames.Competition->Lane2Time->Caption(), TimeText(4.0));
     EXPECT_FALSE(form->Running());
 }
 
@@ -285,11 +285,11 @@ TEST_F(RunControl, ALanePassedBeforeTheStartIsTimedAtItsPassAfterIt)
     Start(13);
     PassAt(0.8, 4);  // lane 1 before the start: no time to measure from
     EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 0.0);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), QStringLiteral("00:00\u201900\u2019000"));
+    EXPECT_EQ(form->Frames.Competition->Lane1Time->Caption(), QStringLiteral("00:00\u201900\u2019000"));
     PassAt(1.0, 1);
     PassAt(5.0, 4);
     EXPECT_DOUBLE_EQ(TheRun().GateTime(4), 4.0);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(4.0));
+    EXPECT_EQ(form->Frames.Competition->Lane1Time->Caption(), TimeText(4.0));
     EXPECT_TRUE(form->Running());
     PassAt(6.5, 8);
     EXPECT_DOUBLE_EQ(TheRun().GateTime(5), 5.5);
@@ -311,7 +311,7 @@ TEST_F(RunControl, TimeDisplaysShowDigitsInsideTheirBevel)
     QCoreApplication::processEvents();
 
     TStyLabel* watch = form->StopwatchDisplay;
-    TStyLabel* lane = form->CompetitionFrame->Lane1Time;
+    TStyLabel* lane = form->Frames.Competition->Lane1Time;
     const QImage w = watch->grab().toImage();
     const QImage l = lane->grab().toImage();
     if (const QString path = qvtest::ScreenshotPath(QStringLiteral("stopwatch.png")); !path.isEmpty()) {
@@ -339,7 +339,7 @@ TEST_F(RunControl, TimeDisplaysShowDigitsInsideTheirBevel)
     EXPECT_GT(count(l, green), 50);
     EXPECT_EQ(lane->Caption(), TimeText(4.25));
     // the two lanes lie apart inside their frame
-    TCompetitionFrame* frame = form->CompetitionFrame;
+    TCompetitionFrame* frame = form->Frames.Competition;
     for (TStyLabel* t : {frame->Lane1Time, frame->Lane2Time})
         EXPECT_TRUE(frame->rect().contains(t->geometry())) << t->objectName().toStdString();
     EXPECT_FALSE(frame->Lane1Time->geometry().intersects(frame->Lane2Time->geometry()));
@@ -351,9 +351,9 @@ TEST_F(RunControl, HotKeys)
     EXPECT_FALSE(form->HandleHotKey(Qt::Key_Escape, Qt::NoModifier));
     // Space only with manual activation during a run
     EXPECT_FALSE(form->HandleHotKey(Qt::Key_Space, Qt::NoModifier));
-    EXPECT_FALSE(form->FirmwareAction->isVisible());
+    EXPECT_FALSE(form->Actions.Firmware->isVisible());
     EXPECT_TRUE(form->HandleHotKey(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(form->FirmwareAction->isVisible());
+    EXPECT_TRUE(form->Actions.Firmware->isVisible());
     EXPECT_FALSE(form->HandleHotKey(Qt::Key_F4, Qt::NoModifier));
     // Ctrl+F3 inverts the carried "Valid" value in memory
     const uint8_t valid = settings.Valid;
@@ -367,8 +367,8 @@ TEST_F(RunControl, ModesTwoAndThreeAreNormalRuns)
     for (int mode : {2, 3}) {
         settings.Config = static_cast<uint8_t>(mode);
         form->ShowFrame(mode);
-        EXPECT_FALSE(form->RoundsFrame->isVisibleTo(form.get()));
-        EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
+        EXPECT_FALSE(form->Frames.Rounds->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->Frames.Normal->isVisibleTo(form.get()));
         QString name;
         ModeText(mode, name);
         EXPECT_EQ(name, QStringLiteral("NRM"));

@@ -75,7 +75,7 @@ const Waiting kWaiting[] = {
              inside();
              w->Windows.athleteEditor->done(3);
          });
-         w->NewAthlete();
+         w->EditAthlete(false);
      }},
     {"MessageBox",
      [](TMainWindow*, std::function<void()> inside) {

@@ -101,8 +101,8 @@ TEST_F(RunStorage, ACompleteNormalRunBecomesOneRow)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(blob.mid(5 + 9 * i, 9), QByteArray(reinterpret_cast<const char*>(TheRun().Records[static_cast<size_t>(i)].b.data()), 9));
     // the stored run is shown again by its frame
-    EXPECT_TRUE(form->NormalFrame->isVisibleTo(form.get()));
-    EXPECT_EQ(form->NormalFrame->TotalTime[1]->text(), TimeText(6.0));
+    EXPECT_TRUE(form->Frames.Normal->isVisibleTo(form.get()));
+    EXPECT_EQ(form->Frames.Normal->TotalTime[1]->text(), TimeText(6.0));
 }
 
 // Gate times as the device gives them: whole ticks of 1/57600 s, never
@@ -137,10 +137,10 @@ TEST_F(RunStorage, NormalRunStoresEveryGateToTheTick)
     // the replay from the stored records shows the same times and stages
     form->ShowStoredRun();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(form->NormalFrame->TotalTime[static_cast<size_t>(i)]->text(), texts[i]) << i;
-    EXPECT_EQ(form->NormalFrame->StageTimeText[1]->text(), u"00:00\u201901\u2019\u2019766"_s);
-    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), u"v: 16.1 km/h"_s);  // 10 m in 2.2345 s
-    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), u"40.8 km/h"_s);     // 20 m in 1.7662 s
+        EXPECT_EQ(form->Frames.Normal->TotalTime[static_cast<size_t>(i)]->text(), texts[i]) << i;
+    EXPECT_EQ(form->Frames.Normal->StageTimeText[1]->text(), u"00:00\u201901\u2019\u2019766"_s);
+    EXPECT_EQ(form->Frames.Normal->Speed[0]->text(), u"v: 16.1 km/h"_s);  // 10 m in 2.2345 s
+    EXPECT_EQ(form->Frames.Normal->Speed[1]->text(), u"40.8 km/h"_s);     // 20 m in 1.7662 s
 }
 
 TEST_F(RunStorage, CompetitionRunStoresBothLanesToTheTick)
@@ -157,8 +157,8 @@ TEST_F(RunStorage, CompetitionRunStoresBothLanesToTheTick)
     EXPECT_EQ(S("Zeit3"), u"00:00\u201902\u2019\u2019234"_s);
     EXPECT_EQ(S("Zeit4"), u"00:00\u201904\u2019\u2019001"_s);
     form->ShowStoredRun();
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), u"00:00\u201902\u2019\u2019234"_s);
-    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), u"00:00\u201904\u2019\u2019001"_s);
+    EXPECT_EQ(form->Frames.Competition->Lane1Time->Caption(), u"00:00\u201902\u2019\u2019234"_s);
+    EXPECT_EQ(form->Frames.Competition->Lane2Time->Caption(), u"00:00\u201904\u2019\u2019001"_s);
 }
 
 TEST_F(RunStorage, RoundsRunKeepsItsLapsToTheTickInTheRecords)
@@ -180,7 +180,7 @@ TEST_F(RunStorage, RoundsRunKeepsItsLapsToTheTickInTheRecords)
     for (int k = 0; k < 2; ++k)
         ExpectDeviceTime(static_cast<double>(ticks(k + 2) - ticks(1)) / 57600, kOdd[k]);
     form->ShowStoredRun();
-    auto* list = form->RoundsFrame->LapList;
+    auto* list = form->Frames.Rounds->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(1)->text(1), u"00:00\u201902\u2019\u2019234"_s);
     EXPECT_EQ(list->topLevelItem(2)->text(1), u"00:00\u201904\u2019\u2019001"_s);
@@ -213,7 +213,7 @@ TEST_F(RunStorage, RoundsRunStoresTextZerosAndOnlyTheFirstDistance)
     }
     EXPECT_EQ(Blob().left(5), QByteArray("\x2c\x14\x1e\x28\x32", 5));  // 300 m keeps its low byte in the blob
     // the replay lists the laps with the row's full distance
-    auto* list = form->RoundsFrame->LapList;
+    auto* list = form->Frames.Rounds->LapList;
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("216.0 km/h"));
 }
@@ -228,8 +228,8 @@ TEST_F(RunStorage, ReplayUsesTheRowsDistancesAndLeavesTheSettingsAlone)
     ASSERT_EQ(Rows(), 1);
     settings.Distanz1 = 12;
     form->ShowStoredRun();
-    EXPECT_EQ(form->NormalFrame->Speed[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
-    EXPECT_EQ(form->NormalFrame->Distance[0]->text(), QStringLiteral("Distanz: 300 m"));
+    EXPECT_EQ(form->Frames.Normal->Speed[0]->text(), QStringLiteral("v: 36.0 km/h"));  // 300 m in 30 s
+    EXPECT_EQ(form->Frames.Normal->Distance[0]->text(), QStringLiteral("Distanz: 300 m"));
     EXPECT_EQ(settings.Distanz1, 12);
 }
 
@@ -248,7 +248,7 @@ TEST_F(RunStorage, RecalcAfterACompleteRunStoresASecondRowWithCurrentDistances)
     EXPECT_EQ(F("Distanz1").toInt(), 20);
     EXPECT_EQ(F("Distanz2").toInt(), 40);
     EXPECT_DOUBLE_EQ(F("FlZeit2").toDouble(), 6.0);
-    EXPECT_EQ(form->NormalFrame->Speed[1]->text(), QStringLiteral("36.0 km/h"));
+    EXPECT_EQ(form->Frames.Normal->Speed[1]->text(), QStringLiteral("36.0 km/h"));
 }
 
 TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
@@ -261,8 +261,8 @@ TEST_F(RunStorage, CompetitionReplayWithOneLaneMissing)
     EXPECT_EQ(S("BA"), QStringLiteral("WK"));
     EXPECT_DOUBLE_EQ(F("FlZeit3").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(F("FlZeit4").toDouble(), 0.0);
-    EXPECT_EQ(form->CompetitionFrame->Lane1Time->Caption(), TimeText(3.5));
-    EXPECT_EQ(form->CompetitionFrame->Lane2Time->Caption(), QStringLiteral("-UNGUELTIG-"));
+    EXPECT_EQ(form->Frames.Competition->Lane1Time->Caption(), TimeText(3.5));
+    EXPECT_EQ(form->Frames.Competition->Lane2Time->Caption(), QStringLiteral("-UNGUELTIG-"));
 }
 
 TEST_F(RunStorage, TrailingBlobBytesAreIgnoredOnReplay)
@@ -336,8 +336,8 @@ TEST_F(RunStorage, MovingInTheGridsDuringARunLeavesTheRunAlone)
 TEST_F(RunStorage, AthleteWithoutRunsShowsThePlaceholder)
 {
     form->ShowStoredRun();
-    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->NormalFrame->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->Frames.NoRun->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Frames.Normal->isVisibleTo(form.get()));
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(CsvSaveFolderTest, TheDialogStartsWhereTheLastCsvFileWent)
         DialogSeen shown;
         AnswerDialog(&shown, s.answer);
         form->CsvFileChooser = CsvSaveDialog(form);
-        form->ExportAthleteAction->trigger();
+        form->Actions.ExportAthlete->trigger();
         EXPECT_EQ(shown.folder, s.expected);
         EXPECT_NE(shown.folder, home.Work());
         EXPECT_EQ(shown.filters, QStringList{QStringLiteral("CSV(Trennzeichen-getrennt)(*.csv)")});

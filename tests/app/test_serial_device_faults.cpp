@@ -264,7 +264,7 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
             EXPECT_TRUE(boxOpen.isValid()) << "the silence shows its message";
         QTest::mouseClick(form->StartButton, Qt::LeftButton);
         ASSERT_FALSE(form->Running());
-        EXPECT_EQ(form->RoundsFrame->LapList->topLevelItemCount(), kLaps);
+        EXPECT_EQ(form->Frames.Rounds->LapList->topLevelItemCount(), kLaps);
 
         ASSERT_EQ(dm->Runs->RecordCount(), run + 1);
         const auto records = StoredRecords(run);

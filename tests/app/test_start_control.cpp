@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyOnTheOpenList, ::testing::ValuesIn(kListKeys),
 
 TEST_F(StartControl, EnterInTheAthleteEditorStartsNothing)
 {
-    WithEditor(form->NewAthleteAction, [&] {
+    WithEditor(form->Actions.NewAthlete, [&] {
         QTest::keyClicks(editor->NameEdit, QStringLiteral("Neu"));
         PressKey(Qt::Key_Return);
         EXPECT_FALSE(form->Running());
@@ -129,7 +129,7 @@ TEST_F(StartControl, TheRunIsStoredForTheAthleteItWasStartedFor)
     EXPECT_FALSE(form->GroupFilter->isEnabled());
     form->DeleteAthlete();
     form->DeleteAllRunsOfAthlete();
-    WithEditor(form->NewAthleteAction, [&] {
+    WithEditor(form->Actions.NewAthlete, [&] {
         QTest::keyClicks(editor->NameEdit, QStringLiteral("Clausen"));
         QTest::keyClicks(editor->FirstNameEdit, QStringLiteral("Cleo"));
         editor->OKButton->click();

@@ -112,16 +112,16 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     EXPECT_EQ(form->RunGrid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1.Etappe"));
     EXPECT_EQ(form->GroupFilter->itemText(0), QStringLiteral("alle"));
     EXPECT_EQ(form->GroupFilter->count(), file == "BGruppen.db" ? 1 : 2);
-    ASSERT_TRUE(form->NormalFrame->isVisibleTo(form)) << "the frame of the stages the settings hold";
+    ASSERT_TRUE(form->Frames.Normal->isVisibleTo(form)) << "the frame of the stages the settings hold";
     for (int stage = 0; stage < 5; ++stage)
-        EXPECT_EQ(form->NormalFrame->StageUnused[stage]->isHidden(), stage < 2) << "stage " << stage + 1;
+        EXPECT_EQ(form->Frames.Normal->StageUnused[stage]->isHidden(), stage < 2) << "stage " << stage + 1;
 
     // The damaged table's grid is empty; the start button says whether a run can start.
     if (file == "sportler.db") {
         EXPECT_EQ(form->AthleteGrid->model()->rowCount(), 0);
         EXPECT_FALSE(form->RunGrid->isVisibleTo(form)) << "no athlete, no run grid";
         EXPECT_FALSE(form->StartButton->isEnabled());
-        EXPECT_FALSE(form->NewAthleteAction->isEnabled());
+        EXPECT_FALSE(form->Actions.NewAthlete->isEnabled());
     } else {
         EXPECT_EQ(form->AthleteGrid->model()->rowCount(), 1);
         EXPECT_TRUE(form->StartButton->isEnabled());
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, TheRunGridIsHiddenWithoutAnAthlete)
 {
     Show();
     EXPECT_FALSE(form->RunGrid->isVisibleTo(form));
-    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
+    EXPECT_TRUE(form->Frames.NoRun->isVisibleTo(form));
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Exec("insert into units (Ref_ID, Nummer, Datenfeld) values (1, 7, x'0a141e2832000000000000000000')");
     form->FilterByGroup();
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, TheRunGridIsHiddenWithoutAnAthlete)
         form->DeleteAthlete();
     }
     EXPECT_FALSE(form->RunGrid->isVisibleTo(form)) << "the last athlete deleted";
-    EXPECT_TRUE(form->NoRunFrame->isVisibleTo(form));
+    EXPECT_TRUE(form->Frames.NoRun->isVisibleTo(form));
 }
 
 } // namespace

@@ -119,6 +119,14 @@ TEST_F(RunWithoutWindow, NormalRunStopsAtTheLastGateAndIsStored)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(row.Blob.mid(5 + 9 * static_cast<int>(i), 9),
                   QByteArray(reinterpret_cast<const char*>(listener.taken[i].b.data()), 9));
+
+    // the stored row, replayed, is the same run
+    std::array<uint8_t, 5> blobDistances{};
+    const TRun replayed = TRun::Replayed(row.Mode, StoredRunRecords(row.Blob, blobDistances), row.Distances, 400);
+    EXPECT_EQ(blobDistances, (std::array<uint8_t, 5>{10, 20, 30, 40, 50}));
+    EXPECT_EQ(replayed.StartTicks, run.StartTicks);
+    EXPECT_EQ(replayed.GateTimes, run.GateTimes);
+    EXPECT_TRUE(replayed.Finished());
 }
 
 TEST_F(RunWithoutWindow, RoundsRunCountsLapsOutsideTheLockTimeUntilStopped)
@@ -149,6 +157,16 @@ TEST_F(RunWithoutWindow, RoundsRunCountsLapsOutsideTheLockTimeUntilStopped)
         EXPECT_EQ(t, QStringLiteral("0"));
     EXPECT_FALSE(row.HasTimes);
     EXPECT_EQ(row.Blob.size(), 5 + 5 * 9) << "every pass is kept, the dropped one too";
+
+    // replayed from its row, with the row's first distance, the laps come back
+    std::array<uint8_t, 5> blobDistances{};
+    const TRun replayed = TRun::Replayed(row.Mode, StoredRunRecords(row.Blob, blobDistances), row.Distances, 400);
+    ASSERT_EQ(replayed.Laps.size(), run.Laps.size());
+    for (size_t i = 0; i < run.Laps.size(); ++i) {
+        EXPECT_EQ(replayed.Laps[i].Start, run.Laps[i].Start) << i;
+        EXPECT_EQ(replayed.Laps[i].Total, run.Laps[i].Total) << i;
+        EXPECT_EQ(replayed.Laps[i].Time, run.Laps[i].Time) << i;
+    }
 }
 
 TEST_F(RunWithoutWindow, ThePollTimerDrivesARunOnItsOwn)
