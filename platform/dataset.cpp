@@ -95,6 +95,7 @@ namespace {
 enum PackTag : uint8_t {
     tagInvalid, tagInt64, tagDouble, tagLatin1, tagUtf16, tagNullString, tagBytes, tagOther,
     tagInt8, tagInt16, tagInt32, // whole numbers in fewer bytes; they read back as 64 bits
+    tagShared, // where a value kept once for the whole result is (8 bytes)
 };
 
 void PutU32(QByteArray& b, uint32_t n) { b.append(reinterpret_cast<const char*>(&n), 4); }
@@ -171,7 +172,8 @@ qsizetype PackedSize(const char* p)
     case tagInt16: return 3;
     case tagInt32: return 5;
     case tagInt64:
-    case tagDouble: return 9;
+    case tagDouble:
+    case tagShared: return 9;
     case tagLatin1:
     case tagBytes:
     case tagOther: return 5 + GetU32(p + 1);
@@ -220,11 +222,45 @@ QVariant Unpack(const char* p)
         in >> v;
         return v;
     }
+    case tagShared: {
+        const char* kept;
+        std::memcpy(&kept, p + 1, sizeof kept);
+        return Unpack(kept);
+    }
     default: return QVariant();
     }
 }
 
 } // namespace
+
+std::string_view SharedValues::Keep(std::string_view packed, bool* added)
+{
+    if (const auto it = seen_.find(packed); it != seen_.end())
+        return *it;
+    *added = true;
+    if (packed.size() > blockSize_ / 4) {
+        large_.push_back(std::make_unique_for_overwrite<char[]>(packed.size()));
+        std::memcpy(large_.back().get(), packed.data(), packed.size());
+        const std::string_view kept(large_.back().get(), packed.size());
+        seen_.insert(kept);
+        return kept;
+    }
+    if (blocks_.empty() || used_ + packed.size() > blockSize_) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, packed.data(), packed.size());
+    used_ += packed.size();
+    const std::string_view kept(at, packed.size());
+    seen_.insert(kept);
+    return kept;
+}
+
+void SharedValues::DoneAdding()
+{
+    std::unordered_set<std::string_view>().swap(seen_);
+}
 
 QVariant PackedValues::operator[](int index) const
 {
@@ -853,15 +889,37 @@ void TQuery::Fetch(const TranslatedSql& t)
     // room left over and no remnants of shrinking between the rows.
     QByteArray packing;
     packing.reserve((ncol - first) * 16);
+    // Texts are kept once per result while a column repeats them; a column
+    // whose first texts are mostly new keeps its texts in its rows.
+    SharedValues shared;
+    struct Sharing {
+        int seen = 0, added = 0;
+        bool on = true;
+    };
+    std::vector<Sharing> sharing(static_cast<size_t>(std::max(ncol - first, 0)));
     while (st.Step(Name())) {
         Row& r = rows.emplace_back();
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
         packing.resize(0);
-        for (int c = first; c < ncol; ++c)
+        for (int c = first; c < ncol; ++c) {
+            const qsizetype at = packing.size();
             PackValue(packing, ColumnValue(s, c));
+            Sharing& sh = sharing[static_cast<size_t>(c - first)];
+            const auto tag = static_cast<uint8_t>(packing[at]);
+            if (!sh.on || (tag != tagLatin1 && tag != tagUtf16) || packing.size() - at <= 9)
+                continue;
+            bool added = false;
+            const char* kept = shared.Keep(std::string_view(packing.constData() + at, packing.size() - at), &added).data();
+            sh.added += added;
+            if (++sh.seen >= 1024 && sh.added * 2 > sh.seen)
+                sh.on = false;
+            packing.resize(at);
+            packing.append(char(tagShared)).append(reinterpret_cast<const char*>(&kept), sizeof kept);
+        }
         r.data.assign_packed(packing, ncol - first);
     }
+    shared.DoneAdding();
     // Expressions without a declared type take the kind of their first value.
     for (size_t c = 0; c < kinds.size(); ++c) {
         if (kinds[c] != FieldKind::Unknown)
@@ -880,6 +938,7 @@ void TQuery::Fetch(const TranslatedSql& t)
     }
     BindFields(names, kinds, sizes);
     rows_ = std::move(rows);
+    shared_ = std::move(shared);
     columns_ = std::move(origins);
     // Every row is read now: the pages a large result passed through would
     // otherwise stay in the connection's cache beside the rows.
@@ -922,6 +981,7 @@ void TQuery::Close()
     edit_ = Row();
     editAssigned_.clear();
     std::deque<Row>().swap(rows_);
+    shared_ = SharedValues();
     columns_.clear();
     fields_.resize(persistentCount_);
     cur_ = -1;

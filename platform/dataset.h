@@ -12,6 +12,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,25 @@ private:
     std::unique_ptr<char[]> bytes_;
     uint32_t size_ = 0;
     int32_t count_ = 0;
+};
+
+// Packed values a result holds once however many rows repeat them (an
+// athlete's texts on each of their runs). What Keep gives stays where it is
+// until the object goes.
+class SharedValues {
+public:
+    // Where `packed` (one packed value) is kept: the earlier copy of equal
+    // bytes, or a new one (then `*added` is set).
+    std::string_view Keep(std::string_view packed, bool* added);
+    // Forgets the look-up table; what was kept stays.
+    void DoneAdding();
+
+private:
+    static constexpr size_t blockSize_ = 16384;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;
+    size_t used_ = 0;
+    std::unordered_set<std::string_view> seen_;
 };
 
 // The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
@@ -327,6 +348,8 @@ private:
     int calcSlots_ = 0;
     // A deque: a large result grows without copying what it holds.
     std::deque<Row> rows_;
+    // The texts rows_ share; it goes with them.
+    SharedValues shared_;
     Row edit_;
     std::vector<bool> editAssigned_; // the columns the edited row was given values for
     int insertAt_ = 0;
