@@ -297,7 +297,7 @@ void TMainWindow::CentreOnScreen()
 
 void TMainWindow::FormCreate()
 {
-    Folders = {qv::DataFolder(), qv::ProfileFolder()};
+    DataFolder = qv::DataFolder();
     qv::SetDecimalSeparator(QChar('.'));
     Session.Link.PortStatus = 1;
     Session.Link.ErrorReport = false;
@@ -322,7 +322,7 @@ void TMainWindow::FormShow()
     if (!DataModule)
         return;
     DataModule->SetHost(this);
-    DataModule->SetDataFolder(Folders.Data);
+    DataModule->SetDataFolder(DataFolder);
     // before the tables are created: a half-done conversion is put back first
     std::exception_ptr reorganisation;
     try {
@@ -382,7 +382,7 @@ void TMainWindow::FormShow()
     if (!DataModule->TableFaults().empty()) {
         // the configured stages stay in view whatever the tables hold
         ShowConfiguredFrame();
-        qv::MessageDlg(TableFaultText(DataModule->TableFaults(), Folders.Data), qv::MsgType::Warning, qv::mbOK);
+        qv::MessageDlg(TableFaultText(DataModule->TableFaults(), DataFolder), qv::MsgType::Warning, qv::mbOK);
     }
 }
 
@@ -489,7 +489,7 @@ void TMainWindow::SetGridColumns()
     }
 }
 
-void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, Folders.Data, Windows.reorganisation); }
+void TMainWindow::ReorganizeDatabase() { ::ReorganizeDatabase(*DataModule, DataFolder, Windows.reorganisation); }
 
 void TMainWindow::ExportAthlete() { ExportAthleteCsv(*DataModule, CsvFileChooser); }
 

@@ -35,12 +35,6 @@ class TCompetitionFrame;
 class TShape;
 class TStyLabel;
 
-// Where the program keeps its files, taken once at start; each ends with "/".
-struct TFolders {
-    QString Data;     // the tables, their backups and the settings files
-    QString Profile;  // the user's profile folder
-};
-
 // The main window's menu entries and shortcuts.
 struct TMainActions {
     QAction* CheckDevice = nullptr;      // "Kommunikation prüfen"
@@ -106,7 +100,8 @@ public:
     TDeviceSession Session;
     // The run: started, stopped and stored by the control; the window shows it.
     TRunControl Control;
-    TFolders Folders;
+    // The tables, their backups and the settings files; taken once at start, ends with "/".
+    QString DataFolder;
 
     void ShowFrame(int mode) override;
     // Returns true when the key was one of the window's hot keys.

@@ -205,7 +205,7 @@ bool TMainWindow::RunCanBeStored()
     qv::MessageDlg(QStringLiteral("Messung nicht möglich: Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar, "
                                   "eine Messung könnte nicht gespeichert werden.\n\n")
                            .arg(what, file) +
-                       TableFileHelp(false, Folders.Data),
+                       TableFileHelp(false, DataFolder),
                    qv::MsgType::Warning, qv::mbOK);
     return false;
 }
