@@ -1073,7 +1073,7 @@ void TQuery::Moved(bool scrollEvent)
     // The calculated values of the row left behind go: walking a large
     // query would otherwise keep them for every row.
     if (calcHeld_ != cur_ && calcHeld_ >= 0 && calcHeld_ < static_cast<int>(rows_.size())) {
-        std::vector<QVariant>().swap(rows_[calcHeld_].calc);
+        rows_[calcHeld_].calc.clear();
         rows_[calcHeld_].calcValid = false;
     }
     calcHeld_ = cur_;

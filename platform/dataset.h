@@ -319,10 +319,40 @@ signals:
 
 private:
     friend class TField;
+    // A row's calculated values; only the current row has them, so the
+    // others hold no more than a null pointer.
+    class CalcValues {
+    public:
+        CalcValues() = default;
+        CalcValues(const CalcValues& other) { *this = other; }
+        CalcValues& operator=(const CalcValues& other)
+        {
+            if (this != &other)
+                values_ = other.values_ ? std::make_unique<std::vector<QVariant>>(*other.values_) : nullptr;
+            return *this;
+        }
+        CalcValues(CalcValues&&) noexcept = default;
+        CalcValues& operator=(CalcValues&&) noexcept = default;
+        size_t size() const { return values_ ? values_->size() : 0; }
+        QVariant& operator[](size_t i) { return (*values_)[i]; }
+        const QVariant& operator[](size_t i) const { return (*values_)[i]; }
+        void assign(size_t n, const QVariant& v) { Values().assign(n, v); }
+        void resize(size_t n) { Values().resize(n); }
+        void clear() { values_.reset(); }
+
+    private:
+        std::vector<QVariant>& Values()
+        {
+            if (!values_)
+                values_ = std::make_unique<std::vector<QVariant>>();
+            return *values_;
+        }
+        std::unique_ptr<std::vector<QVariant>> values_;
+    };
     struct Row {
         qint64 rowid = -1;
         PackedValues data;
-        std::vector<QVariant> calc;
+        CalcValues calc;
         bool calcValid = false;
     };
     TField* NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin);
