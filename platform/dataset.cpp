@@ -238,23 +238,26 @@ std::string_view SharedValues::Keep(std::string_view packed, bool* added)
     if (const auto it = seen_.find(packed); it != seen_.end())
         return *it;
     *added = true;
-    if (packed.size() > blockSize_ / 4) {
-        large_.push_back(std::make_unique_for_overwrite<char[]>(packed.size()));
-        std::memcpy(large_.back().get(), packed.data(), packed.size());
-        const std::string_view kept(large_.back().get(), packed.size());
-        seen_.insert(kept);
-        return kept;
+    const std::string_view kept = Add(packed);
+    seen_.insert(kept);
+    return kept;
+}
+
+std::string_view SharedValues::Add(std::string_view bytes)
+{
+    if (bytes.size() > blockSize_ / 4) {
+        large_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
+        std::memcpy(large_.back().get(), bytes.data(), bytes.size());
+        return {large_.back().get(), bytes.size()};
     }
-    if (blocks_.empty() || used_ + packed.size() > blockSize_) {
+    if (blocks_.empty() || used_ + bytes.size() > blockSize_) {
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
-    std::memcpy(at, packed.data(), packed.size());
-    used_ += packed.size();
-    const std::string_view kept(at, packed.size());
-    seen_.insert(kept);
-    return kept;
+    std::memcpy(at, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return {at, bytes.size()};
 }
 
 void SharedValues::DoneAdding()
@@ -266,7 +269,7 @@ QVariant PackedValues::operator[](int index) const
 {
     if (index < 0 || index >= count_)
         return QVariant();
-    const char* p = bytes_.get();
+    const char* p = bytes_;
     for (int i = 0; i < index; ++i)
         p += PackedSize(p);
     return Unpack(p);
@@ -274,36 +277,47 @@ QVariant PackedValues::operator[](int index) const
 
 void PackedValues::assign_packed(const QByteArray& bytes, int count)
 {
-    if (bytes.isEmpty()) {
-        bytes_.reset();
-    } else {
-        bytes_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes.size()));
-        std::memcpy(bytes_.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    Release();
+    if (!bytes.isEmpty()) {
+        bytes_ = new char[static_cast<size_t>(bytes.size())];
+        std::memcpy(bytes_, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     size_ = static_cast<uint32_t>(bytes.size());
     count_ = count;
 }
 
+void PackedValues::refer(std::string_view bytes, int count)
+{
+    Release();
+    bytes_ = const_cast<char*>(bytes.data());
+    size_ = static_cast<uint32_t>(bytes.size()) | borrowed_;
+    count_ = count;
+}
+
 void PackedValues::assign_compact(const PackedValues& other)
 {
-    if (other.size_ == 0) {
-        bytes_.reset();
-    } else {
-        bytes_ = std::make_unique_for_overwrite<char[]>(other.size_);
-        std::memcpy(bytes_.get(), other.bytes_.get(), other.size_);
+    const uint32_t size = other.Size();
+    char* bytes = nullptr;
+    if (size != 0) {
+        bytes = new char[size];
+        std::memcpy(bytes, other.bytes_, size);
     }
-    size_ = other.size_;
+    Release();
+    bytes_ = bytes;
+    size_ = size;
     count_ = other.count_;
 }
 
 void PackedValues::Replace(qsizetype at, qsizetype length, const QByteArray& with)
 {
-    const qsizetype size = static_cast<qsizetype>(size_) - length + with.size();
-    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-    std::memcpy(bytes.get(), bytes_.get(), static_cast<size_t>(at));
-    std::memcpy(bytes.get() + at, with.constData(), static_cast<size_t>(with.size()));
-    std::memcpy(bytes.get() + at + with.size(), bytes_.get() + at + length, static_cast<size_t>(size_ - at - length));
-    bytes_ = std::move(bytes);
+    const qsizetype old = Size();
+    const qsizetype size = old - length + with.size();
+    char* bytes = new char[static_cast<size_t>(size)];
+    std::memcpy(bytes, bytes_, static_cast<size_t>(at));
+    std::memcpy(bytes + at, with.constData(), static_cast<size_t>(with.size()));
+    std::memcpy(bytes + at + with.size(), bytes_ + at + length, static_cast<size_t>(old - at - length));
+    Release();
+    bytes_ = bytes;
     size_ = static_cast<uint32_t>(size);
 }
 
@@ -311,7 +325,7 @@ void PackedValues::push_back(const QVariant& v)
 {
     QByteArray value;
     PackValue(value, v);
-    Replace(size_, 0, value);
+    Replace(Size(), 0, value);
     ++count_;
 }
 
@@ -319,7 +333,7 @@ void PackedValues::set(int index, const QVariant& v)
 {
     if (index < 0 || index >= count_)
         return;
-    const char* p = bytes_.get();
+    const char* p = bytes_;
     qsizetype at = 0;
     for (int i = 0; i < index; ++i)
         at += PackedSize(p + at);
@@ -885,8 +899,8 @@ void TQuery::Fetch(const TranslatedSql& t)
         origins.push_back(origin ? QString::fromUtf8(origin) : QString());
     }
     std::deque<Row> rows;
-    // Each row packed here first, then kept in storage of its exact size: no
-    // room left over and no remnants of shrinking between the rows.
+    // Each row packed here first, then copied into the result's blocks: no
+    // room left over and no allocation per row.
     QByteArray packing;
     packing.reserve((ncol - first) * 16);
     // Texts are kept once per result while a column repeats them; a column
@@ -917,7 +931,7 @@ void TQuery::Fetch(const TranslatedSql& t)
             packing.resize(at);
             packing.append(char(tagShared)).append(reinterpret_cast<const char*>(&kept), sizeof kept);
         }
-        r.data.assign_packed(packing, ncol - first);
+        r.data.refer(shared.Add(std::string_view(packing.constData(), packing.size())), ncol - first);
     }
     shared.DoneAdding();
     // Expressions without a declared type take the kind of their first value.
