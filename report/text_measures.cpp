@@ -66,7 +66,7 @@ public:
             Slot& s = slots_[i];
             if (!s.used)
                 break;
-            if (s.hash == h && s.text == text)
+            if (s.hash == static_cast<uint32_t>(h) && s.text == text)
                 return s.value;
         }
         if (count_ >= Limit)
@@ -76,7 +76,7 @@ public:
             i = (i + 1) & Mask;
         Slot& s = slots_[i];
         s.used = true;
-        s.hash = h;
+        s.hash = static_cast<uint32_t>(h);
         s.text = text;
         ++count_;
         return s.value;
@@ -85,11 +85,13 @@ public:
 private:
     static constexpr size_t Capacity = 2 * Limit; // half full at most: short probes
     static constexpr size_t Mask = Capacity - 1;
+    // The hash's low half (the slot is found with the whole): the flag fits
+    // beside it, 8 bytes less a slot.
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
+        bool used = false;
         QString text;
         T value{};
-        bool used = false;
     };
     void Clear()
     {
