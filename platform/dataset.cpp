@@ -95,6 +95,7 @@ namespace {
 enum PackTag : uint8_t {
     tagInvalid, tagInt64, tagDouble, tagLatin1, tagUtf16, tagNullString, tagBytes, tagOther,
     tagInt8, tagInt16, tagInt32, // whole numbers in fewer bytes; they read back as 64 bits
+    tagShared, // where a value kept once for the whole result is (8 bytes)
 };
 
 void PutU32(QByteArray& b, uint32_t n) { b.append(reinterpret_cast<const char*>(&n), 4); }
@@ -171,7 +172,8 @@ qsizetype PackedSize(const char* p)
     case tagInt16: return 3;
     case tagInt32: return 5;
     case tagInt64:
-    case tagDouble: return 9;
+    case tagDouble:
+    case tagShared: return 9;
     case tagLatin1:
     case tagBytes:
     case tagOther: return 5 + GetU32(p + 1);
@@ -220,17 +222,54 @@ QVariant Unpack(const char* p)
         in >> v;
         return v;
     }
+    case tagShared: {
+        const char* kept;
+        std::memcpy(&kept, p + 1, sizeof kept);
+        return Unpack(kept);
+    }
     default: return QVariant();
     }
 }
 
 } // namespace
 
+std::string_view SharedValues::Keep(std::string_view packed, bool* added)
+{
+    if (const auto it = seen_.find(packed); it != seen_.end())
+        return *it;
+    *added = true;
+    const std::string_view kept = Add(packed);
+    seen_.insert(kept);
+    return kept;
+}
+
+std::string_view SharedValues::Add(std::string_view bytes)
+{
+    if (bytes.size() > blockSize_ / 4) {
+        large_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
+        std::memcpy(large_.back().get(), bytes.data(), bytes.size());
+        return {large_.back().get(), bytes.size()};
+    }
+    if (blocks_.empty() || used_ + bytes.size() > blockSize_) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return {at, bytes.size()};
+}
+
+void SharedValues::DoneAdding()
+{
+    std::unordered_set<std::string_view>().swap(seen_);
+}
+
 QVariant PackedValues::operator[](int index) const
 {
     if (index < 0 || index >= count_)
         return QVariant();
-    const char* p = bytes_.get();
+    const char* p = bytes_;
     for (int i = 0; i < index; ++i)
         p += PackedSize(p);
     return Unpack(p);
@@ -238,36 +277,47 @@ QVariant PackedValues::operator[](int index) const
 
 void PackedValues::assign_packed(const QByteArray& bytes, int count)
 {
-    if (bytes.isEmpty()) {
-        bytes_.reset();
-    } else {
-        bytes_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes.size()));
-        std::memcpy(bytes_.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    Release();
+    if (!bytes.isEmpty()) {
+        bytes_ = new char[static_cast<size_t>(bytes.size())];
+        std::memcpy(bytes_, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     size_ = static_cast<uint32_t>(bytes.size());
     count_ = count;
 }
 
+void PackedValues::refer(std::string_view bytes, int count)
+{
+    Release();
+    bytes_ = const_cast<char*>(bytes.data());
+    size_ = static_cast<uint32_t>(bytes.size()) | borrowed_;
+    count_ = count;
+}
+
 void PackedValues::assign_compact(const PackedValues& other)
 {
-    if (other.size_ == 0) {
-        bytes_.reset();
-    } else {
-        bytes_ = std::make_unique_for_overwrite<char[]>(other.size_);
-        std::memcpy(bytes_.get(), other.bytes_.get(), other.size_);
+    const uint32_t size = other.Size();
+    char* bytes = nullptr;
+    if (size != 0) {
+        bytes = new char[size];
+        std::memcpy(bytes, other.bytes_, size);
     }
-    size_ = other.size_;
+    Release();
+    bytes_ = bytes;
+    size_ = size;
     count_ = other.count_;
 }
 
 void PackedValues::Replace(qsizetype at, qsizetype length, const QByteArray& with)
 {
-    const qsizetype size = static_cast<qsizetype>(size_) - length + with.size();
-    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-    std::memcpy(bytes.get(), bytes_.get(), static_cast<size_t>(at));
-    std::memcpy(bytes.get() + at, with.constData(), static_cast<size_t>(with.size()));
-    std::memcpy(bytes.get() + at + with.size(), bytes_.get() + at + length, static_cast<size_t>(size_ - at - length));
-    bytes_ = std::move(bytes);
+    const qsizetype old = Size();
+    const qsizetype size = old - length + with.size();
+    char* bytes = new char[static_cast<size_t>(size)];
+    std::memcpy(bytes, bytes_, static_cast<size_t>(at));
+    std::memcpy(bytes + at, with.constData(), static_cast<size_t>(with.size()));
+    std::memcpy(bytes + at + with.size(), bytes_ + at + length, static_cast<size_t>(old - at - length));
+    Release();
+    bytes_ = bytes;
     size_ = static_cast<uint32_t>(size);
 }
 
@@ -275,7 +325,7 @@ void PackedValues::push_back(const QVariant& v)
 {
     QByteArray value;
     PackValue(value, v);
-    Replace(size_, 0, value);
+    Replace(Size(), 0, value);
     ++count_;
 }
 
@@ -283,7 +333,7 @@ void PackedValues::set(int index, const QVariant& v)
 {
     if (index < 0 || index >= count_)
         return;
-    const char* p = bytes_.get();
+    const char* p = bytes_;
     qsizetype at = 0;
     for (int i = 0; i < index; ++i)
         at += PackedSize(p + at);
@@ -849,19 +899,41 @@ void TQuery::Fetch(const TranslatedSql& t)
         origins.push_back(origin ? QString::fromUtf8(origin) : QString());
     }
     std::deque<Row> rows;
-    // Each row packed here first, then kept in storage of its exact size: no
-    // room left over and no remnants of shrinking between the rows.
+    // Each row packed here first, then copied into the result's blocks: no
+    // room left over and no allocation per row.
     QByteArray packing;
     packing.reserve((ncol - first) * 16);
+    // Texts are kept once per result while a column repeats them; a column
+    // whose first texts are mostly new keeps its texts in its rows.
+    SharedValues shared;
+    struct Sharing {
+        int seen = 0, added = 0;
+        bool on = true;
+    };
+    std::vector<Sharing> sharing(static_cast<size_t>(std::max(ncol - first, 0)));
     while (st.Step(Name())) {
         Row& r = rows.emplace_back();
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
         packing.resize(0);
-        for (int c = first; c < ncol; ++c)
+        for (int c = first; c < ncol; ++c) {
+            const qsizetype at = packing.size();
             PackValue(packing, ColumnValue(s, c));
-        r.data.assign_packed(packing, ncol - first);
+            Sharing& sh = sharing[static_cast<size_t>(c - first)];
+            const auto tag = static_cast<uint8_t>(packing[at]);
+            if (!sh.on || (tag != tagLatin1 && tag != tagUtf16) || packing.size() - at <= 9)
+                continue;
+            bool added = false;
+            const char* kept = shared.Keep(std::string_view(packing.constData() + at, packing.size() - at), &added).data();
+            sh.added += added;
+            if (++sh.seen >= 1024 && sh.added * 2 > sh.seen)
+                sh.on = false;
+            packing.resize(at);
+            packing.append(char(tagShared)).append(reinterpret_cast<const char*>(&kept), sizeof kept);
+        }
+        r.data.refer(shared.Add(std::string_view(packing.constData(), packing.size())), ncol - first);
     }
+    shared.DoneAdding();
     // Expressions without a declared type take the kind of their first value.
     for (size_t c = 0; c < kinds.size(); ++c) {
         if (kinds[c] != FieldKind::Unknown)
@@ -880,6 +952,7 @@ void TQuery::Fetch(const TranslatedSql& t)
     }
     BindFields(names, kinds, sizes);
     rows_ = std::move(rows);
+    shared_ = std::move(shared);
     columns_ = std::move(origins);
     // Every row is read now: the pages a large result passed through would
     // otherwise stay in the connection's cache beside the rows.
@@ -922,6 +995,7 @@ void TQuery::Close()
     edit_ = Row();
     editAssigned_.clear();
     std::deque<Row>().swap(rows_);
+    shared_ = SharedValues();
     columns_.clear();
     fields_.resize(persistentCount_);
     cur_ = -1;
@@ -1013,7 +1087,7 @@ void TQuery::Moved(bool scrollEvent)
     // The calculated values of the row left behind go: walking a large
     // query would otherwise keep them for every row.
     if (calcHeld_ != cur_ && calcHeld_ >= 0 && calcHeld_ < static_cast<int>(rows_.size())) {
-        std::vector<QVariant>().swap(rows_[calcHeld_].calc);
+        rows_[calcHeld_].calc.clear();
         rows_[calcHeld_].calcValid = false;
     }
     calcHeld_ = cur_;

@@ -12,6 +12,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,10 +31,12 @@ using TDataSetNotifyEvent = std::function<void(TQuery*)>;
 // The values of one row, packed: per value a tag byte, then 8 bytes for a
 // number or a length and the characters (one byte each when they fit) or
 // bytes. Kept in one block of the values' exact size (a row that is built
-// value by value grows as it goes); the object itself takes 16 bytes.
+// value by value grows as it goes), or in a block a whole result's rows
+// share; the object itself takes 16 bytes.
 class PackedValues {
 public:
     PackedValues() = default;
+    ~PackedValues() { Release(); }
     PackedValues(const PackedValues& other) { assign_compact(other); }
     PackedValues& operator=(const PackedValues& other)
     {
@@ -41,12 +45,16 @@ public:
         return *this;
     }
     PackedValues(PackedValues&& other) noexcept
-        : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)), count_(std::exchange(other.count_, 0)) {}
+        : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)),
+          count_(std::exchange(other.count_, 0)) {}
     PackedValues& operator=(PackedValues&& other) noexcept
     {
-        bytes_ = std::move(other.bytes_);
-        size_ = std::exchange(other.size_, 0);
-        count_ = std::exchange(other.count_, 0);
+        if (this != &other) {
+            Release();
+            bytes_ = std::exchange(other.bytes_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            count_ = std::exchange(other.count_, 0);
+        }
         return *this;
     }
 
@@ -59,7 +67,7 @@ public:
     // No values.
     void clear()
     {
-        bytes_.reset();
+        Release();
         size_ = 0;
         count_ = 0;
     }
@@ -67,12 +75,44 @@ public:
     void assign_compact(const PackedValues& other);
     // `count` values packed in `bytes`, in storage of just their size.
     void assign_packed(const QByteArray& bytes, int count);
+    // `count` values packed in `bytes`, which stay someone else's and must
+    // outlive this object; a change makes a copy of its own first.
+    void refer(std::string_view bytes, int count);
 
 private:
+    static constexpr uint32_t borrowed_ = 1u << 31; // in size_: the bytes are not ours
+    uint32_t Size() const { return size_ & ~borrowed_; }
+    void Release()
+    {
+        if (!(size_ & borrowed_))
+            delete[] bytes_;
+        bytes_ = nullptr;
+    }
     void Replace(qsizetype at, qsizetype length, const QByteArray& with);
-    std::unique_ptr<char[]> bytes_;
+    char* bytes_ = nullptr;
     uint32_t size_ = 0;
     int32_t count_ = 0;
+};
+
+// The packed rows of a result, in a few large blocks, and the values it holds
+// once however many rows repeat them (an athlete's texts on each of their
+// runs). What Keep and Add give stays where it is until the object goes.
+class SharedValues {
+public:
+    // Where `packed` (one packed value) is kept: the earlier copy of equal
+    // bytes, or a new one (then `*added` is set).
+    std::string_view Keep(std::string_view packed, bool* added);
+    // Where a copy of `bytes` is kept, not looked up.
+    std::string_view Add(std::string_view bytes);
+    // Forgets the look-up table; what was kept stays.
+    void DoneAdding();
+
+private:
+    static constexpr size_t blockSize_ = 16384;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;
+    size_t used_ = 0;
+    std::unordered_set<std::string_view> seen_;
 };
 
 // The field kind of a column's SQL declaration ("VARCHAR(50)" is a string of
@@ -298,10 +338,40 @@ signals:
 
 private:
     friend class TField;
+    // A row's calculated values; only the current row has them, so the
+    // others hold no more than a null pointer.
+    class CalcValues {
+    public:
+        CalcValues() = default;
+        CalcValues(const CalcValues& other) { *this = other; }
+        CalcValues& operator=(const CalcValues& other)
+        {
+            if (this != &other)
+                values_ = other.values_ ? std::make_unique<std::vector<QVariant>>(*other.values_) : nullptr;
+            return *this;
+        }
+        CalcValues(CalcValues&&) noexcept = default;
+        CalcValues& operator=(CalcValues&&) noexcept = default;
+        size_t size() const { return values_ ? values_->size() : 0; }
+        QVariant& operator[](size_t i) { return (*values_)[i]; }
+        const QVariant& operator[](size_t i) const { return (*values_)[i]; }
+        void assign(size_t n, const QVariant& v) { Values().assign(n, v); }
+        void resize(size_t n) { Values().resize(n); }
+        void clear() { values_.reset(); }
+
+    private:
+        std::vector<QVariant>& Values()
+        {
+            if (!values_)
+                values_ = std::make_unique<std::vector<QVariant>>();
+            return *values_;
+        }
+        std::unique_ptr<std::vector<QVariant>> values_;
+    };
     struct Row {
         qint64 rowid = -1;
         PackedValues data;
-        std::vector<QVariant> calc;
+        CalcValues calc;
         bool calcValid = false;
     };
     TField* NewField(const QString& name, FieldKind kind, int size, TFieldOrigin origin);
@@ -327,6 +397,8 @@ private:
     int calcSlots_ = 0;
     // A deque: a large result grows without copying what it holds.
     std::deque<Row> rows_;
+    // Where rows_ keep their values; it goes with them.
+    SharedValues shared_;
     Row edit_;
     std::vector<bool> editAssigned_; // the columns the edited row was given values for
     int insertAt_ = 0;

@@ -367,6 +367,51 @@ TEST_F(DataSetTest, InsertEditPostCancelDelete)
     EXPECT_EQ(Rows({"select * from sportler"}), 3);
 }
 
+// A result keeps the texts its rows repeat only once; each row still reads
+// its own text, also once one row's text changed and after a reopen.
+TEST_F(DataSetTest, RepeatedTextsReadBackRowByRow)
+{
+    Database& db = Database::ForFolder(folder);
+    const QString units = db.AttachTable(QStringLiteral("units")).Qualified();
+    // Datum is new on every run (past the point where a column stops
+    // sharing); the athletes' names repeat on each of their runs.
+    db.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                           "INSERT INTO %1 (Ref_ID, Datum, FlZeit3) SELECT 1 + i % 3, '2024-05-01 10:' || i, 100 + i "
+                           "FROM n")
+                .arg(units));
+    Exec({"update sportler set Name = 'J\u00fcrgen-\u00d6hm' where ID = 1",
+          "update sportler set Name = '\u0141ukasz W\u00f3j' where ID = 2"});
+    const QString names[] = {QStringLiteral("J\u00fcrgen-\u00d6hm"), QStringLiteral("\u0141ukasz W\u00f3j"),
+                             QStringLiteral("Cohn")};
+    auto runs = Query({"select * from units u, sportler s", "where s.ID = u.REF_ID and u.FlZeit3 >= 100",
+                       "order by u.FlZeit3"});
+    ASSERT_EQ(runs->RecordCount(), 1500);
+    int i = 1;
+    for (runs->First(); !runs->Eof(); runs->Next(), ++i) {
+        ASSERT_EQ(runs->FieldByName(QStringLiteral("Name"))->AsString(), names[(1 + i % 3) - 1]) << i;
+        ASSERT_EQ(runs->FieldByName(QStringLiteral("Datum"))->Value().toString(),
+                  QStringLiteral("2024-05-01 10:%1").arg(i))
+            << i;
+    }
+
+    Exec({"insert into sportler (Name) values ('Dornberger')", "insert into sportler (Name) values ('Dornberger')",
+          "insert into sportler (Name) values ('Dornberger')"});
+    auto people = Query({"select * from sportler where ID >= 4 order by ID"});
+    people->Next();
+    people->Edit();
+    people->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ebert"));
+    people->Post();
+    const QStringList expected{QStringLiteral("Dornberger"), QStringLiteral("Ebert"), QStringLiteral("Dornberger")};
+    for (int round = 0; round < 2; ++round) {
+        QStringList seen;
+        for (people->First(); !people->Eof(); people->Next())
+            seen << people->FieldByName(QStringLiteral("Name"))->AsString();
+        EXPECT_EQ(seen, expected) << round;
+        people->Close();
+        people->Open();
+    }
+}
+
 TEST_F(DataSetTest, BookmarksSurviveDeletesOfOtherRows)
 {
     auto q = Query({"select * from sportler"});
