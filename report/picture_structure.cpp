@@ -4,6 +4,7 @@
 #include "platform/format.h"
 #include "report/resource_strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -136,7 +137,9 @@ Walk Gif(const QByteArray& blob, qint64 limitBytes)
     const qint64 n = blob.size();
     if (n < 13 || std::memcmp(d, "GIF8", 4) != 0)
         return {CutShort(), {}};
-    if (!Fits(Le16(d + 6), Le16(d + 8), 2, limitBytes))
+    // The decoder's canvas is the screen, grown to reach every frame.
+    qint64 canvasWidth = Le16(d + 6), canvasHeight = Le16(d + 8);
+    if (!Fits(canvasWidth, canvasHeight, 2, limitBytes))
         return {TooLarge(limitBytes), {}};
     qint64 p = 13;
     if (d[10] & 0x80)
@@ -170,7 +173,9 @@ Walk Gif(const QByteArray& blob, qint64 limitBytes)
         } else if (block == 0x2C) {
             if (n - p < 10)
                 return {CutShort(), {}};
-            if (!Fits(Le16(d + p + 4), Le16(d + p + 6), 2, limitBytes))
+            canvasWidth = std::max<qint64>(canvasWidth, qint64(Le16(d + p)) + Le16(d + p + 4));
+            canvasHeight = std::max<qint64>(canvasHeight, qint64(Le16(d + p + 2)) + Le16(d + p + 6));
+            if (!Fits(canvasWidth, canvasHeight, 2, limitBytes))
                 return {TooLarge(limitBytes), {}};
             const uchar flags = d[p + 8];
             p += 9;

@@ -400,6 +400,9 @@ TEST(PictureBlobs, APictureLargerThanAPageIsRefusedBeforeDecoding)
                                          "2c000000000100010000" "0202440100" "3b");
     qToLittleEndian<uint16_t>(4097, gif.data() + 6);
     qToLittleEndian<uint16_t>(4096, gif.data() + 8);
+    // A small frame placed far down a screen of no height: the decoder makes
+    // its canvas reach the frame.
+    const QByteArray gifFarFrame = QByteArray::fromBase64("R0lGODlhYQIAAGxvACwAAAB+AwACAAABAQEBAQEBAgAAAwxOBQA7");
     QByteArray jpeg = Encoded(EdgePicture({20, 10}, 0), "JPEG");
     const qsizetype sof = jpeg.indexOf(QByteArray::fromHex("ffc0"));
     ASSERT_GT(sof, 0);
@@ -410,11 +413,11 @@ TEST(PictureBlobs, APictureLargerThanAPageIsRefusedBeforeDecoding)
         const char* name;
         QByteArray bytes;
     };
-    const Case cases[] = {{"BMP", bmp}, {"PNG", png}, {"PNG of 16 bits", png16}, {"GIF", gif}, {"JPEG", jpeg}};
+    const Case cases[] = {{"BMP", bmp}, {"PNG", png}, {"PNG of 16 bits", png16}, {"GIF", gif}, {"GIF frame far down", gifFarFrame}, {"JPEG", jpeg}};
     for (const Case& c : cases) {
         try {
-            BRPictureFromBlob(c.bytes, QStringLiteral("Bild"));
-            ADD_FAILURE() << c.name << ": no error";
+            const QImage image = BRPictureFromBlob(c.bytes, QStringLiteral("Bild"));
+            ADD_FAILURE() << c.name << ": no error, " << image.width() << " x " << image.height();
         } catch (const EBRError& e) {
             EXPECT_TRUE(e.Message().contains(QStringLiteral("would take more than 64 MB")))
                 << c.name << ": " << e.Message().toStdString();
