@@ -819,6 +819,9 @@ void TBandRep::Generate(bool append)
         LayOutBandWidths();
         cursorX_ = RoundInt(page_.NativeValue(TBRPage::ixLeftMargin));
         prepared = true;
+        placements_.clear();
+        for (TBRPrintable* p : AllPrintables())
+            placements_.emplace_back(p, p->SavedPlacement());
         PrepareJob();
         RunController();
         if (!append || Tag == 999) {
@@ -854,13 +857,20 @@ void TBandRep::Generate(bool append)
 
 void TBandRep::FinishJob(bool failed)
 {
+    struct Forget {
+        std::vector<std::pair<TBRPrintable*, TBRPrintable::Placement>>& placements;
+        ~Forget() { placements.clear(); }
+    } forget{placements_};
     // The printer's cancel (the progress form) counts as the report's.
     if (printer_ && printer_->Cancelled())
         cancelled_ = true;
     if (failed && Exporting() && exportFilter_->Active())
         exportFilter_->Abort();
-    if (failed || cancelled_)
+    if (failed || cancelled_) {
+        for (auto& [p, placement] : placements_)
+            p->RestorePlacement(placement);
         printer_->AbortDoc();
+    }
     else if (!appendMode_)
         drawPages_ ? printer_->EndDoc() : printer_->AbortDoc();
 }

@@ -36,6 +36,7 @@
 // 1028 or detaching); it is freed on the UI thread once the worker has ended.
 #include "report/bands.h"
 #include "report/controller.h"
+#include "report/printable.h"
 #include "report/printer.h"
 #include "report/text_measures.h"
 
@@ -258,6 +259,8 @@ protected:
     // The job state, for the page flow of subclasses.
     std::atomic<bool> ready_{true};
     std::atomic<bool> cancelled_{false};
+    // Where the printables sat when the job began (see RestorePlacement).
+    std::vector<std::pair<TBRPrintable*, TBRPrintable::Placement>> placements_;
     bool finalPage_ = false;
     int pageNumber_ = 0;
     int columnNumber_ = 1;

@@ -140,6 +140,19 @@ void TBRPrintable::SetBounds(int left, int top, int width, int height)
         AlignToBandNow();
 }
 
+TBRPrintable::Placement TBRPrintable::SavedPlacement() const
+{
+    return {size_.Values(), Left(), Top(), Width(), Height()};
+}
+
+void TBRPrintable::RestorePlacement(const Placement& p)
+{
+    for (size_t i = 0; i < p.size.size(); ++i)
+        size_.SetNativeValue(static_cast<int>(i), p.size[i]);
+    // The pixels as they were, not as the values convert back.
+    TBRControl::SetBounds(p.left, p.top, p.width, p.height);
+}
+
 void TBRPrintable::SetParent(TBRControl* parent)
 {
     TBRControl::SetParent(parent);

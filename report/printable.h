@@ -10,6 +10,7 @@
 #include "report/units.h"
 
 #include <memory>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -75,6 +76,17 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
     void SetParent(TBRControl* parent) override;
+
+    // Where the printable sits, exactly: its size's values and its pixels.
+    // An automatic size moves a printable as it prints; a job that comes to
+    // nothing puts back what it moved, so that the next job does not depend
+    // on how far that one got.
+    struct Placement {
+        std::vector<double> size;
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+    Placement SavedPlacement() const;
+    void RestorePlacement(const Placement& p);
 
 protected:
     void SetFinished(bool on) { finished_ = on; }

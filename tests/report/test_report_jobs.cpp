@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -111,6 +113,50 @@ TEST_F(ReportJobs, CancelFromTheProgressFormLeavesNothingBehind)
     EXPECT_TRUE(report.ExportToFilter(&trace));
     EXPECT_FALSE(report.Cancelled());
     EXPECT_TRUE(QFile::exists(traceFile));
+}
+
+// Names of many widths, centred with an automatic width: each one printed
+// moves the label round its middle, the rounding drifting it a pixel at times.
+const QByteArray CentredNames = R"j({
+  "Components": [
+    {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 10}},
+    {"Class": "DBText", "Name": "Who", "Parent": "D", "DataSet": "people", "DataField": "NAME",
+     "Alignment": "taCenter", "Size": {"Left": 40, "Width": 30}},
+    {"Class": "Band", "Name": "PF", "BandType": "rbPageFooter", "Size": {"Height": 10}}
+  ]})j";
+
+// How far a cancelled job got depends on when the user (or the next choice
+// in the print window) cancels it; the next job must not.
+TEST_F(ReportJobs, ACancelledOrFailedJobLeavesNoLabelMoved)
+{
+    Data data({{"people", People(200)}});
+    const QStringList fresh = brtest::Trace(*brtest::PlainLayout(CentredNames, data).Report);
+
+    for (const bool fails : {false, true}) {
+        brdemo::Layout layout = brtest::PlainLayout(CentredNames, data);
+        TBandRep& report = *layout.Report;
+        auto* who = brtest::Find<TBRPrintable>(layout, QStringLiteral("Who"));
+        const TBRPrintable::Placement before = who->SavedPlacement();
+        if (fails) {
+            report.OnEndPage = [](TBandRep* r) {
+                if (r->PageNumber() == 2)
+                    throw std::runtime_error("the printer went away");
+            };
+            ScopedFactory printer([] { return std::make_unique<FakePrinter>(); });
+            EXPECT_THROW(report.Print(), std::runtime_error);
+        } else {
+            CancelAtPageTwo(report);
+            ScopedFactory printer([] { return std::make_unique<FakePrinter>(); });
+            EXPECT_FALSE(report.Print());
+            EXPECT_EQ(report.PageNumber(), 2);
+        }
+        const TBRPrintable::Placement after = who->SavedPlacement();
+        EXPECT_EQ(after.size, before.size) << (fails ? "failed" : "cancelled");
+        EXPECT_EQ(std::tie(after.left, after.top, after.width, after.height),
+                  std::tie(before.left, before.top, before.width, before.height));
+        report.OnEndPage = nullptr;
+        EXPECT_EQ(brtest::Trace(report), fresh) << (fails ? "failed" : "cancelled");
+    }
 }
 
 TEST_F(ReportJobs, CancelledPrintEndsThePrinterJobWithoutAnotherPage)
