@@ -1,5 +1,7 @@
 #include "report/text_measures.h"
 
+#include "report/layout_rules.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace brmeasure {
@@ -103,6 +106,135 @@ private:
     size_t count_ = 0;
 };
 
+// A scalable face whose advances are not hinted and keep their fractions.
+bool KeepsFractions(QFontEngine* e)
+{
+    if (!e || e->type() != QFontEngine::Freetype || !e->supportsHorizontalSubPixelPositions())
+        return false;
+    auto* ft = static_cast<QFontEngineFT*>(e);
+    FT_Face face = ft->non_locked_face();
+    return face && FT_IS_SCALABLE(face) && !ft->isScalableBitmap();
+}
+
+// What each character adds to a design advance beside its right neighbour,
+// for a face whose rules are pair kerning at most (see layout_rules.h) and
+// whose advances keep their fractions. A text of such characters measures as
+// the sum. Every term is Qt's own advance of a text of one to three
+// characters, in Qt's 1/64 pixel, so the sum is exactly what Qt gives for
+// the whole text, without shaping it.
+class PairSums {
+public:
+    PairSums(QFontEngine* engine, const brlayout::TFaceRules& rules)
+    {
+        single_.fill(Unknown);
+        for (char16_t u = 0x20; u < LatinEnd; ++u) {
+            // Controls, the no-break space and the soft hyphen are laid out
+            // with rules of their own.
+            if ((u >= 0x7F && u <= 0xA0) || u == 0xAD)
+                continue;
+            const QChar c(u);
+            const glyph_t glyph = engine->glyphIndex(u);
+            if (glyph == 0 || rules.Touches(glyph) || c.isMark())
+                continue;
+            if (c.script() == QChar::Script_Latin)
+                kind_[u] = Latin;
+            else if (c.script() == QChar::Script_Common)
+                kind_[u] = Common;
+        }
+        for (char16_t u : u"aeonstAEONST")
+            if (kind_[u] == Latin) {
+                latinLetter_ = u;
+                break;
+            }
+    }
+
+    // The design advance of `text` in 1/64 pixel; false when the text has to
+    // be shaped as a whole.
+    bool Advance(const QFontMetricsF& metrics, const QString& text, int64_t& out)
+    {
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        if (n == 0 || n > MaxLength)
+            return false;
+        // A text with a Latin letter is one Latin run; one without is a run
+        // of common characters, which the face may kern otherwise.
+        bool latin = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] >= LatinEnd || kind_[p[i]] == Shaped)
+                return false;
+            latin |= kind_[p[i]] == Latin;
+        }
+        if (latin && latinLetter_ == 0)
+            return false;
+        int64_t sum = Single(metrics, p[n - 1]);
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            sum += Pair(metrics, latin, p[i], p[i + 1]);
+        out = sum;
+        return true;
+    }
+
+private:
+    enum Kind : uint8_t { Shaped, Common, Latin };
+    static constexpr int32_t Unknown = INT32_MIN;
+    static constexpr qsizetype MaxLength = 256;
+    static constexpr char16_t AsciiFirst = 0x20, AsciiCount = 0x7F - AsciiFirst;
+
+    static int32_t Fixed(const QFontMetricsF& m, const QString& text)
+    {
+        return static_cast<int32_t>(std::lround(m.horizontalAdvance(text) * 64));
+    }
+    int32_t Single(const QFontMetricsF& m, char16_t c)
+    {
+        int32_t& v = single_[c];
+        if (v == Unknown)
+            v = Fixed(m, QString(QChar(c)));
+        return v;
+    }
+    // What `a` adds before `b`, in a Latin run or a common one.
+    int32_t Pair(const QFontMetricsF& m, bool latin, char16_t a, char16_t b)
+    {
+        int32_t* slot;
+        std::vector<int32_t>& ascii = ascii_[latin];
+        if (a < AsciiFirst + AsciiCount && b < AsciiFirst + AsciiCount) {
+            if (ascii.empty())
+                ascii.assign(size_t(AsciiCount) * AsciiCount, Unknown);
+            slot = &ascii[size_t(a - AsciiFirst) * AsciiCount + (b - AsciiFirst)];
+        } else {
+            slot = &others_[latin].try_emplace(uint32_t(a) << 16 | b, Unknown).first->second;
+        }
+        if (*slot == Unknown) {
+            const QChar pair[2] = {QChar(a), QChar(b)};
+            if (!latin || kind_[a] == Latin || kind_[b] == Latin) {
+                *slot = Fixed(m, QString(pair, 2)) - Single(m, b);
+            } else {
+                // Two common characters kerned as in a Latin run: after them
+                // a letter, whose own pair with `b` is taken off again.
+                const QChar three[3] = {QChar(a), QChar(b), QChar(latinLetter_)};
+                *slot = Fixed(m, QString(three, 3)) - Fixed(m, QString(three + 1, 2));
+            }
+        }
+        return *slot;
+    }
+
+    std::array<Kind, LatinEnd> kind_{};
+    std::array<int32_t, LatinEnd> single_;
+    std::vector<int32_t> ascii_[2];
+    std::unordered_map<uint32_t, int32_t> others_[2];
+    char16_t latinLetter_ = 0;
+};
+
+// Pair sums for the design metrics of `engine`'s face, where its rules allow.
+std::unique_ptr<PairSums> MakePairSums(QFontEngine* engine)
+{
+    if (!KeepsFractions(engine))
+        return nullptr;
+    const brlayout::TFaceRules rules = brlayout::ReadFaceRules(
+        [engine](uint32_t tag) { return engine->getSfntTable(tag); }, static_cast<uint32_t>(engine->glyphCount()));
+    if (!rules.pairwise)
+        return nullptr;
+    return std::make_unique<PairSums>(engine, rules);
+}
+
 // Both advances of a text on a screen font, each measured when first asked.
 struct Measures {
     static constexpr int NoWidth = INT_MIN;
@@ -124,6 +256,8 @@ struct Font {
     // the Latin characters that face draws itself.
     bool followsDesign = false;
     std::array<bool, LatinEnd> ownGlyph{};
+    // The design measures summed by pairs, where the face allows.
+    std::unique_ptr<PairSums> pairs;
 };
 
 // Kept to the end of the process: metrics must not outlive the font system
@@ -173,14 +307,7 @@ QFontEngine* LatinEngine(const QFont& font)
 // hinted advances (or a bitmap face, or another face) the two differ.
 bool SameAdvances(QFontEngine* screen, QFontEngine* design)
 {
-    auto unhinted = [](QFontEngine* e) {
-        if (!e || e->type() != QFontEngine::Freetype || !e->supportsHorizontalSubPixelPositions())
-            return false;
-        auto* ft = static_cast<QFontEngineFT*>(e);
-        FT_Face face = ft->non_locked_face();
-        return face && FT_IS_SCALABLE(face) && !ft->isScalableBitmap();
-    };
-    return unhinted(screen) && unhinted(design) && screen->faceId() == design->faceId() &&
+    return KeepsFractions(screen) && KeepsFractions(design) && screen->faceId() == design->faceId() &&
            screen->fontDef.pixelSize == design->fontDef.pixelSize &&
            screen->fontDef.weight == design->fontDef.weight && screen->fontDef.style == design->fontDef.style &&
            screen->fontDef.stretch == design->fontDef.stretch && screen->synthesized() == design->synthesized() &&
@@ -214,7 +341,9 @@ Font& Get(int dpi, const TBRFontSpec& spec)
         f->design = std::make_unique<QFontMetricsF>(unhinted);
         // Engines belong to the thread's font cache: asked here, not kept.
         QFontEngine* engine = LatinEngine(screen);
-        f->followsDesign = SameAdvances(engine, LatinEngine(unhinted));
+        QFontEngine* designEngine = LatinEngine(unhinted);
+        f->followsDesign = SameAdvances(engine, designEngine);
+        f->pairs = MakePairSums(designEngine);
         if (f->followsDesign)
             for (char16_t u = 0; u < LatinEnd; ++u)
                 f->ownGlyph[u] = engine->glyphIndex(u) != 0;
@@ -222,6 +351,7 @@ Font& Get(int dpi, const TBRFontSpec& spec)
         // The font's own widths, unhinted.
         font.setHintingPreference(QFont::PreferNoHinting);
         f->design = std::make_unique<QFontMetricsF>(font);
+        f->pairs = MakePairSums(LatinEngine(font));
     }
     fonts.push_back(std::move(f));
     return *(last = fonts.back().get());
@@ -238,8 +368,10 @@ bool OwnLatinGlyphs(const Font& f, const QString& text)
 
 double DesignOf(Font& f, Measures& m, const QString& text)
 {
-    if (std::isnan(m.design))
-        m.design = f.design->horizontalAdvance(text);
+    if (std::isnan(m.design)) {
+        int64_t sum;
+        m.design = f.pairs && f.pairs->Advance(*f.design, text, sum) ? sum / 64.0 : f.design->horizontalAdvance(text);
+    }
     return m.design;
 }
 

@@ -3,10 +3,12 @@
 // pixel of them.
 #include "report/text_measures.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
 #include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +102,50 @@ TEST(TextMeasures, WidthsStayQtsPastAFullTable)
             ASSERT_EQ(e.design, design.horizontalAdvance(t)) << t.toStdString();
             ASSERT_EQ(brmeasure::DesignWidth(spec, t), e.design) << t.toStdString();
         }
+}
+
+// Texts of a face whose rules are pair kerning at most are summed pair by
+// pair rather than shaped; for every face of the machine, in every style, the
+// sums must be what shaping the whole text gives. The texts mix kerning
+// pairs, digits, punctuation, accented letters and runs without any letter
+// (which a face may kern by other rules than Latin text).
+TEST(TextMeasures, DesignWidthsAreQtsForEveryInstalledFace)
+{
+    const QString letters = QStringLiteral("AVWYTLPFKRaefijlortvwy.,-:;'\"()/ 0123456789ÄÖÜäöüßéèçñøåÆŁłŒœŠšŸŽžĀĂąćĐ");
+    const QString commons = QStringLiteral(" 0123456789.,-:;/()+%'\"*#&[]{}=<>?!|~@$€£×÷°±µ");
+    std::mt19937 random(20261213);
+    auto make = [&](const QString& from, int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += from.at(static_cast<qsizetype>(random() % from.size()));
+        return t;
+    };
+    std::vector<QString> texts = {QStringLiteral("AVAWAY To Ty LT P. Yo 11 77 F, r. y."), QStringLiteral("(12.345,67) -0,50"),
+                                  QStringLiteral("1.111 / 2.222"), QStringLiteral("T1 1T .T T. 7A"), QStringLiteral("x"),
+                                  QStringLiteral("office waffle fjord fl ff")};
+    for (int i = 0; i < 120; ++i)
+        texts.push_back(make(i % 3 ? letters : commons, 1 + static_cast<int>(random() % 16)));
+
+    int faces = 0;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        ++faces;
+        for (const uint8_t style : {uint8_t(0), uint8_t(fsBold), uint8_t(fsItalic)}) {
+            for (const int height : {11, 27}) {
+                TBRFontSpec spec = Spec("", height, style);
+                spec.name = family;
+                QFont unhinted = BRQFont(spec);
+                unhinted.setHintingPreference(QFont::PreferNoHinting);
+                const QFontMetricsF design(unhinted);
+                for (const QString& text : texts) {
+                    ASSERT_EQ(brmeasure::DesignWidth(spec, text), design.horizontalAdvance(text))
+                        << family.toStdString() << ' ' << height << " style " << int(style) << ": " << text.toStdString();
+                    ASSERT_EQ(brmeasure::Extents(96, spec, text).design, design.horizontalAdvance(text))
+                        << family.toStdString() << ' ' << height << " style " << int(style) << ": " << text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(faces, 0);
 }
 
 } // namespace

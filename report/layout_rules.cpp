@@ -1,0 +1,209 @@
+#include "report/layout_rules.h"
+
+namespace brlayout {
+
+namespace {
+
+// A table that cannot be read to the end, or a rule that is not ruled out.
+struct NotPairwise {};
+
+class Bytes {
+public:
+    explicit Bytes(const QByteArray& b) : p_(reinterpret_cast<const uint8_t*>(b.constData())), n_(size_t(b.size())) {}
+    bool Empty() const { return n_ == 0; }
+    uint16_t U16(size_t at) const
+    {
+        if (at > n_ || n_ - at < 2)
+            throw NotPairwise{};
+        return uint16_t(p_[at] << 8 | p_[at + 1]);
+    }
+    uint32_t U32(size_t at) const { return uint32_t(U16(at)) << 16 | U16(at + 2); }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+};
+
+void Touch(std::vector<bool>& touched, uint32_t glyph)
+{
+    if (glyph < touched.size())
+        touched[glyph] = true;
+}
+
+// Every glyph a coverage table lists.
+void TouchCoverage(const Bytes& t, size_t at, std::vector<bool>& touched)
+{
+    const uint16_t format = t.U16(at);
+    if (format == 1) {
+        const uint16_t count = t.U16(at + 2);
+        for (size_t i = 0; i < count; ++i)
+            Touch(touched, t.U16(at + 4 + 2 * i));
+    } else if (format == 2) {
+        const uint16_t ranges = t.U16(at + 2);
+        for (size_t i = 0; i < ranges; ++i) {
+            const uint16_t first = t.U16(at + 4 + 6 * i), last = t.U16(at + 6 + 6 * i);
+            for (uint32_t g = first; g <= last; ++g)
+                Touch(touched, g);
+        }
+    } else {
+        throw NotPairwise{};
+    }
+}
+
+// The coverage a subtable starts with (its first glyphs, or its marks).
+void TouchFirstCoverage(const Bytes& t, size_t subtable, std::vector<bool>& touched)
+{
+    TouchCoverage(t, subtable + t.U16(subtable + 2), touched);
+}
+
+// Calls sub(type, flag, offset) for every subtable of every lookup of a
+// GSUB or GPOS table, extension subtables followed to what they hold.
+// Every lookup counts, whatever features use it: that rules out more, never
+// less.
+template <typename F>
+void EachSubtable(const Bytes& t, uint16_t extensionType, F&& sub)
+{
+    if (t.U16(0) != 1)
+        throw NotPairwise{};
+    const size_t list = t.U16(8);
+    const uint16_t lookups = t.U16(list);
+    for (size_t i = 0; i < lookups; ++i) {
+        const size_t lookup = list + t.U16(list + 2 + 2 * i);
+        const uint16_t type = t.U16(lookup), flag = t.U16(lookup + 2), count = t.U16(lookup + 4);
+        for (size_t k = 0; k < count; ++k) {
+            size_t at = lookup + t.U16(lookup + 6 + 2 * k);
+            uint16_t real = type;
+            if (type == extensionType) {
+                if (t.U16(at) != 1)
+                    throw NotPairwise{};
+                real = t.U16(at + 2);
+                at += t.U32(at + 4);
+                if (real == extensionType)
+                    throw NotPairwise{};
+            }
+            sub(real, flag, at);
+        }
+    }
+}
+
+void ReadSubstitutions(const Bytes& gsub, std::vector<bool>& touched)
+{
+    EachSubtable(gsub, 7, [&](uint16_t type, uint16_t, size_t at) {
+        switch (type) {
+        case 1: // single
+        case 2: // multiple
+        case 3: // alternate
+        case 4: // ligature: its first glyph
+        case 8: // reverse chaining single
+            TouchFirstCoverage(gsub, at, touched);
+            break;
+        case 5: // contextual rules only call lookups of this list
+        case 6:
+            break;
+        default:
+            throw NotPairwise{};
+        }
+    });
+}
+
+void ReadPositioning(const Bytes& gpos, std::vector<bool>& touched)
+{
+    constexpr uint16_t IgnoreBaseGlyphs = 0x0002;
+    EachSubtable(gpos, 9, [&](uint16_t type, uint16_t flag, size_t at) {
+        switch (type) {
+        case 2: { // pair adjustment
+            const uint16_t format = gpos.U16(at);
+            // A value for the second glyph makes the rules skip it as the
+            // next pair's first.
+            if ((format != 1 && format != 2) || gpos.U16(at + 6) != 0 || (flag & IgnoreBaseGlyphs))
+                throw NotPairwise{};
+            break;
+        }
+        case 1: // single adjustment
+        case 3: // cursive attachment
+        case 4: // marks: their coverage comes first
+        case 5:
+        case 6:
+            TouchFirstCoverage(gpos, at, touched);
+            break;
+        default: // contextual positioning may move a pair only in context
+            throw NotPairwise{};
+        }
+    });
+}
+
+// Ligatures, marks and components by the face's own classes.
+void ReadGlyphClasses(const Bytes& gdef, std::vector<bool>& touched)
+{
+    const size_t at = gdef.U16(4);
+    if (at == 0)
+        return;
+    auto classify = [&](uint32_t glyph, uint16_t cls) {
+        if (cls >= 2)
+            Touch(touched, glyph);
+    };
+    const uint16_t format = gdef.U16(at);
+    if (format == 1) {
+        const uint16_t first = gdef.U16(at + 2), count = gdef.U16(at + 4);
+        for (size_t i = 0; i < count; ++i)
+            classify(first + uint32_t(i), gdef.U16(at + 6 + 2 * i));
+    } else if (format == 2) {
+        const uint16_t ranges = gdef.U16(at + 2);
+        for (size_t i = 0; i < ranges; ++i) {
+            const size_t r = at + 4 + 6 * i;
+            const uint16_t first = gdef.U16(r), last = gdef.U16(r + 2), cls = gdef.U16(r + 4);
+            for (uint32_t g = first; g <= last; ++g)
+                classify(g, cls);
+        }
+    } else {
+        throw NotPairwise{};
+    }
+}
+
+// The old kerning table: plain pair lists and class tables only.
+void ReadKerning(const Bytes& kern)
+{
+    if (kern.U16(0) != 0)
+        throw NotPairwise{};
+    const uint16_t tables = kern.U16(2);
+    size_t at = 4;
+    for (size_t i = 0; i < tables; ++i) {
+        const uint16_t length = kern.U16(at + 2), coverage = kern.U16(at + 4);
+        const uint16_t format = coverage >> 8;
+        constexpr uint16_t MinimumOrCrossStream = 0x0006;
+        if ((format != 0 && format != 2) || (coverage & MinimumOrCrossStream) || length < 6)
+            throw NotPairwise{};
+        at += length;
+    }
+}
+
+} // namespace
+
+TFaceRules ReadFaceRules(const std::function<QByteArray(uint32_t)>& table, uint32_t glyphCount)
+{
+    TFaceRules rules;
+    rules.touched.assign(glyphCount, false);
+    try {
+        // Shaping models of their own.
+        for (uint32_t other : {Tag('m', 'o', 'r', 'x'), Tag('m', 'o', 'r', 't'), Tag('k', 'e', 'r', 'x'),
+                               Tag('t', 'r', 'a', 'k'), Tag('S', 'i', 'l', 'f')})
+            if (!table(other).isEmpty())
+                throw NotPairwise{};
+        const QByteArray gsub = table(Tag('G', 'S', 'U', 'B')), gpos = table(Tag('G', 'P', 'O', 'S'));
+        const QByteArray gdef = table(Tag('G', 'D', 'E', 'F')), kern = table(Tag('k', 'e', 'r', 'n'));
+        if (!gsub.isEmpty())
+            ReadSubstitutions(Bytes(gsub), rules.touched);
+        if (!gpos.isEmpty())
+            ReadPositioning(Bytes(gpos), rules.touched);
+        if (!gdef.isEmpty())
+            ReadGlyphClasses(Bytes(gdef), rules.touched);
+        if (!kern.isEmpty())
+            ReadKerning(Bytes(kern));
+        rules.pairwise = true;
+    } catch (const NotPairwise&) {
+        rules.pairwise = false;
+    }
+    return rules;
+}
+
+} // namespace brlayout

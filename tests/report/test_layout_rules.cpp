@@ -1,0 +1,101 @@
+// Reading a face's layout tables: which rules keep a text's advance a sum of
+// pairs, which glyphs other rules touch, and tables that end too early.
+#include "report/layout_rules.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+using brlayout::Tag;
+
+QByteArray U16(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values) {
+        b.append(char((v >> 8) & 0xFF));
+        b.append(char(v & 0xFF));
+    }
+    return b;
+}
+
+// A GSUB or GPOS table with one lookup of `type` and one subtable.
+QByteArray OneLookup(int type, const QByteArray& subtable, int flag = 0)
+{
+    return U16({1, 0, 0, 0, 10}) // version, script and feature lists unused, lookup list at 10
+           + U16({1, 4})         // one lookup, 4 bytes into the list
+           + U16({type, flag, 1, 8}) + subtable;
+}
+
+// One coverage of `glyph`, after a subtable head of `head` bytes.
+QByteArray Coverage(int glyph) { return U16({1, 1, glyph}); }
+
+QByteArray PairAdjustment(int secondValue)
+{
+    // Format 1, coverage 10 bytes on, XAdvance for the first glyph, no pair sets.
+    return U16({1, 10, 0x0004, secondValue, 0}) + Coverage(5);
+}
+
+brlayout::TFaceRules Read(const QMap<uint32_t, QByteArray>& tables)
+{
+    return brlayout::ReadFaceRules([&](uint32_t tag) { return tables.value(tag); }, 16);
+}
+
+TEST(LayoutRules, WhatKeepsAdvancesASumOfPairs)
+{
+    const uint32_t gpos = Tag('G', 'P', 'O', 'S'), gsub = Tag('G', 'S', 'U', 'B');
+    const QByteArray extendedSecondValue = U16({1, 2}) + QByteArray("\0\0\0\x08", 4) + PairAdjustment(0x0004);
+    const struct {
+        const char* what;
+        QMap<uint32_t, QByteArray> tables;
+        bool pairwise;
+    } cases[] = {
+        {"no layout tables", {}, true},
+        {"pair kerning of the first glyph", {{gpos, OneLookup(2, PairAdjustment(0))}}, true},
+        {"a pair that also moves its second glyph", {{gpos, OneLookup(2, PairAdjustment(0x0004))}}, false},
+        {"the same behind an extension", {{gpos, OneLookup(9, extendedSecondValue)}}, false},
+        {"pairs that skip base glyphs", {{gpos, OneLookup(2, PairAdjustment(0), 0x0002)}}, false},
+        {"contextual positioning", {{gpos, OneLookup(8, U16({3, 0, 0, 0, 0}))}}, false},
+        {"a lookup type the tables do not know", {{gpos, OneLookup(12, U16({1}))}}, false},
+        {"a substitution table of its own model", {{Tag('m', 'o', 'r', 'x'), QByteArray("x")}}, false},
+        {"old kerning, plain pairs", {{Tag('k', 'e', 'r', 'n'), U16({0, 1, 0, 14, 0x0001, 0, 0, 0, 0})}}, true},
+        {"old kerning, a state table", {{Tag('k', 'e', 'r', 'n'), U16({0, 1, 0, 14, 0x0101, 0, 0, 0, 0})}}, false},
+        {"old kerning across the line", {{Tag('k', 'e', 'r', 'n'), U16({0, 1, 0, 14, 0x0005, 0, 0, 0, 0})}}, false},
+        {"a table that ends in its lookup list", {{gsub, U16({1, 0, 0, 0, 10, 3})}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.tables).pairwise, c.pairwise) << c.what;
+}
+
+TEST(LayoutRules, OtherRulesTouchTheGlyphsTheyCover)
+{
+    // A ligature starting with glyph 7 and a single adjustment of glyph 5.
+    const brlayout::TFaceRules rules = Read({{Tag('G', 'S', 'U', 'B'), OneLookup(4, U16({1, 6, 0}) + Coverage(7))},
+                                             {Tag('G', 'P', 'O', 'S'), OneLookup(1, U16({1, 6, 0}) + Coverage(5))}});
+    ASSERT_TRUE(rules.pairwise);
+    for (uint32_t g = 0; g < 16; ++g)
+        EXPECT_EQ(rules.Touches(g), g == 5 || g == 7) << g;
+    EXPECT_TRUE(rules.Touches(16)) << "a glyph the face does not count";
+
+    // Marks and ligatures by the face's own classes (a class range 3..4 of class 3).
+    const QByteArray gdef = U16({1, 0, 12, 0, 0, 0}) + U16({2, 1, 3, 4, 3});
+    const brlayout::TFaceRules classes = Read({{Tag('G', 'D', 'E', 'F'), gdef}});
+    EXPECT_TRUE(classes.pairwise);
+    EXPECT_TRUE(classes.Touches(3));
+    EXPECT_TRUE(classes.Touches(4));
+    EXPECT_FALSE(classes.Touches(2));
+}
+
+// A damaged face may cut its tables anywhere: every prefix is read without
+// reading past it, and one cut before the pair's value formats is no pair
+// kerning.
+TEST(LayoutRules, TablesCutShortAreNotPairwise)
+{
+    const QByteArray whole = OneLookup(9, U16({1, 2}) + QByteArray("\0\0\0\x08", 4) + PairAdjustment(0));
+    ASSERT_TRUE(Read({{Tag('G', 'P', 'O', 'S'), whole}}).pairwise);
+    const qsizetype formatsEnd = whole.size() - 8; // the pair set count and the coverage follow
+    for (qsizetype n = 1; n < formatsEnd; ++n)
+        EXPECT_FALSE(Read({{Tag('G', 'P', 'O', 'S'), whole.left(n)}}).pairwise) << n << " bytes";
+}
+
+} // namespace
