@@ -100,24 +100,28 @@ enum PackTag : uint8_t {
 
 void PutU32(QByteArray& b, uint32_t n) { b.append(reinterpret_cast<const char*>(&n), 4); }
 
+void PackInteger(QByteArray& b, qlonglong n)
+{
+    if (n == static_cast<int8_t>(n)) {
+        b.append(char(tagInt8)).append(static_cast<char>(n));
+    } else if (n == static_cast<int16_t>(n)) {
+        const int16_t k = static_cast<int16_t>(n);
+        b.append(char(tagInt16)).append(reinterpret_cast<const char*>(&k), 2);
+    } else if (n == static_cast<int32_t>(n)) {
+        const int32_t k = static_cast<int32_t>(n);
+        b.append(char(tagInt32)).append(reinterpret_cast<const char*>(&k), 4);
+    } else {
+        b.append(char(tagInt64)).append(reinterpret_cast<const char*>(&n), 8);
+    }
+}
+
 void PackValue(QByteArray& b, const QVariant& v)
 {
     const int type = v.typeId();
     if (!v.isValid()) {
         b.append(char(tagInvalid));
     } else if (type == QMetaType::LongLong) {
-        const qlonglong n = v.toLongLong();
-        if (n == static_cast<int8_t>(n)) {
-            b.append(char(tagInt8)).append(static_cast<char>(n));
-        } else if (n == static_cast<int16_t>(n)) {
-            const int16_t k = static_cast<int16_t>(n);
-            b.append(char(tagInt16)).append(reinterpret_cast<const char*>(&k), 2);
-        } else if (n == static_cast<int32_t>(n)) {
-            const int32_t k = static_cast<int32_t>(n);
-            b.append(char(tagInt32)).append(reinterpret_cast<const char*>(&k), 4);
-        } else {
-            b.append(char(tagInt64)).append(reinterpret_cast<const char*>(&n), 8);
-        }
+        PackInteger(b, v.toLongLong());
     } else if (type == QMetaType::Double) {
         const double d = v.toDouble();
         b.append(char(tagDouble)).append(reinterpret_cast<const char*>(&d), 8);
@@ -154,6 +158,46 @@ void PackValue(QByteArray& b, const QVariant& v)
         b.append(char(tagOther));
         PutU32(b, static_cast<uint32_t>(a.size()));
         b.append(a);
+    }
+}
+
+// PackValue(b, ColumnValue(s, c)) without the variant: numbers and plain
+// ASCII texts, the bulk of a large result, go straight into the row. The
+// caller holds the connection's mutex, so the column's value may be read
+// directly.
+void PackColumn(QByteArray& b, sqlite3_stmt* s, int c)
+{
+    sqlite3_value* v = sqlite3_column_value(s, c);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        b.append(char(tagInvalid));
+        return;
+    case SQLITE_INTEGER:
+        PackInteger(b, sqlite3_value_int64(v));
+        return;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        b.append(char(tagDouble)).append(reinterpret_cast<const char*>(&d), 8);
+        return;
+    }
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        bool ascii = text != nullptr;
+        for (int i = 0; ascii && i < n; ++i)
+            ascii = static_cast<unsigned char>(text[i]) < 0x80;
+        if (!ascii) {
+            PackValue(b, QString::fromUtf8(text, n));
+            return;
+        }
+        b.append(char(tagLatin1));
+        PutU32(b, static_cast<uint32_t>(n));
+        b.append(text, n);
+        return;
+    }
+    default:
+        PackValue(b, ColumnValue(s, c));
+        return;
     }
 }
 
@@ -911,14 +955,21 @@ void TQuery::Fetch(const TranslatedSql& t)
         bool on = true;
     };
     std::vector<Sharing> sharing(static_cast<size_t>(std::max(ncol - first, 0)));
-    while (st.Step(Name())) {
+    // Held once for the whole walk: every column read would take it again.
+    struct HoldConnection {
+        sqlite3_mutex* m;
+        explicit HoldConnection(sqlite3_mutex* mutex) : m(mutex) { sqlite3_mutex_enter(m); }
+        ~HoldConnection() { sqlite3_mutex_leave(m); }
+    } hold(sqlite3_db_mutex(db.Handle()));
+    const QString context = Name();
+    while (st.Step(context)) {
         Row& r = rows.emplace_back();
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
         packing.resize(0);
         for (int c = first; c < ncol; ++c) {
             const qsizetype at = packing.size();
-            PackValue(packing, ColumnValue(s, c));
+            PackColumn(packing, s, c);
             Sharing& sh = sharing[static_cast<size_t>(c - first)];
             const auto tag = static_cast<uint8_t>(packing[at]);
             if (!sh.on || (tag != tagLatin1 && tag != tagUtf16) || packing.size() - at <= 9)

@@ -6,6 +6,7 @@
 #include "tests/common/testenv.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -365,6 +366,52 @@ TEST_F(DataSetTest, InsertEditPostCancelDelete)
     q->Delete();
     EXPECT_EQ(q->RecordCount(), 3);
     EXPECT_EQ(Rows({"select * from sportler"}), 3);
+}
+
+// Every kind of value the engine holds reads back as the engine gives it,
+// whatever the column declares: texts empty or with a zero byte, beyond
+// ASCII or not valid UTF-8, blobs, numbers of every width, and no value.
+TEST_F(DataSetTest, StoredValuesReadBackAsTheEngineGivesThem)
+{
+    struct Case { const char* sql; QVariant value; };
+    const Case cases[] = {
+        {"NULL", QVariant()},
+        {"''", QVariant(QStringLiteral(""))},
+        {"'Abel'", QVariant(QStringLiteral("Abel"))},
+        {"'a' || char(0) || 'b'", QVariant(QString::fromUtf8("a\0b", 3))},
+        {"'M\u00fcller \u0141ukasz \u20ac'", QVariant(QStringLiteral("M\u00fcller \u0141ukasz \u20ac"))},
+        {"CAST(X'ff41' AS TEXT)", QVariant(QString::fromUtf8("\xff" "A"))},
+        {"X'00ff01'", QVariant(QByteArray("\0\xff\1", 3))},
+        {"X''", QVariant(QByteArray(""))},
+        {"-128", QVariant(qlonglong(-128))},
+        {"130", QVariant(qlonglong(130))},
+        {"-40000", QVariant(qlonglong(-40000))},
+        {"2147483648", QVariant(qlonglong(2147483648LL))},
+        {"-9223372036854775808", QVariant(qlonglong(INT64_MIN))},
+        {"3.5", QVariant(3.5)},
+        {"-0.0", QVariant(-0.0)},
+    };
+    Database& db = Database::ForFolder(folder);
+    const QString units = db.AttachTable(QStringLiteral("units")).Qualified();
+    int ref = 100;
+    for (const Case& c : cases)
+        db.Exec(QStringLiteral("insert into %1 (Ref_ID, Datenfeld) values (%2, %3)")
+                    .arg(units)
+                    .arg(ref++)
+                    .arg(QString::fromUtf8(c.sql)));
+    auto q = Query({"select * from units where Ref_ID >= 100 order by Ref_ID"});
+    ASSERT_EQ(q->RecordCount(), static_cast<int>(std::size(cases)));
+    const TField* f = q->FieldByName(QStringLiteral("Datenfeld"));
+    for (int i = 0; i < q->RecordCount(); ++i) {
+        const QVariant v = q->ValueAt(i, f);
+        const QVariant& want = cases[i].value;
+        EXPECT_EQ(v.typeId(), want.typeId()) << cases[i].sql;
+        EXPECT_EQ(v.isNull(), want.isNull()) << cases[i].sql;
+        EXPECT_EQ(v, want) << cases[i].sql;
+        if (want.typeId() == QMetaType::Double) {
+            EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(want.toDouble())) << cases[i].sql;
+        }
+    }
 }
 
 // A result keeps the texts its rows repeat only once; each row still reads
