@@ -8,6 +8,7 @@
 #include "report/resource_strings.h"
 #include "report/graphic_printables.h"
 #include "report/shapes.h"
+#include "report/text_measures.h"
 
 #include <QFontMetrics>
 #include <QTimeZone>
@@ -441,9 +442,7 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     // Aligned and decorated by the width the viewer draws: the font's own advances.
     double width = 0;
     if (alignment != TAlignment::taLeftJustify || decorated) {
-        QFont unhinted = BRQFont(font.Spec(dpi));
-        unhinted.setHintingPreference(QFont::PreferNoHinting);
-        width = QFontMetricsF(unhinted).horizontalAdvance(text);
+        width = brmeasure::DesignWidth(font.Spec(dpi), text);
         if (alignment != TAlignment::taLeftJustify)
             devX -= alignment == TAlignment::taRightJustify ? width : width / 2;
     }

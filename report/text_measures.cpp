@@ -166,9 +166,29 @@ public:
         }
         if (latin && latinLetter_ == 0)
             return false;
+        // A pair not met before costs a short shaping: a text with more new
+        // pairs than it would take to shape it whole is shaped whole, and
+        // teaches one of them.
+        qsizetype unknown = 0, first = 0;
         int64_t sum = Single(metrics, p[n - 1]);
-        for (qsizetype i = 0; i + 1 < n; ++i)
-            sum += Pair(metrics, latin, p[i], p[i + 1]);
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            int32_t value;
+            if (Known(latin, p[i], p[i + 1], value))
+                sum += value;
+            else if (unknown++ == 0)
+                first = i;
+        }
+        if (unknown > MaxNewPairs) {
+            Learn(metrics, latin, p[first], p[first + 1]);
+            return false;
+        }
+        if (unknown > 0) {
+            sum = Single(metrics, p[n - 1]);
+            for (qsizetype i = 0; i + 1 < n; ++i) {
+                int32_t value;
+                sum += Known(latin, p[i], p[i + 1], value) ? value : Learn(metrics, latin, p[i], p[i + 1]);
+            }
+        }
         out = sum;
         return true;
     }
@@ -177,6 +197,7 @@ private:
     enum Kind : uint8_t { Shaped, Common, Latin };
     static constexpr int32_t Unknown = INT32_MIN;
     static constexpr qsizetype MaxLength = 256;
+    static constexpr qsizetype MaxNewPairs = 2;
     static constexpr int16_t NoKern = INT16_MIN;
     static constexpr char16_t AsciiFirst = 0x20, AsciiEnd = 0x7F, AsciiCount = AsciiEnd - AsciiFirst;
 
@@ -191,29 +212,40 @@ private:
             v = Fixed(m, QString(QChar(c)));
         return v;
     }
-    // What `a` adds before `b`, in a Latin run or a common one.
-    int32_t Pair(const QFontMetricsF& m, bool latin, char16_t a, char16_t b)
+    // What `a` adds before `b`, in a Latin run or a common one, when known.
+    // Pairs of printable ASCII keep only their kerning, small enough for 16
+    // bits; the rest, and any larger, keep the whole value.
+    bool Known(bool latin, char16_t a, char16_t b, int32_t& value) const
     {
-        // Pairs of printable ASCII keep only their kerning, small enough for
-        // 16 bits; the rest, and any larger, keep the whole value.
-        if (a < AsciiEnd && b < AsciiEnd) {
+        if (a < AsciiEnd && b < AsciiEnd && !kerns_[latin].empty()) {
+            const int16_t kern = kerns_[latin][size_t(a - AsciiFirst) * AsciiCount + (b - AsciiFirst)];
+            if (kern != NoKern) {
+                value = single_[a] + kern;
+                return true;
+            }
+        }
+        const auto& others = others_[latin];
+        if (others.empty())
+            return false;
+        const auto it = others.find(uint32_t(a) << 16 | b);
+        if (it == others.end())
+            return false;
+        value = it->second;
+        return true;
+    }
+    int32_t Learn(const QFontMetricsF& m, bool latin, char16_t a, char16_t b)
+    {
+        const int32_t value = Derive(m, latin, a, b);
+        const int32_t kern = value - Single(m, a);
+        if (a < AsciiEnd && b < AsciiEnd && kern > NoKern && kern <= INT16_MAX) {
             std::vector<int16_t>& table = kerns_[latin];
             if (table.empty())
                 table.assign(size_t(AsciiCount) * AsciiCount, NoKern);
-            int16_t& kern = table[size_t(a - AsciiFirst) * AsciiCount + (b - AsciiFirst)];
-            if (kern != NoKern)
-                return Single(m, a) + kern;
-            const int32_t value = Derive(m, latin, a, b);
-            const int32_t k = value - Single(m, a);
-            if (k > NoKern && k <= INT16_MAX) {
-                kern = static_cast<int16_t>(k);
-                return value;
-            }
+            table[size_t(a - AsciiFirst) * AsciiCount + (b - AsciiFirst)] = static_cast<int16_t>(kern);
+        } else {
+            others_[latin][uint32_t(a) << 16 | b] = value;
         }
-        auto [it, fresh] = others_[latin].try_emplace(uint32_t(a) << 16 | b, 0);
-        if (fresh)
-            it->second = Derive(m, latin, a, b);
-        return it->second;
+        return value;
     }
     int32_t Derive(const QFontMetricsF& m, bool latin, char16_t a, char16_t b)
     {
