@@ -1009,6 +1009,8 @@ void TQuery::Fetch(const TranslatedSql& t)
     struct Sharing {
         int seen = 0, added = 0;
         bool on = true;
+        // The text kept for the row before: a join repeats it row after row.
+        std::string_view last;
     };
     std::vector<Sharing> sharing(static_cast<size_t>(std::max(ncol - first, 0)));
     // Held once for the whole walk: every column read would take it again.
@@ -1031,7 +1033,10 @@ void TQuery::Fetch(const TranslatedSql& t)
             if (!sh.on || (tag != tagLatin1 && tag != tagUtf16) || packing.size() - at <= 9)
                 continue;
             bool added = false;
-            const char* kept = shared.Keep(std::string_view(packing.data() + at, packing.size() - at), &added).data();
+            const std::string_view value(packing.data() + at, packing.size() - at);
+            if (value != sh.last)
+                sh.last = shared.Keep(value, &added);
+            const char* kept = sh.last.data();
             sh.added += added;
             if (++sh.seen >= 1024 && sh.added * 2 > sh.seen)
                 sh.on = false;
