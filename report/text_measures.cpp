@@ -177,7 +177,8 @@ private:
     enum Kind : uint8_t { Shaped, Common, Latin };
     static constexpr int32_t Unknown = INT32_MIN;
     static constexpr qsizetype MaxLength = 256;
-    static constexpr char16_t AsciiFirst = 0x20, AsciiCount = 0x7F - AsciiFirst;
+    static constexpr int16_t NoKern = INT16_MIN;
+    static constexpr char16_t AsciiFirst = 0x20, AsciiEnd = 0x7F, AsciiCount = AsciiEnd - AsciiFirst;
 
     static int32_t Fixed(const QFontMetricsF& m, const QString& text)
     {
@@ -193,32 +194,42 @@ private:
     // What `a` adds before `b`, in a Latin run or a common one.
     int32_t Pair(const QFontMetricsF& m, bool latin, char16_t a, char16_t b)
     {
-        int32_t* slot;
-        std::vector<int32_t>& ascii = ascii_[latin];
-        if (a < AsciiFirst + AsciiCount && b < AsciiFirst + AsciiCount) {
-            if (ascii.empty())
-                ascii.assign(size_t(AsciiCount) * AsciiCount, Unknown);
-            slot = &ascii[size_t(a - AsciiFirst) * AsciiCount + (b - AsciiFirst)];
-        } else {
-            slot = &others_[latin].try_emplace(uint32_t(a) << 16 | b, Unknown).first->second;
-        }
-        if (*slot == Unknown) {
-            const QChar pair[2] = {QChar(a), QChar(b)};
-            if (!latin || kind_[a] == Latin || kind_[b] == Latin) {
-                *slot = Fixed(m, QString(pair, 2)) - Single(m, b);
-            } else {
-                // Two common characters kerned as in a Latin run: after them
-                // a letter, whose own pair with `b` is taken off again.
-                const QChar three[3] = {QChar(a), QChar(b), QChar(latinLetter_)};
-                *slot = Fixed(m, QString(three, 3)) - Fixed(m, QString(three + 1, 2));
+        // Pairs of printable ASCII keep only their kerning, small enough for
+        // 16 bits; the rest, and any larger, keep the whole value.
+        if (a < AsciiEnd && b < AsciiEnd) {
+            std::vector<int16_t>& table = kerns_[latin];
+            if (table.empty())
+                table.assign(size_t(AsciiCount) * AsciiCount, NoKern);
+            int16_t& kern = table[size_t(a - AsciiFirst) * AsciiCount + (b - AsciiFirst)];
+            if (kern != NoKern)
+                return Single(m, a) + kern;
+            const int32_t value = Derive(m, latin, a, b);
+            const int32_t k = value - Single(m, a);
+            if (k > NoKern && k <= INT16_MAX) {
+                kern = static_cast<int16_t>(k);
+                return value;
             }
         }
-        return *slot;
+        auto [it, fresh] = others_[latin].try_emplace(uint32_t(a) << 16 | b, 0);
+        if (fresh)
+            it->second = Derive(m, latin, a, b);
+        return it->second;
+    }
+    int32_t Derive(const QFontMetricsF& m, bool latin, char16_t a, char16_t b)
+    {
+        if (!latin || kind_[a] == Latin || kind_[b] == Latin) {
+            const QChar pair[2] = {QChar(a), QChar(b)};
+            return Fixed(m, QString(pair, 2)) - Single(m, b);
+        }
+        // Two common characters kerned as in a Latin run: after them a
+        // letter, whose own pair with `b` is taken off again.
+        const QChar three[3] = {QChar(a), QChar(b), QChar(latinLetter_)};
+        return Fixed(m, QString(three, 3)) - Fixed(m, QString(three + 1, 2));
     }
 
     std::array<Kind, LatinEnd> kind_{};
     std::array<int32_t, LatinEnd> single_;
-    std::vector<int32_t> ascii_[2];
+    std::vector<int16_t> kerns_[2];
     std::unordered_map<uint32_t, int32_t> others_[2];
     char16_t latinLetter_ = 0;
 };

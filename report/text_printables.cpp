@@ -166,9 +166,13 @@ int TBRCustomLabel::BoxWidth(const QString& text) const
 int TBRCustomLabel::LineHeightPixels() const
 {
     const TBandRep* report = ParentReport();
-    const int h = report ? report->TextHeight(Font(), QStringLiteral("W"))
-                         : QFontMetrics(BRQFont(Font().Spec(ScreenPixelsPerInch()))).height();
-    return h * Size().Zoom() / 100 + 1;
+    if (!report)
+        return QFontMetrics(BRQFont(Font().Spec(ScreenPixelsPerInch()))).height() * Size().Zoom() / 100 + 1;
+    const TBRFont& font = Font();
+    const int dpi = ScreenPixelsPerInch();
+    if (!lineHeight_.kept || lineHeight_.dpi != dpi || !(lineHeight_.font == font))
+        lineHeight_ = {true, font, dpi, report->TextHeight(font, QStringLiteral("W"))};
+    return lineHeight_.height * Size().Zoom() / 100 + 1;
 }
 
 void TBRCustomLabel::FormatText()
@@ -227,6 +231,7 @@ void TBRCustomLabel::FormatText()
 void TBRCustomLabel::Prepare()
 {
     TBRPrintable::Prepare();
+    lineHeight_.kept = false;
     SetCaption(caption_);
 }
 

@@ -91,6 +91,15 @@ private:
     int currentLine_ = 0;
     bool resizing_ = false;
     int fontSize_ = 0;
+    // The report's height of the label's font, asked for every text; kept
+    // for the font it was asked for, and for one job.
+    struct KeptHeight {
+        bool kept = false;
+        TBRFont font;
+        int dpi = 0;
+        int height = 0;
+    };
+    mutable KeptHeight lineHeight_;
 };
 
 // taLeftJustify and taRightJustify change places; taCenter stays.

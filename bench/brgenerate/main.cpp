@@ -7,9 +7,11 @@
 // loop that does by hand what generation must do: reads the same rows from
 // the same data set, formats the same values, measures each text once with
 // the report's font metrics (the screen's and the unhinted ones an automatic
-// width takes, one shaping for both where they agree) and writes the same page records (the records of
-// the generated pages, sent again to a recording canvas); its pages are
-// checked to be the generated pages byte for byte.
+// width takes, one shaping for both where they agree) and writes the same
+// page records (the records of the generated pages, sent again to a
+// recording canvas); its pages are checked to be the generated pages byte
+// for byte. The loop runs twice: shaping every text through Qt, and taking
+// the unhinted widths as the engine does.
 //   bench_brgenerate [ROWS]
 #include "bench/common/bench_support.h"
 #include "platform/convert.h"
@@ -303,7 +305,9 @@ struct LikeForLike {
 // Reads every row, formats its values and the group sums, measures each text
 // once (width; the height once per font), then writes the generated pages'
 // records again into a page store of its own.
-LikeForLike DrawLikeForLike(TBandRep& report, qv::MemDataSet& runs)
+// `engineWidths`: the unhinted widths as the engine finds them (summed by
+// pairs where the face allows), else through Qt's shaping of every text.
+LikeForLike DrawLikeForLike(TBandRep& report, qv::MemDataSet& runs, bool engineWidths)
 {
     TBRPrinter& printer = *report.BRPrinter();
     const int pageCount = printer.PageCount();
@@ -335,7 +339,9 @@ LikeForLike DrawLikeForLike(TBandRep& report, qv::MemDataSet& runs)
     const QFontMetricsF design(font);
     int64_t widths = fm.height();
     auto measure = [&](const QString& text) {
-        const double d = design.horizontalAdvance(text);
+        // The engine's unhinted table of the font (no device) is one the
+        // generation does not fill: every text is new to it.
+        const double d = engineWidths ? brmeasure::DesignWidth(spec, text) : design.horizontalAdvance(text);
         const int w = brmeasure::FollowsDesign(device.logicalDpiX(), spec, text) ? qRound(d) : fm.horizontalAdvance(text);
         widths += std::max(w + 1, static_cast<int>(std::ceil(d)) + 1);
         ++r.texts;
@@ -416,7 +422,8 @@ int main(int argc, char** argv)
         rects += p.rects.size();
     }
     const double plain = DrawPlain(contents);
-    const LikeForLike same = DrawLikeForLike(*report, *runs);
+    const LikeForLike same = DrawLikeForLike(*report, *runs, false);
+    const LikeForLike sums = DrawLikeForLike(*report, *runs, true);
     std::printf("%d rows, 2 groups: %d pages, %zu texts, %zu rectangles\n", rows, g.pages, texts, rects);
     std::printf("generated into the page store: %.0f pages/s, first page after %.1f ms, %.2f s in all\n",
                 g.pages / g.seconds, g.firstPageMs, g.seconds);
@@ -426,5 +433,9 @@ int main(int argc, char** argv)
                 "                               %.0f pages/s, %.3f s in all, its pages %s the generated ones\n",
                 same.texts, g.pages / same.seconds, same.seconds, same.samePages ? "equal" : "DIFFER FROM");
     std::printf("generation / like-for-like:    %.2f x the time\n", g.seconds / same.seconds);
+    std::printf("the same loop with the engine's own unhinted widths (pair sums where the face allows):\n"
+                "                               %.0f pages/s, %.3f s in all, its pages %s the generated ones\n",
+                g.pages / sums.seconds, sums.seconds, sums.samePages ? "equal" : "DIFFER FROM");
+    std::printf("generation / that loop:        %.2f x the time\n", g.seconds / sums.seconds);
     return 0;
 }
