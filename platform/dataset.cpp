@@ -100,19 +100,29 @@ enum PackTag : uint8_t {
 
 void PutU32(QByteArray& b, uint32_t n) { b.append(reinterpret_cast<const char*>(&n), 4); }
 
-void PackInteger(QByteArray& b, qlonglong n)
+// A whole number in as few bytes as it needs, its tag first; the bytes written.
+int PutInteger(char* p, qlonglong n)
 {
     if (n == static_cast<int8_t>(n)) {
-        b.append(char(tagInt8)).append(static_cast<char>(n));
-    } else if (n == static_cast<int16_t>(n)) {
-        const int16_t k = static_cast<int16_t>(n);
-        b.append(char(tagInt16)).append(reinterpret_cast<const char*>(&k), 2);
-    } else if (n == static_cast<int32_t>(n)) {
-        const int32_t k = static_cast<int32_t>(n);
-        b.append(char(tagInt32)).append(reinterpret_cast<const char*>(&k), 4);
-    } else {
-        b.append(char(tagInt64)).append(reinterpret_cast<const char*>(&n), 8);
+        p[0] = char(tagInt8);
+        p[1] = static_cast<char>(n);
+        return 2;
     }
+    if (n == static_cast<int16_t>(n)) {
+        const int16_t k = static_cast<int16_t>(n);
+        p[0] = char(tagInt16);
+        std::memcpy(p + 1, &k, 2);
+        return 3;
+    }
+    if (n == static_cast<int32_t>(n)) {
+        const int32_t k = static_cast<int32_t>(n);
+        p[0] = char(tagInt32);
+        std::memcpy(p + 1, &k, 4);
+        return 5;
+    }
+    p[0] = char(tagInt64);
+    std::memcpy(p + 1, &n, 8);
+    return 9;
 }
 
 void PackValue(QByteArray& b, const QVariant& v)
@@ -121,7 +131,8 @@ void PackValue(QByteArray& b, const QVariant& v)
     if (!v.isValid()) {
         b.append(char(tagInvalid));
     } else if (type == QMetaType::LongLong) {
-        PackInteger(b, v.toLongLong());
+        char n[9];
+        b.append(n, PutInteger(n, v.toLongLong()));
     } else if (type == QMetaType::Double) {
         const double d = v.toDouble();
         b.append(char(tagDouble)).append(reinterpret_cast<const char*>(&d), 8);
@@ -161,23 +172,61 @@ void PackValue(QByteArray& b, const QVariant& v)
     }
 }
 
+// A row's bytes while it is read, grown only when a value does not fit.
+class RowBytes {
+public:
+    // Room for n more bytes at the end; Used(k) keeps k of them.
+    char* Room(size_t n)
+    {
+        if (size_ + n > capacity_)
+            Grow(n);
+        return data_.get() + size_;
+    }
+    void Used(size_t n) { size_ += n; }
+    void Put(const char* p, size_t n)
+    {
+        std::memcpy(Room(n), p, n);
+        size_ += n;
+    }
+    void Truncate(size_t n) { size_ = n; }
+    size_t size() const { return size_; }
+    const char* data() const { return data_.get(); }
+
+private:
+    void Grow(size_t n)
+    {
+        const size_t capacity = std::max(2 * capacity_, size_ + n);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_)
+            std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 // PackValue(b, ColumnValue(s, c)) without the variant: numbers and plain
 // ASCII texts, the bulk of a large result, go straight into the row. The
 // caller holds the connection's mutex, so the column's value may be read
 // directly.
-void PackColumn(QByteArray& b, sqlite3_stmt* s, int c)
+void PackColumn(RowBytes& b, sqlite3_stmt* s, int c)
 {
     sqlite3_value* v = sqlite3_column_value(s, c);
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
-        b.append(char(tagInvalid));
+        *b.Room(1) = char(tagInvalid);
+        b.Used(1);
         return;
     case SQLITE_INTEGER:
-        PackInteger(b, sqlite3_value_int64(v));
+        b.Used(PutInteger(b.Room(9), sqlite3_value_int64(v)));
         return;
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
-        b.append(char(tagDouble)).append(reinterpret_cast<const char*>(&d), 8);
+        char* p = b.Room(9);
+        p[0] = char(tagDouble);
+        std::memcpy(p + 1, &d, 8);
+        b.Used(9);
         return;
     }
     case SQLITE_TEXT: {
@@ -186,18 +235,26 @@ void PackColumn(QByteArray& b, sqlite3_stmt* s, int c)
         bool ascii = text != nullptr;
         for (int i = 0; ascii && i < n; ++i)
             ascii = static_cast<unsigned char>(text[i]) < 0x80;
-        if (!ascii) {
-            PackValue(b, QString::fromUtf8(text, n));
+        if (ascii) {
+            char* p = b.Room(5 + size_t(n));
+            p[0] = char(tagLatin1);
+            const auto size = static_cast<uint32_t>(n);
+            std::memcpy(p + 1, &size, 4);
+            std::memcpy(p + 5, text, size_t(n));
+            b.Used(5 + size_t(n));
             return;
         }
-        b.append(char(tagLatin1));
-        PutU32(b, static_cast<uint32_t>(n));
-        b.append(text, n);
+        QByteArray packed;
+        PackValue(packed, QString::fromUtf8(text, n));
+        b.Put(packed.constData(), size_t(packed.size()));
         return;
     }
-    default:
-        PackValue(b, ColumnValue(s, c));
+    default: {
+        QByteArray packed;
+        PackValue(packed, ColumnValue(s, c));
+        b.Put(packed.constData(), size_t(packed.size()));
         return;
+    }
     }
 }
 
@@ -945,14 +1002,15 @@ void TQuery::Fetch(const TranslatedSql& t)
     std::deque<Row> rows;
     // Each row packed here first, then copied into the result's blocks: no
     // room left over and no allocation per row.
-    QByteArray packing;
-    packing.reserve((ncol - first) * 16);
+    RowBytes packing;
     // Texts are kept once per result while a column repeats them; a column
     // whose first texts are mostly new keeps its texts in its rows.
     SharedValues shared;
     struct Sharing {
         int seen = 0, added = 0;
         bool on = true;
+        // The text kept for the row before: a join repeats it row after row.
+        std::string_view last;
     };
     std::vector<Sharing> sharing(static_cast<size_t>(std::max(ncol - first, 0)));
     // Held once for the whole walk: every column read would take it again.
@@ -966,23 +1024,29 @@ void TQuery::Fetch(const TranslatedSql& t)
         Row& r = rows.emplace_back();
         if (t.live)
             r.rowid = sqlite3_column_int64(s, 0);
-        packing.resize(0);
+        packing.Truncate(0);
         for (int c = first; c < ncol; ++c) {
-            const qsizetype at = packing.size();
+            const size_t at = packing.size();
             PackColumn(packing, s, c);
             Sharing& sh = sharing[static_cast<size_t>(c - first)];
-            const auto tag = static_cast<uint8_t>(packing[at]);
+            const auto tag = static_cast<uint8_t>(packing.data()[at]);
             if (!sh.on || (tag != tagLatin1 && tag != tagUtf16) || packing.size() - at <= 9)
                 continue;
             bool added = false;
-            const char* kept = shared.Keep(std::string_view(packing.constData() + at, packing.size() - at), &added).data();
+            const std::string_view value(packing.data() + at, packing.size() - at);
+            if (value != sh.last)
+                sh.last = shared.Keep(value, &added);
+            const char* kept = sh.last.data();
             sh.added += added;
             if (++sh.seen >= 1024 && sh.added * 2 > sh.seen)
                 sh.on = false;
-            packing.resize(at);
-            packing.append(char(tagShared)).append(reinterpret_cast<const char*>(&kept), sizeof kept);
+            packing.Truncate(at);
+            char* p = packing.Room(1 + sizeof kept);
+            p[0] = char(tagShared);
+            std::memcpy(p + 1, &kept, sizeof kept);
+            packing.Used(1 + sizeof kept);
         }
-        r.data.refer(shared.Add(std::string_view(packing.constData(), packing.size())), ncol - first);
+        r.data.refer(shared.Add(std::string_view(packing.data(), packing.size())), ncol - first);
     }
     shared.DoneAdding();
     // Expressions without a declared type take the kind of their first value.
