@@ -140,6 +140,7 @@ TEST_F(PreviewWorker, CancelAfterTwoPagesEndsTheJobWithNoFurtherPage)
     EXPECT_EQ(pagesBegun, 2);
     ASSERT_NE(report.BRPrinter(), nullptr);
     EXPECT_EQ(report.BRPrinter()->PageCount(), 2);
+    ASSERT_FALSE(receiver.done.empty());
     EXPECT_EQ(receiver.done.back(), 2);
 }
 
@@ -302,12 +303,14 @@ TEST_F(PreviewWorker, AFaultOnTheWorkerReachesTheErrorDisplay)
     ASSERT_FALSE(receiver.done.empty());
     EXPECT_EQ(receiver.done.back(), report.BRPrinter()->PageCount());
 
-    // The next preview works.
+    // The next preview works. Its worker, too, waits for the receiver.
     delete boom;
     receiver.done.clear();
+    attached = false;
     report.Preview();
     ASSERT_TRUE(Finish());
     EXPECT_EQ(report.BRPrinter()->PageCount(), 4);
+    ASSERT_FALSE(receiver.done.empty());
     EXPECT_EQ(receiver.done.back(), 4);
     EXPECT_EQ(messages.texts().size(), 1);
 }
