@@ -442,7 +442,7 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     // Aligned and decorated by the width the viewer draws: the font's own advances.
     double width = 0;
     if (alignment != TAlignment::taLeftJustify || decorated) {
-        width = brmeasure::DesignWidth(font.Spec(dpi), text);
+        width = brmeasure::PassingDesignWidth(font.Spec(dpi), text);
         if (alignment != TAlignment::taLeftJustify)
             devX -= alignment == TAlignment::taRightJustify ? width : width / 2;
     }

@@ -26,7 +26,7 @@ namespace brmeasure {
 namespace {
 
 // Texts kept per font and kind; beyond, the font's texts start again.
-constexpr size_t Limit = 4096;
+constexpr size_t Limit = 1024;
 
 // Characters up to here are Latin or common: laid out with the font's Latin
 // engine, whatever script the text is in.
@@ -464,6 +464,13 @@ double DesignWidth(const TBRFontSpec& spec, const QString& text)
     std::lock_guard g(cache.lock);
     Font& f = Get(0, spec);
     return DesignOf(f, f.designWidths[text], text);
+}
+
+double PassingDesignWidth(const TBRFontSpec& spec, const QString& text)
+{
+    std::lock_guard g(cache.lock);
+    Measures m;
+    return DesignOf(Get(0, spec), m, text);
 }
 
 QImage ReferenceDevice(int dpi)

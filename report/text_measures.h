@@ -29,6 +29,9 @@ int Height(int dpi, const TBRFontSpec& font);
 // Advance of `text` in `font` without hinting (as printers draw it), at the
 // screen's resolution.
 double DesignWidth(const TBRFontSpec& font, const QString& text);
+// DesignWidth() without keeping the text, for texts met once (an export's),
+// which would only fill the font's table.
+double PassingDesignWidth(const TBRFontSpec& font, const QString& text);
 // Whether Width() of `text` is its DesignWidth() rounded: the font's face
 // draws every character of it and its advances are not hinted.
 bool FollowsDesign(int dpi, const TBRFontSpec& font, const QString& text);

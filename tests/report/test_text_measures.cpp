@@ -60,6 +60,7 @@ TEST(TextMeasures, WidthsAreQtsForEveryFontAndText)
                 for (int round = 0; round < 2; ++round) {
                     EXPECT_EQ(brmeasure::Width(dpi, spec, text), screen.horizontalAdvance(text));
                     EXPECT_EQ(brmeasure::DesignWidth(spec, text), design.horizontalAdvance(text));
+                    EXPECT_EQ(brmeasure::PassingDesignWidth(spec, text), design.horizontalAdvance(text));
                     const brmeasure::Extent both = brmeasure::Extents(dpi, spec, text);
                     EXPECT_EQ(both.width, screen.horizontalAdvance(text));
                     EXPECT_EQ(both.design, design.horizontalAdvance(text));
