@@ -1047,6 +1047,10 @@ void TQuery::Fetch(const TranslatedSql& t)
             packing.Used(1 + sizeof kept);
         }
         r.data.refer(shared.Add(std::string_view(packing.data(), packing.size())), ncol - first);
+        // The pages a large result passed through go as the walk goes, not
+        // all at the end: the cache would hold them beside the rows made of them.
+        if (rows.size() % 1024 == 0)
+            sqlite3_db_release_memory(db.Handle());
     }
     shared.DoneAdding();
     // Expressions without a declared type take the kind of their first value.
