@@ -206,6 +206,13 @@ private:
     size_t size_ = 0, capacity_ = 0;
 };
 
+void PackVariant(RowBytes& b, const QVariant& v)
+{
+    QByteArray packed;
+    PackValue(packed, v);
+    b.Put(packed.constData(), size_t(packed.size()));
+}
+
 // PackValue(b, ColumnValue(s, c)) without the variant: numbers and plain
 // ASCII texts, the bulk of a large result, go straight into the row. The
 // caller holds the connection's mutex, so the column's value may be read
@@ -244,17 +251,12 @@ void PackColumn(RowBytes& b, sqlite3_stmt* s, int c)
             b.Used(5 + size_t(n));
             return;
         }
-        QByteArray packed;
-        PackValue(packed, QString::fromUtf8(text, n));
-        b.Put(packed.constData(), size_t(packed.size()));
+        PackVariant(b, QString::fromUtf8(text, n));
         return;
     }
-    default: {
-        QByteArray packed;
-        PackValue(packed, ColumnValue(s, c));
-        b.Put(packed.constData(), size_t(packed.size()));
+    default:
+        PackVariant(b, ColumnValue(s, c));
         return;
-    }
     }
 }
 

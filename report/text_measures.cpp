@@ -169,25 +169,26 @@ public:
         // A pair not met before costs a short shaping: a text with more new
         // pairs than it would take to shape it whole is shaped whole, and
         // teaches one of them.
-        qsizetype unknown = 0, first = 0;
+        std::array<qsizetype, MaxNewPairs + 1> unknown;
+        size_t unknowns = 0;
         int64_t sum = Single(metrics, p[n - 1]);
         for (qsizetype i = 0; i + 1 < n; ++i) {
             int32_t value;
             if (Known(latin, p[i], p[i + 1], value))
                 sum += value;
-            else if (unknown++ == 0)
-                first = i;
+            else if (unknowns < unknown.size())
+                unknown[unknowns++] = i;
+            else
+                break;
         }
-        if (unknown > MaxNewPairs) {
-            Learn(metrics, latin, p[first], p[first + 1]);
+        if (unknowns > MaxNewPairs) {
+            Learn(metrics, latin, p[unknown[0]], p[unknown[0] + 1]);
             return false;
         }
-        if (unknown > 0) {
-            sum = Single(metrics, p[n - 1]);
-            for (qsizetype i = 0; i + 1 < n; ++i) {
-                int32_t value;
-                sum += Known(latin, p[i], p[i + 1], value) ? value : Learn(metrics, latin, p[i], p[i + 1]);
-            }
+        for (size_t k = 0; k < unknowns; ++k) {
+            const char16_t a = p[unknown[k]], b = p[unknown[k] + 1];
+            int32_t value; // the same pair may come twice
+            sum += Known(latin, a, b, value) ? value : Learn(metrics, latin, a, b);
         }
         out = sum;
         return true;
@@ -197,7 +198,7 @@ private:
     enum Kind : uint8_t { Shaped, Common, Latin };
     static constexpr int32_t Unknown = INT32_MIN;
     static constexpr qsizetype MaxLength = 256;
-    static constexpr qsizetype MaxNewPairs = 2;
+    static constexpr size_t MaxNewPairs = 2;
     static constexpr int16_t NoKern = INT16_MIN;
     static constexpr char16_t AsciiFirst = 0x20, AsciiEnd = 0x7F, AsciiCount = AsciiEnd - AsciiFirst;
 
