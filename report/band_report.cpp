@@ -771,6 +771,7 @@ void TBandRep::Generate(bool append)
     ready_ = false;
     if (!claimed)
         cancelled_ = false;
+    placements_.clear();
     finalPage_ = headerJustPrinted_ = columnBreakSkipped_ = breakInProgress_ = false;
     appendMode_ = append;
     bandDepth_ = 0;
@@ -819,7 +820,6 @@ void TBandRep::Generate(bool append)
         LayOutBandWidths();
         cursorX_ = RoundInt(page_.NativeValue(TBRPage::ixLeftMargin));
         prepared = true;
-        placements_.clear();
         for (TBRPrintable* p : AllPrintables())
             placements_.emplace_back(p, p->SavedPlacement());
         PrepareJob();
@@ -857,10 +857,6 @@ void TBandRep::Generate(bool append)
 
 void TBandRep::FinishJob(bool failed)
 {
-    struct Forget {
-        std::vector<std::pair<TBRPrintable*, TBRPrintable::Placement>>& placements;
-        ~Forget() { placements.clear(); }
-    } forget{placements_};
     // The printer's cancel (the progress form) counts as the report's.
     if (printer_ && printer_->Cancelled())
         cancelled_ = true;

@@ -154,13 +154,18 @@ int TBRCustomLabel::MeasureWidth(const QString& text) const
 
 int TBRCustomLabel::BoxWidth(const QString& text) const
 {
+    // The screen's advance, and the unhinted one printers draw.
+    int width;
+    double design;
     if (const TBandRep* report = ParentReport()) {
         const brmeasure::Extent e = report->TextExtents(Font(), text);
-        const double design = e.design * Size().Zoom() / 100;
-        return std::max(qv::MulDiv(e.width, Size().Zoom(), 100), static_cast<int>(std::ceil(design)) + 1);
+        width = qv::MulDiv(e.width, Size().Zoom(), 100);
+        design = e.design;
+    } else {
+        width = MeasureWidth(text);
+        design = brmeasure::DesignWidth(Font().Spec(ScreenPixelsPerInch()), text);
     }
-    const double design = brmeasure::DesignWidth(Font().Spec(ScreenPixelsPerInch()), text) * Size().Zoom() / 100;
-    return std::max(MeasureWidth(text), static_cast<int>(std::ceil(design)) + 1);
+    return std::max(width, static_cast<int>(std::ceil(design * Size().Zoom() / 100)) + 1);
 }
 
 int TBRCustomLabel::LineHeightPixels() const
