@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -439,6 +441,32 @@ TEST_F(ResultsPageBytesTest, StayTheSame)
     EXPECT_EQ(Digest().toStdString(), "8 pages 31e67647c6faf0f6cba1785ab092b7e7") << "the current athlete";
     ChooseGroup(0);
     EXPECT_EQ(Digest().toStdString(), "14 pages ea36ff5f75d8a139516cb3bb3c7329dd") << "every athlete";
+}
+
+// Choosing a group queries twice: the first job may run on for pages before
+// the second query cancels it, and the pages shown must not depend on how
+// far it got.
+TEST_F(ResultsPageBytesTest, StayTheSameWhenTheFirstJobOfAChoiceRanOnBeforeItWasCancelled)
+{
+    Show();
+    // Worker: the first job of the choice holds at the end of page 3 until it
+    // is cancelled.
+    std::atomic<bool> holding{false};
+    report->Report->OnEndPage = [&holding](TBandRep* r) {
+        if (r->PageNumber() != 3 || holding.exchange(true))
+            return;
+        while (!r->Cancelled())
+            QThread::msleep(1);
+    };
+    window->SetSelectionIndex(1);
+    window->SelectionClick();
+    while (!holding)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    window->GroupList->setCurrentIndex(0);
+    window->GroupListChange();
+    Finish();
+    report->Report->OnEndPage = nullptr;
+    EXPECT_EQ(Digest().toStdString(), "14 pages ea36ff5f75d8a139516cb3bb3c7329dd");
 }
 
 class LongReportTest : public PrintWindowTest {

@@ -125,12 +125,29 @@ const QByteArray CentredNames = R"j({
     {"Class": "Band", "Name": "PF", "BandType": "rbPageFooter", "Size": {"Height": 10}}
   ]})j";
 
+// The bytes of every page a preview of the report stores.
+std::vector<QByteArray> PreviewPages(TBandRep& report)
+{
+    report.OnPreview = [](TBRPrinter*) {};
+    report.Preview();
+    report.WaitForJob();
+    std::vector<QByteArray> pages;
+    for (int n = 1; report.BRPrinter() && n <= report.BRPrinter()->PageCount(); ++n)
+        pages.push_back(report.BRPrinter()->GetPage(n)->Bytes());
+    return pages;
+}
+
 // How far a cancelled job got depends on when the user (or the next choice
 // in the print window) cancels it; the next job must not.
 TEST_F(ReportJobs, ACancelledOrFailedJobLeavesNoLabelMoved)
 {
     Data data({{"people", People(200)}});
-    const QStringList fresh = brtest::Trace(*brtest::PlainLayout(CentredNames, data).Report);
+    // What a report that never ran a job exports, and then shows: each job
+    // that runs to its end leaves the label where its last text put it.
+    brdemo::Layout untouched = brtest::PlainLayout(CentredNames, data);
+    const QStringList fresh = brtest::Trace(*untouched.Report);
+    const std::vector<QByteArray> freshPages = PreviewPages(*untouched.Report);
+    ASSERT_FALSE(freshPages.empty());
 
     for (const bool fails : {false, true}) {
         brdemo::Layout layout = brtest::PlainLayout(CentredNames, data);
@@ -156,6 +173,7 @@ TEST_F(ReportJobs, ACancelledOrFailedJobLeavesNoLabelMoved)
                   std::tie(before.left, before.top, before.width, before.height));
         report.OnEndPage = nullptr;
         EXPECT_EQ(brtest::Trace(report), fresh) << (fails ? "failed" : "cancelled");
+        EXPECT_TRUE(PreviewPages(report) == freshPages) << (fails ? "failed" : "cancelled") << ": the pages shown";
     }
 }
 
