@@ -1,5 +1,7 @@
 #include "report/layout_rules.h"
 
+#include <algorithm>
+
 namespace brlayout {
 
 namespace {
@@ -30,6 +32,13 @@ void Touch(std::vector<bool>& touched, uint32_t glyph)
         touched[glyph] = true;
 }
 
+// The last glyph of a range that the face has: a damaged table's ranges
+// reach past it, and walking them would only cost time.
+int64_t LastGlyph(const std::vector<bool>& touched, uint16_t last)
+{
+    return std::min<int64_t>(last, int64_t(touched.size()) - 1);
+}
+
 // Every glyph a coverage table lists.
 void TouchCoverage(const Bytes& t, size_t at, std::vector<bool>& touched)
 {
@@ -41,9 +50,9 @@ void TouchCoverage(const Bytes& t, size_t at, std::vector<bool>& touched)
     } else if (format == 2) {
         const uint16_t ranges = t.U16(at + 2);
         for (size_t i = 0; i < ranges; ++i) {
-            const uint16_t first = t.U16(at + 4 + 6 * i), last = t.U16(at + 6 + 6 * i);
-            for (uint32_t g = first; g <= last; ++g)
-                Touch(touched, g);
+            const int64_t first = t.U16(at + 4 + 6 * i), last = LastGlyph(touched, t.U16(at + 6 + 6 * i));
+            for (int64_t g = first; g <= last; ++g)
+                touched[size_t(g)] = true;
         }
     } else {
         throw NotPairwise{};
@@ -151,9 +160,10 @@ void ReadGlyphClasses(const Bytes& gdef, std::vector<bool>& touched)
         const uint16_t ranges = gdef.U16(at + 2);
         for (size_t i = 0; i < ranges; ++i) {
             const size_t r = at + 4 + 6 * i;
-            const uint16_t first = gdef.U16(r), last = gdef.U16(r + 2), cls = gdef.U16(r + 4);
-            for (uint32_t g = first; g <= last; ++g)
-                classify(g, cls);
+            const int64_t first = gdef.U16(r), last = LastGlyph(touched, gdef.U16(r + 2));
+            if (gdef.U16(r + 4) >= 2)
+                for (int64_t g = first; g <= last; ++g)
+                    touched[size_t(g)] = true;
         }
     } else {
         throw NotPairwise{};

@@ -84,6 +84,14 @@ TEST(LayoutRules, OtherRulesTouchTheGlyphsTheyCover)
     EXPECT_TRUE(classes.Touches(3));
     EXPECT_TRUE(classes.Touches(4));
     EXPECT_FALSE(classes.Touches(2));
+
+    // Ranges of a damaged face reach past its 16 glyphs: the glyphs it has
+    // in them are touched, up to its last.
+    const brlayout::TFaceRules far = Read({{Tag('G', 'S', 'U', 'B'), OneLookup(1, U16({1, 6, 0}) + U16({2, 1, 14, 65535, 0}))},
+                                           {Tag('G', 'D', 'E', 'F'), U16({1, 0, 12, 0, 0, 0}) + U16({2, 1, 11, 65535, 3})}});
+    ASSERT_TRUE(far.pairwise);
+    for (uint32_t g = 0; g < 16; ++g)
+        EXPECT_EQ(far.Touches(g), g >= 11) << g;
 }
 
 // A damaged face may cut its tables anywhere: every prefix is read without
