@@ -170,6 +170,7 @@ TRegularFileWriter::~TRegularFileWriter() { Abandon(); }
 
 bool TRegularFileWriter::Fail(int e)
 {
+    errno_ = e;
     error_ = ErrnoText(e);
     Abandon();
     return false;
@@ -180,6 +181,7 @@ bool TRegularFileWriter::Open(const QString& path)
     Abandon();
     notRegular_ = false;
     error_.clear();
+    errno_ = 0;
     // Through links: the save replaces what a link points at.
     target_ = QFile::encodeName(path);
     struct stat st {};
@@ -229,7 +231,8 @@ bool TRegularFileWriter::Write(const char* data, qint64 count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error_ = ErrnoText(n < 0 ? errno : EIO);
+            errno_ = n < 0 ? errno : EIO;
+            error_ = ErrnoText(errno_);
             return false;
         }
         done += n;
@@ -333,7 +336,7 @@ TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes)
     return w;
 }
 
-int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error)
+int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error, int* errnum)
 {
     const QByteArray dir = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -343,8 +346,11 @@ int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error)
     QByteArray name = dir + "/" + prefix + "XXXXXX.tmp";
     fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd < 0) {
+        const int e = errno;
         if (error)
-            *error = ErrnoText(errno);
+            *error = ErrnoText(e);
+        if (errnum)
+            *errnum = e;
         return -1;
     }
     ::unlink(name.constData());

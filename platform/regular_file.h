@@ -98,6 +98,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     bool NotRegular() const { return notRegular_; }
     const QString& ErrorString() const { return error_; }
+    // The system's error number behind ErrorString (0 when none, or when the
+    // target is no regular file), for callers that word it themselves.
+    int ErrorNumber() const { return errno_; }
 
 private:
     bool Fail(int e);
@@ -109,6 +112,7 @@ private:
     QByteArray target_;  // the path renamed over (links resolved)
     QByteArray temp_;    // the named file beside it, when no unnamed one could be made
     QString error_;
+    int errno_ = 0;
 };
 
 // Replaces the regular file `path` with `bytes` in one step (a failed write
@@ -118,9 +122,9 @@ TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes);
 
 // A file in `folder` that has no name: it goes with its last descriptor, also
 // when the process is killed. Returns the descriptor (read and write, closed
-// on exec), -1 with `error` set when none can be made. Where the file system
-// has no unnamed files, a named one (`prefix`, then a unique part) is unlinked
-// as soon as it is open.
-int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error = nullptr);
+// on exec), -1 with `error` and `errnum` set when none can be made. Where the
+// file system has no unnamed files, a named one (`prefix`, then a unique part)
+// is unlinked as soon as it is open.
+int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error = nullptr, int* errnum = nullptr);
 
 } // namespace qv

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ TBRStream::TBRStream(const QString& fileName) : openedName_(fileName), memory_(f
 {
     file_ = std::make_unique<QFile>(fileName);
     if (!file_->open(QIODevice::ReadOnly))
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, file_->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, BRFileErrorText(*file_)}));
     fileSize_ = file_->size();
 }
 
@@ -68,18 +69,19 @@ void TBRStream::Spill()
 {
     // A file without a name: it goes with the stream, and with the process
     // when that is killed; nothing else in the temp folder is touched.
-    QString error;
-    const int fd = qv::OpenAnonymousFile(QDir::tempPath(), "BRP", &error);
+    int errnum = 0;
+    const int fd = qv::OpenAnonymousFile(QDir::tempPath(), "BRP", nullptr, &errnum);
     if (fd < 0)
-        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {error}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {BRSystemErrorText(errnum)}));
     auto tmp = std::make_unique<QFile>();
     if (!tmp->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        errnum = errno;
         ::close(fd);
-        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {BRSystemErrorText(errnum)}));
     }
     const QByteArray& d = mem_->Data();
     if (tmp->write(d) != d.size())
-        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {BRSystemErrorText(errno ? errno : EIO)}));
     file_ = std::move(tmp);
     fileSize_ = d.size();
     mem_.reset();
