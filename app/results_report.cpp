@@ -111,22 +111,23 @@ TNamePlacement PlaceNames(const QString& surname, const QString& firstName, int 
         p.firstName.left = after;
         return p;
     }
-    // One above the other, each on a line of the name columns' whole width;
-    // a row keeps its height.
+    // One above the other, each on a line of the name columns' whole width,
+    // in the largest font that holds it there; a row keeps its height.
     const int lines = (surname.isEmpty() ? 0 : 1) + (firstName.isEmpty() ? 0 : 1);
-    auto fits = [&](int size) {
-        const int h = m.lineHeight(size);
-        return lines * h + (lines - 1) * lineGap <= DetailHeight - 2
-               && (surname.isEmpty() || m.width(size, surname) <= room)
-               && (firstName.isEmpty() || m.width(size, firstName) <= room);
+    int largest = points;
+    while (largest > SmallestNamePoints && lines * m.lineHeight(largest) + (lines - 1) * lineGap > DetailHeight - 2)
+        --largest;
+    auto sized = [&](const QString& text) {
+        int size = largest;
+        while (size > SmallestNamePoints && !text.isEmpty() && m.width(size, text) > room)
+            --size;
+        return TNameText{Shortened(text, size, room, m), NameLeft, 0, m.lineHeight(size), size};
     };
-    int size = points;
-    while (size > SmallestNamePoints && !fits(size))
-        --size;
-    const int h = m.lineHeight(size);
-    const int top = std::max(0, (DetailHeight - lines * h - (lines - 1) * lineGap) / 2);
-    p.surname = {Shortened(surname, size, room, m), NameLeft, top, h, size};
-    p.firstName = {Shortened(firstName, size, room, m), NameLeft, surname.isEmpty() ? top : top + h + lineGap, h, size};
+    p.surname = sized(surname);
+    p.firstName = sized(firstName);
+    const int used = (surname.isEmpty() ? 0 : p.surname.height + lineGap) + (firstName.isEmpty() ? 0 : p.firstName.height);
+    p.surname.top = std::max(0, (DetailHeight - used) / 2);
+    p.firstName.top = surname.isEmpty() ? p.surname.top : p.surname.top + p.surname.height + lineGap;
     return p;
 }
 

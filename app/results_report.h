@@ -17,8 +17,8 @@ class TPrintWindow;
 
 // Where a row's surname and first name go on the detail band (pixels). They
 // stay in their columns while both fit there; else the first name follows
-// the surname on the line; else the two stand one above the other in the
-// largest font that holds each whole within the name columns and the row.
+// the surname on the line; else the two stand one above the other, each in
+// the largest font that holds it whole within the name columns and the row.
 // Only a text the smallest font cannot hold is shortened, with "…".
 struct TNameText {
     QString text;

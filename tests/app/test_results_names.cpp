@@ -32,25 +32,27 @@ TEST(NamePlacement, ColumnsThenAfterTheSurnameThenOneAboveTheOther)
         const char* surname;
         const char* firstName;
         Kind kind;
-        int points;        // the font of both
+        int surnamePoints, firstNamePoints;
         bool shortened;    // a text ends in "…"
     };
     const Case cases[] = {
-        {"Abel", "Anna", Columns, 10, false},
-        {"Hinterberger", "Anna-Lena", After, 10, false},          // 8 + 73 + 3 > 80: into the first name's column
-        {"Li", "Alexandra-Friederike", After, 10, false},         // the first name past the stage column
-        {"Schwarzenberger-Hohenlohe", "Maximilian", Stacked, 9, false}, // two lines of 10 points are taller than the row
-        {"Montgomery-Fitzgerald-Hawthorne", "Alexander-Maximilian", Stacked, 9, false},
-        {"Wolfeschlegelsteinhausenbergerdorff-Hubertus", "Jo", Stacked, 6, false},
-        {"", "Alexandra-Friederike-Konstanze", Stacked, 9, false}, // one line: the row holds a larger font
-        {"Wolfeschlegelsteinhausenbergerdorff-Hubertus-Maximilian", "Jo", Stacked, 6, true},
+        {"Abel", "Anna", Columns, 10, 10, false},
+        {"Hinterberger", "Anna-Lena", After, 10, 10, false},          // 8 + 73 + 3 > 80: into the first name's column
+        {"Li", "Alexandra-Friederike", After, 10, 10, false},         // the first name past the stage column
+        // two lines of 10 points are taller than the row
+        {"Schwarzenberger-Hohenlohe", "Maximilian", Stacked, 9, 9, false},
+        {"Montgomery-Fitzgerald-Hawthorne", "Alexander-Maximilian", Stacked, 9, 9, false},
+        {"Wolfeschlegelsteinhausenbergerdorff-Hubertus", "Jo", Stacked, 6, 9, false},
+        {"", "Alexandra-Friederike-Konstanze", Stacked, 10, 9, false}, // one line: the row holds a larger font
+        {"Wolfeschlegelsteinhausenbergerdorff-Hubertus-Maximilian", "Jo", Stacked, 6, 9, true},
     };
     for (const Case& c : cases) {
         const QString surname = QString::fromUtf8(c.surname), firstName = QString::fromUtf8(c.firstName);
         const TNamePlacement p = PlaceNames(surname, firstName, 10, kMeasures);
         const std::string at = std::string(c.surname) + " " + c.firstName;
-        EXPECT_EQ(p.surname.points, c.points) << at;
-        EXPECT_EQ(p.firstName.points, c.points) << at;
+        if (!surname.isEmpty())
+            EXPECT_EQ(p.surname.points, c.surnamePoints) << at;
+        EXPECT_EQ(p.firstName.points, c.firstNamePoints) << at;
         EXPECT_EQ(p.surname.text.endsWith(QChar(0x2026)) || p.firstName.text.endsWith(QChar(0x2026)), c.shortened) << at;
         if (!c.shortened) {
             EXPECT_EQ(p.surname.text, surname) << at;
