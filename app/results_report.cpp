@@ -97,7 +97,8 @@ QString Shortened(const QString& text, int points, int room, const TNameMeasures
 
 TNamePlacement PlaceNames(const QString& surname, const QString& firstName, int points, const TNameMeasures& m)
 {
-    // Between the two, on one line: about two blanks.
+    // Room left before the first name's column; between surname and first
+    // name on one line, about two blanks; between two lines, one pixel.
     constexpr int columnGap = 3, wordGap = 7, lineGap = 1;
     constexpr int room = NameRight - NameLeft;
     const int height = std::max(NameHeight, m.lineHeight(points));
