@@ -1,14 +1,16 @@
 // Export filters: the base's calling contract, the abstract filter's output
 // (a file that appears only when finished, a memory buffer without a name),
 // the trace filter's lines and the library's save-dialog text.
-#include "platform/application.h"
 #include "report/error.h"
 #include "report/page_store.h"
 #include "tests/report/report_test_util.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -117,8 +119,14 @@ TEST(ExportFilter, AnOutputThatCannotBeCreatedRaises)
 // program around it has Qt's texts in German.
 TEST(ExportFilter, FileErrorsAreEnglishWhateverTheProgramSpeaks)
 {
-    if (!qv::Application::LoadGermanTranslations())
+    QTranslator german;
+    if (!german.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         GTEST_SKIP() << "Qt's German texts are not installed";
+    QCoreApplication::installTranslator(&german);
+    struct Remove {
+        QTranslator& t;
+        ~Remove() { QCoreApplication::removeTranslator(&t); }
+    } remove{german};
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing/r3"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
