@@ -304,25 +304,28 @@ const FaultCase kFaultCases[] = {
 
 TEST_F(SerialFaults, OneReadTimeBoxAtATimeAndOneOkClosesIt)
 {
-    // Three silences of a run, each long enough to fail a clock read for sure.
-    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.0", "--silence", "2.6:4.0", "--silence", "4.6:6.0",
-          "--pass", "6.6:2", "--pass", "7.0:4"});
+    // Each run falls silent long enough to fail a clock read for sure.
+    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.0", "--pass", "2.4:2", "--pass", "2.8:4"});
     RealBoxes boxes;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        QApplication::setActiveWindow(form.get());  // back from the box
+    auto measure = [this] {
+        QApplication::setActiveWindow(form.get());  // back from a box
         QTest::keyClick(form.get(), Qt::Key_Return);
-        ASSERT_TRUE(form->Running());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Running(); }, 30000)) << "the run ends at gate 3";
-        QTest::qWait(50);  // a box asked for by the last tick is on screen by now
-        const auto shown = OpenBoxes();
-        ASSERT_EQ(shown.size(), 1) << "three silences, one box";
-        EXPECT_EQ(shown[0]->text(), QStringLiteral("Fehler ReadTime"));
-        // one OK and it is gone; the next run's silence shows a box again
-        QTest::mouseClick(shown[0]->button(QMessageBox::Ok), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().isEmpty(); }, 5000));
-    }
-    EXPECT_EQ(dm->Runs->RecordCount(), 2);
+        return form->Running() && QTest::qWaitFor([this] { return !form->Running(); }, 30000);
+    };
+    ASSERT_TRUE(measure());
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));
+    // left open, the box stands for the next silence too
+    ASSERT_TRUE(measure());
+    QTest::qWait(50);  // a box asked for by the run's last ticks is on screen by now
+    auto shown = OpenBoxes();
+    ASSERT_EQ(shown.size(), 1) << "two silences, one box";
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("Fehler ReadTime"));
+    // one OK and it is gone; the next silence shows a box again
+    QTest::mouseClick(shown[0]->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().isEmpty(); }, 5000));
+    ASSERT_TRUE(measure());
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));
+    EXPECT_EQ(dm->Runs->RecordCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RoundsUnderFaults, ::testing::ValuesIn(kFaultCases),
