@@ -50,11 +50,38 @@ QString TtyRefusedMessage(const qv::TtyAccessDenied& refused)
         .arg(file, user, group);
 }
 
-FT_STATUS TDeviceLink::Checked(const char* name, FT_STATUS st) const
+namespace {
+// How the calls on an adapter that has gone fail: its tty hung up or vanished,
+// or its handle closed under the link.
+bool GoneStatus(FT_STATUS st) { return st == FT_IO_ERROR || st == FT_DEVICE_NOT_FOUND || st == FT_INVALID_HANDLE; }
+} // namespace
+
+FT_STATUS TDeviceLink::Checked(const char* name, FT_STATUS st)
 {
     if (st != FT_OK)
         ReportError(name, st);
+    if (open_ && GoneStatus(st))
+        Lost();
     return st;
+}
+
+void TDeviceLink::Lost()
+{
+    // Kept open, a gone tty would answer every call with the same failure
+    // after its full wait, and a replugged adapter would never be found.
+    FT_Close(Handle);
+    open_ = false;
+    PortStatus = 1;
+}
+
+void TDeviceLink::CloseIfGone()
+{
+    if (!open_)
+        return;
+    // a write of nothing asks the adapter layer whether the tty is still there
+    uint32_t written = 0;
+    if (GoneStatus(FT_Write(Handle, OutBuffer.data(), 0, &written)))
+        Lost();
 }
 
 FT_STATUS TDeviceLink::CountDevices()
@@ -72,12 +99,27 @@ void TDeviceLink::SetDescription(const char* text)
 FT_STATUS TDeviceLink::OpenByDescription(const char* description)
 {
     SetDescription(description);
+    if (open_) {
+        // one adapter at a time: the old handle would hold its tty for good
+        FT_Close(Handle);
+        open_ = false;
+    }
     const FT_STATUS st = FT_OpenEx(Description.data(), FT_OPEN_BY_DESCRIPTION, &Handle);
     OpenRefused = st == FT_OK ? std::nullopt : qv::LastOpenAccessDenied();
+    open_ = st == FT_OK;
     return Checked("Open_USB_Device_By_Device_Description", st);
 }
 
-FT_STATUS TDeviceLink::Close() { return Checked("FT_Close", FT_Close(Handle)); }
+FT_STATUS TDeviceLink::Close()
+{
+    const bool wasOpen = open_;
+    open_ = false;
+    const FT_STATUS st = FT_Close(Handle);
+    // closing what was closed already is no failure worth a box
+    if (wasOpen)
+        ReportError("FT_Close", st);
+    return st;
+}
 FT_STATUS TDeviceLink::Reset() { return Checked("FT_ResetDevice", FT_ResetDevice(Handle)); }
 FT_STATUS TDeviceLink::PurgeRx() { return Checked("FT_Purge RX", FT_Purge(Handle, FT_PURGE_RX)); }
 FT_STATUS TDeviceLink::SetBaudRate() { return Checked("FT_SetBaudRate", FT_SetBaudRate(Handle, Baud)); }
@@ -134,7 +176,7 @@ AdapterWait TDeviceLink::WaitRx(uint32_t count, int ms, const std::function<void
     QElapsedTimer clock;  // monotonic: no tick-counter wrap can end or stretch a wait
     clock.start();
     for (;;) {
-        if (QueryQueue() != FT_OK && failedQueryEnds)
+        if (QueryQueue() != FT_OK && (failedQueryEnds || !open_))
             return AdapterWait::QueryFailed;
         if (pump)
             pump();

@@ -199,8 +199,15 @@ private:
     void ShowConfiguredFrame();
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
+    // The actions a run refuses look disabled while one is open (`running`);
+    // the deletions otherwise as the tables allow.
+    void EnableOutsideRuns(bool running);
     // Deletes every stored run of the selected athlete.
     void DeleteRunsOfSelectedAthlete();
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
+    // What the tables allow of the deletions, whether or not a run is open.
+    bool deleteAthleteAllowed_ = false;
+    bool deleteRunAllowed_ = false;
+    bool deleteAllRunsAllowed_ = false;
     bool shown_ = false;
 };
