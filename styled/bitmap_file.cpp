@@ -5,7 +5,9 @@
 #include "styled/resource_strings.h"
 #include "styled/streams.h"
 
+#include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -149,7 +151,7 @@ QByteArray StyDIBImage(const QImage& bitmap, int colorCount)
 
 void StyWriteDIB(QIODevice& s, const QImage& bitmap, int colorCount) { StyWriteBytes(s, StyDIBImage(bitmap, colorCount)); }
 
-QImage StyReadDIB(const QByteArray& image)
+QImage StyReadDIB(QByteArray image)
 {
     const qint64 size = image.size();
     if (size < FileHeaderSize + InfoHeaderSize || image[0] != 'B' || image[1] != 'M')
@@ -181,18 +183,21 @@ QImage StyReadDIB(const QByteArray& image)
     if (rowBytes * rows > size - offset)
         InvalidBitmap();
 
+    // The colours of a 1-bit table, before the file image is let go.
+    const uchar* t = p + FileHeaderSize + infoSize;
+    const bool hasTwoColors = bits == 1 && offset >= FileHeaderSize + infoSize + 8;
+    const QRgb first = hasTwoColors ? qRgb(t[2], t[1], t[0]) : 0;
+    const QRgb second = hasTwoColors ? qRgb(t[6], t[5], t[4]) : 0;
     QImage img;
-    if (!img.loadFromData(image, "BMP") || img.isNull() || img.width() != width || img.height() != rows)
+    const bool read = img.loadFromData(image, "BMP");
+    image = QByteArray(); // no second whole copy while the picture is converted
+    if (!read || img.isNull() || img.width() != width || img.height() != rows)
         InvalidBitmap();
     if (bits == 24)
         img = img.convertToFormat(QImage::Format_RGB888);
-    if (bits == 1 && img.format() == QImage::Format_Mono && img.colorCount() == 2
-        && offset >= FileHeaderSize + infoSize + 8) {
+    if (hasTwoColors && img.format() == QImage::Format_Mono && img.colorCount() == 2) {
         // Qt may hand back the two colours swapped (and the bits inverted);
         // keep the file's order so that the bitmap is stored as it was read.
-        const uchar* t = p + FileHeaderSize + infoSize;
-        const QRgb first = qRgb(t[2], t[1], t[0]);
-        const QRgb second = qRgb(t[6], t[5], t[4]);
         if (first != second && img.color(0) == second && img.color(1) == first) {
             img.invertPixels();
             img.setColorTable({first, second});
@@ -215,4 +220,41 @@ qint64 StyDIBDeclaredSize(const QByteArray& head)
     const qint64 rowBytes = ((static_cast<qint64>(width) * bits + 31) / 32) * 4;
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
     return static_cast<qint64>(offset) + rowBytes * rows;
+}
+
+qint64 StyDIBPictureSize(const QByteArray& head)
+{
+    if (StyDIBDeclaredSize(head) < 0)
+        return -1;
+    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    const int32_t width = qFromLittleEndian<int32_t>(p + 18);
+    const int32_t height = qFromLittleEndian<int32_t>(p + 22);
+    const uint16_t bits = qFromLittleEndian<uint16_t>(p + 28);
+    const int depth = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
+    const qint64 rowBytes = ((static_cast<qint64>(width) * depth + 31) / 32) * 4;
+    const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
+    return rowBytes * rows;
+}
+
+qint64 StyMaxBitmapReadSize()
+{
+    const qint64 mb = QImageReader::allocationLimit();
+    return mb > 0 ? std::min(mb * 1024 * 1024, StyMaxReadSize) : StyMaxReadSize;
+}
+
+TStyObjectLimit StyDIBObjectLimit()
+{
+    TStyObjectLimit limit;
+    limit.What = "bitmap";
+    limit.HeadSize = StyDIBHeadSize;
+    limit.MaxSize = StyMaxBitmapReadSize();
+    limit.Raise = [](const QString& message) { throw EInvalidGraphic(message); };
+    limit.Declared = [raise = limit.Raise](const QByteArray& head) {
+        const qint64 size = StyDIBDeclaredSize(head);
+        if (size >= 0 && size + StyDIBPictureSize(head) > StyMaxBitmapReadSize())
+            StyBeyondLimit("bitmap", StyMaxBitmapReadSize(), raise);
+        return size;
+    };
+    limit.Refuse = [] { InvalidBitmap(); };
+    return limit;
 }
