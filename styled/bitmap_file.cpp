@@ -229,11 +229,8 @@ qint64 StyDIBPictureSize(const QByteArray& head)
     const uchar* p = reinterpret_cast<const uchar*>(head.constData());
     const int32_t width = qFromLittleEndian<int32_t>(p + 18);
     const int32_t height = qFromLittleEndian<int32_t>(p + 22);
-    const uint16_t bits = qFromLittleEndian<uint16_t>(p + 28);
-    const int depth = bits == 1 ? 1 : bits <= 8 ? 8 : 32;
-    const qint64 rowBytes = ((static_cast<qint64>(width) * depth + 31) / 32) * 4;
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
-    return rowBytes * rows;
+    return static_cast<qint64>(width) * 4 * rows;
 }
 
 qint64 StyMaxBitmapReadSize()

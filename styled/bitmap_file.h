@@ -38,9 +38,10 @@ QImage StyReadDIB(QByteArray image);
 constexpr int StyDIBHeadSize = 54;
 qint64 StyDIBDeclaredSize(const QByteArray& head);
 
-// The bytes of the picture Qt's reader makes of the file image these
-// headers begin: 1 bit per pixel for 1 bit, 8 for 4 and 8 bits, 32 for the
-// rest, rows padded to four bytes; -1 when they are no bitmap headers.
+// The bytes Qt's reader counts against its limit for the picture of the
+// file image these headers begin, and the most the picture takes: four per
+// pixel, whatever the depth (it refuses an 8-bit picture of 6000 x 6000);
+// -1 when they are no bitmap headers.
 qint64 StyDIBPictureSize(const QByteArray& head);
 // The most one stored bitmap may take while it is read: its file image and
 // the picture made of it together, within what Qt's image reader allocates
