@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -55,6 +56,20 @@ QImage ToIndexed(const QImage& img, int bits)
     if (bits == 4)
         return img.convertToFormat(QImage::Format_Indexed8, StandardColors16(), Qt::ThresholdDither);
     return img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+}
+
+// Sizes that headers declare, held at the largest number instead of
+// overflowing: a width and a height of 2^31 each declare more than 64 bits.
+qint64 Product(qint64 a, qint64 b)
+{
+    qint64 r;
+    return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
+}
+
+qint64 Sum(qint64 a, qint64 b)
+{
+    qint64 r;
+    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
 }
 
 void Put16(QByteArray& b, int at, uint16_t v) { qToLittleEndian(v, b.data() + at); }
@@ -180,7 +195,7 @@ QImage StyReadDIB(QByteArray image)
         InvalidBitmap();
     const qint64 rowBytes = ((static_cast<qint64>(width) * bits + 31) / 32) * 4;
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
-    if (rowBytes * rows > size - offset)
+    if (Product(rowBytes, rows) > size - offset)
         InvalidBitmap();
 
     // The colours of a 1-bit table, before the file image is let go.
@@ -219,7 +234,7 @@ qint64 StyDIBDeclaredSize(const QByteArray& head)
         return -1;
     const qint64 rowBytes = ((static_cast<qint64>(width) * bits + 31) / 32) * 4;
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
-    return static_cast<qint64>(offset) + rowBytes * rows;
+    return Sum(offset, Product(rowBytes, rows));
 }
 
 qint64 StyDIBPictureSize(const QByteArray& head)
@@ -230,7 +245,7 @@ qint64 StyDIBPictureSize(const QByteArray& head)
     const int32_t width = qFromLittleEndian<int32_t>(p + 18);
     const int32_t height = qFromLittleEndian<int32_t>(p + 22);
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
-    return static_cast<qint64>(width) * 4 * rows;
+    return Product(static_cast<qint64>(width) * 4, rows);
 }
 
 qint64 StyMaxBitmapReadSize()
@@ -248,7 +263,7 @@ TStyObjectLimit StyDIBObjectLimit()
     limit.Raise = [](const QString& message) { throw EInvalidGraphic(message); };
     limit.Declared = [raise = limit.Raise](const QByteArray& head) {
         const qint64 size = StyDIBDeclaredSize(head);
-        if (size >= 0 && size + StyDIBPictureSize(head) > StyMaxBitmapReadSize())
+        if (size >= 0 && Sum(size, StyDIBPictureSize(head)) > StyMaxBitmapReadSize())
             StyBeyondLimit("bitmap", StyMaxBitmapReadSize(), raise);
         return size;
     };

@@ -529,6 +529,9 @@ TEST(StyBoundedReading, ObjectsBeyondTheirDeclaredSizeAreRefusedEarly)
     hugeDib.replace(18, 8, Le32(30000) + Le32(30000)); // 2.7 GB of pixels
     // 108 MB of rows: as a picture of 32 bits 144 MB, more than Qt's reader
     // makes; read whole, it would only be refused after.
+    QByteArray endlessDib = dib; // its rows alone more than 64 bits can count
+    endlessDib.replace(18, 8, Le32(0x7FFFFFFF) + Le32(0x7FFFFFFF));
+    endlessDib.replace(28, 2, QByteArray("\x20\x00", 2));
     QByteArray refusedDib = dib;
     refusedDib.replace(18, 8, Le32(6000) + Le32(6000));
     QByteArray bigWave = wave;
@@ -573,6 +576,7 @@ TEST(StyBoundedReading, ObjectsBeyondTheirDeclaredSizeAreRefusedEarly)
         {"bitmap running on past its rows", bitmaps, ClaimingStream(dib, Claim), isBitmap},
         {"bitmap declaring 30000 x 30000", bitmaps, ClaimingStream(hugeDib, Claim), isBitmapLimit},
         {"bitmap the image reader would refuse", bitmaps, ClaimingStream(refusedDib, Claim), isBitmapLimit},
+        {"bitmap declaring 2^31 x 2^31 at 32 bits", bitmaps, ClaimingStream(endlessDib, Claim), isBitmapLimit},
         {"image strip running on past its rows", images, stripHead + ClaimingStream(dib, Claim), isBitmap},
         {"text of 210 MB", strings, ClaimingStream("Zeile\r\n", Claim), isTextLimit},
     };
