@@ -52,7 +52,7 @@ private:
 // Marks the glyph ranges of one table in their order. Ranges sorted by their
 // first glyph (as they should be) are walked only beyond what the earlier
 // ones reached, so overlapping ranges cost no more than the face's glyphs;
-// a range out of order is walked whole.
+// a range that starts before an earlier one is walked whole.
 class RangeWalk {
 public:
     RangeWalk(std::vector<bool>& touched, Work& work) : touched_(touched), work_(work) {}
@@ -61,10 +61,12 @@ public:
         // The face's last glyph: a damaged table's ranges reach past it, and
         // walking them would only cost time.
         const int64_t end = std::min<int64_t>(last, int64_t(touched_.size()) - 1);
+        // Every glyph from `first` up to where the earlier ranges reached is
+        // in one of them when none of them starts after `first`.
         int64_t from = first;
-        if (first >= lastFirst_)
+        if (first >= maxFirst_)
             from = std::max<int64_t>(from, next_);
-        lastFirst_ = first;
+        maxFirst_ = std::max<int64_t>(maxFirst_, first);
         next_ = std::max<int64_t>(next_, end + 1);
         if (from > end)
             return;
@@ -76,7 +78,7 @@ public:
 private:
     std::vector<bool>& touched_;
     Work& work_;
-    int64_t lastFirst_ = 0;
+    int64_t maxFirst_ = 0;
     int64_t next_ = 0;
 };
 

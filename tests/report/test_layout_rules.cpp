@@ -92,6 +92,13 @@ TEST(LayoutRules, OtherRulesTouchTheGlyphsTheyCover)
     ASSERT_TRUE(far.pairwise);
     for (uint32_t g = 0; g < 16; ++g)
         EXPECT_EQ(far.Touches(g), g >= 11) << g;
+
+    // Ranges out of order, overlapping what came before: 10..12, 0..2, 1..8.
+    const brlayout::TFaceRules unordered =
+        Read({{Tag('G', 'S', 'U', 'B'), OneLookup(1, U16({1, 6, 0}) + U16({2, 3, 10, 12, 0, 0, 2, 0, 1, 8, 0}))}});
+    ASSERT_TRUE(unordered.pairwise);
+    for (uint32_t g = 0; g < 16; ++g)
+        EXPECT_EQ(unordered.Touches(g), g <= 8 || (g >= 10 && g <= 12)) << g;
 }
 
 // A damaged face may cut its tables anywhere: every prefix is read without
