@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -202,5 +203,6 @@ private:
     // Deletes every stored run of the selected athlete.
     void DeleteRunsOfSelectedAthlete();
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
+    QStringList displayFonts_;            // the font files registered at the first show
     bool shown_ = false;
 };
