@@ -471,11 +471,13 @@ void TFullScreenClock::keepWindowsReachable()
         if (!IsWorkWindow(w, this))
             continue;
         const QRect frame = w->frameGeometry();
-        if (QRegion(frame).subtracted(usable).isEmpty())
-            continue;
         const Qt::WindowStates state = w->windowState();
         if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-            // filling a monitor: the same on the primary one
+            // Filling a monitor, its borders maybe just beyond it: it stays
+            // unless that monitor is the clock's or gone; else it fills the
+            // primary one.
+            if (usable.contains(frame.center()))
+                continue;
             if (QWindow* h = w->windowHandle())
                 h->setScreen(primary);
             w->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -483,6 +485,8 @@ void TFullScreenClock::keepWindowsReachable()
             w->setWindowState(state);
             continue;
         }
+        if (QRegion(frame).subtracted(usable).isEmpty())
+            continue;
         // the frame around the window's inside: title bar and borders
         const QMargins decoration(w->geometry().left() - frame.left(), w->geometry().top() - frame.top(),
                                   frame.right() - w->geometry().right(), frame.bottom() - w->geometry().bottom());

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -832,6 +833,31 @@ TEST_F(MonitorChanges, OnARealXServerTheClockFollowsXrandr)
         ASSERT_TRUE(Within([&] { return !clock_->isVisible(); }));
     }
     expectOptionAsSaved();
+}
+
+// A maximised main window stays maximised: left alone on the primary monitor,
+// and brought there, filling it, from the monitor the clock takes.
+TEST_F(ProjectorAtTheTrack, AMaximisedMainWindowFillsThePrimaryMonitor)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
+    Show();
+    settings.Config = 7;
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    form->windowHandle()->setScreen(QGuiApplication::screens().at(1));
+    form->setGeometry(qvtest::kSecondScreen.adjusted(50, 50, -50, -50));
+    form->showMaximized();
+    ASSERT_TRUE(Within([&] { return form->frameGeometry() == qvtest::kSecondScreen; })) << ::Show(form->frameGeometry());
+    Enter();
+    ASSERT_TRUE(FullScreenClock->isVisible());
+    ASSERT_TRUE(Within([&] { return form->frameGeometry() == qvtest::kPrimaryScreen; })) << ::Show(form->frameGeometry());
+    EXPECT_TRUE(form->isMaximized());
+    // a change of the projector leaves it as it is
+    qvtest::SetMonitors({kPrimary, {kSecond.name, {1024, 0, 1280, 1024}}});
+    ASSERT_TRUE(Within([&] { return FullScreenClock->geometry() == QRect(1024, 0, 1280, 1024); }));
+    EXPECT_EQ(form->frameGeometry(), qvtest::kPrimaryScreen);
+    EXPECT_TRUE(form->isMaximized());
 }
 
 // The coach's projector on a real X server: the monitors are set with xrandr
