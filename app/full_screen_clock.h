@@ -57,9 +57,10 @@ public:
     QFont RunFont() const;
 
     // The clock serves the runs from a run's start until it is closed (Esc,
-    // the option switched off, the end of a test screen it was not serving
-    // under). While it serves it follows the monitors: shown on the second
-    // monitor whenever there is one, hidden while there is none.
+    // a start with the option off, the end of a test screen it was not
+    // serving under). While it serves it follows the monitors and the option:
+    // shown on the second monitor whenever there is one and the option is on,
+    // hidden otherwise, never showing a time the run has left behind.
     bool serving() const { return servedMode_ >= 0; }
     // Takes the runs' clock in this display mode without showing it: the
     // option is on, but the second monitor is not there yet.
