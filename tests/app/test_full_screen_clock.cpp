@@ -338,6 +338,32 @@ TEST_F(ClockTest, CursorGuardKeepsTheMouseOffTheSecondMonitor)
     EXPECT_EQ(QCursor::pos(), QPoint(1300, 300));
 }
 
+// A window of the program that lies on the clock's monitor (opened there
+// after the clock) keeps the mouse: the guard pushes it off the rest only.
+TEST_F(ClockTest, TheCursorGuardLeavesTheMouseOnTheProgramsOwnWindows)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    OptionOn();
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
+    QWidget window;
+    window.setGeometry(1100, 100, 300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint on = window.frameGeometry().center();
+    QCursor::setPos(on);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), on);
+    QCursor::setPos(1600, 500);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1023, 500));
+    // hidden, it is no window to keep the mouse on
+    window.hide();
+    QCursor::setPos(on);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1023, on.y()));
+}
+
 TEST_F(ClockTest, TestScreenCountsDownAndCloses)
 {
     if (!qvtest::InScreens(qvtest::Screens::Two))
