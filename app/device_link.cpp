@@ -2,9 +2,11 @@
 #include "app/device_link.h"
 
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -36,18 +38,53 @@ QString SwitchOffAndOnHint()
                           "bevor Sie messen.");
 }
 
+namespace {
+
+// `word` as one word of a shell command, quoted where it needs to be.
+QString ShellWord(const QString& word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QChar('\''), QStringLiteral("'\\''"));
+    return QChar('\'') + quoted + QChar('\'');
+}
+
+} // namespace
+
 QString TtyRefusedMessage(const qv::TtyAccessDenied& refused)
 {
     const QString file = QString::fromLocal8Bit(refused.path.c_str());
-    const QString group = refused.group.empty() ? QStringLiteral("dialout") : QString::fromLocal8Bit(refused.group.c_str());
-    const QString user = LoginName();
-    return QStringLiteral("Das Gerät ist angeschlossen, aber die Schnittstelle \u201E%1\u201C darf von diesem Benutzer "
-                          "nicht geöffnet werden.\n\n"
-                          "Dazu muss der Benutzer \u201E%2\u201C Mitglied der Gruppe \u201E%3\u201C sein, der die "
-                          "Datei gehört. Das geht in einem Terminal mit dem Befehl:\n\n"
-                          "    sudo usermod -aG %3 %2\n\n"
-                          "Danach einmal ab- und wieder anmelden.")
-        .arg(file, user, group);
+    const QString intro = QStringLiteral("Das Gerät ist angeschlossen, aber die Schnittstelle \u201E%1\u201C darf von "
+                                         "diesem Benutzer nicht geöffnet werden.\n\n")
+                              .arg(file);
+    if (refused.joiningGroupHelps) {
+        const QString group = QString::fromLocal8Bit(refused.group.c_str());
+        const QString user = LoginName();
+        return intro + QStringLiteral("Dazu muss der Benutzer \u201E%1\u201C Mitglied der Gruppe \u201E%2\u201C sein, "
+                                      "der die Datei gehört. Das geht in einem Terminal mit dem Befehl:\n\n"
+                                      "    sudo usermod -aG %3 %4\n\n"
+                                      "Danach einmal ab- und wieder anmelden.")
+                           .arg(user, group, ShellWord(group),
+                                user == QStringLiteral("$USER") ? QStringLiteral("\"$USER\"") : ShellWord(user));
+    }
+    // No group to join would open it (root's group, or one without the
+    // rights): the program's udev rule gives the user at the desk the adapter.
+    const QString rule = qv::ProgramDataFile(QString::fromLatin1(kAdapterRuleName));
+    const QString where = rule.isEmpty()
+                              ? QStringLiteral("Sie liegt im Quellordner des Programms unter scripts/%1. ")
+                                    .arg(QString::fromLatin1(kAdapterRuleName))
+                              : QString();
+    const QString source = rule.isEmpty() ? QStringLiteral("scripts/") + QString::fromLatin1(kAdapterRuleName)
+                                          : ShellWord(rule);
+    return intro + QStringLiteral("Eine Gruppe, der der Benutzer beitreten könnte, gibt hier keinen Zugriff. Die "
+                                  "udev-Regel des Programms erlaubt dem angemeldeten Benutzer, die Schnittstelle des "
+                                  "Geräts zu öffnen. %1Sie wird in einem Terminal mit diesen Befehlen installiert:\n\n"
+                                  "    sudo install -m 644 %2 /etc/udev/rules.d/\n"
+                                  "    sudo udevadm control --reload-rules\n\n"
+                                  "Danach das Gerät einmal ab- und wieder anstecken.")
+                       .arg(where, source);
 }
 
 namespace {

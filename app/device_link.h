@@ -91,6 +91,11 @@ private:
 
 // What the user is told while the device is still in its flash loader, in German.
 QString SwitchOffAndOnHint();
+// The udev rule that opens the adapter's tty to the user at the desk: in
+// scripts/ of the sources, in the program's data folder once installed.
+inline constexpr char kAdapterRuleName[] = "70-quorvelstange-adapter.rules";
+
 // What the user is told when the adapter's tty refused their rights, in
-// German: the file, its group and the command that adds the user to it.
+// German: the file, then the group and the command that adds the user to it
+// where joining the group opens the file, else how to install the udev rule.
 QString TtyRefusedMessage(const qv::TtyAccessDenied& refused);

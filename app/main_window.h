@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -209,5 +210,6 @@ private:
     bool deleteAthleteAllowed_ = false;
     bool deleteRunAllowed_ = false;
     bool deleteAllRunsAllowed_ = false;
+    QStringList displayFonts_;            // the font files registered at the first show
     bool shown_ = false;
 };

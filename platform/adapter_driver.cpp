@@ -68,18 +68,24 @@ void NoteAccess(std::optional<TtyAccessDenied> denied)
     n.denied = std::move(denied);
 }
 
-// The group that owns `path`, by name where it has one.
-std::string OwningGroup(const std::string& path)
+// The name of group `gid`; empty when it has none.
+std::string GroupName(gid_t gid)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::string();
     std::vector<char> buf(4096);
     group g {};
     group* found = nullptr;
-    while (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+    while (getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
         buf.resize(buf.size() * 2);
-    return found && found->gr_name ? std::string(found->gr_name) : std::to_string(st.st_gid);
+    return found && found->gr_name ? std::string(found->gr_name) : std::string();
+}
+
+// Why `path` refused this process, as far as its status tells.
+TtyAccessDenied Refusal(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return TtyAccessDenied{path, std::string(), false};
+    return DescribeRefusal(path, st, ::geteuid());
 }
 
 // The file a path names, to tell whether it still names the one opened.
@@ -256,7 +262,7 @@ public:
         if (fd < 0) {
             // the user can do something about missing rights, so say which
             if (errno == EACCES || errno == EPERM)
-                NoteAccess(TtyAccessDenied{path, OwningGroup(path)});
+                NoteAccess(Refusal(path));
             *status = FT_DEVICE_NOT_OPENED;
             return nullptr;
         }
@@ -459,6 +465,17 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
 }
 
 std::shared_ptr<AdapterBackend> MakeEmptyBackend() { return std::make_shared<EmptyBackend>(); }
+
+TtyAccessDenied DescribeRefusal(const std::string& path, const struct stat& st, uid_t user)
+{
+    TtyAccessDenied d;
+    d.path = path;
+    const std::string name = GroupName(st.st_gid);
+    d.group = name.empty() ? std::to_string(st.st_gid) : name;
+    const bool groupReadsAndWrites = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    d.joiningGroupHelps = groupReadsAndWrites && st.st_gid != 0 && !name.empty() && st.st_uid != user;
+    return d;
+}
 
 std::optional<TtyAccessDenied> LastOpenAccessDenied()
 {
