@@ -192,7 +192,7 @@ private:
     // The bounds of what one file brings in: its own text (its rows take
     // several times that in memory), and its pictures together.
     static constexpr qint64 kMaxCsvBytes = qint64(4) << 20;
-    static constexpr qint64 kMaxPictureBytes = qint64(128) << 20;
+    static constexpr qint64 kMaxPictureBytes = qint64(64) << 20;
 
     QString path_;
     int lineNo_ = 0;
