@@ -112,7 +112,7 @@ QString ValuesInUseText(const TMeasurementSettings& values)
     for (int32_t d : values.Distances())
         distances << QString::number(d);
     const auto onOff = [](bool b) { return b ? QStringLiteral("ein") : QStringLiteral("aus"); };
-    return QStringLiteral("Die Datei enthält weiter die bisherigen Werte. Bis zum Ende des Programms gelten: ")
+    return QStringLiteral("Die Datei bleibt unverändert. Bis zum Ende des Programms gelten: ")
            + QStringLiteral("Buchsen ") + (sockets.isEmpty() ? QStringLiteral("keine") : sockets.join(QStringLiteral(", ")))
            + ((values.Config & kStartFlapBit) ? QStringLiteral(" mit Startklappe") : QStringLiteral(" ohne Startklappe"))
            + QStringLiteral("; Distanzen ") + distances.join(QStringLiteral(", ")) + QStringLiteral(" m")

@@ -120,7 +120,7 @@ TEST_F(SettingsDialogTest, AFullDiskLeavesTheOldFileWholeAndTheMessageNamesTheVa
     ASSERT_EQ(rec.texts().size(), 1);
     const QString m = rec.texts().front();
     EXPECT_TRUE(m.startsWith(QStringLiteral("Speichern der Einstellungen schlug fehl!"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("Die Datei enthält weiter die bisherigen Werte. Bis zum Ende des Programms gelten: "
+    EXPECT_TRUE(m.contains(QStringLiteral("Die Datei bleibt unverändert. Bis zum Ende des Programms gelten: "
                                           "Buchsen 1, 2, 3 ohne Startklappe; Distanzen 1000, 20, 30, 40, 50 m; "
                                           "Sperrung 4000 ms; Wettkampf aus; manuell aktivieren aus.")))
         << m.toStdString();
