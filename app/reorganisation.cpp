@@ -403,8 +403,17 @@ void MarkAttempt(const QString& folder)
 // folder is put back as it was before that attempt.
 void RecoverInterrupted(TReorgFiles& files, const QString& folder)
 {
-    if (!files.Exists(folder + kJournal))
+    if (!files.Exists(folder + kJournal)) {
+        // Copies of the empty new tables serve only the journal's undo; a
+        // conversion cut off right after it counted as done leaves them.
+        for (const char* table : {"sportler_neu", "units_neu"})
+            for (const char* ext : kTableExts) {
+                const QString copy = folder + kBackupDir + QChar('/') + QString::fromLatin1(table) + QString::fromLatin1(ext);
+                if (files.Exists(copy))
+                    files.Remove(copy);
+            }
         return;
+    }
     Journal j = ReadJournal(folder + kJournal);
     QStringList log{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen.")};
     bool whole = UndoRenames(files, folder, j, log) && DropJournal(files, folder, j);

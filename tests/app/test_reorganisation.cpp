@@ -6,11 +6,13 @@
 #include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include <memory>
 #include <sqlite3.h>
 #ifdef Q_OS_LINUX
+#include <csignal>
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -693,19 +697,89 @@ TEST_F(ReorganisationTest, DeathAtAnyFileStepLeavesAFolderTheNextStartConverts)
         SCOPED_TRACE(k);
         OldFolder f(true);
         DyingFiles files(k);
-        if (StartFailing(f, &files).isEmpty()) {
-            // died after the conversion counted as done: only an empty copy
-            // in the backup may be left
-            EXPECT_EQ(f.Columns(QStringLiteral("sportler")), 8);
-            EXPECT_EQ(f.Rows(QStringLiteral("units"), kRunCols).size(), 3);
-            continue;
-        }
-        EXPECT_TRUE(Start(f));
+        // dead after the conversion counted as done, it has nothing left to do
+        const bool done = StartFailing(f, &files).isEmpty();
+        EXPECT_EQ(Start(f), !done);
         ExpectConverted(f);
         EXPECT_TRUE(f.Read(QStringLiteral("Backup/units.db")).startsWith("SQLite format 3"));
         EXPECT_EQ(Leftovers(f.path), QStringList());
         EXPECT_EQ(f.Log().last(), QStringLiteral("Reorganisation erfolgreich abgeschlossen"));
     }
+}
+
+// Says each file step of the conversion on stdout before it takes it.
+class AnnouncingFiles : public TReorgFiles {
+public:
+    bool CreateDir(const QString& path) override { return Say() && TReorgFiles::CreateDir(path); }
+    bool Copy(const QString& from, const QString& to) override { return Say() && TReorgFiles::Copy(from, to); }
+    bool Flush(const QString& path) override { return Say() && TReorgFiles::Flush(path); }
+    bool Rename(const QString& from, const QString& to) override { return Say() && TReorgFiles::Rename(from, to); }
+    bool Remove(const QString& path) override { return Say() && TReorgFiles::Remove(path); }
+
+private:
+    static bool Say()
+    {
+        std::printf("step\n");
+        std::fflush(stdout);
+        return true;
+    }
+};
+
+// The conversion the test below kills, in a process of its own.
+TEST(ReorganisationChild, DISABLED_ConvertsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("QV_REORG_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    TDataModule dm;
+    dm.SetDataFolder(folder);
+    AnnouncingFiles files;
+    ReorganizeDatabase(dm, folder, nullptr, &files);
+    std::printf("done\n");
+    std::fflush(stdout);
+}
+
+// The program killed at many moments of the conversion (shortly after each
+// of its file steps): the next start puts the folder back and converts it.
+TEST_F(ReorganisationTest, AProcessKilledAtManyMomentsLeavesAFolderTheNextStartConverts)
+{
+    int total = 0;
+    {
+        OldFolder f(true);
+        DyingFiles count(0);
+        ASSERT_TRUE(Start(f, &count));
+        total = count.steps;
+    }
+    QTemporaryDir tmp;
+    int killedBeforeTheEnd = 0;
+    for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        OldFolder f(true);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_REORG_CHILD_FOLDER"), f.path);
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());  // the child's own data folder goes here
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ReorganisationChild.DISABLED_ConvertsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray out;
+        while (out.count("step\n") < k && !out.contains("done\n") && child.waitForReadyRead(60000))
+            out += child.readAllStandardOutput();
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(30000);
+        out += child.readAllStandardOutput();
+        killedBeforeTheEnd += out.contains("done\n") ? 0 : 1;
+
+        Start(f);
+        ExpectConverted(f);
+        EXPECT_EQ(Leftovers(f.path), QStringList());
+        EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-attempt.txt")));
+    }
+    EXPECT_GE(killedBeforeTheEnd, total / 2) << "most kills hit a running conversion";
 }
 
 // Cannot roll a journal back (the engine cannot get at the file, say): the
