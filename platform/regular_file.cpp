@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -283,13 +283,16 @@ bool TRegularFileWriter::Open(const QString& path)
             return Fail(errno);
         }
         // Another save that took the fresh file for a leftover holds its lock
-        // or has removed it: then a new name.
+        // or has removed it: then a new name. Where the file system offers
+        // no locks the file is used as it is.
+        const int lockError = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
         struct stat held {}, named {};
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &held) == 0
-            && ::lstat(temp_.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        if (lockError != EWOULDBLOCK && ::fstat(fd_, &held) == 0 && ::lstat(temp_.constData(), &named) == 0
+            && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
             break;
         ::close(fd_);
         fd_ = -1;
+        temp_.clear();
         if (tries > 100)
             return Fail(EEXIST);
     }
