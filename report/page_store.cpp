@@ -36,10 +36,14 @@ TBRStream::TBRStream(const QString& fileName) : openedName_(fileName), memory_(f
     if (fd < 0)
         fail(qv::SystemErrorText(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        fail(S_ISREG(st.st_mode) ? qv::SystemErrorText(e) : QString::fromUtf8(SBRNotRegularFile));
+        fail(qv::SystemErrorText(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(QString::fromUtf8(SBRNotRegularFile));
     }
     file_ = std::make_unique<QFile>();
     if (!file_->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
