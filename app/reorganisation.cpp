@@ -179,6 +179,16 @@ QString BackupNotCreatable(const QString& folder)
                             "Platz hat, und starten Sie das Programm neu: dann werden die Tabellen umgestellt.");
 }
 
+// A table file the backup could not copy; nothing has been renamed yet.
+QString NotBackedUp(const QString& name, const QString& path)
+{
+    return name + QStringLiteral(" konnte nicht gesichert werden\n\nDie Tabellen sind unverändert. Die Datei ")
+           + QDir::toNativeSeparators(path)
+           + QStringLiteral(" muss eine gewöhnliche, lesbare Datei sein, die kein anderes Programm gerade schreibt, "
+                            "und im Datenordner muss Platz für die Sicherung sein. Beheben Sie das und starten Sie das "
+                            "Programm neu: dann werden die Tabellen umgestellt.");
+}
+
 // What the user does when an existing backup folder stops the conversion.
 QString BackupInTheWay(const QString& folder)
 {
@@ -514,7 +524,7 @@ void Reorganisation::MakeBackup()
             // a backup that silently misses a file is no backup, nor one of a
             // file whose last write could not be taken back
             if (!src.isEmpty() && (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + src, folder_ + InBackup(name))))
-                throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
+                throw qv::Exception(NotBackedUp(name, folder_ + src));
         }
     log_ << QStringLiteral("Backup-Dateien erfolgreich angelegt.");
 }
@@ -531,7 +541,7 @@ void Reorganisation::KeepEmptyNewTables()
                 continue;
             Move copy{InBackup(name), src};
             if (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + copy.to, folder_ + copy.from))
-                throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
+                throw qv::Exception(NotBackedUp(name, folder_ + src));
             journal_.copies.push_back(copy);
             Note(QStringLiteral("copy"), copy);
         }

@@ -543,7 +543,12 @@ TEST_F(ReorganisationTest, ATableFileThatIsNoRegularFileStopsTheBackupWithoutWai
         const QString mb = f.path + QStringLiteral("units.mb");
         ASSERT_TRUE(qvtest::MakeHostile(h, mb));
         qvtest::FifoRelease guard(mb);
-        EXPECT_EQ(StartFailing(f), QStringLiteral("units.mb konnte nicht gesichert werden"));
+        const QString error = StartFailing(f);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("units.mb konnte nicht gesichert werden\n\nDie Tabellen sind unverändert. "
+                                                    "Die Datei ") + mb + QStringLiteral(" muss eine gewöhnliche")))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("starten Sie das Programm neu: dann werden die Tabellen umgestellt.")));
+        EXPECT_EQ(f.Log().last(), QStringLiteral("Reorganisation abgebrochen: ") + error);
         EXPECT_FALSE(guard.Released()) << "the copy waited for a writer";
         EXPECT_EQ(f.Rows(QStringLiteral("sportler")), oldAthletes);
         EXPECT_EQ(f.Rows(QStringLiteral("units"), kRunCols), oldRuns);
@@ -840,7 +845,7 @@ TEST_F(ReorganisationTest, BackupHoldsTheCommittedTableNotAnInterruptedWrite)
         OldFolder f;
         CutOffWrite(f.path, QStringLiteral("units.db"));
         NoRollBack stuck;
-        EXPECT_EQ(StartFailing(f, &stuck), QStringLiteral("units.db konnte nicht gesichert werden"));
+        EXPECT_TRUE(StartFailing(f, &stuck).startsWith(QStringLiteral("units.db konnte nicht gesichert werden\n\n")));
         EXPECT_EQ(Leftovers(f.path), QStringList{QStringLiteral("units.db-journal")});
         EXPECT_FALSE(f.Has(QStringLiteral("Backup/units.db")));
         // the engine takes the cut-off write back when it reads the table
