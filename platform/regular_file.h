@@ -54,6 +54,11 @@ struct TFileRead {
 // one byte more than that, whatever size the file system reports.
 TFileRead ReadRegularFile(const QString& path, qint64 maxBytes);
 
+// Why a read failed, in English for the report tools: "not a regular file
+// (a folder, a fifo or a device)", "larger than N bytes" (with `limitName`,
+// what the bound is for, when given), or the system's reason.
+QString ReadFailureReason(const TFileRead& r, qint64 maxBytes, const QString& limitName = QString());
+
 } // namespace qv
 
 namespace qv {
@@ -68,7 +73,9 @@ struct TFileWrite {
 // Commit: until then the target stays as it was, and a writer that is
 // dropped, or a process that dies, leaves neither a partial target nor a
 // file beside it (the content lives in an unnamed file where the file system
-// offers one).
+// offers one). A process killed in the moment the new content has its side
+// name ("<target>.qvsave-" and six letters or digits) leaves that file; the
+// next save of the same target removes it.
 class TRegularFileWriter {
 public:
     TRegularFileWriter() = default;

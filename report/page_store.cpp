@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- TBRStream ----
@@ -25,10 +27,30 @@ TBRStream::TBRStream(int64_t limit)
 
 TBRStream::TBRStream(const QString& fileName) : openedName_(fileName), memory_(false), limit_(0)
 {
-    file_ = std::make_unique<QFile>(fileName);
-    if (!file_->open(QIODevice::ReadOnly))
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, BRFileErrorText(*file_)}));
-    fileSize_ = file_->size();
+    // Opened without waiting, and only a regular file is taken: a fifo
+    // would hold the preview for good, a device never end.
+    const auto fail = [&fileName](const QString& why) {
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, why}));
+    };
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail(BRSystemErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        fail(BRSystemErrorText(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(QString::fromUtf8(SBRNotRegularFile));
+    }
+    file_ = std::make_unique<QFile>();
+    if (!file_->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(file_->errorString());
+    }
+    fileSize_ = static_cast<int64_t>(st.st_size);
 }
 
 TBRStream::~TBRStream()
@@ -334,12 +356,17 @@ std::unique_ptr<TBRMetafile> TBRPageList::GetPage(int n)
         if (next < start + 12 || next > size)
             Damaged(n, QString::fromUtf8(SBRBadPageLink));
         const int64_t payload = next - start - 12;
+        // A page of a file that was opened is held to a size no page reaches,
+        // so a damaged file's record never takes the memory.
+        const bool opened = !stream_->FileName().isEmpty();
+        if (opened && payload > MaxOpenedPageBytes + 4)
+            Damaged(n, QString::fromUtf8(SBRBadPageSize));
         std::unique_ptr<TBRMetafile> mf;
         if (compression_) {
             int64_t plain = stream_->ReadInt32();
             int64_t coded = payload - 4;
             // Every byte costs at least one bit, so the count is bounded by the coded bits.
-            if (coded < 0 || plain < TBRMetafile::HeaderSize || plain > coded * 8)
+            if (coded < 0 || plain < TBRMetafile::HeaderSize || plain > coded * 8 || (opened && plain > MaxOpenedPageBytes))
                 Damaged(n, QString::fromUtf8(SBRBadPageSize));
             QByteArray codedBytes(static_cast<qsizetype>(coded), Qt::Uninitialized);
             stream_->ReadBuffer(codedBytes.data(), coded);

@@ -8,6 +8,7 @@
 #include "app/normal_frame.h"
 #include "platform/db_engine.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
 #include <QComboBox>
@@ -23,7 +24,7 @@
 
 namespace {
 
-enum class Fault { NotADatabase, Empty, NoReadRights, FolderInItsPlace };
+enum class Fault { NotADatabase, Empty, NoReadRights, FolderInItsPlace, FifoInItsPlace };
 
 struct TableCase {
     const char* name;
@@ -62,6 +63,10 @@ protected:
             EXPECT_TRUE(QFile::remove(path));
             EXPECT_TRUE(QDir().mkdir(path));
             return QByteArray();
+        case Fault::FifoInItsPlace:
+            EXPECT_TRUE(QFile::remove(path));
+            EXPECT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, path));
+            return QByteArray();
         }
         QFile f(path);
         QFile::setPermissions(path, QFile::ReadOwner);
@@ -93,7 +98,12 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     const QByteArray before = Spoil(c);
 
     qvtest::MessageRecorder rec;
-    Show();
+    {
+        // a fifo is refused, never waited on
+        qvtest::FifoRelease guard(folder + file);
+        Show();
+        EXPECT_FALSE(guard.Released());
+    }
     ASSERT_EQ(rec.messages().size(), 1u) << rec.texts().join('|').toStdString();
     const QString text = rec.texts()[0];
     EXPECT_EQ(rec.messages()[0].type, qv::MsgType::Warning);
@@ -147,6 +157,8 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     if (c.fault == Fault::FolderInItsPlace) {
         EXPECT_TRUE(QFileInfo(path).isDir());
         EXPECT_TRUE(QDir(path).isEmpty());
+    } else if (c.fault == Fault::FifoInItsPlace) {
+        EXPECT_EQ(qvtest::KindAt(path), "fifo");
     } else {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(qvtest::ReadFile(path), before) << "the file stays as it was";
@@ -160,10 +172,12 @@ const TableCase kTableCases[] = {
     {"AthletesEmptyFile", "sportler.db", Fault::Empty},
     {"AthletesNoReadRights", "sportler.db", Fault::NoReadRights},
     {"AthletesFolder", "sportler.db", Fault::FolderInItsPlace},
+    {"AthletesFifo", "sportler.db", Fault::FifoInItsPlace},
     {"RunsNotADatabase", "units.db", Fault::NotADatabase},
     {"RunsEmptyFile", "units.db", Fault::Empty},
     {"RunsNoReadRights", "units.db", Fault::NoReadRights},
     {"RunsFolder", "units.db", Fault::FolderInItsPlace},
+    {"RunsFifo", "units.db", Fault::FifoInItsPlace},
     {"GroupsNotADatabase", "BGruppen.db", Fault::NotADatabase},
     {"GroupsNoReadRights", "BGruppen.db", Fault::NoReadRights},
 };

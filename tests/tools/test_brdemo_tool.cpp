@@ -576,4 +576,37 @@ TEST_F(BrdemoTool, OutputsRefuseWhatIsNoRegularFile)
     }
 }
 
+// Every file brdemo reads (the layout, a data file, a picture a data file
+// names) that is a fifo, a device, a folder or far too large is refused at
+// once with a message naming it: nothing waits, nothing is read past its bound.
+TEST_F(BrdemoTool, InputsRefuseWhatIsNoRegularFileOrTooLarge)
+{
+    const QString layout = Write("layout.json", R"({"Bands": {"HasDetail": true}})");
+    const QString people = PeopleCsv("P", 3);
+    const QString bad = dir.path() + "/bad";
+    const QString pictures = Write("pictures.csv", "NAME:string,PIC:picture\nAnna,bad\n");
+    struct Case {
+        const char* what;
+        QStringList args;
+    } cases[] = {
+        {"layout", {"run", bad, "--csv", people, "--trace"}},
+        {"data file", {"run", layout, "--csv", bad, "--trace"}},
+        {"picture", {"run", layout, "--csv", pictures, "--trace"}},
+    };
+    for (qvtest::Hostile h : {qvtest::Hostile::Fifo, qvtest::Hostile::DevZero, qvtest::Hostile::Directory,
+                              qvtest::Hostile::Sparse1GB}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " is a " + qvtest::HostileName(h));
+            ASSERT_TRUE(qvtest::MakeHostile(h, bad));
+            qvtest::FifoRelease guard(bad);
+            const ToolRun r = Brdemo(c.args);
+            EXPECT_FALSE(guard.Released()) << "waited for a writer";
+            EXPECT_EQ(r.code, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("bad")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(h == qvtest::Hostile::Sparse1GB ? "larger than" : "not a regular file"))
+                << r.err.toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "report/graphic_printables.h"
 #include "platform/dataset.h"
+#include "platform/regular_file.h"
 #include "platform/round.h"
 #include "report/text_printables.h"
 
@@ -792,10 +793,13 @@ Layout ParseLayout(const QByteArray& json, const QString& source, const DataFile
 
 Layout ReadLayout(const QString& path, const DataFiles& data, const ReportFactory& makeReport)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw LayoutError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    return ParseLayout(f.readAll(), path, data, makeReport);
+    // A layout is a few kilobytes of text; a fifo, a device or a huge file in
+    // its place is refused before it is read, and nothing past the bound is.
+    constexpr qint64 kMaxLayoutBytes = qint64(4) << 20;
+    const qv::TFileRead r = qv::ReadRegularFile(path, kMaxLayoutBytes);
+    if (r.status != qv::FileStatus::Ok)
+        throw LayoutError(QStringLiteral("cannot open %1: %2").arg(path, qv::ReadFailureReason(r, kMaxLayoutBytes)));
+    return ParseLayout(r.bytes, path, data, makeReport);
 }
 
 } // namespace brdemo
