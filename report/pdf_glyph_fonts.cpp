@@ -12,7 +12,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -69,9 +68,8 @@ struct OwnFace {
 
 bool OwnFaceHas(const TBRFontSpec& spec, char32_t ch)
 {
-    static std::mutex lock;
-    static QHash<QString, OwnFace> faces;
-    std::lock_guard<std::mutex> guard(lock);
+    // Faces belong to the thread's font cache.
+    thread_local QHash<QString, OwnFace> faces;
     const QString key = spec.name + QLatin1Char('\t') + QString::number(spec.style & (fsBold | fsItalic));
     auto it = faces.find(key);
     if (it == faces.end()) {
@@ -367,7 +365,7 @@ QString TBRPdfGlyphFont::Key(const QRawFont& face, bool bold, bool italic)
            QString::number(int(bold) | int(italic) << 1);
 }
 
-uint16_t TBRPdfGlyphFont::Code(uint32_t glyph, const QString& text)
+uint16_t TBRPdfGlyphFont::Code(uint32_t glyph, const QString& text, double given)
 {
     const auto key = std::make_pair(glyph, compact_ ? QString() : text);
     if (auto it = codes_.find(key); it != codes_.end()) {
@@ -385,7 +383,7 @@ uint16_t TBRPdfGlyphFont::Code(uint32_t glyph, const QString& text)
     }
     const QList<QPointF> advances = face_.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
     const double pixels = face_.pixelSize() > 0 ? face_.pixelSize() : 1;
-    const double advance = advances.isEmpty() ? 0 : advances.front().x() * 1000.0 / pixels;
+    const double advance = given >= 0 ? given : advances.isEmpty() ? 0 : advances.front().x() * 1000.0 / pixels;
     const auto code = static_cast<uint16_t>(compact_ ? glyph : entries_.size());
     entries_[code] = Entry{glyph, text, advance};
     codes_.emplace(key, code);

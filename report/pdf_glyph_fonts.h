@@ -66,7 +66,9 @@ public:
 
     // Whether the face's outlines can be embedded (TrueType or compact outlines).
     bool Usable() const { return trueType_ || compact_; }
-    uint16_t Code(uint32_t glyph, const QString& text);
+    // `advance` (1/1000 em) stands in for the glyph's own, for text written
+    // over another face's glyph; it is kept from the first call.
+    uint16_t Code(uint32_t glyph, const QString& text, double advance = -1);
     // The advance of a code, 1/1000 em.
     double Advance(uint16_t code) const;
     bool SyntheticBold() const { return syntheticBold_; }

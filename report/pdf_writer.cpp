@@ -13,6 +13,7 @@
 #include "report/text_measures.h"
 
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QTimeZone>
 #include <algorithm>
 #include <array>
@@ -553,10 +554,12 @@ void TBRPDFDocumentFilter::LaidOutText(double x, double y, const TBRFont& font, 
     Colour(t, font.Color, " rg");
     GlyphFontUse* current = nullptr;
     bool stroked = false;
+    std::vector<const TBRPdfGlyph*> outlines;
     for (size_t i = 0; i < line.glyphs.size();) {
         const TBRPdfGlyph& g = line.glyphs[i];
         GlyphFontUse* use = GlyphFontFor(g.face, font);
         if (!use) {
+            outlines.push_back(&g);
             ++i;
             continue;
         }
@@ -583,7 +586,7 @@ void TBRPDFDocumentFilter::LaidOutText(double x, double y, const TBRFont& font, 
             current = use;
         }
         // A face without italics is slanted, as the page slants it.
-        t += use->font.SyntheticItalic() ? " 1 0 0.2 1 " : " 1 0 0 1 ";
+        t += use->font.SyntheticItalic() ? " 1 0 0.2126 1 " : " 1 0 0 1 ";
         Coords(t, {placeX(g.x), placeY(g.y)});
         t += " Tm [";
         for (size_t k = i; k < end; ++k) {
@@ -607,6 +610,58 @@ void TBRPDFDocumentFilter::LaidOutText(double x, double y, const TBRFont& font, 
     }
     if (stroked)
         t += "0 Tr\r\n";
+    if (!outlines.empty()) {
+        // A face that cannot be embedded (Type 1 outlines): its glyphs are
+        // drawn as their outlines, between two text objects; invisible text
+        // over them keeps what they stand for.
+        QFont sans;
+        sans.setStyleHint(QFont::SansSerif);
+        sans.setFamily(QStringLiteral("Sans Serif"));
+        TBRFont plain = font;
+        plain.Style = 0;
+        if (GlyphFontUse* carrier = GlyphFontFor(QRawFont::fromFont(sans), plain)) {
+            t += "3 Tr\r\n";
+            FontName(t, carrier->index);
+            t += ' ';
+            t += PdfShortNumber(size);
+            t += " Tf\r\n";
+            for (const TBRPdfGlyph* g : outlines) {
+                if (g->text.isEmpty())
+                    continue;
+                t += " 1 0 0 1 ";
+                Coords(t, {placeX(g->x), placeY(g->y)});
+                t += " Tm [<";
+                const QList<QPointF> advance =
+                    g->face.advancesForGlyphIndexes(QList<quint32>{g->glyph}, QRawFont::UseDesignMetrics);
+                const double own = advance.isEmpty() || g->face.pixelSize() <= 0
+                                       ? 0
+                                       : advance.front().x() * 1000 / g->face.pixelSize();
+                t += QByteArray::number(carrier->font.Code(0, g->text, own), 16).rightJustified(4, '0').toUpper();
+                t += ">] TJ\r\n";
+            }
+            t += "0 Tr\r\n";
+        }
+        t += "ET\r\nq\r\n";
+        for (const TBRPdfGlyph* g : outlines) {
+            const QPainterPath path = g->face.pathForGlyph(g->glyph);
+            for (int e = 0; e < path.elementCount(); ++e) {
+                const QPainterPath::Element el = path.elementAt(e);
+                Coords(t, {placeX(g->x + el.x), placeY(g->y + el.y)});
+                if (el.type == QPainterPath::CurveToElement) {
+                    for (int k = 1; k <= 2 && e + k < path.elementCount(); ++k) {
+                        const QPainterPath::Element c = path.elementAt(e + k);
+                        t += ' ';
+                        Coords(t, {placeX(g->x + c.x), placeY(g->y + c.y)});
+                    }
+                    e += 2;
+                    t += " c\r\n";
+                } else {
+                    t += el.type == QPainterPath::MoveToElement ? " m\r\n" : " l\r\n";
+                }
+            }
+        }
+        t += "f\r\nQ\r\nBT\r\n";
+    }
     if (font.Style & (fsUnderline | fsStrikeOut))
         Decorate(t, FontFor(font), font, placeX(0), placeY(0), line.width * Across(), size);
 }
