@@ -170,6 +170,12 @@ TBRPdfLine BRPdfLaidOutLine(const TBRFontSpec& spec, int dpi, const QString& typ
         return out;
     const double left = line.naturalTextRect().left();
     const double baseline = line.ascent();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char('\t')) {
+            const double a = line.cursorToX(static_cast<int>(i)) - left;
+            const double b = line.cursorToX(static_cast<int>(i + 1)) - left;
+            out.tabs.emplace_back(std::min(a, b), std::max(a, b));
+        }
 
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype from = 0; from < text.size();) {

@@ -35,6 +35,8 @@ struct TBRPdfGlyph {
 struct TBRPdfLine {
     std::vector<TBRPdfGlyph> glyphs; // left to right
     double width = 0;                // the line's advance, device pixels
+    // Where tabs leave room (from, to): the page does not underline it.
+    std::vector<std::pair<double, double>> tabs;
 };
 
 // A tab, a soft hyphen, an Arabic letter (the page joins them), or a

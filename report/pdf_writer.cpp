@@ -662,8 +662,17 @@ void TBRPDFDocumentFilter::LaidOutText(double x, double y, const TBRFont& font, 
         }
         t += "f\r\nQ\r\nBT\r\n";
     }
-    if (font.Style & (fsUnderline | fsStrikeOut))
-        Decorate(t, FontFor(font), font, placeX(0), placeY(0), line.width * Across(), size);
+    if (font.Style & (fsUnderline | fsStrikeOut)) {
+        // Lines under and through the text, not over the room of its tabs.
+        double from = 0;
+        auto pieces = line.tabs;
+        pieces.emplace_back(line.width, line.width);
+        for (const auto& [gapFrom, gapTo] : pieces) {
+            if (gapFrom > from)
+                Decorate(t, FontFor(font), font, placeX(from), placeY(0), (gapFrom - from) * Across(), size);
+            from = std::max(from, gapTo);
+        }
+    }
 }
 
 void TBRPDFDocumentFilter::GraphicItem(double x, double y, TBRPrintable* control)

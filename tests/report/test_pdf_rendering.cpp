@@ -524,3 +524,62 @@ TEST(BRPdfRendering, NamesInEveryScriptTabsAndSoftHyphensAsOnThePage)
     }
     preview->AttachPrinter(nullptr);
 }
+
+namespace {
+
+// Faces of every outline kind behind laid-out lines: Type 1 outlines (drawn
+// as outlines), compact outlines (embedded whole), TrueType with a made-up
+// bold italic, and an underline across a fallback character.
+const QByteArray Faces = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 50}},
+    {"Class": "Label", "Name": "TypeOne", "Parent": "Title", "Caption": "Nimbus:\tType one ✓",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 2, "Width": 180, "Height": 8}, "Font": {"Name": "Nimbus Sans", "Size": 12}},
+    {"Class": "Label", "Name": "Compact", "Parent": "Title", "Caption": "Gothic:\tCompact ✓",
+     "Alignment": "taRightJustify", "AutoSize": false, "Size": {"Left": 0, "Top": 12, "Width": 180, "Height": 8},
+     "Font": {"Name": "URW Gothic", "Size": 12}},
+    {"Class": "Label", "Name": "MadeUp", "Parent": "Title", "Caption": "Micro Hei\t日本語 שלום",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 22, "Width": 180, "Height": 8},
+     "Font": {"Name": "WenQuanYi Micro Hei", "Size": 12, "Style": ["fsBold", "fsItalic"]}},
+    {"Class": "Label", "Name": "Lined", "Parent": "Title", "Caption": "Erledigt\t✓ 2024",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 32, "Width": 180, "Height": 8},
+     "Font": {"Name": "Arial", "Size": 12, "Style": ["fsUnderline"]}}
+  ]})j";
+
+} // namespace
+
+TEST(BRPdfRendering, LaidOutLinesInFacesOfEveryOutlineKind)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei", "Nimbus Sans", "URW Gothic"})
+        if (!Installed(family))
+            GTEST_SKIP() << family << " is not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    brdemo::DataFiles data;
+    brdemo::Layout layout = brdemo::ParseLayout(Faces, QStringLiteral("faces"), data);
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    const QImage shown = PreviewPage(*preview, 1);
+    const double mm = 96 / 25.4;
+    for (TBRPdfFontHandling handling : {pfhStandard, pfhEmbedTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+        const std::string what = "faces-" + std::to_string(handling);
+        const QByteArray pdf = brtest::CheckedBuffer(filter, what.c_str());
+        ExpectSamePages(*preview, pdf, what);
+        const QString text = PlainText(pdf);
+        for (const char* typed : {"Nimbus:", "Type one ✓", "Gothic:", "Compact ✓", "Micro Hei", "日本語", "שלום",
+                                  "Erledigt", "✓ 2024"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(typed))) << what << ": " << typed << "\n" << text.toStdString();
+        const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
+        for (int row = 0; row < 4; ++row) {
+            const int top = qRound((15 + 2 + 10 * row) * mm), bottom = qRound((15 + 10 + 10 * row) * mm);
+            const QImage a = Strip(shown, top, bottom), b = Strip(drawn, top, bottom);
+            EXPECT_GE(brtest::NearShare(a, b, 1), 0.97) << what << ", line " << row;
+            EXPECT_GE(brtest::NearShare(b, a, 1), 0.97) << what << ", line " << row;
+        }
+    }
+    preview->AttachPrinter(nullptr);
+}
