@@ -5,6 +5,7 @@
 #include "report/pdf_fonts.h"
 #include "report/text_measures.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -68,8 +69,17 @@ struct OwnFace {
 
 bool OwnFaceHas(const TBRFontSpec& spec, char32_t ch)
 {
-    // Faces belong to the thread's font cache.
-    thread_local QHash<QString, OwnFace> faces;
+    // Faces belong to the thread's font cache, and must not be freed after
+    // the font system has gone: kept per thread and application, and left
+    // behind when the application changes.
+    struct Faces {
+        QCoreApplication* app;
+        QHash<QString, OwnFace> byFont;
+    };
+    thread_local Faces* cache = nullptr;
+    if (!cache || cache->app != QCoreApplication::instance())
+        cache = new Faces{QCoreApplication::instance(), {}};
+    QHash<QString, OwnFace>& faces = cache->byFont;
     const QString key = spec.name + QLatin1Char('\t') + QString::number(spec.style & (fsBold | fsItalic));
     auto it = faces.find(key);
     if (it == faces.end()) {
