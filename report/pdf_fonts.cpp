@@ -335,8 +335,7 @@ bool PdfStandardFontsDraw(char32_t ch)
         0x016C, 0x016D, 0x0174, 0x0175, 0x0176, 0x0177, 0x017F};
     if (ch >= 0x0100 && ch <= 0x017F)
         return std::find(std::begin(kMissingExtendedA), std::end(kMissingExtendedA), ch) == std::end(kMissingExtendedA);
-    static constexpr char32_t kSigns[] = {0x0218, 0x0219, 0x021A, 0x021B, 0x0326, 0x2206, 0x0394,
-                                          0x2202, 0x2211, 0x221A, 0x2260, 0x2264, 0x2265, 0x25CA};
+    static constexpr char32_t kSigns[] = {0x0218, 0x0219, 0x2202, 0x2206, 0x2211, 0x221A, 0x2260, 0x2264, 0x2265, 0x25CA};
     return std::find(std::begin(kSigns), std::end(kSigns), ch) != std::end(kSigns);
 }
 

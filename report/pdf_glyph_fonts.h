@@ -68,6 +68,8 @@ public:
 
     // Whether the face's outlines can be embedded (TrueType or compact outlines).
     bool Usable() const { return trueType_ || compact_; }
+    // Whether every glyph and text gets a code of its own (TrueType outlines).
+    bool CodesPerText() const { return trueType_; }
     // `advance` (1/1000 em) stands in for the glyph's own, for text written
     // over another face's glyph; it is kept from the first call.
     uint16_t Code(uint32_t glyph, const QString& text, double advance = -1);

@@ -619,7 +619,8 @@ void TBRPDFDocumentFilter::LaidOutText(double x, double y, const TBRFont& font, 
         sans.setFamily(QStringLiteral("Sans Serif"));
         TBRFont plain = font;
         plain.Style = 0;
-        if (GlyphFontUse* carrier = GlyphFontFor(QRawFont::fromFont(sans), plain)) {
+        GlyphFontUse* carrier = GlyphFontFor(QRawFont::fromFont(sans), plain);
+        if (carrier && carrier->font.CodesPerText()) {
             t += "3 Tr\r\n";
             FontName(t, carrier->index);
             t += ' ';
