@@ -400,7 +400,7 @@ const QFontMetrics& TBRPDFDocumentFilter::Metrics(const TBRFontSpec& spec)
     return **it;
 }
 
-TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
+TBRPdfFontSpec TBRPDFDocumentFilter::PdfSpec(const TBRFont& font) const
 {
     TBRPdfFontSpec spec;
     // A font without a name would give "/BaseFont /": the report's font stands in.
@@ -408,6 +408,12 @@ TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& fon
     spec.bold = font.Style & fsBold;
     spec.italic = font.Style & fsItalic;
     spec.charset = font.Charset;
+    return spec;
+}
+
+TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
+{
+    const TBRPdfFontSpec spec = PdfSpec(font);
     const QString key = spec.name + QLatin1Char('\t') + (spec.bold ? QLatin1Char('B') : QLatin1Char('-')) +
                         (spec.italic ? QLatin1Char('I') : QLatin1Char('-')) + QLatin1Char('\t') +
                         QString::number(spec.charset);
@@ -437,11 +443,12 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     Page& page = PageInHand();
     const int dpi = qv::RoundInt(devPerTenthMmY_ * 254);
     const TBRFontSpec spec = font.Spec(dpi);
-    UsedFont& used = FontFor(font);
     // The standard fonts draw their own characters only: the rest is embedded.
-    const bool symbolic = used.font.standardName == QLatin1String("Symbol") ||
-                          used.font.standardName == QLatin1String("ZapfDingbats");
-    const bool beyondStandard = used.font.Standard() && !symbolic && [&text] {
+    const bool beyondStandard = FontHandling == pfhStandard && [&] {
+        const TBRPdfFontSpec pdf = PdfSpec(font);
+        const QString standard = PdfStandardFontName(pdf.name, pdf.bold, pdf.italic);
+        if (standard == QLatin1String("Symbol") || standard == QLatin1String("ZapfDingbats"))
+            return false;
         for (uint ch : text.toUcs4())
             if (ch >= 0x20 && !PdfStandardFontsDraw(ch))
                 return true;
@@ -451,6 +458,7 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
         LaidOutText(x, y, font, alignment, text, rightToLeft);
         return;
     }
+    UsedFont& used = FontFor(font);
     const QFontMetrics& fm = Metrics(spec);
     TBRPrinter* printer = Printer();
     double devX = printer ? printer->XPos(x) : static_cast<double>(RoundInt(x * devPerTenthMmX_));
@@ -518,8 +526,8 @@ TBRPDFDocumentFilter::GlyphFontUse* TBRPDFDocumentFilter::GlyphFontFor(const QRa
 {
     const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
     const QString key = TBRPdfGlyphFont::Key(face, bold, italic);
-    if (GlyphFontUse* f = glyphFontIndex_.value(key))
-        return f;
+    if (auto it = glyphFontIndex_.constFind(key); it != glyphFontIndex_.constEnd())
+        return *it;
     auto use = std::make_unique<GlyphFontUse>(GlyphFontUse{TBRPdfGlyphFont(face, bold, italic), 0});
     if (!use->font.Usable()) {
         glyphFontIndex_.insert(key, nullptr);

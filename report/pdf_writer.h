@@ -136,8 +136,10 @@ private:
         int index; // its resource /Fnn
     };
 
+    // The report font as the file's font tables know it.
+    TBRPdfFontSpec PdfSpec(const TBRFont& font) const;
     UsedFont& FontFor(const TBRFont& font);
-    // Null for a face that cannot be embedded.
+    // Null for a face that cannot be embedded (remembered as such).
     GlyphFontUse* GlyphFontFor(const QRawFont& face, const TBRFont& font);
     // A line with a tab, a soft hyphen or characters from another face than
     // the font's own, glyph by glyph as the page lays it out.

@@ -243,12 +243,16 @@ TEST(BRPdfWriter, NamesOutsideTheCodePageShowAndExtractAsWritten)
                                  QStringLiteral("Zoë Ωmega ") + lacking, QStringLiteral("Łukasz Müller")})
             EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
 
-        // Six font resources, numbered in the order the texts asked for
-        // them; page 2 uses Arial's two again.
+        // Arial and its further encoding; DejaVu Sans and its further
+        // encoding, or under the standard fonts, which have no check mark,
+        // the page's face embedded; the line with a character no face draws
+        // embedded as the page lays it out. The resources are numbered in
+        // the order the texts asked for them; page 2 uses Arial's two again.
         const std::vector<FontRow> fonts = Fonts(pdf);
-        EXPECT_EQ(fonts.size(), 6u);
+        const size_t count = h == pfhStandard ? 4 : 5;
+        EXPECT_EQ(fonts.size(), count);
         const QByteArray tree = objects.at(3);
-        for (int i = 0; i < 6; ++i)
+        for (size_t i = 0; i < count; ++i)
             EXPECT_TRUE(tree.contains("/F0" + QByteArray::number(i) + ' ')) << tree.constData();
         const QByteArray second = PageContent(objects, 1);
         EXPECT_TRUE(second.contains("/F00 ") && second.contains("/F01 ")) << second.constData();
