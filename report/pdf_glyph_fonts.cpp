@@ -106,7 +106,7 @@ QFont LayoutFont(const TBRFontSpec& spec)
     return font;
 }
 
-// "<FEFF...>"-less UTF-16 big-endian hex of a text, for the ToUnicode map.
+// A text as UTF-16 big-endian hex digits, for the ToUnicode map.
 QByteArray Utf16Hex(const QString& text)
 {
     QByteArray out;
@@ -270,6 +270,9 @@ QByteArray BRPdfTrueTypeSubset(const std::function<QByteArray(const char*)>& tab
                 break;
         }
     }
+    // A face numbers at most 65535 glyphs.
+    if (glyphs.size() > 0xFFFF)
+        glyphs.resize(0xFFFF);
     for (size_t i = 0; i < glyphs.size(); ++i)
         firstNew.emplace(glyphs[i], static_cast<uint32_t>(i));
 
@@ -281,7 +284,7 @@ QByteArray BRPdfTrueTypeSubset(const std::function<QByteArray(const char*)>& tab
             for (qsizetype at = 10; at + 4 <= d.size();) {
                 const uint16_t flags = Be16(d, at);
                 const auto it = firstNew.find(Be16(d, at + 2));
-                Put16(d, at + 2, static_cast<uint16_t>(it != firstNew.end() ? it->second : 0));
+                Put16(d, at + 2, static_cast<uint16_t>(it != firstNew.end() && it->second < n ? it->second : 0));
                 at += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
                 if (!(flags & 0x20))
                     break;

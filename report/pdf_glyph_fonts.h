@@ -49,9 +49,10 @@ bool BRPdfNeedsLayout(const TBRFontSpec& font, const QString& text);
 TBRPdfLine BRPdfLaidOutLine(const TBRFontSpec& font, int dpi, const QString& text, bool rightToLeft);
 
 // A TrueType file holding the glyphs `glyphs` of a face (their new numbers
-// are their places in the list; the list starts with 0, the missing glyph),
-// and the parts of composite glyphs after them. `table` gives the face's
-// tables by tag. Empty when the face has no TrueType outlines.
+// are their places in the list, which starts with 0, the missing glyph; a
+// list without it gets it put first), and the parts of composite glyphs
+// after them. `table` gives the face's tables by tag. Empty when the face
+// has no TrueType outlines.
 QByteArray BRPdfTrueTypeSubset(const std::function<QByteArray(const char* tag)>& table,
                                std::vector<uint32_t> glyphs);
 
