@@ -205,7 +205,7 @@ TEST(Brtool, FilesThatAreNoRegularFileAreRefusedWithoutWaiting)
             EXPECT_FALSE(guard.Released()) << "waited for a writer";
             EXPECT_EQ(r.code, 1) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(bad.toUtf8())) << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains(QStringLiteral("keine gewöhnliche Datei").toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QByteArray("it is not a regular file"))) << r.err.toStdString();
             EXPECT_FALSE(QFile::exists(pdf));
         }
     }
@@ -217,7 +217,7 @@ TEST(Brtool, FilesThatAreNoRegularFileAreRefusedWithoutWaiting)
     const ToolRun r = Brt({"preview", good, "--load", bad});
     EXPECT_FALSE(guard.Released()) << "waited for a writer";
     EXPECT_TRUE(r.out.contains("message: ")) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("keine gewöhnliche Datei").toUtf8())) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QByteArray("it is not a regular file"))) << r.out.toStdString();
 }
 
 // A page record of a damaged file that claims more than any page takes is
