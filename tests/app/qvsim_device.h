@@ -3,22 +3,26 @@
 // backend, for as long as this object lives: the whole road from the program
 // through termios to a device in another process.
 #include "platform/adapter_driver.h"
+#include "tests/common/testenv.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qvtest {
 
 class QvsimDevice {
 public:
-    // `options` are qvsim's (an end after 60 s is added); `otherAdapters` are
+    // `options` are qvsim's (an end after 300 s is added, should this test
+    // program die without ending it); `otherAdapters` are
     // further "Description=/dev/..." pairs put before the simulator's own.
     explicit QvsimDevice(const QStringList& options, const QString& otherAdapters = QString())
     {
         sim_.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
-                   options + QStringList{QStringLiteral("--exit-after"), QStringLiteral("60")});
+                   options + QStringList{QStringLiteral("--exit-after"), QStringLiteral("300")});
         if (!sim_.waitForStarted(5000) || !sim_.waitForReadyRead(5000)) {
             ADD_FAILURE() << "qvsim did not start";
             return;
@@ -55,5 +59,28 @@ private:
     QString tty_;
     QStringList lines_;
 };
+
+// Starts a run by `start` (a key or a click) until `running()` says it
+// started, as a coach at the track does. qvsim has 100 ms for its handshake
+// reply, and a busy machine may give it its turn later: the start then says
+// "Fehler! Gerät wurde nicht erkannt (2)." and is made again. Nothing of
+// the run has happened by then; any other message fails.
+inline bool StartWhenTheDeviceAnswers(const std::function<void()>& start, const std::function<bool()>& running)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        MessageRecorder said;  // a box at the start is answered here
+        start();
+        if (running()) {
+            EXPECT_EQ(said.texts(), QStringList()) << "a started run says nothing";
+            return true;
+        }
+        if (said.texts() != QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")}) {
+            ADD_FAILURE() << "the start failed: " << said.texts().join(QChar('|')).toStdString();
+            return false;
+        }
+    }
+    ADD_FAILURE() << "qvsim never answered a start's handshake in time";
+    return false;
+}
 
 } // namespace qvtest

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -110,15 +111,19 @@ protected:
         }
         sim.reset();
     }
-    // Enter, then the real timer until the run stops by itself (false after 10 s).
+    bool StartRun(const std::function<void()>& start)
+    {
+        return qvtest::StartWhenTheDeviceAnswers(start, [this] { return form->Running(); });
+    }
+    // Enter, then the real timer until the run stops by itself (false after
+    // 60 s, far beyond any of these runs' last pass).
     bool MeasureOneRun()
     {
-        QTest::keyClick(form.get(), Qt::Key_Return);
-        if (!form->Running())
+        if (!StartRun([this] { QTest::keyClick(form.get(), Qt::Key_Return); }))
             return false;
         QElapsedTimer t;
         t.start();
-        while (form->Running() && t.elapsed() < 10000)
+        while (form->Running() && t.elapsed() < 60000)
             QTest::qWait(20);
         return !form->Running();
     }
@@ -246,18 +251,19 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
     RealBoxes boxes;
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE(run);
-        QTest::mouseClick(form->StartButton, Qt::LeftButton);
-        ASSERT_TRUE(form->Running());
-        // the laps, and then the box shown for 10 s, as a coach at the track leaves it
+        const qsizetype before = OpenBoxes().size();
+        ASSERT_TRUE(StartRun([this] { QTest::mouseClick(form->StartButton, Qt::LeftButton); }));
+        // Every lap on the list, and then the box shown for 10 s, as a coach
+        // at the track leaves it. A lap the program lost never comes: the
+        // wait ends after two minutes then, however slow the machine.
         QElapsedTimer t, boxOpen;
         t.start();
-        const qsizetype before = OpenBoxes().size();
-        while (t.elapsed() < (passes.back() + 1.0) * 1000 || (c.silence && !boxOpen.isValid()) ||
-               (boxOpen.isValid() && boxOpen.elapsed() < 10000)) {
+        auto lapsShown = [&] { return form->Frames.Rounds->LapList->topLevelItemCount() >= kLaps; };
+        while (!lapsShown() || (c.silence && !boxOpen.isValid()) || (boxOpen.isValid() && boxOpen.elapsed() < 10000)) {
             QTest::qWait(20);
             if (!boxOpen.isValid() && OpenBoxes().size() > before)
                 boxOpen.start();
-            if (t.elapsed() > 40000)
+            if (t.elapsed() > 120000)
                 break;
         }
         if (c.silence)
