@@ -373,7 +373,7 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         settings.Config = 7;
         QApplication::setActiveWindow(&form);
         EXPECT_TRUE(qvtest::StartWhenTheDeviceAnswers([&] { QTest::keyClick(&form, Qt::Key_Return); },
-                                                      [&] { return form.Running(); }))
+                                                      [&] { return form.Running(); }, form.Session.Link))
             << "Enter starts the run";
         QElapsedTimer t;
         t.start();

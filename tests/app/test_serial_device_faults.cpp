@@ -113,7 +113,7 @@ protected:
     }
     bool StartRun(const std::function<void()>& start)
     {
-        return qvtest::StartWhenTheDeviceAnswers(start, [this] { return form->Running(); });
+        return qvtest::StartWhenTheDeviceAnswers(start, [this] { return form->Running(); }, form->Session.Link);
     }
     // Enter, then the real timer until the run stops by itself (false after
     // 60 s, far beyond any of these runs' last pass).
@@ -184,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(CountGoesOnOrRestarts, KeptBuffer, ::testing::Bool());
 
 TEST_F(SerialFaults, ASilentSpellCostsNoGateAndItsMessageWaitsForNoOne)
 {
-    // silent from 0.6 s to 2.6 s after the start: a clock read fails for sure,
-    // while gates 2 and 3 are passed
-    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.6", "--pass", "1.0:2", "--pass", "1.4:4"});
+    // silent from 1.5 s to 3.5 s after the start: a clock read fails for sure,
+    // while gates 2 and 3 are passed (the clock is read once the start at
+    // 0.3 s is taken, long before)
+    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "1.5:3.5", "--pass", "1.9:2", "--pass", "2.3:4"});
     RealBoxes boxes;
     ASSERT_TRUE(MeasureOneRun()) << "the gates kept by the device end the run, with the message left open";
     const auto shown = OpenBoxes();
@@ -197,8 +198,8 @@ TEST_F(SerialFaults, ASilentSpellCostsNoGateAndItsMessageWaitsForNoOne)
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvelstange"));
     }
     ASSERT_EQ(dm->Runs->RecordCount(), 1);
-    EXPECT_NEAR(Stored(0, "FlZeit1"), 0.7, 1e-6);
-    EXPECT_NEAR(Stored(0, "FlZeit2"), 1.1, 1e-6);
+    EXPECT_NEAR(Stored(0, "FlZeit1"), 1.6, 1e-6);
+    EXPECT_NEAR(Stored(0, "FlZeit2"), 2.0, 1e-6);
 }
 
 TEST_F(SerialFaults, AStrayByteBeforeTheStartCostsNoPass)
