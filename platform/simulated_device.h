@@ -6,8 +6,8 @@
 // then "?", "i", "I", "A", "E", "D", "P", "R", "U" at 19200 baud on a flash
 // of 128 pages of 64 bytes). It can also be made to misbehave (silence, wrong
 // letters, late or short replies, wrong checksums, garbage, corrupted flash,
-// a buffer kept across reset and start, a silent spell, a stray byte) so
-// every failure path of the host can be exercised.
+// a buffer kept across reset and start, a silent spell, a stray byte, also
+// inside a reply) so every failure path of the host can be exercised.
 //
 // The model is driven from outside: the host writes bytes with HostWrite and
 // takes replies with Available/HostRead. Replies carry the real (steady) time
