@@ -218,10 +218,13 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, folder + QStringLiteral("fifo.csv")));
     QStringList targets = {folder + QStringLiteral("taken.csv"), folder + QStringLiteral("plain/x.csv"),
                            folder + QStringLiteral("missing/x.csv"), folder + QStringLiteral("fifo.csv")};
-    // a device node of the test's own, where one may be made
+    // a link to a device node of the test's own, where one may be made
     const QString noDevice = qvtest::DeviceNodesRefused();
+    const QTemporaryDir devices;
+    const QString zero = devices.filePath(QStringLiteral("zero"));
     if (noDevice.isEmpty()) {
-        ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::DevZero, folder + QStringLiteral("device.csv")));
+        ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::DevZero, zero));
+        ASSERT_TRUE(QFile::link(zero, folder + QStringLiteral("device.csv")));
         targets << folder + QStringLiteral("device.csv");
     }
     for (const QString& t : targets) {
@@ -251,7 +254,8 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("fifo.csv")), "fifo");
     if (!noDevice.isEmpty())
         GTEST_SKIP() << "the device target: " << noDevice.toStdString();
-    EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("device.csv")), "char");
+    EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("device.csv")), "link");
+    EXPECT_EQ(qvtest::KindAt(zero), "char");
 }
 
 } // namespace

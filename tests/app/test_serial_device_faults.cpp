@@ -230,7 +230,9 @@ struct FaultCase {
     double spacing;        // seconds between two laps
     int runs;              // more than one: the device keeps the last run's events
     // A silence longer than the poll's wait of 1 s fails a clock read for sure
-    // and shows its box; a shorter one may fall inside that wait unseen.
+    // and shows its box (the clock is read once the first pass at 0.5 s is
+    // taken: the silences start 1.8 s later); a shorter one may fall inside
+    // that wait unseen.
     bool silence;
 };
 
@@ -299,12 +301,12 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
 const FaultCase kFaultCases[] = {
     {"Silence04", {"--silence", "1.3:1.7"}, 0.5, 1, false},
     // at most six laps between the last poll before it and the first after it
-    {"Silence3", {"--silence", "1.3:4.3"}, 0.9, 1, true},
+    {"Silence3", {"--silence", "2.3:5.3"}, 0.9, 1, true},
     {"StrayW", {"--stray", "2.0:0x57", "--stray", "4.1:0x57"}, 0.5, 1, false},
     {"StrayTAndZero", {"--stray", "1.6:0x54", "--stray", "3.2:0x00"}, 0.5, 1, false},
-    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "1.3:2.8", "--stray", "3.3:0x57"}, 0.7, 2, true},
+    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "2.3:3.8", "--stray", "4.3:0x57"}, 0.7, 2, true},
     {"RestartedCountSilence3Stray",
-     {"--keep-buffer", "--restart-count", "--silence", "1.3:4.3", "--stray", "5.0:0x54"}, 0.9, 2, true},
+     {"--keep-buffer", "--restart-count", "--silence", "2.3:5.3", "--stray", "6.0:0x54"}, 0.9, 2, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RoundsUnderFaults, ::testing::ValuesIn(kFaultCases),
