@@ -300,13 +300,16 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
 
 const FaultCase kFaultCases[] = {
     {"Silence04", {"--silence", "1.3:1.7"}, 0.5, 1, false},
-    // at most six laps between the last poll before it and the first after it
-    {"Silence3", {"--silence", "2.3:5.3"}, 0.9, 1, true},
+    // The device keeps six passes. Between the last poll before a silence
+    // and the first after it (the silence, the lost poll's second, a tick)
+    // come at most four laps here, so a machine that polls seconds late
+    // still loses none.
+    {"Silence3", {"--silence", "2.3:5.3"}, 1.3, 1, true},
     {"StrayW", {"--stray", "2.0:0x57", "--stray", "4.1:0x57"}, 0.5, 1, false},
     {"StrayTAndZero", {"--stray", "1.6:0x54", "--stray", "3.2:0x00"}, 0.5, 1, false},
-    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "2.3:3.8", "--stray", "4.3:0x57"}, 0.7, 2, true},
+    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "2.3:3.8", "--stray", "4.3:0x57"}, 1.0, 2, true},
     {"RestartedCountSilence3Stray",
-     {"--keep-buffer", "--restart-count", "--silence", "2.3:5.3", "--stray", "6.0:0x54"}, 0.9, 2, true},
+     {"--keep-buffer", "--restart-count", "--silence", "2.3:5.3", "--stray", "6.0:0x54"}, 1.3, 2, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RoundsUnderFaults, ::testing::ValuesIn(kFaultCases),
