@@ -226,6 +226,12 @@ void SimDevice::StrayByteAfterStart(double seconds, uint8_t byte)
     AdvanceLocked();
 }
 
+void SimDevice::StrayByteInReply(char command, size_t at, uint8_t byte)
+{
+    std::lock_guard l(mu_);
+    straysInReply_[command] = {at, byte};
+}
+
 void SimDevice::SetFault(char command, const ReplyFault& f)
 {
     std::lock_guard l(mu_);
@@ -294,6 +300,11 @@ bool SimDevice::ReplyLocked(char command, std::vector<uint8_t> bytes)
         bytes.back() = static_cast<uint8_t>(~bytes.back());
     if (f.truncate >= 0 && static_cast<size_t>(f.truncate) < bytes.size())
         bytes.resize(static_cast<size_t>(f.truncate));
+    if (auto stray = straysInReply_.find(command); stray != straysInReply_.end()) {
+        const auto [at, byte] = stray->second;
+        bytes.insert(bytes.begin() + static_cast<long>(std::min(at, bytes.size())), byte);
+        straysInReply_.erase(stray);
+    }
     auto at = Clock::now() + std::chrono::milliseconds(f.delayMs);
     for (uint8_t b : bytes)
         toHost_.push_back({at, b});

@@ -6,8 +6,8 @@
 // then "?", "i", "I", "A", "E", "D", "P", "R", "U" at 19200 baud on a flash
 // of 128 pages of 64 bytes). It can also be made to misbehave (silence, wrong
 // letters, late or short replies, wrong checksums, garbage, corrupted flash,
-// a buffer kept across reset and start, a silent spell, a stray byte) so
-// every failure path of the host can be exercised.
+// a buffer kept across reset and start, a silent spell, a stray byte, also
+// inside a reply) so every failure path of the host can be exercised.
 //
 // The model is driven from outside: the host writes bytes with HostWrite and
 // takes replies with Available/HostRead. Replies carry the real (steady) time
@@ -99,6 +99,10 @@ public:
     void SilenceAfterStart(double from, double to);
     // One byte nobody asked for, `seconds` after the start.
     void StrayByteAfterStart(double seconds, uint8_t byte);
+    // One byte nobody asked for on the line while the device sends its next
+    // reply to `command`: before the reply's byte `at` (at its end when `at`
+    // is past it).
+    void StrayByteInReply(char command, size_t at, uint8_t byte);
 
     // --- adjustment mode ("K" 1 / "K" 0) ---
     bool AdjustmentMode();
@@ -174,6 +178,7 @@ private:
     std::deque<EventRecord> buffer_;
     std::vector<Scheduled> schedule_;
     std::vector<StrayByte> strays_;
+    std::map<char, std::pair<size_t, uint8_t>> straysInReply_;  // by command: where, which byte
     BufferAtStart bufferAtStart_ = BufferAtStart::Cleared;
     uint32_t silentFrom_ = 0, silentTo_ = 0;  // ticks; empty when equal
     std::vector<uint8_t> rxFromHost_;

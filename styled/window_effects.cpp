@@ -148,6 +148,12 @@ protected:
     }
 };
 
+TStyEffectStepObserver& StepObserver()
+{
+    static TStyEffectStepObserver observer;
+    return observer;
+}
+
 void Wait(int ms)
 {
     QEventLoop loop;
@@ -167,17 +173,26 @@ void Animate(const std::vector<TRect>& frames)
     const int delay = std::max<int>(1, StyApplication()->EffectDelay());
     ExplodeOverlay overlay;
     overlay.show();
+    const int steps = static_cast<int>(2 * frames.size());
+    int step = 0;
+    auto shown = [&] {
+        if (const TStyEffectStepObserver observer = StepObserver())
+            observer(&overlay, ++step, steps);
+        Wait(delay);
+    };
     for (const TRect& f : frames) {
         overlay.Add(f);
-        Wait(delay);
+        shown();
     }
     for (size_t i = 0; i < frames.size(); ++i) {
         overlay.RemoveOldest();
-        Wait(delay);
+        shown();
     }
 }
 
 } // namespace
+
+void StySetEffectStepObserver(TStyEffectStepObserver observer) { StepObserver() = std::move(observer); }
 
 TRect StyScreenRect()
 {

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -45,3 +46,9 @@ std::vector<TRect> StyExplodeExtFrames(QPoint origin, const TRect& window, int s
 // and keys are dropped. An animation started while one runs does nothing.
 void StyExplode(QWidget* form);
 void StyExplodeExt(QWidget* form);
+// Told of each step of an animation as it is shown: the overlay that shows
+// the frames, the step (1 to `steps`, a frame added or taken away) and the
+// steps of the whole animation. For tests that look at the screen frame by
+// frame, whatever the machine's speed; empty tells no one.
+using TStyEffectStepObserver = std::function<void(QWidget* overlay, int step, int steps)>;
+void StySetEffectStepObserver(TStyEffectStepObserver observer);

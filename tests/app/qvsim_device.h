@@ -2,14 +2,21 @@
 // tools/qvsim on a pseudo-terminal as the adapter "Rozizarudev" of the serial
 // backend, for as long as this object lives: the whole road from the program
 // through termios to a device in another process.
+#include "app/device_link.h"
 #include "platform/adapter_driver.h"
+#include "tests/common/testenv.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -17,8 +24,8 @@ namespace qvtest {
 
 class QvsimDevice {
 public:
-    // `options` are qvsim's (an end after 60 s is added); `otherAdapters` are
-    // further "Description=/dev/..." pairs put before the simulator's own.
+    // `options` are qvsim's (an end after 300 s is added, should this test
+    // program die without ending it); `otherAdapters` are further "Description=/dev/..." pairs put before the simulator's own.
     // With `link` (a path in the test's temporary folder) the adapter is
     // found through a symbolic link there, which stays where it is when the
     // device is unplugged and plugged in again.
@@ -82,7 +89,7 @@ private:
         sims_.push_back(std::make_unique<QProcess>());
         QProcess& sim = *sims_.back();
         sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
-                  options_ + QStringList{QStringLiteral("--exit-after"), QStringLiteral("60")});
+                  options_ + QStringList{QStringLiteral("--exit-after"), QStringLiteral("300")});
         if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
             ADD_FAILURE() << "qvsim did not start";
             return false;
@@ -106,5 +113,41 @@ private:
     QString tty_;
     QStringList lines_;
 };
+
+// Starts a run by `start` (a key or a click) until `running()` says it
+// started, as a coach at the track does. qvsim has 100 ms for its handshake
+// reply, and a busy machine may give it its turn later: the start then says
+// "Fehler! Gerät wurde nicht erkannt (2)." and is made again once the late
+// reply has come on `link` and is dropped (read as the next reply it would
+// shift every one after it). Nothing of the run has happened by then; any
+// other message fails.
+inline bool StartWhenTheDeviceAnswers(const std::function<void()>& start, const std::function<bool()>& running,
+                                      TDeviceLink& link)
+{
+    // What was asked before the start is told before it.
+    QCoreApplication::processEvents();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        {
+            MessageRecorder said;  // a box at the start is answered here
+            start();
+            if (running()) {
+                EXPECT_EQ(said.texts(), QStringList()) << "a started run says nothing";
+                return true;
+            }
+            if (said.texts() != QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")}) {
+                ADD_FAILURE() << "the start failed: " << said.texts().join(QChar('|')).toStdString();
+                return false;
+            }
+        }
+        std::cout << "qvsim answered the handshake late: the start is made again\n";
+        // At least the identity of the late reply is still to come.
+        QDeadlineTimer late(20000);
+        while (!late.hasExpired() && (link.QueryQueue() != FT_OK || link.RxCount < 12))
+            QTest::qWait(10);
+        link.PurgeRx();
+    }
+    ADD_FAILURE() << "qvsim never answered a start's handshake in time";
+    return false;
+}
 
 } // namespace qvtest

@@ -9,6 +9,7 @@
 #include "styled/about_dialog.h"
 #include "styled/application.h"
 #include "styled/system_info.h"
+#include "styled/window_effects.h"
 #include "tests/common/testenv.h"
 
 #include <QApplication>
@@ -149,9 +150,7 @@ TEST(AboutBoxOnX11, DISABLED_Child)
     form.Windows.about = &about;
     form.move(120, 90);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(300);
-    // Long enough that four screenshots fall inside the animation.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 60000));
     const uint8_t delay = StyApplication()->EffectDelay();
     StyApplication()->SetEffectDelay(8);
 
@@ -161,50 +160,72 @@ TEST(AboutBoxOnX11, DISABLED_Child)
     const QPoint inWindow = bar->mapTo(&form, bar->actionGeometry(form.Actions.About).center());
     QWindow* window = form.windowHandle();
     QCursor::setPos(form.mapToGlobal(inWindow));
-    QTest::qWait(100);
 
+    // Steps of the animation looked at, each as the effect shows it (frames
+    // growing, all of them, the first ones gone, the last one gone), taken
+    // from the effect itself: a slow machine only makes it take longer.
+    const QList<int> looked = {1, 16, 32, 40, 47, 64, 80};
     for (int clicks : {2, 3}) {
         SCOPED_TRACE(clicks);
         opened = 0;
         answerer.Reset();
-        const QImage desktop = Screenshot();
+        // The desktop the frames are compared with: the screen once it has
+        // settled (two pictures alike), however long the window takes to paint.
+        QImage desktop = Screenshot();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QImage next = Screenshot();
+                std::swap(desktop, next);
+                return next == desktop;
+            },
+            60000));
         const int desktopBlack = BlackPixels(desktop);
         const int pixels = desktop.width() * desktop.height();
-        int boxesSeen = -1, boxesAtEnd = -1, changed = 0;
+        int boxesSeen = -1, boxesAtEnd = -1, changed = 0, animations = 0, clicked = 0;
+        QList<int> seen;
         QStringList shots;
+        StySetEffectStepObserver([&](QWidget* overlay, int step, int steps) {
+            if (step == 1)
+                ++animations;
+            EXPECT_EQ(steps, 80);
+            if (!looked.contains(step))
+                return;
+            seen << step;
+            // Painted now, as it is at this step; the picture comes over the
+            // same connection to the server, after the painted frame.
+            overlay->repaint();
+            const QImage shot = Screenshot();
+            const int black = BlackPixels(shot) - desktopBlack;
+            const int different = DifferentPixels(shot, desktop);
+            changed = std::max(changed, different);
+            shots << QStringLiteral("step %1 of %2: %3 black pixels beyond the desktop, %4 changed")
+                         .arg(step)
+                         .arg(steps)
+                         .arg(black)
+                         .arg(different);
+            EXPECT_TRUE(overlay->isVisible()) << shots.last().toStdString();
+            EXPECT_LE(black, pixels / 20) << shots.last().toStdString();
+            if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
+                shot.save(qvtest::ScreenshotPath(QStringLiteral("explode_%1_%2.png").arg(clicks).arg(step)));
+        });
         QEventLoop done;
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < clicks; ++i)
-            QTimer::singleShot(70 * i, [&] { QTest::mouseClick(window, Qt::LeftButton, {}, inWindow); });
-        for (int at : {9, 127, 258, 378}) {
-            QTimer::singleShot(at, [&, at] {
-                const QImage shot = Screenshot();
-                const bool running = !Shown("StyExplodeOverlay").isEmpty();
-                const int black = BlackPixels(shot) - desktopBlack;
-                changed = std::max(changed, DifferentPixels(shot, desktop));
-                shots << QStringLiteral("%1 ms (asked %2): %3 black pixels beyond the desktop, animation %4")
-                             .arg(clock.elapsed())
-                             .arg(at)
-                             .arg(black)
-                             .arg(running ? "running" : "over");
-                EXPECT_TRUE(running) << "a screenshot after " << at << " ms missed the animation";
-                EXPECT_LE(black, pixels / 20) << shots.last().toStdString();
-                if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
-                    shot.save(qvtest::ScreenshotPath(QStringLiteral("explode_%1_%2.png").arg(clicks).arg(at)));
+            QTimer::singleShot(70 * i, [&] {
+                QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
+                ++clicked;
             });
-        }
         // Every box is answered as it shows: a second one after the first
         // OK would be counted here. The checks end 1.2 s after the first box
-        // was answered (a slow machine may take longer to get there), or
-        // after 30 s without any box.
+        // was answered and every click was made, or after 60 s without.
         QTimer poll;
         QElapsedTimer sinceAnswered;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (answerer.AboutBoxes() > 0 && !sinceAnswered.isValid())
+            if (answerer.AboutBoxes() > 0 && clicked == clicks && !sinceAnswered.isValid())
                 sinceAnswered.start();
-            if ((sinceAnswered.isValid() && sinceAnswered.elapsed() >= 1200) || clock.elapsed() > 30000) {
+            if ((sinceAnswered.isValid() && sinceAnswered.elapsed() >= 1200) || clock.elapsed() > 60000) {
                 boxesSeen = answerer.AboutBoxes();
                 boxesAtEnd = static_cast<int>(Shown("StyAboutForm").size());
                 done.quit();
@@ -212,9 +233,12 @@ TEST(AboutBoxOnX11, DISABLED_Child)
         });
         poll.start();
         done.exec();
+        StySetEffectStepObserver(nullptr);
         EXPECT_EQ(boxesSeen, 1);
         EXPECT_EQ(boxesAtEnd, 0);
         EXPECT_EQ(opened, 1);
+        EXPECT_EQ(animations, 1);
+        EXPECT_EQ(seen, looked) << "every step looked at was shown";
         EXPECT_GT(changed, 40) << "the frames are seen over the desktop";
         for (const QString& s : shots)
             std::cout << s.toStdString() << '\n';

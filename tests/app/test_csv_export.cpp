@@ -216,10 +216,17 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("taken.csv")));
     ASSERT_TRUE(qvtest::WriteFile(folder + QStringLiteral("plain"), QByteArray()));
     ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, folder + QStringLiteral("fifo.csv")));
-    ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::DevZero, folder + QStringLiteral("device.csv")));
-    const QString targets[] = {folder + QStringLiteral("taken.csv"), folder + QStringLiteral("plain/x.csv"),
-                               folder + QStringLiteral("missing/x.csv"), folder + QStringLiteral("fifo.csv"),
-                               folder + QStringLiteral("device.csv")};
+    QStringList targets = {folder + QStringLiteral("taken.csv"), folder + QStringLiteral("plain/x.csv"),
+                           folder + QStringLiteral("missing/x.csv"), folder + QStringLiteral("fifo.csv")};
+    // a link to a device node of the test's own, where one may be made
+    const QString noDevice = qvtest::DeviceNodesRefused();
+    const QTemporaryDir devices;
+    const QString zero = devices.filePath(QStringLiteral("zero"));
+    if (noDevice.isEmpty()) {
+        ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::DevZero, zero));
+        ASSERT_TRUE(QFile::link(zero, folder + QStringLiteral("device.csv")));
+        targets << folder + QStringLiteral("device.csv");
+    }
     for (const QString& t : targets) {
         for (bool group : {false, true}) {
             SCOPED_TRACE((t + (group ? " group" : " athlete")).toStdString());
@@ -245,8 +252,10 @@ TEST_F(CsvExportTest, UnwritableTargetRaisesAndRestoresSeparatorAndGrids)
     // nothing stray left behind in the folders, and what was there stays
     EXPECT_TRUE(QDir(folder + QStringLiteral("taken.csv")).isEmpty());
     EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("fifo.csv")), "fifo");
+    if (!noDevice.isEmpty())
+        GTEST_SKIP() << "the device target: " << noDevice.toStdString();
     EXPECT_EQ(qvtest::KindAt(folder + QStringLiteral("device.csv")), "link");
-    EXPECT_EQ(qvtest::KindAt(QStringLiteral("/dev/zero")), "char");
+    EXPECT_EQ(qvtest::KindAt(zero), "char");
 }
 
 } // namespace

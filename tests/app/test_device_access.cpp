@@ -93,7 +93,8 @@ TEST_F(MainWindowTest, ATtyWithoutRightsTellsTheUserHowToGetThem)
     // Only the refusal is told this way: a missing tty, and a tty that opens
     // but where no device answers, keep their short messages.
     {
-        UseTty("/dev/quorvel-no-such-tty");
+        const QTemporaryDir none;  // a tty path that is not there, in a folder of the test's own
+        UseTty(QFile::encodeName(none.filePath(QStringLiteral("ttyUSB0"))).toStdString());
         qvtest::MessageRecorder rec;
         form->Actions.CheckDevice->trigger();
         EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (1).")});

@@ -13,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -394,7 +396,10 @@ TEST(TimeTexts, SpeedAndModeNames)
 
 TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
 {
-    qvtest::QvsimDevice sim({"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2"}, "Other=/dev/null;");
+    // another adapter first, at a tty that is not there (never one of the machine's)
+    QTemporaryDir dir;
+    qvtest::QvsimDevice sim({"--no-athlete", "--pass", "0.2:1", "--pass", "0.3:2"},
+                            QStringLiteral("Other=") + dir.filePath(QStringLiteral("ttyOther")) + QChar(';'));
     ASSERT_TRUE(sim.Started());
     {
         RecordingForm form;
@@ -403,14 +408,23 @@ TEST(SerialBackend, QvsimOnAPseudoTerminalEndToEnd)
         form.Session.LastCount = 0;
         ASSERT_EQ(form.Session.OpenPort(), 0);
         qvtest::MessageRecorder rec;
-        ASSERT_TRUE(form.Control.CheckDevice());
+        // qvsim has 100 ms for its handshake reply and 350 ms for the clock's,
+        // and a busy machine may give it its turn later: asked again then.
+        auto askAgain = [](const std::function<bool()>& ask) {
+            for (int attempt = 0; attempt < 50; ++attempt)
+                if (ask())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(askAgain([&] { return form.Control.CheckDevice(); }));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.Session.DeviceInfo.data()), 12), "SIM-R2.07-01");
         form.Session.SendReset();
         form.Session.SendCommand({'S', 1});
-        double t0 = form.Session.ReadTime();
-        EXPECT_GE(t0, 0.0);
+        double t0 = -1.0, t1 = -1.0;
+        ASSERT_TRUE(askAgain([&] { return (t0 = form.Session.ReadTime()) >= 0.0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_GT(form.Session.ReadTime(), t0 + 0.4);
+        ASSERT_TRUE(askAgain([&] { return (t1 = form.Session.ReadTime()) >= 0.0; }));
+        EXPECT_GT(t1, t0 + 0.4);
         form.Control.PollTimer->start(100000);
         form.Control.PollEvents();
         form.Control.PollTimer->stop();

@@ -1,5 +1,6 @@
 // Every file the program reads, handed an empty file, one byte, a 1 GB sparse
-// file, a directory, a fifo without a writer or /dev/zero: each reader gives
+// file, a directory, a fifo without a writer or a device that reads zeros
+// (a node of the test's own, made only where it may be): each reader gives
 // its defaults or a clear error at once, and leaves the file as it is.
 #include "app/device_session.h"
 #include "app/firmware_window.h"
@@ -36,6 +37,12 @@ QByteArray Bytes(const TScreenSettings& s)
 
 class HostileFiles : public ::testing::TestWithParam<Hostile> {
 protected:
+    void SetUp() override
+    {
+        if (GetParam() == Hostile::DevZero)
+            if (const QString why = qvtest::DeviceNodesRefused(); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+    }
     qvtest::ScopedDataDir dataDir;
     qvtest::MessageRecorder boxes;
 };
@@ -45,10 +52,9 @@ TEST_P(HostileFiles, FirmwareImageIsRefusedWithTheLoadersMessage)
     const Hostile h = GetParam();
     TDeviceSession session;
     TFirmwareWindow form(session);
-    // The user chooses the path: /dev/zero itself.
-    const QString path = h == Hostile::DevZero ? QStringLiteral("/dev/zero") : dataDir.path() + "fw.bin";
-    if (h != Hostile::DevZero)
-        ASSERT_TRUE(qvtest::MakeHostile(h, path));
+    // The user chooses the path; the device is the file itself, not a link.
+    const QString path = dataDir.path() + "fw.bin";
+    ASSERT_TRUE(qvtest::MakeHostile(h, path));
     qvtest::FifoRelease guard(path);
     const bool loaded = form.LoadImage(path);
     EXPECT_FALSE(guard.Released()) << "the loader waited for a writer";
@@ -147,6 +153,8 @@ protected:
     void Check(const QString& path, const std::function<bool()>& save)
     {
         const qvtest::BadTarget t = GetParam();
+        if (const QString why = qvtest::BadTargetMissing(t); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         EXPECT_FALSE(qvtest::SaveAgainst(t, path, save));
         ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join('|').toStdString();
         const QString m = boxes.texts().front();
@@ -156,10 +164,7 @@ protected:
         switch (t) {
         case qvtest::BadTarget::Directory: EXPECT_EQ(kind, "dir"); break;
         case qvtest::BadTarget::Fifo: EXPECT_EQ(kind, "fifo"); break;
-        case qvtest::BadTarget::LinkToDevFull:
-            EXPECT_EQ(kind, "link");
-            EXPECT_EQ(qvtest::KindAt("/dev/full"), "char");
-            break;
+        case qvtest::BadTarget::LinkToDevice: EXPECT_EQ(kind, "link"); break;
         case qvtest::BadTarget::FullDisk: EXPECT_EQ(kind, "none") << "no partial file"; break;
         }
     }

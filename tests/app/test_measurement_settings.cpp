@@ -330,7 +330,12 @@ TEST_F(SettingsDialogTest, OKTakesTheLockTimeAndWritesTheFile)
 
 TEST_F(SettingsDialogTest, OKThatCannotSaveSaysSoAndIsNoSuccess)
 {
+    QStringList skipped;
     for (qvtest::BadTarget t : qvtest::AllBadTargets()) {
+        if (const QString why = qvtest::BadTargetMissing(t); !why.isEmpty()) {
+            skipped << QString::fromLatin1(qvtest::BadTargetName(t)) + QStringLiteral(": ") + why;
+            continue;
+        }
         rec.clear();
         const bool ok = qvtest::SaveAgainst(t, settings::IniFileName(), [this] {
             return RunSetup([this] {
@@ -345,6 +350,8 @@ TEST_F(SettingsDialogTest, OKThatCannotSaveSaysSoAndIsNoSuccess)
         // the values chosen still hold for this run of the program
         EXPECT_EQ(values.PlausMin, 250) << qvtest::BadTargetName(t);
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(SettingsDialogTest, EnterInADistanceEditKeepsWhatWasTyped)

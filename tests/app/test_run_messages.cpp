@@ -27,14 +27,17 @@ protected:
         settings.PlausMin = 400;
         QApplication::setActiveWindow(form);
     }
-    // Laps of socket 1, 0.6 s apart on the device's clock, each given the
-    // real poll timer's time to be read.
+    // Laps of socket 1, 0.6 s apart on the device's clock, each waiting
+    // until the real poll timer has taken it, however slow the machine. A
+    // poll that has stopped never takes one: then the laps end after 20 s.
     void Laps(int n)
     {
         for (int i = 0; i < n; ++i) {
+            const size_t taken = form->Control.Run().Records.size();
             dev->AdvanceClock(0.6);
             dev->Pass(1);
-            QTest::qWait(250);
+            if (!QTest::qWaitFor([&] { return form->Control.Run().Records.size() > taken; }, 20000))
+                return;
         }
     }
 };

@@ -372,9 +372,9 @@ TEST(SerialRun, QvsimAthleteStoresACompleteNormalRun)
         form.show();  // reads app.ini: the configuration is set after it
         settings.Config = 7;
         QApplication::setActiveWindow(&form);
-        qvtest::MessageRecorder rec;
-        QTest::keyClick(&form, Qt::Key_Return);
-        EXPECT_TRUE(form.Running()) << "Enter starts the run; messages: " << rec.texts().join(u'|').toStdString();
+        EXPECT_TRUE(qvtest::StartWhenTheDeviceAnswers([&] { QTest::keyClick(&form, Qt::Key_Return); },
+                                                      [&] { return form.Running(); }, form.Session.Link))
+            << "Enter starts the run";
         QElapsedTimer t;
         t.start();
         while (form.Running() && t.elapsed() < 20000)

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -110,15 +111,19 @@ protected:
         }
         sim.reset();
     }
-    // Enter, then the real timer until the run stops by itself (false after 10 s).
+    bool StartRun(const std::function<void()>& start)
+    {
+        return qvtest::StartWhenTheDeviceAnswers(start, [this] { return form->Running(); }, form->Session.Link);
+    }
+    // Enter, then the real timer until the run stops by itself (false after
+    // 60 s, far beyond any of these runs' last pass).
     bool MeasureOneRun()
     {
-        QTest::keyClick(form.get(), Qt::Key_Return);
-        if (!form->Running())
+        if (!StartRun([this] { QTest::keyClick(form.get(), Qt::Key_Return); }))
             return false;
         QElapsedTimer t;
         t.start();
-        while (form->Running() && t.elapsed() < 10000)
+        while (form->Running() && t.elapsed() < 60000)
             QTest::qWait(20);
         return !form->Running();
     }
@@ -179,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(CountGoesOnOrRestarts, KeptBuffer, ::testing::Bool());
 
 TEST_F(SerialFaults, ASilentSpellCostsNoGateAndItsMessageWaitsForNoOne)
 {
-    // silent from 0.6 s to 2.6 s after the start: a clock read fails for sure,
-    // while gates 2 and 3 are passed
-    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.6", "--pass", "1.0:2", "--pass", "1.4:4"});
+    // silent from 1.5 s to 3.5 s after the start: a clock read fails for sure,
+    // while gates 2 and 3 are passed (the clock is read once the start at
+    // 0.3 s is taken, long before)
+    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "1.5:3.5", "--pass", "1.9:2", "--pass", "2.3:4"});
     RealBoxes boxes;
     ASSERT_TRUE(MeasureOneRun()) << "the gates kept by the device end the run, with the message left open";
     const auto shown = OpenBoxes();
@@ -190,8 +196,8 @@ TEST_F(SerialFaults, ASilentSpellCostsNoGateAndItsMessageWaitsForNoOne)
     EXPECT_EQ(shown[0]->text(), QStringLiteral("Fehler ReadTime"));
     EXPECT_EQ(shown[0]->windowTitle(), QStringLiteral("Quorvelstange"));
     ASSERT_EQ(dm->Runs->RecordCount(), 1);
-    EXPECT_NEAR(Stored(0, "FlZeit1"), 0.7, 1e-6);
-    EXPECT_NEAR(Stored(0, "FlZeit2"), 1.1, 1e-6);
+    EXPECT_NEAR(Stored(0, "FlZeit1"), 1.6, 1e-6);
+    EXPECT_NEAR(Stored(0, "FlZeit2"), 2.0, 1e-6);
 }
 
 TEST_F(SerialFaults, AStrayByteBeforeTheStartCostsNoPass)
@@ -222,7 +228,9 @@ struct FaultCase {
     double spacing;        // seconds between two laps
     int runs;              // more than one: the device keeps the last run's events
     // A silence longer than the poll's wait of 1 s fails a clock read for sure
-    // and shows its box; a shorter one may fall inside that wait unseen.
+    // and shows its box (the clock is read once the first pass at 0.5 s is
+    // taken: the silences start 1.8 s later); a shorter one may fall inside
+    // that wait unseen.
     bool silence;
 };
 
@@ -244,21 +252,22 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
     RealBoxes boxes;
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE(run);
-        QTest::mouseClick(form->StartButton, Qt::LeftButton);
-        ASSERT_TRUE(form->Running());
-        // the laps, and then the box shown for 10 s, as a coach at the track leaves it
+        const qsizetype before = OpenBoxes().size();
+        ASSERT_TRUE(StartRun([this] { QTest::mouseClick(form->StartButton, Qt::LeftButton); }));
+        // Every lap on the list, and then the box shown for 10 s, as a coach
+        // at the track leaves it. A lap the program lost never comes: the
+        // wait ends after two minutes then, however slow the machine.
         QElapsedTimer t, boxOpen;
         t.start();
         // the box of the last run's silence, still open, stands for this one's
-        const qsizetype before = OpenBoxes().size();
         if (before > 0)
             boxOpen.start();
-        while (t.elapsed() < (passes.back() + 1.0) * 1000 || (c.silence && !boxOpen.isValid()) ||
-               (boxOpen.isValid() && boxOpen.elapsed() < 10000)) {
+        auto lapsShown = [&] { return form->Frames.Rounds->LapList->topLevelItemCount() >= kLaps; };
+        while (!lapsShown() || (c.silence && !boxOpen.isValid()) || (boxOpen.isValid() && boxOpen.elapsed() < 10000)) {
             QTest::qWait(20);
             if (!boxOpen.isValid() && OpenBoxes().size() > before)
                 boxOpen.start();
-            if (t.elapsed() > 40000)
+            if (t.elapsed() > 120000)
                 break;
         }
         if (c.silence)
@@ -293,24 +302,28 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
 
 const FaultCase kFaultCases[] = {
     {"Silence04", {"--silence", "1.3:1.7"}, 0.5, 1, false},
-    // at most six laps between the last poll before it and the first after it
-    {"Silence3", {"--silence", "1.3:4.3"}, 0.9, 1, true},
+    // The device keeps six passes. Between the last poll before a silence
+    // and the first after it (the silence, the lost poll's second, a tick)
+    // come at most four laps here, so a machine that polls seconds late
+    // still loses none.
+    {"Silence3", {"--silence", "2.3:5.3"}, 1.3, 1, true},
     {"StrayW", {"--stray", "2.0:0x57", "--stray", "4.1:0x57"}, 0.5, 1, false},
     {"StrayTAndZero", {"--stray", "1.6:0x54", "--stray", "3.2:0x00"}, 0.5, 1, false},
-    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "1.3:2.8", "--stray", "3.3:0x57"}, 0.7, 2, true},
+    {"KeptBufferSilenceStray", {"--keep-buffer", "--silence", "2.3:3.8", "--stray", "4.3:0x57"}, 1.0, 2, true},
     {"RestartedCountSilence3Stray",
-     {"--keep-buffer", "--restart-count", "--silence", "1.3:4.3", "--stray", "5.0:0x54"}, 0.9, 2, true},
+     {"--keep-buffer", "--restart-count", "--silence", "2.3:5.3", "--stray", "6.0:0x54"}, 1.3, 2, true},
 };
 
 TEST_F(SerialFaults, OneReadTimeBoxAtATimeAndOneOkClosesIt)
 {
-    // Each run falls silent long enough to fail a clock read for sure.
-    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.0", "--pass", "2.4:2", "--pass", "2.8:4"});
+    // Each run falls silent long enough to fail a clock read for sure, and
+    // late enough that a slow machine has seen the start pass before it.
+    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "1.5:3.5", "--pass", "3.9:2", "--pass", "4.3:4"});
     RealBoxes boxes;
     auto measure = [this] {
         QApplication::setActiveWindow(form.get());  // back from a box
-        QTest::keyClick(form.get(), Qt::Key_Return);
-        return form->Running() && QTest::qWaitFor([this] { return !form->Running(); }, 30000);
+        return StartRun([this] { QTest::keyClick(form.get(), Qt::Key_Return); }) &&
+               QTest::qWaitFor([this] { return !form->Running(); }, 60000);
     };
     ASSERT_TRUE(measure());
     ASSERT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));

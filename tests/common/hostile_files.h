@@ -1,11 +1,15 @@
 #pragma once
 // Files that a user or a damaged disk may hand a reader or a writer: a
 // fifo without a writer, a huge sparse file, a directory, a device, a full
-// disk. Each maker puts its file at a path and says what it is.
+// disk. Each maker puts its file at a path and says what it is. A device is
+// always a node the test makes in a folder of its own, never one of the
+// machine: a faulty writer may replace what it is pointed at.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,12 +19,56 @@
 #include <functional>
 #include <mutex>
 #include <sys/resource.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace qvtest {
+
+// What is at `path` now: "file", "dir", "fifo", "link", "char" or "none".
+inline QString KindAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("none");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("dir");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("char");
+    return QStringLiteral("file");
+}
+
+// A character device at `path` with the numbers of one of the machine's
+// (1, 5 reads zeros; 1, 7 refuses every write as a full disk). Empty when
+// made, else why not: only root may make a device node.
+inline QString MakeDeviceNode(const QString& path, unsigned major, unsigned minor)
+{
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(major, minor)) == 0)
+        return QString();
+    return QStringLiteral("a device node cannot be made here (%1): %2")
+        .arg(::geteuid() == 0 ? QStringLiteral("root") : QStringLiteral("not root"), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Empty when this process may make device nodes in its temporary folders,
+// else why not (the cases that need one are skipped with it).
+inline QString DeviceNodesRefused()
+{
+    static const QString why = [] {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return QStringLiteral("no temporary folder");
+        return MakeDeviceNode(dir.filePath(QStringLiteral("probe")), 1, 5);
+    }();
+    return why;
+}
 
 enum class Hostile { Empty, OneByte, Sparse1GB, Directory, Fifo, DevZero };
 
@@ -32,7 +80,7 @@ inline const char* HostileName(Hostile h)
     case Hostile::Sparse1GB: return "1 GB sparse file";
     case Hostile::Directory: return "directory";
     case Hostile::Fifo: return "fifo without a writer";
-    case Hostile::DevZero: return "/dev/zero";
+    case Hostile::DevZero: return "device reading zeros";
     }
     return "?";
 }
@@ -44,8 +92,9 @@ inline const std::vector<Hostile>& AllHostile()
     return all;
 }
 
-// Puts the hostile file at `path` (replacing what was there); /dev/zero as a
-// link to it. `tail` is written at the end of the sparse file.
+// Puts the hostile file at `path` (replacing what was there); the device is a
+// node of its own there (see DeviceNodesRefused). `tail` is written at the
+// end of the sparse file.
 inline bool MakeHostile(Hostile h, const QString& path, const QByteArray& tail = QByteArray())
 {
     QDir(path).removeRecursively();
@@ -75,7 +124,7 @@ inline bool MakeHostile(Hostile h, const QString& path, const QByteArray& tail =
     case Hostile::Fifo:
         return ::mkfifo(p.constData(), 0644) == 0;
     case Hostile::DevZero:
-        return QFile::link(QStringLiteral("/dev/zero"), path);
+        return MakeDeviceNode(path, 1, 5).isEmpty();
     }
     return false;
 }
@@ -146,15 +195,16 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
-// A target a save must refuse or fail on.
-enum class BadTarget { Directory, Fifo, LinkToDevFull, FullDisk };
+// A target a save must refuse or fail on. The link points at a device that
+// refuses every write, made for the save in a folder of its own.
+enum class BadTarget { Directory, Fifo, LinkToDevice, FullDisk };
 
 inline const char* BadTargetName(BadTarget t)
 {
     switch (t) {
     case BadTarget::Directory: return "directory";
     case BadTarget::Fifo: return "fifo";
-    case BadTarget::LinkToDevFull: return "link to /dev/full";
+    case BadTarget::LinkToDevice: return "link to a device";
     case BadTarget::FullDisk: return "full disk";
     }
     return "?";
@@ -162,13 +212,20 @@ inline const char* BadTargetName(BadTarget t)
 
 inline const std::vector<BadTarget>& AllBadTargets()
 {
-    static const std::vector<BadTarget> all = {BadTarget::Directory, BadTarget::Fifo, BadTarget::LinkToDevFull,
+    static const std::vector<BadTarget> all = {BadTarget::Directory, BadTarget::Fifo, BadTarget::LinkToDevice,
                                                BadTarget::FullDisk};
     return all;
 }
 
-// Runs `save` against the bad target at `path`; FullDisk leaves the file
-// as `existing` and fills the disk only around the save.
+// Empty when `t` can be made here, else why not.
+inline QString BadTargetMissing(BadTarget t)
+{
+    return t == BadTarget::LinkToDevice ? DeviceNodesRefused() : QString();
+}
+
+// Runs `save` against the bad target at `path`; FullDisk fills the disk only
+// around the save. The device a link points at must still be a device after
+// it.
 inline bool SaveAgainst(BadTarget t, const QString& path, const std::function<bool()>& save)
 {
     QDir(path).removeRecursively();
@@ -180,32 +237,25 @@ inline bool SaveAgainst(BadTarget t, const QString& path, const std::function<bo
     case BadTarget::Fifo:
         ::mkfifo(QFile::encodeName(path).constData(), 0644);
         return save();
-    case BadTarget::LinkToDevFull:
-        QFile::link(QStringLiteral("/dev/full"), path);
-        return save();
+    case BadTarget::LinkToDevice: {
+        QTemporaryDir devices;
+        const QString node = devices.filePath(QStringLiteral("full"));
+        const QString refused = MakeDeviceNode(node, 1, 7);
+        if (!refused.isEmpty()) {
+            ADD_FAILURE() << refused.toStdString() << " (ask BadTargetMissing first)";
+            return false;
+        }
+        QFile::link(node, path);
+        const bool saved = save();
+        EXPECT_EQ(KindAt(node), QStringLiteral("char")) << "the device the link points at is left alone";
+        return saved;
+    }
     case BadTarget::FullDisk: {
         FullDisk full;
         return save();
     }
     }
     return false;
-}
-
-// What is at `path` now: "file", "dir", "fifo", "link", "char" or "none".
-inline QString KindAt(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("none");
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("link");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("dir");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("fifo");
-    if (S_ISCHR(st.st_mode))
-        return QStringLiteral("char");
-    return QStringLiteral("file");
 }
 
 } // namespace qvtest

@@ -46,7 +46,9 @@ TEST(AdapterAccess, ATtyWithoutRightsIsNamedWithItsGroup)
     EXPECT_FALSE(denied->group.empty());
 
     // any other outcome forgets the refusal: a missing tty, then one that opens
-    EXPECT_EQ(OpenAdapter("/dev/quorvel-no-such-tty", &h), FT_DEVICE_NOT_OPENED);
+    const QTemporaryDir none;  // a tty path that is not there, in a folder of the test's own
+    EXPECT_EQ(OpenAdapter(QFile::encodeName(none.filePath(QStringLiteral("ttyUSB0"))).toStdString(), &h),
+              FT_DEVICE_NOT_OPENED);
     EXPECT_FALSE(qv::LastOpenAccessDenied().has_value());
     ASSERT_EQ(OpenAdapter(locked.Tty(), &h), FT_DEVICE_NOT_OPENED);
     ASSERT_EQ(OpenAdapter(open.Tty(), &h), FT_OK);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,11 +188,13 @@ TEST(PrintDialog, PrintToFileWritesPdfToTheNamedFile)
     d.accept(); // without a file name the dialog stays
     EXPECT_EQ(p.PrinterIndex(), 0);
     EXPECT_FALSE(r.flags & qv::PD_PRINTTOFILE);
-    d.FileNameEdit()->setText(QStringLiteral("/tmp/bericht.pdf"));
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bericht.pdf"));
+    d.FileNameEdit()->setText(file);
     d.accept();
     EXPECT_TRUE(r.flags & qv::PD_PRINTTOFILE);
     EXPECT_EQ(p.PrinterIndex(), 2);
-    EXPECT_EQ(p.PdfFileName(), QStringLiteral("/tmp/bericht.pdf"));
+    EXPECT_EQ(p.PdfFileName(), file);
     EXPECT_EQ(r.devNames.device, QStringLiteral("PDF file"));
 }
 

@@ -21,8 +21,12 @@ TEST(RegularFile, AReadStopsOneBytePastItsBound)
     EXPECT_EQ(whole.status, qv::FileStatus::Ok);
     EXPECT_TRUE(whole.bytes.startsWith("Name:"));
 
-    EXPECT_EQ(qv::ReadRegularFile(QStringLiteral("/dev/zero"), 10).status, qv::FileStatus::NotRegular);
-    EXPECT_EQ(qv::ReadRegularFile(QStringLiteral("/nonexistent/x"), 10).status, qv::FileStatus::Missing);
+    QTemporaryDir dir;
+    EXPECT_EQ(qv::ReadRegularFile(dir.filePath(QStringLiteral("missing")), 10).status, qv::FileStatus::Missing);
+    if (const QString why = qvtest::DeviceNodesRefused(); !why.isEmpty())
+        GTEST_SKIP() << "the device: " << why.toStdString();
+    ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::DevZero, dir.filePath(QStringLiteral("zero"))));
+    EXPECT_EQ(qv::ReadRegularFile(dir.filePath(QStringLiteral("zero")), 10).status, qv::FileStatus::NotRegular);
 }
 
 TEST(RegularFile, ASaveReplacesWhatALinkPointsAtAndKeepsItsMode)
@@ -59,8 +63,13 @@ namespace {
 // written beside it; a full disk fails the save without a trace.
 TEST(RegularFile, AWriterRefusesWhatIsNoRegularFileAndLeavesNothingBeside)
 {
+    QStringList skipped;
     for (qvtest::BadTarget t : qvtest::AllBadTargets()) {
         SCOPED_TRACE(qvtest::BadTargetName(t));
+        if (const QString why = qvtest::BadTargetMissing(t); !why.isEmpty()) {
+            skipped << QString::fromLatin1(qvtest::BadTargetName(t)) + QStringLiteral(": ") + why;
+            continue;
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath("out.bin");
         bool refused = false;
@@ -91,7 +100,8 @@ TEST(RegularFile, AWriterRefusesWhatIsNoRegularFileAndLeavesNothingBeside)
                   kind == "none" ? 0 : 1)
             << "nothing written beside the target";
     }
-    EXPECT_EQ(qvtest::KindAt("/dev/full"), "char");
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST(RegularFile, AWriteIsSeenOnlyWhenCommittedAndMayPatchItself)

@@ -45,9 +45,15 @@ TEST(BRFileTargets, EveryWriterRefusesWhatIsNoRegularFile)
              layout.Report->ExportToFilter(&trace);
          }},
     };
+    QStringList skipped;
     for (const Writer& w : writers) {
         for (qvtest::BadTarget t : qvtest::AllBadTargets()) {
             SCOPED_TRACE(std::string(w.name) + ", " + qvtest::BadTargetName(t));
+            if (const QString why = qvtest::BadTargetMissing(t); !why.isEmpty()) {
+                skipped << QString::fromLatin1(w.name) + QStringLiteral(", ") + qvtest::BadTargetName(t) +
+                               QStringLiteral(": ") + why;
+                continue;
+            }
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("out.file"));
             QString message;
@@ -66,7 +72,7 @@ TEST(BRFileTargets, EveryWriterRefusesWhatIsNoRegularFile)
             switch (t) {
             case qvtest::BadTarget::Directory: EXPECT_EQ(kind, "dir"); break;
             case qvtest::BadTarget::Fifo: EXPECT_EQ(kind, "fifo"); break;
-            case qvtest::BadTarget::LinkToDevFull: EXPECT_EQ(kind, "link"); break;
+            case qvtest::BadTarget::LinkToDevice: EXPECT_EQ(kind, "link"); break;
             case qvtest::BadTarget::FullDisk: EXPECT_EQ(kind, "none") << "no partial file"; break;
             }
             EXPECT_TRUE(message.startsWith(QStringLiteral("The file \""))) << message.toStdString();
@@ -85,7 +91,8 @@ TEST(BRFileTargets, EveryWriterRefusesWhatIsNoRegularFile)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("out.file")});
     }
-    EXPECT_EQ(qvtest::KindAt("/dev/full"), "char");
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,7 +68,9 @@ TEST(BRPrintDialog, OptionsRangeAndCollateGiveTheFlags)
 
 TEST(BRPrintDialog, RequestCarriesPagesCopiesAndThePrinter)
 {
-    qv::PdfPlatformPrinter pdf(QStringLiteral("/tmp/x.pdf"));
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.pdf"));
+    qv::PdfPlatformPrinter pdf(file);
     TBRPrintDialog d(nullptr, &pdf);
     d.FromPage = 2;
     d.ToPage = 5;
@@ -86,7 +89,7 @@ TEST(BRPrintDialog, RequestCarriesPagesCopiesAndThePrinter)
     // Setting Copies also set the printer's copy count.
     EXPECT_EQ(r.devMode.copies, 3);
     EXPECT_EQ(r.devNames.device, QStringLiteral("PDF file"));
-    EXPECT_EQ(r.devNames.port, QStringLiteral("/tmp/x.pdf"));
+    EXPECT_EQ(r.devNames.port, file);
 }
 
 TEST(BRPrintDialog, AnswerReadBackFromThePdfPrinter)

@@ -4,10 +4,14 @@
 #include "report/text_measures.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -147,6 +151,61 @@ TEST(TextMeasures, DesignWidthsAreQtsForEveryInstalledFace)
         }
     }
     EXPECT_GT(faces, 0);
+}
+
+// A face whose ligature rules join "ffi" or "fl" into one glyph: a text
+// whose every pair was met before is still measured as shaping the whole
+// text gives, in every face of the machine that has such rules, at several
+// sizes. Summed pair by pair, "office" would come out a ligature short.
+TEST(TextMeasures, LigaturesAreShapedWholeOnceTheirPairsAreKnown)
+{
+    const QString texts[] = {QStringLiteral("office"), QStringLiteral("waffle"), QStringLiteral("Schiffl"),
+                             QStringLiteral("fjord"), QStringLiteral("affluent"), QStringLiteral("Griffin fifty")};
+    // Glyphs of a text as Qt shapes it whole: fewer than its characters
+    // where a ligature joins some.
+    auto glyphs = [](const QFont& font, const QString& text) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        qsizetype n = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            n += run.glyphIndexes().size();
+        return n;
+    };
+    QStringList faces; // with ligatures, by family
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        for (const uint8_t style : {uint8_t(0), uint8_t(fsBold), uint8_t(fsItalic)}) {
+            for (const int height : {11, 17, 27, 40}) {
+                TBRFontSpec spec = Spec("", height, style);
+                spec.name = family;
+                QFont unhinted = BRQFont(spec);
+                unhinted.setHintingPreference(QFont::PreferNoHinting);
+                if (std::none_of(std::begin(texts), std::end(texts),
+                                 [&](const QString& t) { return glyphs(unhinted, t) < t.size(); }))
+                    continue;
+                if (!faces.contains(family))
+                    faces << family;
+                const QFontMetricsF design(unhinted);
+                for (const QString& text : texts) {
+                    SCOPED_TRACE((family + QStringLiteral(" style ") + QString::number(style) + QStringLiteral(" at ") +
+                                  QString::number(height) + QStringLiteral(": ") + text)
+                                     .toStdString());
+                    // every pair of the text first, on its own
+                    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                        const QString pair = text.mid(i, 2);
+                        ASSERT_EQ(brmeasure::DesignWidth(spec, pair), design.horizontalAdvance(pair));
+                    }
+                    EXPECT_EQ(brmeasure::DesignWidth(spec, text), design.horizontalAdvance(text));
+                    EXPECT_EQ(brmeasure::Extents(96, spec, text).design, design.horizontalAdvance(text));
+                    EXPECT_EQ(brmeasure::PassingDesignWidth(spec, text), design.horizontalAdvance(text));
+                }
+            }
+        }
+    }
+    if (faces.isEmpty())
+        GTEST_SKIP() << "no installed face joins these texts into ligatures";
+    std::cout << "faces with ligatures: " << faces.join(QStringLiteral(", ")).toStdString() << '\n';
 }
 
 } // namespace

@@ -311,6 +311,24 @@ TEST(VisualLine, RunsReverseNumbersKeepTheirOrderBracketsMirror)
         {"arabic joins", "\u0628\u0628", true, "\uFE90\uFE91"},
         {"lam alef is one letter", "\u0644\u0627", true, "\uFEFB"},
         {"alef joins nothing after it", "\u0627\u0628", true, "\uFE8F\uFE8D"},
+        // After Hebrew a number is a European one: a terminator beside it
+        // and a separator between two of them stay with it.
+        {"percent after hebrew", "מחיר 50%", true, "50% ריחמ"},
+        {"plus after hebrew", "גודל 1+2", true, "1+2 לדוג"},
+        {"minus after hebrew", "טווח 10-20", true, "10-20 חווט"},
+        {"slash after hebrew", "חלק 1/2", true, "1/2 קלח"},
+        {"currency after hebrew", "מחיר $50", true, "$50 ריחמ"},
+        {"shekel after the number", "מחיר 50₪", true, "50₪ ריחמ"},
+        {"percent after hebrew in a left-to-right line", "מחיר 50%", false, "50% ריחמ"},
+        // After Arabic a number is an Arabic one: only a common separator
+        // stays inside it; the other signs are neutral and read right to left.
+        {"percent after arabic", "\u0633\u0639\u0631 50%", true, "%50 \uFEAE\uFECC\uFEB3"},
+        {"plus after arabic", "\u0633\u0639\u0631 1+2", true, "2+1 \uFEAE\uFECC\uFEB3"},
+        {"minus after arabic", "\u0633\u0639\u0631 10-20", true, "20-10 \uFEAE\uFECC\uFEB3"},
+        {"slash after arabic", "\u0633\u0639\u0631 1/2", true, "1/2 \uFEAE\uFECC\uFEB3"},
+        {"currency after arabic", "\u0633\u0639\u0631 $50", true, "50$ \uFEAE\uFECC\uFEB3"},
+        // Latin between them ends what the Arabic letter began.
+        {"latin between arabic and the number", "\u0633\u0639\u0631 abc 50%", true, "abc 50% \uFEAE\uFECC\uFEB3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BRVisualLine(c.text, c.rtl), c.visual) << c.what;

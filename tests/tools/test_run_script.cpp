@@ -175,7 +175,8 @@ TEST(RunScript, WithoutADeviceItPreparesTheDemonstrationFolderOnce)
 
     // a device named by the user: no simulator, no demonstration
     QTemporaryDir other;
-    ScriptRun device = RunScript(other.path(), {QStringLiteral("QUORVEL_ADAPTERS=Rozizarudev=/dev/null")});
+    ScriptRun device = RunScript(other.path(), {QStringLiteral("QUORVEL_ADAPTERS=Rozizarudev=") + other.path() +
+                                                QStringLiteral("/ttyUSB0")});
     ASSERT_EQ(device.code, 0);
     EXPECT_EQ(device.lines.size(), 1);
     EXPECT_FALSE(QFile::exists(other.path() + QStringLiteral("/.local/share/Ordan")));

@@ -129,6 +129,40 @@ TEST_F(RunWithoutWindow, NormalRunStopsAtTheLastGateAndIsStored)
     EXPECT_TRUE(replayed.Finished());
 }
 
+// A barrier broken twice (an arm, then the body) keeps its first pass: the
+// second is stored with the others and changes no time, live or replayed.
+TEST_F(RunWithoutWindow, ASocketPassedTwiceKeepsItsFirstPass)
+{
+    Start(7);
+    PassAt(1.0, 1);
+    PassAt(1.08, 1);
+    PassAt(3.0, 2);
+    PassAt(3.08, 2);
+    EXPECT_TRUE(control.Running()) << "socket 2 again is no socket 3";
+    PassAt(7.0, 4);
+    EXPECT_FALSE(control.Running());
+
+    const TRun& run = control.Run();
+    EXPECT_EQ(run.StartTicks, 1.0 * 57600 + dev->StartTicks());
+    EXPECT_DOUBLE_EQ(run.GateTime(2), 2.0);
+    EXPECT_DOUBLE_EQ(run.GateTime(3), 6.0);
+    EXPECT_DOUBLE_EQ(run.StageTime(3), 4.0);
+    ASSERT_EQ(listener.stored.size(), 1u);
+    const TStoredRun& row = listener.stored[0];
+    EXPECT_EQ(row.TimeTexts[0], u"00:00\u201902\u2019\u2019000");
+    EXPECT_EQ(row.TimeTexts[1], u"00:00\u201906\u2019\u2019000");
+    ASSERT_TRUE(row.HasTimes);
+    EXPECT_DOUBLE_EQ(row.Times[0], 2.0);
+    EXPECT_DOUBLE_EQ(row.Times[1], 6.0);
+    EXPECT_EQ(row.Blob.size(), 5 + 6 * 9) << "every pass is kept, the second ones too";
+
+    std::array<uint8_t, 5> blobDistances{};
+    const TRun replayed = TRun::Replayed(row.Mode, StoredRunRecords(row.Blob, blobDistances), row.Distances, 400);
+    EXPECT_EQ(replayed.StartTicks, run.StartTicks);
+    EXPECT_EQ(replayed.GateTimes, run.GateTimes);
+    EXPECT_TRUE(replayed.Finished());
+}
+
 TEST_F(RunWithoutWindow, RoundsRunCountsLapsOutsideTheLockTimeUntilStopped)
 {
     Start(1);
