@@ -112,7 +112,9 @@ protected:
 };
 
 // What the user does in the middle of a run.
-enum class During { SetupOk, SetupCancel, SetupOpenUntilTheEnd, CtrlF5, Esc, Space };
+// The Setup dialog opened after the second pass and closed with OK or
+// "Cancel" at once, or left open until the run has had all its passes.
+enum class During { SetupOk, SetupCancel, SetupOkAfterTheEnd, SetupCancelAfterTheEnd, CtrlF5, Esc, Space };
 
 // The run's kinds, each with the passes of a whole run; the user acts after the first two.
 struct Kind {
@@ -195,18 +197,20 @@ TEST_P(UserDuringTheRun, StoresEveryPassOnceUnderTheStartingSettings)
     switch (during) {
     case During::SetupOk:
     case During::SetupCancel:
-    case During::SetupOpenUntilTheEnd:
+    case During::SetupOkAfterTheEnd:
+    case During::SetupCancelAfterTheEnd:
         QTimer::singleShot(0, [&] {
             auto* d = form->Windows.setup;
             ASSERT_TRUE(d->isVisible());
             EXPECT_TRUE(d->NextRunNote->isVisible());
             EXPECT_EQ(d->NextRunNote->text(), QStringLiteral("Änderungen gelten ab der nächsten Messung."));
             ChangeEverything(d);
-            if (during == During::SetupOpenUntilTheEnd) {
+            if (during == During::SetupOkAfterTheEnd || during == During::SetupCancelAfterTheEnd) {
                 rest();
                 EXPECT_EQ(form->Running(), !kind.endsByItself) << "the run ends by its own rule";
             }
-            (during == During::SetupCancel ? d->CancelButton : d->OKButton)->click();
+            const bool cancel = during == During::SetupCancel || during == During::SetupCancelAfterTheEnd;
+            (cancel ? d->CancelButton : d->OKButton)->click();
         });
         PressKey(Qt::Key_F1);
         break;
@@ -244,7 +248,7 @@ TEST_P(UserDuringTheRun, StoresEveryPassOnceUnderTheStartingSettings)
     // OK keeps the changes for the next run, Cancel drops them
     TMeasurementSettings file;
     settings::ReadIni(file);
-    const bool kept = during == During::SetupOk || during == During::SetupOpenUntilTheEnd;
+    const bool kept = during == During::SetupOk || during == During::SetupOkAfterTheEnd;
     if (editedStage)
         EXPECT_EQ(file.Distanz(editedStage), kept ? 77 : distances[size_t(editedStage - 1)]);
     EXPECT_EQ(file.PlausMin, kept ? 5000 : 400);
@@ -254,15 +258,16 @@ TEST_P(UserDuringTheRun, StoresEveryPassOnceUnderTheStartingSettings)
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
-    static const char* const kDuring[] = {"SetupOk", "SetupCancel", "SetupOpenUntilTheEnd", "CtrlF5", "Esc", "Space"};
+    static const char* const kDuring[] = {"SetupOk", "SetupCancel", "SetupOkAfterTheEnd", "SetupCancelAfterTheEnd",
+                                          "CtrlF5", "Esc", "Space"};
     return std::string(std::get<0>(info.param).name) + "_" + kDuring[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(RunKept, UserDuringTheRun,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::Values(During::SetupOk, During::SetupCancel,
-                                                              During::SetupOpenUntilTheEnd, During::CtrlF5, During::Esc,
-                                                              During::Space)),
+                                                              During::SetupOkAfterTheEnd, During::SetupCancelAfterTheEnd,
+                                                              During::CtrlF5, During::Esc, During::Space)),
                          CaseName);
 
 TEST_F(RunKept, TheNextRunTakesTheSettingsChangedDuringTheLastOne)
