@@ -24,6 +24,12 @@ bool HasAthlete(const TQuery& athletes)
     return athletes.Active() && athletes.CurrentRow() >= 0 && !athletes.FieldByName(QStringLiteral("ID"))->IsNull();
 }
 
+namespace {
+// A gate not passed holds 0 or nothing; a time that is no positive number
+// is no passage either.
+bool GatePassed(double seconds) { return seconds > 0; }
+} // namespace
+
 double RunFlZeit(const TQuery& runs, int k) { return runs.FieldByName(QStringLiteral("FlZeit%1").arg(k))->AsFloat(); }
 
 int32_t RunDistance(const TQuery& runs, int k)
@@ -327,7 +333,7 @@ void TDataModule::CalcRunSpeeds(TQuery* DataSet)
     bool competition = (DataSet->FieldByName(QStringLiteral("Nummer"))->AsInteger() & 15) == 13;
     for (int k = 2; k <= 5; ++k) {
         double prev = RunFlZeit(*DataSet, k - 1), cur = RunFlZeit(*DataSet, k);
-        if (prev == 0.0 || cur == 0.0)
+        if (!GatePassed(prev) || !GatePassed(cur))
             continue;
         // the two lanes of a competition run are no stage
         if (k == 4 && competition)
@@ -352,9 +358,11 @@ void TDataModule::CalcPrintDifferences(TQuery* DataSet)
     const PrintFields& f = DataSet == PrintQuery ? printFields_ : PrintFieldsOf(*DataSet);
     for (int k = 2; k <= 5; ++k) {
         int d = k - 1;
-        double cur = f.times[k - 1]->AsFloat();
-        if (cur > 0) {
-            f.differences[d - 1]->SetAsFloat(Fixed63Value(cur - f.times[k - 2]->AsFloat()));
+        // A difference against a gate not passed would print the whole run
+        // up to the other gate as one stage.
+        double prev = f.times[k - 2]->AsFloat(), cur = f.times[k - 1]->AsFloat();
+        if (GatePassed(prev) && GatePassed(cur)) {
+            f.differences[d - 1]->SetAsFloat(Fixed63Value(cur - prev));
             if (SetDifFrameWidth)
                 SetDifFrameWidth(d, 1);
         } else if (SetDifFrameWidth) {

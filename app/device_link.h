@@ -29,8 +29,15 @@ public:
     FT_STATUS CountDevices();  // into DeviceCount
     // Keeps 49 characters at most; longer text is cut.
     void SetDescription(const char* text);
+    // Opens the adapter afresh; one the link still holds is closed first.
     FT_STATUS OpenByDescription(const char* description);
     FT_STATUS Close();
+    // The adapter of the last open is open: not closed since, nor gone.
+    bool IsOpen() const { return open_; }
+    // Closes the adapter when its tty has gone meanwhile (unplugged, another
+    // device in its place), without a box: the next open finds it again by
+    // its description.
+    void CloseIfGone();
     FT_STATUS Reset();
     FT_STATUS PurgeRx();
     FT_STATUS SetBaudRate();             // Baud
@@ -47,14 +54,15 @@ public:
     // Queries the queue until `count` bytes are waiting or `ms` milliseconds
     // have passed (bytes that arrive in the last poll of a late wait count as
     // late). `pump`, when given, keeps the window live in between. A failed
-    // queue query ends the wait only with `failedQueryEnds`; otherwise the
-    // wait runs on to its deadline.
+    // queue query ends the wait only with `failedQueryEnds`, or once the
+    // adapter has gone; otherwise the wait runs on to its deadline.
     AdapterWait WaitRx(uint32_t count, int ms, const std::function<void()>& pump = {},
                        bool failedQueryEnds = true);
 
     FT_HANDLE Handle = 0;
     // Status of the last open; 0 = adapter open. The loader conversation
-    // closes the link and sets it back, so the next open is afresh.
+    // closes the link and sets it back, so the next open is afresh; so does
+    // a call that finds the adapter gone.
     int32_t PortStatus = 1;
     bool ErrorReport = true;
     FT_STATUS Status = FT_OK;  // of the last read or write
@@ -72,11 +80,22 @@ public:
     std::optional<qv::TtyAccessDenied> OpenRefused;
 
 private:
-    FT_STATUS Checked(const char* name, FT_STATUS st) const;
+    // Shows the error box of a failed call; a call that failed as the calls
+    // of a gone adapter fail closes it.
+    FT_STATUS Checked(const char* name, FT_STATUS st);
+    // The adapter has gone: its handle is closed and the link is not open.
+    void Lost();
+
+    bool open_ = false;
 };
 
 // What the user is told while the device is still in its flash loader, in German.
 QString SwitchOffAndOnHint();
+// The udev rule that opens the adapter's tty to the user at the desk: in
+// scripts/ of the sources, in the program's data folder once installed.
+inline constexpr char kAdapterRuleName[] = "70-quorvelstange-adapter.rules";
+
 // What the user is told when the adapter's tty refused their rights, in
-// German: the file, its group and the command that adds the user to it.
+// German: the file, then the group and the command that adds the user to it
+// where joining the group opens the file, else how to install the udev rule.
 QString TtyRefusedMessage(const qv::TtyAccessDenied& refused);

@@ -220,6 +220,8 @@ bool TFirmwareWindow::EnterLoader()
     if (loaderReady_)
         return true;
     link_.ErrorReport = false;
+    // an adapter unplugged since the main window used it is found afresh
+    link_.CloseIfGone();
     if (link_.PortStatus != 0) {
         link_.PortStatus = static_cast<int32_t>(OpenLink(link_, kNormalBaud));
         if (link_.PortStatus != 0) {

@@ -6,10 +6,12 @@
 #include "platform/format.h"
 #include "platform/round.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -169,6 +171,13 @@ void TFullScreenClock::showRunText(const QString& text)
         setClockText(text);
 }
 
+QFont TFullScreenClock::RunFont() const
+{
+    QFont f = Label_Clock->font();
+    f.setFamilies({kClockFont, kFallbackFont});
+    return f;
+}
+
 void TFullScreenClock::setLabelFamily(const QString& family)
 {
     QFont f = Label_Clock->font();
@@ -194,6 +203,7 @@ void TFullScreenClock::startFullScreenClock(int mode)
     show();
     setLabelFamily(kClockFont);
     resetFullScreenClock(mode);
+    keepWindowsReachable();
 }
 
 void TFullScreenClock::resetFullScreenClock(int mode)
@@ -268,6 +278,7 @@ void TFullScreenClock::showTestScreen()
     maxCenterLabel();
     TestMode = true;
     CountdownTimer->start(1000);
+    keepWindowsReachable();
 }
 
 void TFullScreenClock::CountdownTick()
@@ -277,10 +288,12 @@ void TFullScreenClock::CountdownTick()
     --Countdown;
     if (Countdown <= 0 && serving()) {
         // Asked for while the clock serves the runs: the spectators get the
-        // running clock back, with the time it has gone on keeping meanwhile.
+        // running clock back, with the time it has gone on keeping meanwhile,
+        // unless the option was switched off meanwhile.
         endTestScreen();
         setClockText(runText_);
         maxCenterLabel();
+        followMonitors();
         return;
     }
     if (Countdown <= 0) {
@@ -403,8 +416,104 @@ void TFullScreenClock::IdleHandler()
     if (!isVisible() || !(windowState() & Qt::WindowMaximized))
         return;
     const QPoint p = QCursor::pos();
-    if (isCursorInsideSecondScreen(p))
+    // the program's own windows stay reachable, wherever they are
+    if (isCursorInsideSecondScreen(p) && !onOtherWindow(p))
         removeCursorFromSecondScreen(p);
+}
+
+namespace {
+
+// The program's windows a user works in: not the clock, not menus or tips.
+bool IsWorkWindow(const QWidget* w, const QWidget* clock)
+{
+    if (w == clock || !w->isWindow() || !w->isVisible())
+        return false;
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TFullScreenClock::onOtherWindow(const QPoint& p) const
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (IsWorkWindow(w, this) && w->frameGeometry().contains(p))
+            return true;
+    return false;
+}
+
+QRect TFullScreenClock::coveredMonitor() const
+{
+    if (!isVisible())
+        return QRect();
+    return ClockMonitorRect(settings_).value_or(QRect());
+}
+
+void TFullScreenClock::keepWindowsReachable()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    const QRect covered = coveredMonitor();
+    // Where a window may be: on the monitors, apart from the clock's.
+    QRegion usable;
+    for (QScreen* s : QGuiApplication::screens())
+        usable += s->geometry();
+    usable -= covered;
+    const QRect available = primary->availableGeometry();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!IsWorkWindow(w, this))
+            continue;
+        const QRect frame = w->frameGeometry();
+        const Qt::WindowStates state = w->windowState();
+        if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            // Filling a monitor, its borders maybe just beyond it: it stays
+            // unless that monitor is the clock's or gone; else it fills the
+            // primary one.
+            if (usable.contains(frame.center()))
+                continue;
+            if (QWindow* h = w->windowHandle())
+                h->setScreen(primary);
+            w->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            w->setGeometry(available);
+            w->setWindowState(state);
+            continue;
+        }
+        if (QRegion(frame).subtracted(usable).isEmpty())
+            continue;
+        // the frame around the window's inside: title bar and borders
+        const QMargins decoration(w->geometry().left() - frame.left(), w->geometry().top() - frame.top(),
+                                  frame.right() - w->geometry().right(), frame.bottom() - w->geometry().bottom());
+        const QSize least = w->minimumSize().grownBy(decoration);
+        const QRect target = FrameOnMonitor(frame, available, least);
+        if (QWindow* h = w->windowHandle())
+            h->setScreen(primary);
+        w->move(target.topLeft());
+        if (target.size() != frame.size())
+            w->resize(target.size().shrunkBy(decoration));
+    }
+}
+
+QRect FrameOnMonitor(const QRect& frame, const QRect& available, const QSize& minimum)
+{
+    QSize size = frame.size().boundedTo(available.size()).expandedTo(minimum);
+    QRect r(frame.topLeft(), size);
+    // as near its place as it fits; the top left corner wins where it cannot
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
 }
 
 void TFullScreenClock::showEvent(QShowEvent* e)
@@ -440,6 +549,13 @@ void TFullScreenClock::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+void TFullScreenClock::stopServing()
+{
+    servedMode_ = -1;
+    if (isVisible())
+        close();
+}
+
 void TFullScreenClock::serveHidden(int mode)
 {
     servedMode_ = mode;
@@ -463,6 +579,12 @@ void TFullScreenClock::placeOnSecondMonitor()
 }
 
 void TFullScreenClock::followMonitors()
+{
+    followClock();
+    keepWindowsReachable();
+}
+
+void TFullScreenClock::followClock()
 {
     CheckScreenPair(settings_);
     // The test screen, and the runs' clock, show only with exactly two monitors.
@@ -505,8 +627,7 @@ bool FullScreenClockRunStart(TFullScreenClock* clock, uint8_t config)
     TScreenSettings& settings = clock->Settings();
     CheckScreenPair(settings);
     if (!settings.active) {
-        if (clock->isVisible())
-            clock->close();
+        clock->stopServing();
         return false;
     }
     const int mode = ClockDisplayMode(config);
@@ -523,7 +644,9 @@ bool FullScreenClockRunStart(TFullScreenClock* clock, uint8_t config)
 
 void FullScreenClockUpdate(TFullScreenClock* clock, uint8_t config, double seconds, double lane1, double lane2)
 {
-    if (!clock || !clock->Settings().active || !clock->serving())
+    // also while hidden (the option off, the monitor gone): it shows the
+    // running time when it comes back
+    if (!clock || !clock->serving())
         return;
     switch (ClockDisplayMode(config)) {
     case ClockModeCompetition: clock->updateClockCompetition(seconds, lane1, lane2); break;

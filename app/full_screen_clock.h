@@ -1,6 +1,7 @@
 #pragma once
 // The full-screen clock on the second monitor: running time, held splits,
 // the two lane times of a competition, and the test screen.
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -52,14 +53,20 @@ public:
     // Where the cursor guard puts a point that lies on the second monitor.
     static QPoint PointBackOnPrimary(const QPoint& p, const QRect& primary);
 
+    // The font the runs' times are drawn in.
+    QFont RunFont() const;
+
     // The clock serves the runs from a run's start until it is closed (Esc,
-    // the option switched off, the end of a test screen it was not serving
-    // under). While it serves it follows the monitors: shown on the second
-    // monitor whenever there is one, hidden while there is none.
+    // a start with the option off, the end of a test screen it was not
+    // serving under). While it serves it follows the monitors and the option:
+    // shown on the second monitor whenever there is one and the option is on,
+    // hidden otherwise, never showing a time the run has left behind.
     bool serving() const { return servedMode_ >= 0; }
     // Takes the runs' clock in this display mode without showing it: the
     // option is on, but the second monitor is not there yet.
     void serveHidden(int mode);
+    // Ends the service: the clock closes and the runs' times no longer reach it.
+    void stopServing();
 
     QLabel* Label_Clock = nullptr;
     QTimer* CountdownTimer = nullptr;  // the test screen's seconds
@@ -75,8 +82,10 @@ public slots:
     void CountdownTick();
     // One pass of the cursor guard.
     void IdleHandler();
-    // The monitors changed: the pair check again, then the clock onto the
-    // second monitor as it is now, or hidden when there is none.
+    // The monitors or the option changed: the pair check again, then the
+    // clock onto the second monitor as it is now, or hidden while there is
+    // none or the option is off; the program's other windows stay where the
+    // mouse reaches them.
     void followMonitors();
 
 protected:
@@ -98,6 +107,15 @@ private:
     void watchScreen(QScreen* screen);
     // The window exactly on the second monitor, when it is not there already.
     void placeOnSecondMonitor();
+    // The clock's own share of followMonitors.
+    void followClock();
+    // The monitor the clock covers while it shows; empty while it is hidden.
+    QRect coveredMonitor() const;
+    // Moves every other shown window of the program that the clock covers, or
+    // that lies partly off the monitors, whole onto the primary monitor.
+    void keepWindowsReachable();
+    // True when `p` lies on another shown window of the program.
+    bool onOtherWindow(const QPoint& p) const;
 
     // Polls the cursor while the clock is shown; the window system has no idle hook.
     QTimer* idleTimer_ = nullptr;
@@ -107,6 +125,12 @@ private:
     int servedMode_ = -1;   // display mode of the runs' clock; -1 while it serves none
     QString runText_;       // the runs' last text, also while the test screen shows
 };
+
+// Where a window whose frame is `frame` goes so that it lies whole inside
+// `available` (the primary monitor's work area): as near its place as it fits,
+// shrunk to the area when it is larger, never below `minimum` (the frame's
+// least size).
+QRect FrameOnMonitor(const QRect& frame, const QRect& available, const QSize& minimum);
 
 // The run controller's use of the clock.
 

@@ -8,6 +8,7 @@
 #include "app/data_module.h"
 #include "app/display_fonts.h"
 #include "app/firmware_window.h"
+#include "app/full_screen_clock.h"
 #include "app/about_form.h"
 #include "app/group_list.h"
 #include "app/adjustment_window.h"
@@ -51,6 +52,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -342,11 +344,18 @@ void TMainWindow::FormShow()
     ShowFrame(Settings.Config);
     settings::ReadIni(Settings, Windows.setup);
     // each registration writes app.ini; a failed save is shown once
-    if (!(RegisterDisplayFont(QStringLiteral("res/DIGIRT__.TTF"), Settings)
-          & RegisterDisplayFont(QStringLiteral("res/digirtu.ttf"), Settings)))
+    bool saved = true;
+    for (const QString& name : {QStringLiteral("DIGIRT__.TTF"), QStringLiteral("digirtu.ttf")}) {
+        QString registered;
+        saved &= RegisterDisplayFont(name, Settings, registered);
+        if (!registered.isEmpty())
+            displayFonts_ << registered;
+    }
+    if (!saved)
         settings::SaveIniFile(Settings);
     // fonts registered now: let the displays pick them up
     StopwatchDisplay->SetLabelFont(StopwatchDisplay->font());
+    ReportDisplayFonts(StopwatchDisplay->font(), Windows.clock ? Windows.clock->RunFont() : QFont());
 
     OpenTable(QStringLiteral("BGruppen"), DataModule->Groups);
     AthleteGrid->SetDataSource(DataModule->AthleteSource);
@@ -465,8 +474,8 @@ void TMainWindow::closeEvent(QCloseEvent* e)
         } catch (const qv::EAbort&) {
             Control.PollTimer->stop();
         }
-        RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/DIGIRT__.TTF"));
-        RemoveFont(qv::ExecutableFolder() + QStringLiteral("res/digirtu.ttf"));
+        for (const QString& font : std::exchange(displayFonts_, {}))
+            RemoveFont(font);
     });
     QMainWindow::closeEvent(e);
 }

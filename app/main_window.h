@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -206,9 +207,17 @@ private:
     void ShowConfiguredFrame();
     void SetStopwatch(const QString& text, const QColor& color);
     void SetButton(bool running);
+    // The actions a run refuses look disabled while one is open (`running`);
+    // the deletions otherwise as the tables allow.
+    void EnableOutsideRuns(bool running);
     // Deletes every stored run of the selected athlete.
     void DeleteRunsOfSelectedAthlete();
     int64_t runAthlete_ = 0;              // ID of the athlete the run was started for
+    // What the tables allow of the deletions, whether or not a run is open.
+    bool deleteAthleteAllowed_ = false;
+    bool deleteRunAllowed_ = false;
+    bool deleteAllRunsAllowed_ = false;
+    QStringList displayFonts_;            // the font files registered at the first show
     bool shown_ = false;
     bool sessionEnding_ = false;          // the desktop session ends: no one to ask
 };

@@ -172,6 +172,18 @@ void TMainWindow::SetButton(bool running)
                                                       static_cast<QWidget*>(GroupFilter)})
         if (w)
             w->setEnabled(!running);
+    EnableOutsideRuns(running);
+}
+
+void TMainWindow::EnableOutsideRuns(bool running)
+{
+    // Deleting the athlete or runs being measured, and the adjustment and
+    // firmware windows, which would take the run's link, wait for its end.
+    Actions.DeleteAthlete->setEnabled(deleteAthleteAllowed_ && !running);
+    Actions.DeleteRun->setEnabled(deleteRunAllowed_ && !running);
+    Actions.DeleteAllRuns->setEnabled(deleteAllRunsAllowed_ && !running);
+    Actions.Adjustment->setEnabled(!running);
+    Actions.Firmware->setEnabled(!running);
 }
 
 void TMainWindow::StartButtonClick()
@@ -211,7 +223,7 @@ bool TMainWindow::RunCanBeStored()
     qv::MessageDlg(QStringLiteral("Messung nicht möglich: Die Datei %1 \"%2\" ist beschädigt oder nicht lesbar, "
                                   "eine Messung könnte nicht gespeichert werden.\n\n")
                            .arg(what, file) +
-                       TableFileHelp(false, DataFolder),
+                       TableFileHelp({file}, DataFolder),
                    qv::MsgType::Warning, qv::mbOK);
     return false;
 }
@@ -401,9 +413,23 @@ void TMainWindow::UpdateSmallStopwatch(double seconds)
 }
 
 void TMainWindow::SetChangeAthleteEnabled(bool on) { Actions.ChangeAthlete->setEnabled(on); }
-void TMainWindow::SetDeleteAthleteEnabled(bool on) { Actions.DeleteAthlete->setEnabled(on); }
-void TMainWindow::SetDeleteRunEnabled(bool on) { Actions.DeleteRun->setEnabled(on); }
-void TMainWindow::SetDeleteAllRunsEnabled(bool on) { Actions.DeleteAllRuns->setEnabled(on); }
+void TMainWindow::SetDeleteAthleteEnabled(bool on)
+{
+    deleteAthleteAllowed_ = on;
+    EnableOutsideRuns(Running());
+}
+
+void TMainWindow::SetDeleteRunEnabled(bool on)
+{
+    deleteRunAllowed_ = on;
+    EnableOutsideRuns(Running());
+}
+
+void TMainWindow::SetDeleteAllRunsEnabled(bool on)
+{
+    deleteAllRunsAllowed_ = on;
+    EnableOutsideRuns(Running());
+}
 void TMainWindow::SetStartButtonEnabled(bool on) { StartButton->setEnabled(on); }
 
 void TMainWindow::RefreshRunGrid()

@@ -83,20 +83,42 @@ void ReadIni(TMeasurementSettings& values, TSettingsDialog* dialog)
 bool WriteIniFile(const TMeasurementSettings& values, QString* error)
 {
     qv::IniFile ini(IniFileName());
-    const bool ok = ini.WriteInteger(kSection, QStringLiteral("Config"), values.Config)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz1"), values.Distanz1)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz2"), values.Distanz2)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz3"), values.Distanz3)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz4"), values.Distanz4)
-                    && ini.WriteInteger(kSection, QStringLiteral("Distanz5"), values.Distanz5)
-                    && ini.WriteInteger(kSection, QStringLiteral("FirstStart"), 1)
-                    && ini.WriteBool(kSection, QStringLiteral("Wettkampf"), values.Wettkampf)
-                    && ini.WriteBool(kSection, QStringLiteral("manuell"), values.ManualActivation != 0)
-                    && ini.WriteInteger(kSection, QStringLiteral("Valid"), values.Valid)
-                    && ini.WriteInteger(kSection, QStringLiteral("PlausMin"), values.PlausMin);
+    const auto number = [](int v) { return QString::number(v); };
+    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    // one write for all keys: the file never holds half of the new values
+    const bool ok = ini.WriteValues(kSection, {{QStringLiteral("Config"), number(values.Config)},
+                                               {QStringLiteral("Distanz1"), number(values.Distanz1)},
+                                               {QStringLiteral("Distanz2"), number(values.Distanz2)},
+                                               {QStringLiteral("Distanz3"), number(values.Distanz3)},
+                                               {QStringLiteral("Distanz4"), number(values.Distanz4)},
+                                               {QStringLiteral("Distanz5"), number(values.Distanz5)},
+                                               {QStringLiteral("FirstStart"), number(1)},
+                                               {QStringLiteral("Wettkampf"), flag(values.Wettkampf)},
+                                               {QStringLiteral("manuell"), flag(values.ManualActivation != 0)},
+                                               {QStringLiteral("Valid"), number(values.Valid)},
+                                               {QStringLiteral("PlausMin"), number(values.PlausMin)}});
     if (!ok && error)
         *error = ini.ErrorString();
     return ok;
+}
+
+QString ValuesInUseText(const TMeasurementSettings& values)
+{
+    QStringList sockets;
+    for (int k = 1; k <= 6; ++k)
+        if (values.Config & (1 << (k - 1)))
+            sockets << QString::number(k);
+    QStringList distances;
+    for (int32_t d : values.Distances())
+        distances << QString::number(d);
+    const auto onOff = [](bool b) { return b ? QStringLiteral("ein") : QStringLiteral("aus"); };
+    return QStringLiteral("Die Datei bleibt unverändert. Bis zum Ende des Programms gelten: ")
+           + QStringLiteral("Buchsen ") + (sockets.isEmpty() ? QStringLiteral("keine") : sockets.join(QStringLiteral(", ")))
+           + ((values.Config & kStartFlapBit) ? QStringLiteral(" mit Startklappe") : QStringLiteral(" ohne Startklappe"))
+           + QStringLiteral("; Distanzen ") + distances.join(QStringLiteral(", ")) + QStringLiteral(" m")
+           + QStringLiteral("; Sperrung %1 ms").arg(values.PlausMin) + QStringLiteral("; Wettkampf ")
+           + onOff(values.Wettkampf) + QStringLiteral("; manuell aktivieren ") + onOff(values.ManualActivation != 0)
+           + QStringLiteral(".");
 }
 
 bool SaveIniFile(const TMeasurementSettings& values)
@@ -104,7 +126,7 @@ bool SaveIniFile(const TMeasurementSettings& values)
     QString error;
     if (WriteIniFile(values, &error))
         return true;
-    qv::ShowMessage(SSaveFailedDetail(IniFileName(), error));
+    qv::ShowMessage(SSaveFailedDetail(IniFileName(), error) + QStringLiteral("\n\n") + ValuesInUseText(values));
     return false;
 }
 

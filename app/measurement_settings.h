@@ -65,7 +65,9 @@ void ReadIni(TMeasurementSettings& values, TSettingsDialog* dialog = nullptr);
 // Writes the values to app.ini, "FirstStart" always 1; false (with the reason
 // in `error`) when the file could not be written.
 bool WriteIniFile(const TMeasurementSettings& values, QString* error = nullptr);
-// WriteIniFile, and a failure shown with the file's name.
+// The values the program goes on with after a failed save, in the user's words.
+QString ValuesInUseText(const TMeasurementSettings& values);
+// WriteIniFile, and a failure shown with the file's name and the values in use.
 bool SaveIniFile(const TMeasurementSettings& values);
 
 // The settings action of the main window: read app.ini, show the dialog

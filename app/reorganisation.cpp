@@ -73,18 +73,43 @@ bool TReorgFiles::CreateDir(const QString& path) { return !QFileInfo::exists(pat
 
 bool TReorgFiles::Copy(const QString& from, const QString& to)
 {
-    if (QFileInfo::exists(to) && !QFile::remove(to))
+    // Read without waiting and only from a regular file (a fifo or a device
+    // in a table's place must not hold the start), never past the size the
+    // file had when opened, in blocks; written aside and put in place whole,
+    // and on the disk before it counts: a copy that a power loss can empty
+    // is no backup.
+    qv::TRegularFile in;
+    if (in.Open(from) != qv::FileStatus::Ok)
         return false;
-    // a copy that a power loss can empty is no backup
-    return QFile::copy(from, to) && Flush(to);
+    qv::TRegularFileWriter out;
+    if (!out.Open(to))
+        return false;
+    constexpr qint64 kBlock = 1 << 20;
+    const qint64 size = in.Size();
+    for (qint64 at = 0; at < size;) {
+        qv::FileStatus st = qv::FileStatus::Ok;
+        const QByteArray block = in.ReadAt(at, std::min(kBlock, size - at), &st);
+        if (st != qv::FileStatus::Ok || block.isEmpty())
+            return false;  // cut short while copied
+        if (!out.Write(block.constData(), block.size()))
+            return false;
+        at += block.size();
+    }
+    return out.Commit();
 }
 
 bool TReorgFiles::Flush(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    // read access is enough, and all a read-only table gives
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+    // read access is enough, and all a read-only table gives; opened
+    // without waiting, and only a regular file is waited for
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 #else
     Q_UNUSED(path);
     return true;
@@ -103,6 +128,9 @@ bool TReorgFiles::Remove(const QString& path) { return QFile::remove(path); }
 
 bool TReorgFiles::RollBackJournal(const QString& path)
 {
+    // the engine would wait on a fifo for good
+    if (qv::TRegularFile().Open(path) != qv::FileStatus::Ok)
+        return false;
     // the engine rolls a journal nobody holds back on the first read
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
@@ -123,6 +151,53 @@ const QString kBackupDir = QStringLiteral("Backup");
 // not finished, and the next start puts the folder back first.
 const QString kJournal = QStringLiteral("Backup/reorg-journal.txt");
 const QString kLog = QStringLiteral("Backup/logfile.txt");
+// Marks the backup folder as one this program made for an attempt that has
+// not finished: the next attempt reuses the folder instead of stopping at it.
+// A finished conversion removes it, so its backup is never overwritten.
+const QString kAttemptMark = QStringLiteral("Backup/reorg-attempt.txt");
+
+// The last lines an attempt that was taken back leaves in the log (also in a
+// folder from a version that did not mark its attempts yet).
+bool LogEndsWithTakenBackAttempt(const QString& log)
+{
+    const qv::TFileRead r = qv::ReadRegularFile(log, 16 * 1024 * 1024);
+    if (r.status != qv::FileStatus::Ok)
+        return false;
+    const QStringList lines = QString::fromUtf8(r.bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return false;
+    const QString last = lines.last();
+    return last == QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.")
+           || last.startsWith(QStringLiteral("Reorganisation abgebrochen: "));
+}
+
+QString BackupNotCreatable(const QString& folder)
+{
+    return QStringLiteral("BackupDirectory fehlgeschlagen\n\nDer Ordner \"Backup\" (")
+           + QDir::toNativeSeparators(folder + kBackupDir)
+           + QStringLiteral(") lässt sich nicht anlegen. Sorgen Sie dafür, dass der Datenordner beschreibbar ist und "
+                            "Platz hat, und starten Sie das Programm neu: dann werden die Tabellen umgestellt.");
+}
+
+// A table file the backup could not copy; nothing has been renamed yet.
+QString NotBackedUp(const QString& name, const QString& path)
+{
+    return name + QStringLiteral(" konnte nicht gesichert werden\n\nDie Tabellen sind unverändert. Die Datei ")
+           + QDir::toNativeSeparators(path)
+           + QStringLiteral(" muss eine gewöhnliche, lesbare Datei sein, die kein anderes Programm gerade schreibt, "
+                            "und im Datenordner muss Platz für die Sicherung sein. Beheben Sie das und starten Sie das "
+                            "Programm neu: dann werden die Tabellen umgestellt.");
+}
+
+// What the user does when an existing backup folder stops the conversion.
+QString BackupInTheWay(const QString& folder)
+{
+    return QStringLiteral("BackupDirectory fehlgeschlagen\n\nIm Datenordner gibt es schon einen Ordner \"Backup\" (")
+           + QDir::toNativeSeparators(folder + kBackupDir)
+           + QStringLiteral("), der nicht von einem abgebrochenen Versuch dieses Programms stammt; er wird nicht "
+                            "überschrieben. Benennen Sie ihn um oder verschieben Sie ihn an einen anderen Ort und "
+                            "starten Sie das Programm neu: dann werden die Tabellen umgestellt.");
+}
 
 QString ErrorText(const std::exception_ptr& e)
 {
@@ -324,18 +399,44 @@ bool DropJournal(TReorgFiles& files, const QString& folder, const Journal& j)
     return true;
 }
 
+// The backup folder belongs to an attempt that did not finish. A mark that
+// cannot be written leaves the log, which says the same.
+void MarkAttempt(const QString& folder)
+{
+    try {
+        AppendLines(folder + kAttemptMark, {QStringLiteral("Reorganisation begonnen, nicht abgeschlossen")}, true);
+    } catch (const qv::Exception&) {
+    }
+}
+
 // A conversion cut off by a crash or a power loss left its journal: the
 // folder is put back as it was before that attempt.
 void RecoverInterrupted(TReorgFiles& files, const QString& folder)
 {
-    if (!files.Exists(folder + kJournal))
+    if (!files.Exists(folder + kJournal)) {
+        // Copies of the empty new tables serve only the journal's undo; a
+        // conversion cut off right after it counted as done leaves them.
+        for (const char* table : {"sportler_neu", "units_neu"})
+            for (const char* ext : kTableExts) {
+                const QString copy = folder + kBackupDir + QChar('/') + QString::fromLatin1(table) + QString::fromLatin1(ext);
+                if (files.Exists(copy))
+                    files.Remove(copy);
+            }
         return;
+    }
     Journal j = ReadJournal(folder + kJournal);
     QStringList log{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen.")};
     bool whole = UndoRenames(files, folder, j, log) && DropJournal(files, folder, j);
     AddToLog(folder + kLog, log);
     if (!whole)
-        throw qv::Exception(QStringLiteral("Die abgebrochene Reorganisation konnte nicht zurückgenommen werden"));
+        throw qv::Exception(
+            QStringLiteral("Die abgebrochene Reorganisation konnte nicht zurückgenommen werden.\n\nDie alten Tabellen "
+                           "sind im Ordner %1 gesichert, was fehlt steht in %2. Sorgen Sie dafür, dass der Datenordner "
+                           "%3 beschreibbar ist und Platz hat, schließen Sie andere Programme, die seine Dateien "
+                           "benutzen, und starten Sie das Programm neu.")
+                .arg(QDir::toNativeSeparators(folder + kBackupDir), QDir::toNativeSeparators(folder + kLog),
+                     QDir::toNativeSeparators(folder)));
+    MarkAttempt(folder);
 }
 
 class Reorganisation {
@@ -354,6 +455,9 @@ private:
     void LetGoOfFiles() { SettleTableFiles(files_, folder_); }
     void Note(const QString& kind, const Move& m);
 
+    // The folder "Backup" exists and holds what an attempt of this program
+    // that did not finish left there (or nothing).
+    bool BackupOfAnUnfinishedAttempt() const;
     void MakeBackup();
     void KeepEmptyNewTables();
     void RenameTable(const QString& from, const QString& to);
@@ -385,13 +489,32 @@ void Reorganisation::Note(const QString& kind, const Move& m)
     AppendLines(folder_ + kJournal, {kind + QChar('\t') + m.from + QChar('\t') + m.to}, true);
 }
 
+bool Reorganisation::BackupOfAnUnfinishedAttempt() const
+{
+    const QString dir = folder_ + kBackupDir;
+    const QFileInfo info(dir);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    // empty: made by an attempt cut off before it wrote its mark; nothing to lose
+    if (QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return true;
+    return files_.Exists(folder_ + kAttemptMark) || LogEndsWithTakenBackAttempt(folder_ + kLog);
+}
+
 void Reorganisation::MakeBackup()
 {
     log_ << QStringLiteral("Backup-Dateien werden angelegt.");
     if (!files_.CreateDir(folder_ + kBackupDir)) {
-        log_ << QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden");
-        throw qv::Exception(QStringLiteral("BackupDirectory fehlgeschlagen"));
+        const QFileInfo there(folder_ + kBackupDir);
+        const bool exists = there.exists() || there.isSymLink();
+        if (!exists || !BackupOfAnUnfinishedAttempt()) {
+            log_ << QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden");
+            throw qv::Exception(exists ? BackupInTheWay(folder_) : BackupNotCreatable(folder_));
+        }
+        log_ << QStringLiteral("Der Ordner Backup eines abgebrochenen Versuchs wird wiederverwendet.");
     }
+    // before anything is copied into it
+    AppendLines(folder_ + kAttemptMark, {QStringLiteral("Reorganisation begonnen, nicht abgeschlossen")}, true);
     backupMade_ = true;
     LetGoOfFiles();
     for (const char* table : {"sportler", "units"})
@@ -401,7 +524,7 @@ void Reorganisation::MakeBackup()
             // a backup that silently misses a file is no backup, nor one of a
             // file whose last write could not be taken back
             if (!src.isEmpty() && (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + src, folder_ + InBackup(name))))
-                throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
+                throw qv::Exception(NotBackedUp(name, folder_ + src));
         }
     log_ << QStringLiteral("Backup-Dateien erfolgreich angelegt.");
 }
@@ -418,7 +541,7 @@ void Reorganisation::KeepEmptyNewTables()
                 continue;
             Move copy{InBackup(name), src};
             if (HasEngineFiles(folder_ + src) || !files_.Copy(folder_ + copy.to, folder_ + copy.from))
-                throw qv::Exception(name + QStringLiteral(" konnte nicht gesichert werden"));
+                throw qv::Exception(NotBackedUp(name, folder_ + src));
             journal_.copies.push_back(copy);
             Note(QStringLiteral("copy"), copy);
         }
@@ -458,6 +581,10 @@ void Reorganisation::FlushNewTables()
 // Once the journal is gone the conversion counts as done.
 void Reorganisation::Commit()
 {
+    // the mark first: cut off in between, the journal makes the next start
+    // take the attempt back, and that marks the folder again
+    if (files_.Exists(folder_ + kAttemptMark) && !files_.Remove(folder_ + kAttemptMark))
+        throw qv::Exception(QStringLiteral("reorg-attempt.txt konnte nicht gelöscht werden"));
     if (!files_.Remove(folder_ + kJournal))
         throw qv::Exception(QStringLiteral("reorg-journal.txt konnte nicht gelöscht werden"));
     for (const Move& c : journal_.copies)
@@ -606,9 +733,12 @@ void Reorganisation::CopyData()
 bool Reorganisation::RollBack(const QString& error)
 {
     log_ << QStringLiteral("Reorganisation abgebrochen: ") + error;
-    if (!files_.Exists(folder_ + kJournal))
-        return true;
-    return UndoRenames(files_, folder_, journal_, log_) && DropJournal(files_, folder_, journal_);
+    const bool whole = !files_.Exists(folder_ + kJournal)
+                       || (UndoRenames(files_, folder_, journal_, log_) && DropJournal(files_, folder_, journal_));
+    // the next start may use the folder again
+    if (whole)
+        MarkAttempt(folder_);
+    return whole;
 }
 
 // Added to the log of the folder, so an earlier attempt's lines stay.

@@ -26,7 +26,7 @@ public:
     virtual bool Exists(const QString& path);
     // False when the folder exists already or cannot be made.
     virtual bool CreateDir(const QString& path);
-    // Replaces an older `to`.
+    // Replaces an older `to` whole; reads only a regular file, without waiting.
     virtual bool Copy(const QString& from, const QString& to);
     // Waits until the file's contents are on the disk; needs no write access.
     virtual bool Flush(const QString& path);
@@ -45,7 +45,10 @@ public:
 // swap the athlete table, copy athletes and runs with their new keys, swap
 // the run table. Returns false at once when there is nothing to do. A
 // failure renames back what was renamed, restores the empty new tables,
-// logs it and raises; the backup stays. `progress` may be null.
+// logs it and raises; the backup folder stays, marked as the attempt's own,
+// and the next start uses it again. A "Backup" folder that is not such an
+// attempt's (a finished conversion's, a user's) stops the conversion with a
+// message that says what to do. `progress` may be null.
 // The data module's queries must already point at `dataFolder`. Call it
 // before missing tables are created: a folder whose conversion was cut off
 // lacks a table file until it is put back here.

@@ -6,6 +6,9 @@
 #include "app/print_window.h"
 #include "report/preview.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
 
 namespace {
 
@@ -67,7 +70,67 @@ TBRDBText* AddField(TBRComponent* form, TBRBand* band, qv::TQuery* query, const 
     return text;
 }
 
+// `text` cut at a character boundary, with "…", to the longest start that
+// fits `room` at `points`.
+QString Shortened(const QString& text, int points, int room, const TNameMeasures& m)
+{
+    if (text.isEmpty() || m.width(points, text) <= room)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, text);
+    QList<qsizetype> ends;
+    for (qsizetype at = bounds.toNextBoundary(); at > 0; at = bounds.toNextBoundary())
+        ends << at;
+    // the widths grow with the length: the longest start that fits
+    qsizetype low = 0, high = ends.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (m.width(points, text.left(ends[mid - 1]).trimmed() + ellipsis) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return (low > 0 ? text.left(ends[low - 1]).trimmed() : QString()) + ellipsis;
+}
+
 } // namespace
+
+TNamePlacement PlaceNames(const QString& surname, const QString& firstName, int points, const TNameMeasures& m)
+{
+    // Room left before the first name's column; between surname and first
+    // name on one line, about two blanks; between two lines, one pixel.
+    constexpr int columnGap = 3, wordGap = 7, lineGap = 1;
+    constexpr int room = NameRight - NameLeft;
+    const int height = std::max(NameHeight, m.lineHeight(points));
+    TNamePlacement p{{surname, NameLeft, NameTop, height, points}, {firstName, FirstNameLeft, NameTop, height, points}};
+    const int ws = surname.isEmpty() ? 0 : m.width(points, surname);
+    const int wf = firstName.isEmpty() ? 0 : m.width(points, firstName);
+    if (NameLeft + ws + columnGap <= FirstNameLeft && FirstNameLeft + wf <= NameRight)
+        return p;
+    const int after = surname.isEmpty() ? NameLeft : NameLeft + ws + wordGap;
+    if (after + wf <= NameRight) {
+        p.firstName.left = after;
+        return p;
+    }
+    // One above the other, each on a line of the name columns' whole width,
+    // in the largest font that holds it there; a row keeps its height.
+    const int lines = (surname.isEmpty() ? 0 : 1) + (firstName.isEmpty() ? 0 : 1);
+    int largest = points;
+    while (largest > SmallestNamePoints && lines * m.lineHeight(largest) + (lines - 1) * lineGap > DetailHeight - 2)
+        --largest;
+    auto sized = [&](const QString& text) {
+        int size = largest;
+        while (size > SmallestNamePoints && !text.isEmpty() && m.width(size, text) > room)
+            --size;
+        return TNameText{Shortened(text, size, room, m), NameLeft, 0, m.lineHeight(size), size};
+    };
+    p.surname = sized(surname);
+    p.firstName = sized(firstName);
+    const int used = (surname.isEmpty() ? 0 : p.surname.height + lineGap) + (firstName.isEmpty() ? 0 : p.firstName.height);
+    p.surname.top = std::max(0, (DetailHeight - used) / 2);
+    p.firstName.top = surname.isEmpty() ? p.surname.top : p.surname.top + p.surname.height + lineGap;
+    return p;
+}
 
 TResultsReport::TResultsReport(TDataModule& data, TPrintWindow* window)
     : form_(std::make_unique<TBRComponent>()), data_(data), window_(window)
@@ -108,9 +171,11 @@ TResultsReport::TResultsReport(TDataModule& data, TPrintWindow* window)
         StageHeadings[k] = AddLabel(form, ColumnHeaderBand, QStringLiteral("StageHeading%1").arg(k + 1),
                                     QStringLiteral("Etappe %1").arg(k + 1), {185 + 100 * k, 8, 70, 19, true, &heading});
 
-    DetailBand = AddBand(form, Report, rbDetail, 32);
-    NameText = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("NameText"), QStringLiteral("Name"), {8, 8, 65, 17});
-    FirstNameText = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("FirstNameText"), QStringLiteral("Vorname"), {80, 8, 65, 17});
+    DetailBand = AddBand(form, Report, rbDetail, DetailHeight);
+    NameText = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("NameText"), QStringLiteral("Name"), {NameLeft, NameTop, 65, NameHeight});
+    FirstNameText = AddField(form, DetailBand, data_.PrintQuery, QStringLiteral("FirstNameText"), QStringLiteral("Vorname"), {FirstNameLeft, NameTop, 65, NameHeight});
+    DetailBand->BeforePrint = [this](TBRCustomBand*, bool&) { PlaceNameTexts(); };
+    NameText->OnPrint = FirstNameText->OnPrint = [this](TBRCustomLabel* sender, QString& value) { NamePrint(sender, value); };
     const TBRFont time = PixelFont(QStringLiteral("Arial"), 13, fsBold);
     // The fifth column sits one pixel left of its heading.
     const int timeLeft[5] = {185, 285, 385, 485, 584};
@@ -157,6 +222,46 @@ void TResultsReport::GroupLabelPrint(TBRCustomLabel*, QString& value)
 void TResultsReport::GateTimePrint(TBRCustomLabel*, QString& value)
 {
     value = value.left(5);
+}
+
+void TResultsReport::PlaceNameTexts()
+{
+    const int points = Report->Font().Size();
+    auto sized = [this](int size) {
+        TBRFont f = Report->Font();
+        f.SetSize(size);
+        return f;
+    };
+    // Measured as the surname's box would be in that font.
+    const TNameMeasures measures{
+        [&](int size, const QString& text) {
+            NameText->SetFont(sized(size));
+            return NameText->BoxWidth(text);
+        },
+        [&](int size) {
+            NameText->SetFont(sized(size));
+            return NameText->LineHeightPixels();
+        },
+    };
+    qv::TQuery* query = data_.PrintQuery;
+    names_ = PlaceNames(query->FieldByName(QStringLiteral("Name"))->AsString(),
+                        query->FieldByName(QStringLiteral("Vorname"))->AsString(), points, measures);
+    auto place = [&](TBRDBText* text, const TNameText& at, int designedWidth) {
+        if (at.points == points)
+            text->SetParentFont(true);
+        else
+            text->SetFont(sized(at.points));
+        text->SetBounds(at.left, at.top, designedWidth, at.height);
+    };
+    place(NameText, names_.surname, 65);
+    place(FirstNameText, names_.firstName, 65);
+}
+
+void TResultsReport::NamePrint(TBRCustomLabel* sender, QString& value)
+{
+    const TNameText& at = sender == NameText ? names_.surname : names_.firstName;
+    if (!at.text.isEmpty())
+        value = at.text;
 }
 
 void TResultsReport::ReportPreview(TBRPrinter* printer)

@@ -74,6 +74,9 @@ void TRunControl::SetLamp(bool armed)
 bool TRunControl::OpenLink()
 {
     session_.EnsureLinkFree();
+    // an adapter unplugged since its last use is opened afresh, so a
+    // replugged one measures without a restart
+    session_.Link.CloseIfGone();
     if (session_.Link.PortStatus != 0 && session_.OpenPort() != 0) {
         // A refused tty is the one failure the user can mend: say how.
         const auto& refused = session_.Link.OpenRefused;

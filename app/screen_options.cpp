@@ -188,6 +188,10 @@ bool TScreenOptionsDialog::saveScreenSettingsToFile()
         name, QByteArray(reinterpret_cast<const char*>(record.data()), kScreenSettingsRecordSize));
     if (!w.ok)
         qv::ShowMessage(SSaveFailedDetail(name, w.notRegular ? QStringLiteral("es ist keine gewöhnliche Datei") : w.error));
+    // the settings in memory are in force, saved or not: a clock shown while
+    // the option is now off hides, so spectators never see a stopped time
+    if (clock_)
+        clock_->followMonitors();
     return w.ok;
 }
 

@@ -62,7 +62,8 @@ public:
     void SetClock(TFullScreenClock* clock) { clock_ = clock; }
 
     void readScreenSettingsFromFile();
-    // False when the write failed (the message has been shown).
+    // False when the write failed (the message has been shown). Either way
+    // the clock follows the settings saved.
     bool saveScreenSettingsToFile();
     void resetScreenSettings();
     bool detectSecondScreen();

@@ -4,6 +4,7 @@
 #include "app/resource_strings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -18,20 +19,44 @@ QString TableRole(const QString& table)
 }
 } // namespace
 
-QString TableFileHelp(bool several, const QString& dataFolder)
+QString TableFileHelp(const QStringList& files, const QString& dataFolder)
 {
-    return QStringLiteral("Bitte beenden Sie das Programm und stellen Sie %1 aus dem Ordner \"Backup\" im Datenordner "
-                          "wieder her, oder verschieben Sie sie aus dem Datenordner (beim nächsten Start wird dann %2 "
-                          "angelegt).\n\nDatenordner: %3")
-        .arg(several ? QStringLiteral("die Dateien") : QStringLiteral("die Datei"),
-             several ? QStringLiteral("für jede eine leere Tabelle") : QStringLiteral("eine leere Tabelle"),
-             QDir::toNativeSeparators(dataFolder));
+    // Only the reorganisation makes the folder "Backup", and only of some
+    // tables: a copy that is not there must not be promised.
+    const QDir backup(QDir(dataFolder).filePath(QStringLiteral("Backup")));
+    QStringList inBackup;
+    for (const QString& file : files)
+        if (QFileInfo(backup.filePath(file)).isFile())
+            inBackup << QStringLiteral("\"%1\"").arg(file);
+    const bool several = files.size() > 1;
+    const QString newTables = several ? QStringLiteral("für jede verschobene Datei eine leere Tabelle")
+                                      : QStringLiteral("eine leere Tabelle");
+    QString what;
+    if (inBackup.isEmpty())
+        what = QStringLiteral("Bitte beenden Sie das Programm und verschieben Sie %1 aus dem Datenordner an einen "
+                              "anderen Ort (beim nächsten Start wird dann %2 angelegt).")
+                   .arg(several ? QStringLiteral("die Dateien") : QStringLiteral("die Datei"), newTables);
+    else if (inBackup.size() == files.size())
+        what = QStringLiteral("Bitte beenden Sie das Programm und stellen Sie %1 aus dem Ordner \"Backup\" im "
+                              "Datenordner wieder her, oder verschieben Sie sie aus dem Datenordner an einen anderen "
+                              "Ort (beim nächsten Start wird dann %2 angelegt).")
+                   .arg(several ? QStringLiteral("die Dateien") : QStringLiteral("die Datei"), newTables);
+    else
+        what = QStringLiteral("Bitte beenden Sie das Programm und stellen Sie %1 aus dem Ordner \"Backup\" im "
+                              "Datenordner wieder her oder verschieben Sie sie, und verschieben Sie die übrigen "
+                              "Dateien aus dem Datenordner an einen anderen Ort (beim nächsten Start wird dann %2 "
+                              "angelegt).")
+                   .arg((inBackup.size() > 1 ? QStringLiteral("die Dateien ") : QStringLiteral("die Datei ")) +
+                            inBackup.join(QStringLiteral(", ")),
+                        newTables);
+    return what + QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(dataFolder);
 }
 
 QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults, const QString& dataFolder)
 {
-    QStringList what, engine;
+    QStringList what, engine, files;
     for (const TDataModule::TTableFault& f : faults) {
+        files << f.file;
         QString consequence;
         if (f.table.compare(QStringLiteral("sportler"), Qt::CaseInsensitive) == 0)
             consequence = QStringLiteral("Es werden keine Sportler angezeigt, und es kann nicht gemessen werden.");
@@ -44,6 +69,6 @@ QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults, cons
                     .arg(TableRole(f.table), f.file, consequence);
         engine << f.file + QStringLiteral(": ") + QString(f.engineText).replace(QChar('\n'), QChar(' '));
     }
-    return what.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + TableFileHelp(faults.size() > 1, dataFolder) +
+    return what.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + TableFileHelp(files, dataFolder) +
            QStringLiteral("\n\n") + engine.join(QChar('\n'));
 }

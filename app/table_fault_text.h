@@ -4,10 +4,13 @@
 #include "app/data_module.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
-// What to do about damaged or unreadable table files, and where they are.
-QString TableFileHelp(bool several, const QString& dataFolder);
+// What to do about the damaged or unreadable table `files` (names in the data
+// folder), and where they are: restoring from the folder "Backup" is offered
+// for the files it holds a copy of, moving them away for every file.
+QString TableFileHelp(const QStringList& files, const QString& dataFolder);
 // The start-up message for tables that could not be opened: which file, what
 // is missing meanwhile, what to do, then the engine's own texts.
 QString TableFaultText(const std::vector<TDataModule::TTableFault>& faults, const QString& dataFolder);

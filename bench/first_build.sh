@@ -18,7 +18,8 @@ for i in $(seq 1 "$RUNS"); do
   QV_BUILD_DIR="$dir" QV_BUILD_TARGETS="quorvelstange qvdemo" bash scripts/build.sh >"$dir.log" 2>&1 \
     || { tail -20 "$dir.log"; echo "build failed"; exit 1; }
   end=$(date +%s.%N)
-  steps="$(grep -c '^\[' "$dir.log" || true)"
+  # the build's own [N/TOTAL] lines: the glob check before them ("[0/2]") is not a build step
+  steps="$(grep -o '^\[[0-9]*/[0-9]*\]' "$dir.log" | tail -1 | sed 's|.*/||; s|\]||' || true)"
   secs="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
   printf 'run %d: %.0f s, %s build steps, %s cores, load before %s\n' "$i" "$secs" "$steps" "$(nproc)" "$load"
   times+=("$secs")

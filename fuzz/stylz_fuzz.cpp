@@ -7,6 +7,7 @@
 #include "styled/compression.h"
 #include "styled/container_files.h"
 #include "styled/lists.h"
+#include "styled/streams.h"
 
 #include <QBuffer>
 #include <cstddef>
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32_t count = 0;
         QList<int32_t> offsets;
         const TStyContainerKind kind = StyReadContainerIndex(in, QStringLiteral("fuzz"), count, &offsets);
+        // One read of the file, as a tool reads it: one allowance for all.
+        const TStyReadAllowance read(QStringLiteral("fuzz"));
         for (int i = 0; i < count && i < 8; ++i) {
             std::unique_ptr<TStyListItem> item = StyCreateContainerItem(kind);
             if (!item)

@@ -68,31 +68,59 @@ void NoteAccess(std::optional<TtyAccessDenied> denied)
     n.denied = std::move(denied);
 }
 
-// The group that owns `path`, by name where it has one.
-std::string OwningGroup(const std::string& path)
+// The name of group `gid`; empty when it has none.
+std::string GroupName(gid_t gid)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::string();
     std::vector<char> buf(4096);
     group g {};
     group* found = nullptr;
-    while (getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+    while (getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
         buf.resize(buf.size() * 2);
-    return found && found->gr_name ? std::string(found->gr_name) : std::to_string(st.st_gid);
+    return found && found->gr_name ? std::string(found->gr_name) : std::string();
 }
+
+// Why `path` refused this process, as far as its status tells.
+TtyAccessDenied Refusal(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return TtyAccessDenied{path, std::string(), false};
+    return DescribeRefusal(path, st, ::geteuid());
+}
+
+// The file a path names, to tell whether it still names the one opened.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    dev_t rdev = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino, st.st_rdev}; }
 
 class SerialPort : public AdapterPort {
 public:
-    explicit SerialPort(int fd) : fd_(fd) {}
+    SerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path))
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0)
+            id_ = IdOf(st);
+    }
     ~SerialPort() override { ::close(fd_); }
 
-    FT_STATUS Reset() override { return tcflush(fd_, TCIOFLUSH) == 0 ? FT_OK : FT_IO_ERROR; }
+    FT_STATUS Reset() override
+    {
+        if (Vanished())
+            return FT_IO_ERROR;
+        return tcflush(fd_, TCIOFLUSH) == 0 ? FT_OK : FT_IO_ERROR;
+    }
     FT_STATUS Purge(uint32_t mask) override
     {
         int q = (mask & FT_PURGE_RX) && (mask & FT_PURGE_TX) ? TCIOFLUSH : (mask & FT_PURGE_RX) ? TCIFLUSH : TCOFLUSH;
         if ((mask & (FT_PURGE_RX | FT_PURGE_TX)) == 0)
             return FT_INVALID_PARAMETER;
+        if (Vanished())
+            return FT_IO_ERROR;
         return tcflush(fd_, q) == 0 ? FT_OK : FT_IO_ERROR;
     }
     FT_STATUS SetBaudRate(uint32_t baud) override
@@ -129,6 +157,9 @@ public:
     }
     FT_STATUS Write(const uint8_t* buf, uint32_t n, uint32_t* written) override
     {
+        // every command starts with a write: a tty that went since is told here
+        if (Vanished())
+            return FT_IO_ERROR;
         return Transfer([&](uint32_t at) { return ::write(fd_, buf + at, n - at); }, n, written, writeMs_, POLLOUT);
     }
     FT_STATUS Read(uint8_t* buf, uint32_t n, uint32_t* read) override
@@ -156,12 +187,28 @@ private:
             if (left <= 0)
                 break;
             pollfd p{fd_, waitFor, 0};
-            ::poll(&p, 1, static_cast<int>(left));
+            // A hung-up tty (its adapter unplugged) reads as an end of file
+            // at once, again and again: that is an error, not a wait.
+            if (::poll(&p, 1, static_cast<int>(left)) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return FT_IO_ERROR;
         }
         return FT_OK;
     }
 
+    // The adapter's tty has gone: the line was hung up, or its path no longer
+    // names the file that was opened (unplugged, or another device in its place).
+    bool Vanished() const
+    {
+        pollfd p{fd_, 0, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return true;
+        struct stat st {};
+        return ::stat(path_.c_str(), &st) != 0 || (id_ && IdOf(st) != *id_);
+    }
+
     int fd_;
+    std::string path_;
+    std::optional<FileId> id_;
     uint32_t baud_ = 9600;
     uint8_t word_ = 8, stop_ = 0, parity_ = 0;
     uint32_t readMs_ = 0, writeMs_ = 0;
@@ -215,7 +262,7 @@ public:
         if (fd < 0) {
             // the user can do something about missing rights, so say which
             if (errno == EACCES || errno == EPERM)
-                NoteAccess(TtyAccessDenied{path, OwningGroup(path)});
+                NoteAccess(Refusal(path));
             *status = FT_DEVICE_NOT_OPENED;
             return nullptr;
         }
@@ -225,7 +272,7 @@ public:
             return nullptr;
         }
         *status = FT_OK;
-        return std::make_unique<SerialPort>(fd);
+        return std::make_unique<SerialPort>(fd, path);
     }
 
 private:
@@ -418,6 +465,17 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
 }
 
 std::shared_ptr<AdapterBackend> MakeEmptyBackend() { return std::make_shared<EmptyBackend>(); }
+
+TtyAccessDenied DescribeRefusal(const std::string& path, const struct stat& st, uid_t user)
+{
+    TtyAccessDenied d;
+    d.path = path;
+    const std::string name = GroupName(st.st_gid);
+    d.group = name.empty() ? std::to_string(st.st_gid) : name;
+    const bool groupReadsAndWrites = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    d.joiningGroupHelps = groupReadsAndWrites && st.st_gid != 0 && !name.empty() && st.st_uid != user;
+    return d;
+}
 
 std::optional<TtyAccessDenied> LastOpenAccessDenied()
 {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace devsim {
 class SimDevice;
@@ -93,12 +95,19 @@ std::shared_ptr<AdapterBackend> MakeSimulatorBackend(std::shared_ptr<devsim::Sim
 // No adapter attached at all.
 std::shared_ptr<AdapterBackend> MakeEmptyBackend();
 
-// A tty that exists but refused to open for lack of rights: its path and
-// the group that owns it (the group's number when it has no name).
+// A tty that exists but refused to open for lack of rights: its path, the
+// group that owns it (the group's number when it has no name) and whether
+// joining that group would open it.
 struct TtyAccessDenied {
     std::string path;
     std::string group;
+    bool joiningGroupHelps = false;
 };
+// What the refusal of `path`, whose status is `st`, means for the account
+// `user`: joining the group helps only when the group may read and write the
+// file, is not root's, has a name, and `user` is not the owner (for the owner
+// the owner's rights decide).
+TtyAccessDenied DescribeRefusal(const std::string& path, const struct stat& st, uid_t user);
 // Why the last FT_OpenEx failed, when it was that; empty after any other
 // outcome. The open itself still reports FT_DEVICE_NOT_OPENED.
 std::optional<TtyAccessDenied> LastOpenAccessDenied();

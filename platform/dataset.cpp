@@ -416,9 +416,14 @@ void PackedValues::Replace(qsizetype at, qsizetype length, const QByteArray& wit
     const qsizetype old = Size();
     const qsizetype size = old - length + with.size();
     char* bytes = new char[static_cast<size_t>(size)];
-    std::memcpy(bytes, bytes_, static_cast<size_t>(at));
-    std::memcpy(bytes + at, with.constData(), static_cast<size_t>(with.size()));
-    std::memcpy(bytes + at + with.size(), bytes_ + at + length, static_cast<size_t>(old - at - length));
+    // An empty row has no bytes at all: nothing to copy from it.
+    const qsizetype after = old - at - length;
+    if (at > 0)
+        std::memcpy(bytes, bytes_, static_cast<size_t>(at));
+    if (!with.isEmpty())
+        std::memcpy(bytes + at, with.constData(), static_cast<size_t>(with.size()));
+    if (after > 0)
+        std::memcpy(bytes + at + with.size(), bytes_ + at + length, static_cast<size_t>(after));
     Release();
     bytes_ = bytes;
     size_ = static_cast<uint32_t>(size);

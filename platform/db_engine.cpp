@@ -326,6 +326,14 @@ const Database::Attached& Database::Attach(const QString& name, const QStringLis
     }
     if (path.isEmpty())
         throw EDBEngineError(dbeTableMissing, QStringLiteral("Die Tabelle ist nicht vorhanden"), plain);
+    {
+        // The engine opens its files waiting: a fifo in a table's place would
+        // hold the program for good.
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw EDBEngineError(dbeCorrupt, QStringLiteral("Die Tabellendatei ist keine gewöhnliche Datei"),
+                                 QFileInfo(path).fileName() + QStringLiteral(": keine gewöhnliche Datei"));
+    }
 
     int limit = sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, -1);
     while (static_cast<int>(attached_.size()) >= limit) {

@@ -70,18 +70,33 @@ int RunBox(const MessageRequest& r)
     return (r.buttons & mbCancel) ? mbCancel : (r.buttons & mbNo) ? mbNo : mbOK;
 }
 
+// A box opened by OpenBoxLater over `parent` that shows `r` and is still open.
+bool ShownOver(QWidget* parent, const MessageRequest& r)
+{
+    const QList<QWidget*> candidates =
+        parent ? parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QApplication::topLevelWidgets();
+    for (QWidget* w : candidates)
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->parentWidget() == parent &&
+                                                       box->text() == r.text && box->windowTitle() == r.caption)
+            return true;
+    return false;
+}
+
 // Opens the box once the running handler has returned, without waiting for
-// its answer: whatever runs on timers meanwhile goes on.
-void OpenBoxLater(const MessageRequest& r, QWidget* owner)
+// its answer: whatever runs on timers meanwhile goes on. With `single`, a
+// box of the same message still open over `owner` stands for this one.
+void OpenBoxLater(const MessageRequest& r, QWidget* owner, bool single = false)
 {
     QPointer<QWidget> parent(owner);
-    QTimer::singleShot(0, qApp, [r, parent, owned = owner != nullptr] {
+    QTimer::singleShot(0, qApp, [r, parent, owned = owner != nullptr, single] {
         if (MessageHook hook = CurrentHook()) {
             hook(r);
             return;
         }
         if (owned && !parent)
             return;  // its window has gone meanwhile
+        if (single && ShownOver(parent, r))
+            return;  // boxes of one text on top of each other would need one OK each
         auto* box = new QMessageBox(parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
@@ -128,7 +143,7 @@ MessageRequest ErrorMessage(const QString& text)
 
 void ShowMessage(const QString& text) { RunBox(PlainMessage(text)); }
 
-void ShowMessageLater(const QString& text, QWidget* owner) { OpenBoxLater(PlainMessage(text), owner); }
+void ShowMessageLater(const QString& text, QWidget* owner) { OpenBoxLater(PlainMessage(text), owner, true); }
 
 int MessageDlg(const QString& text, MsgType type, int buttons)
 {

@@ -41,6 +41,7 @@ void ShowErrorBox(const QString& text);
 // ShowMessage and ShowErrorBox for a handler that must not wait for an
 // answer (a measurement's timer tick): the box opens once the handler has
 // returned, over `owner` and without blocking anything, and closes with OK.
+// While a message of the same text is open over `owner`, no second one opens.
 void ShowMessageLater(const QString& text, QWidget* owner);
 void ShowErrorBoxLater(const QString& text, QWidget* owner);
 // A program's plain about box: `caption`, `text` and `icon` (none: the

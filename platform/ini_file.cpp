@@ -208,14 +208,24 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray s = section.toUtf8(), k = key.toUtf8(), v = value.toUtf8();
+    return WriteValues(section, {{key, value}});
+}
+
+bool IniFile::WriteValues(const QString& section, const std::vector<std::pair<QString, QString>>& values)
+{
+    const QByteArray s = section.toUtf8();
     // Nothing that would break the line structure of the file.
     auto breaksLine = [](const QByteArray& b) { return b.contains('\r') || b.contains('\n') || b.contains('\0'); };
     error_.clear();
-    if (s.isEmpty() || k.trimmed().isEmpty() || breaksLine(s) || breaksLine(k) || breaksLine(v) || s.contains(']')
-        || k.contains('=') || k.trimmed() != k) {
-        error_ = QStringLiteral("ein Name oder Wert passt nicht in die Datei");
-        return false;
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    for (const auto& [key, value] : values) {
+        const QByteArray k = key.toUtf8(), v = value.toUtf8();
+        if (s.isEmpty() || k.trimmed().isEmpty() || breaksLine(s) || breaksLine(k) || breaksLine(v) || s.contains(']')
+            || k.contains('=') || k.trimmed() != k) {
+            error_ = QStringLiteral("ein Name oder Wert passt nicht in die Datei");
+            return false;
+        }
+        entries.emplace_back(k, v);
     }
     bool exists = false;
     const auto text = Load(&exists);
@@ -223,7 +233,9 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
         error_ = QStringLiteral("die Datei lässt sich nicht lesen: keine gewöhnliche Datei, zu groß oder unlesbar");
         return false;  // never replace a file we could not read
     }
-    const QByteArray out = ini::SetValue(*text, s, k, v);
+    QByteArray out = *text;
+    for (const auto& [k, v] : entries)
+        out = ini::SetValue(out, s, k, v);
     if (exists && out == *text)
         return true;
     const TFileWrite w = WriteRegularFile(fileName_, out);

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -28,6 +30,9 @@ public:
     bool WriteInteger(const QString& section, const QString& key, int value);
     // Written as "1" / "0".
     bool WriteBool(const QString& section, const QString& key, bool value);
+    // Several keys of one section in one write: the file holds either all of
+    // them or none (false, the file unchanged).
+    bool WriteValues(const QString& section, const std::vector<std::pair<QString, QString>>& values);
 
     // Why the last write failed.
     const QString& ErrorString() const { return error_; }

@@ -3,6 +3,7 @@
 #include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/regular_file.h"
 #include "platform/round.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <map>
 
 namespace qv {
 
@@ -187,8 +189,15 @@ private:
     FieldKind KindFromName(const QString& type, int column) const;
     QVariant Cell(const QString& text, const Column& c) const;
 
+    // The bounds of what one file brings in: its own text (its rows take
+    // several times that in memory), and its pictures together.
+    static constexpr qint64 kMaxCsvBytes = qint64(4) << 20;
+    static constexpr qint64 kMaxPictureBytes = qint64(64) << 20;
+
     QString path_;
     int lineNo_ = 0;
+    mutable std::map<QString, QByteArray> pictures_;
+    mutable qint64 pictureBytes_ = 0;
 };
 
 QStringList CsvReader::Split(const QString& line) const
@@ -277,10 +286,20 @@ QVariant CsvReader::Cell(const QString& text, const Column& c) const
         return d.isValid() ? QVariant(d) : bad();
     }
     case FieldKind::Graphic: {
-        QFile picture(QFileInfo(path_).dir().filePath(text));
-        if (!picture.open(QIODevice::ReadOnly))
-            Fail(Line(), QStringLiteral("field %1: cannot read \"%2\": %3").arg(c.name, text, picture.errorString()));
-        return QVariant(picture.readAll());
+        // A picture named by many rows is read once and shared; all the
+        // pictures of a file together get one allowance.
+        const QString file = QFileInfo(path_).dir().filePath(text);
+        const auto known = pictures_.find(file);
+        if (known != pictures_.end())
+            return QVariant(known->second);
+        const qint64 left = kMaxPictureBytes - pictureBytes_;
+        TFileRead r = ReadRegularFile(file, left);
+        if (r.status != FileStatus::Ok)
+            Fail(Line(), QStringLiteral("field %1: cannot read \"%2\": %3")
+                             .arg(c.name, text, ReadFailureReason(r, left, QStringLiteral("the pictures of one file together"))));
+        pictureBytes_ += r.bytes.size();
+        pictures_[file] = r.bytes;
+        return QVariant(r.bytes);
     }
     default:
         return QVariant(text);
@@ -289,10 +308,10 @@ QVariant CsvReader::Cell(const QString& text, const Column& c) const
 
 void CsvReader::Load(MemDataSet& ds)
 {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw Exception(QStringLiteral("cannot open %1: %2").arg(path_, f.errorString()));
-    QTextStream in(&f);
+    TFileRead r = ReadRegularFile(path_, kMaxCsvBytes);
+    if (r.status != FileStatus::Ok)
+        throw Exception(QStringLiteral("cannot open %1: %2").arg(path_, ReadFailureReason(r, kMaxCsvBytes)));
+    QTextStream in(&r.bytes, QIODevice::ReadOnly);
     std::vector<Column> cols;
     while (!in.atEnd()) {
         const QString line = in.readLine();

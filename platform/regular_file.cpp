@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,23 +147,82 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes)
     return r;
 }
 
+QString ReadFailureReason(const TFileRead& r, qint64 maxBytes, const QString& limitName)
+{
+    switch (r.status) {
+    case FileStatus::Ok: return QString();
+    case FileStatus::Missing: return QStringLiteral("no such file");
+    case FileStatus::NotRegular: return QStringLiteral("not a regular file (a folder, a fifo or a device)");
+    case FileStatus::TooLarge:
+        return QStringLiteral("larger than %1 bytes").arg(maxBytes)
+               + (limitName.isEmpty() ? QString() : QStringLiteral(", the limit for ") + limitName);
+    case FileStatus::Failed: break;
+    }
+    return r.error.isEmpty() ? QStringLiteral("cannot be read") : r.error;
+}
+
 } // namespace qv
 
 namespace qv {
 
 namespace {
 
+// The side file of a save: the target's name, the mark and six letters or
+// digits. Nothing but this writer makes such names, so a leftover of an
+// interrupted save can be told from a user's own file beside the target.
+constexpr char kSideMark[] = ".qvsave-";
+constexpr int kSideRandom = 6;
+
 // A name beside `target` that nothing holds yet is found by trying.
 QByteArray SideName(const QByteArray& target)
 {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = target + ".";
+    QByteArray name = target + kSideMark;
     quint32 r = QRandomGenerator::global()->generate();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kSideRandom; ++i) {
         name += digits[r % 36];
         r /= 36;
     }
     return name;
+}
+
+bool IsSideNameOf(const QByteArray& entry, const QByteArray& base)
+{
+    const qsizetype head = base.size() + qsizetype(sizeof kSideMark) - 1;
+    if (entry.size() != head + kSideRandom || !entry.startsWith(base) || entry.mid(base.size(), head - base.size()) != kSideMark)
+        return false;
+    for (qsizetype i = head; i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the side files an interrupted save of `target` left beside it.
+// A writer holds a lock on its side file for as long as the file has a
+// name, so a save that is running now keeps its own.
+void RemoveLeftSideFiles(const QByteArray& folder, const QByteArray& base)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!IsSideNameOf(name, base))
+            continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino
+            && named.st_dev == held.st_dev)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -170,6 +231,7 @@ TRegularFileWriter::~TRegularFileWriter() { Abandon(); }
 
 bool TRegularFileWriter::Fail(int e)
 {
+    errno_ = e;
     error_ = ErrnoText(e);
     Abandon();
     return false;
@@ -180,6 +242,7 @@ bool TRegularFileWriter::Open(const QString& path)
     Abandon();
     notRegular_ = false;
     error_.clear();
+    errno_ = 0;
     // Through links: the save replaces what a link points at.
     target_ = QFile::encodeName(path);
     struct stat st {};
@@ -203,18 +266,37 @@ bool TRegularFileWriter::Open(const QString& path)
     // system; where that is not offered, a named file beside the target.
     const qsizetype slash = target_.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
+    RemoveLeftSideFiles(folder, target_.mid(slash + 1));
     fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (fd_ < 0) {
-        temp_ = target_ + ".XXXXXX";
+    if (fd_ >= 0) {
+        // held before the file gets its name, so no other save takes it for a leftover
+        ::flock(fd_, LOCK_EX);
+        return true;
+    }
+    for (int tries = 0; fd_ < 0; ++tries) {
+        temp_ = target_ + kSideMark + "XXXXXX";
         fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
         if (fd_ < 0) {
             temp_.clear();
             return Fail(errno);
         }
+        // Another save that took the fresh file for a leftover holds its lock
+        // or has removed it: then a new name. Where the file system offers
+        // no locks the file is used as it is.
+        const int lockError = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        struct stat held {}, named {};
+        if (lockError != EWOULDBLOCK && ::fstat(fd_, &held) == 0 && ::lstat(temp_.constData(), &named) == 0
+            && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            break;
+        ::close(fd_);
+        fd_ = -1;
+        temp_.clear();
+        if (tries > 100)
+            return Fail(EEXIST);
     }
     return true;
 }
@@ -229,7 +311,8 @@ bool TRegularFileWriter::Write(const char* data, qint64 count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error_ = ErrnoText(n < 0 ? errno : EIO);
+            errno_ = n < 0 ? errno : EIO;
+            error_ = ErrnoText(errno_);
             return false;
         }
         done += n;
@@ -285,13 +368,14 @@ bool TRegularFileWriter::Commit()
                 return Fail(errno);
         }
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return Fail(errno);
+    // Renamed while the lock is held: the side name is never free to take.
+    // The content is on the disk already (fsync above), so closing after
+    // the rename can lose nothing.
     if (::rename(temp_.constData(), target_.constData()) != 0)
         return Fail(errno);
     temp_.clear();
+    ::close(fd_);
+    fd_ = -1;
     return true;
 }
 
@@ -306,13 +390,14 @@ QString TRegularFileWriter::WritePath() const
 
 void TRegularFileWriter::Abandon()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // the name goes while the lock still guards it
     if (!temp_.isEmpty()) {
         ::unlink(temp_.constData());
         temp_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -333,7 +418,7 @@ TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes)
     return w;
 }
 
-int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error)
+int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error, int* errnum)
 {
     const QByteArray dir = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -343,8 +428,11 @@ int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error)
     QByteArray name = dir + "/" + prefix + "XXXXXX.tmp";
     fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd < 0) {
+        const int e = errno;
         if (error)
-            *error = ErrnoText(errno);
+            *error = ErrnoText(e);
+        if (errnum)
+            *errnum = e;
         return -1;
     }
     ::unlink(name.constData());

@@ -54,6 +54,11 @@ struct TFileRead {
 // one byte more than that, whatever size the file system reports.
 TFileRead ReadRegularFile(const QString& path, qint64 maxBytes);
 
+// Why a read failed, in English for the report tools: "not a regular file
+// (a folder, a fifo or a device)", "larger than N bytes" (with `limitName`,
+// what the bound is for, when given), or the system's reason.
+QString ReadFailureReason(const TFileRead& r, qint64 maxBytes, const QString& limitName = QString());
+
 } // namespace qv
 
 namespace qv {
@@ -68,7 +73,9 @@ struct TFileWrite {
 // Commit: until then the target stays as it was, and a writer that is
 // dropped, or a process that dies, leaves neither a partial target nor a
 // file beside it (the content lives in an unnamed file where the file system
-// offers one).
+// offers one). A process killed in the moment the new content has its side
+// name ("<target>.qvsave-" and six letters or digits) leaves that file; the
+// next save of the same target removes it.
 class TRegularFileWriter {
 public:
     TRegularFileWriter() = default;
@@ -98,6 +105,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     bool NotRegular() const { return notRegular_; }
     const QString& ErrorString() const { return error_; }
+    // The system's error number behind ErrorString (0 when none, or when the
+    // target is no regular file), for callers that word it themselves.
+    int ErrorNumber() const { return errno_; }
 
 private:
     bool Fail(int e);
@@ -109,6 +119,7 @@ private:
     QByteArray target_;  // the path renamed over (links resolved)
     QByteArray temp_;    // the named file beside it, when no unnamed one could be made
     QString error_;
+    int errno_ = 0;
 };
 
 // Replaces the regular file `path` with `bytes` in one step (a failed write
@@ -118,9 +129,9 @@ TFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes);
 
 // A file in `folder` that has no name: it goes with its last descriptor, also
 // when the process is killed. Returns the descriptor (read and write, closed
-// on exec), -1 with `error` set when none can be made. Where the file system
-// has no unnamed files, a named one (`prefix`, then a unique part) is unlinked
-// as soon as it is open.
-int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error = nullptr);
+// on exec), -1 with `error` and `errnum` set when none can be made. Where the
+// file system has no unnamed files, a named one (`prefix`, then a unique part)
+// is unlinked as soon as it is open.
+int OpenAnonymousFile(const QString& folder, const char* prefix, QString* error = nullptr, int* errnum = nullptr);
 
 } // namespace qv

@@ -77,14 +77,14 @@ TBRFileStream::TBRFileStream(const QString& fileName, Mode mode) : fileName_(fil
         writer_ = std::make_unique<qv::TRegularFileWriter>();
         if (!writer_->Open(fileName)) {
             const QString reason =
-                writer_->NotRegular() ? QString::fromUtf8(SBRNotRegularFile) : writer_->ErrorString();
+                writer_->NotRegular() ? QString::fromUtf8(SBRNotRegularFile) : BRSystemErrorText(writer_->ErrorNumber());
             throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName, reason}));
         }
         return;
     }
     file_ = std::make_unique<QFile>(fileName);
     if (!file_->open(QIODevice::ReadOnly))
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, file_->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, BRFileErrorText(*file_)}));
 }
 
 TBRFileStream::~TBRFileStream() = default;
@@ -96,7 +96,7 @@ void TBRFileStream::Flush()
     const bool ok = writer_->Write(pending_.constData(), pending_.size());
     pending_.clear();
     if (!ok)
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, writer_->ErrorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, BRSystemErrorText(writer_->ErrorNumber())}));
 }
 
 void TBRFileStream::Commit()
@@ -105,7 +105,7 @@ void TBRFileStream::Commit()
         return;
     Flush();
     if (!writer_->Commit())
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, writer_->ErrorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileCreateError), {fileName_, BRSystemErrorText(writer_->ErrorNumber())}));
 }
 
 int64_t TBRFileStream::Read(void* buffer, int64_t count)

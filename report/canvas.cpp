@@ -415,14 +415,19 @@ void TBRPainterCanvas::FillRect(int left, int top, int right, int bottom)
     if (r.isEmpty())
         return;
     // A page drawn smaller must not lose a thin strip (a frame line): it
-    // keeps at least one device pixel across, where its middle falls.
+    // keeps at least one device pixel across. That is the pixel whose middle
+    // it covers, which no fill beside it takes; where it covers none, the
+    // pixel before it: the area after it (the band below, the box to the
+    // right) is drawn later and would fill the pixel after it over again.
     const QTransform& t = painter_.worldTransform();
     const QRectF d = t.mapRect(QRectF(r));
     if (t.type() <= QTransform::TxScale && (d.width() < 1 || d.height() < 1)) {
         auto span = [](double from, double to) {
             if (to - from >= 1)
                 return std::pair{static_cast<int>(std::lround(from)), static_cast<int>(std::lround(to))};
-            const int at = static_cast<int>(std::floor((from + to) / 2));
+            int at = static_cast<int>(std::ceil(from - 0.5));
+            if (!(at + 0.5 < to))
+                --at;
             return std::pair{at, at + 1};
         };
         const auto [x0, x1] = span(d.left(), d.right());

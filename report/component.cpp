@@ -3,6 +3,7 @@
 #include "platform/round.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 // ---- TBRDataSetLink ----
@@ -121,14 +122,19 @@ TBRFont::TBRFont(const QString& name, int size) : Name(name), ppi_(ScreenPixelsP
     SetSize(size);
 }
 
+namespace {
+// -v, within ±INT_MAX.
+int Negated(int v) { return v == INT_MIN ? INT_MAX : -v; }
+} // namespace
+
 int TBRFont::Size() const
 {
-    return -qv::MulDiv(height_, 72, ppi_);
+    return Negated(qv::MulDiv(height_, 72, ppi_));
 }
 
 void TBRFont::SetSize(int points)
 {
-    height_ = -qv::MulDiv(points, ppi_, 72);
+    SetHeight(Negated(qv::MulDiv(points, ppi_, 72)));
 }
 
 TBRFontSpec TBRFont::Spec(int dpi) const

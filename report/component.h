@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRgb>
 #include <QString>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -107,6 +108,9 @@ private:
 // whether its alignment is mirrored.
 enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
+// The largest font size in points: a character taller than any paper.
+inline constexpr int BRMaxFontSize = 1000;
+
 // Font styles are TBRFontStyle bits (canvas.h).
 class TBRFont {
 public:
@@ -127,7 +131,8 @@ public:
     // Pixels at PixelsPerInch(); negative for the character height without
     // internal leading, as Size sets it.
     int Height() const { return height_; }
-    void SetHeight(int pixels) { height_ = pixels; }
+    // Kept within ±INT_MAX, so that its size either way is defined.
+    void SetHeight(int pixels) { height_ = pixels == INT_MIN ? -INT_MAX : pixels; }
     int PixelsPerInch() const { return ppi_; }
 
     // The canvas font at `dpi` device pixels per inch.

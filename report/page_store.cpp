@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- TBRStream ----
@@ -24,10 +27,30 @@ TBRStream::TBRStream(int64_t limit)
 
 TBRStream::TBRStream(const QString& fileName) : openedName_(fileName), memory_(false), limit_(0)
 {
-    file_ = std::make_unique<QFile>(fileName);
-    if (!file_->open(QIODevice::ReadOnly))
-        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, file_->errorString()}));
-    fileSize_ = file_->size();
+    // Opened without waiting, and only a regular file is taken: a fifo
+    // would hold the preview for good, a device never end.
+    const auto fail = [&fileName](const QString& why) {
+        throw EBRError(qv::Format(QString::fromUtf8(SBRFileOpenError), {fileName, why}));
+    };
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail(BRSystemErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        fail(BRSystemErrorText(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(QString::fromUtf8(SBRNotRegularFile));
+    }
+    file_ = std::make_unique<QFile>();
+    if (!file_->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(file_->errorString());
+    }
+    fileSize_ = static_cast<int64_t>(st.st_size);
 }
 
 TBRStream::~TBRStream()
@@ -68,18 +91,19 @@ void TBRStream::Spill()
 {
     // A file without a name: it goes with the stream, and with the process
     // when that is killed; nothing else in the temp folder is touched.
-    QString error;
-    const int fd = qv::OpenAnonymousFile(QDir::tempPath(), "BRP", &error);
+    int errnum = 0;
+    const int fd = qv::OpenAnonymousFile(QDir::tempPath(), "BRP", nullptr, &errnum);
     if (fd < 0)
-        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {error}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {BRSystemErrorText(errnum)}));
     auto tmp = std::make_unique<QFile>();
     if (!tmp->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        errnum = errno;
         ::close(fd);
-        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {BRSystemErrorText(errnum)}));
     }
     const QByteArray& d = mem_->Data();
     if (tmp->write(d) != d.size())
-        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {tmp->errorString()}));
+        throw EBRError(qv::Format(QString::fromUtf8(SBRTempFileError), {BRSystemErrorText(errno ? errno : EIO)}));
     file_ = std::move(tmp);
     fileSize_ = d.size();
     mem_.reset();
@@ -332,12 +356,17 @@ std::unique_ptr<TBRMetafile> TBRPageList::GetPage(int n)
         if (next < start + 12 || next > size)
             Damaged(n, QString::fromUtf8(SBRBadPageLink));
         const int64_t payload = next - start - 12;
+        // A page of a file that was opened is held to a size no page reaches,
+        // so a damaged file's record never takes the memory.
+        const bool opened = !stream_->FileName().isEmpty();
+        if (opened && payload > MaxOpenedPageBytes + 4)
+            Damaged(n, QString::fromUtf8(SBRBadPageSize));
         std::unique_ptr<TBRMetafile> mf;
         if (compression_) {
             int64_t plain = stream_->ReadInt32();
             int64_t coded = payload - 4;
             // Every byte costs at least one bit, so the count is bounded by the coded bits.
-            if (coded < 0 || plain < TBRMetafile::HeaderSize || plain > coded * 8)
+            if (coded < 0 || plain < TBRMetafile::HeaderSize || plain > coded * 8 || (opened && plain > MaxOpenedPageBytes))
                 Damaged(n, QString::fromUtf8(SBRBadPageSize));
             QByteArray codedBytes(static_cast<qsizetype>(coded), Qt::Uninitialized);
             stream_->ReadBuffer(codedBytes.data(), coded);

@@ -88,6 +88,9 @@ private:
 class TBRPageList {
 public:
     static constexpr int HeaderSize = 128;
+    // The most a page of an opened file may take, stored and unpacked: many
+    // times what a page with full-page pictures needs.
+    static constexpr int64_t MaxOpenedPageBytes = int64_t(96) << 20;
 
     TBRPageList();
     ~TBRPageList();

@@ -317,6 +317,28 @@ TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandlin
     return f;
 }
 
+bool PdfStandardFontsDraw(char32_t ch)
+{
+    if (ch < 0x80)
+        return ch >= 0x20 && ch < 0x7F;
+    // Latin-1 and the rest of code page 1252.
+    if (ch >= 0xA0 && ch <= 0xFF)
+        return true;
+    if (PageCodes(1252).contains(ch))
+        return true;
+    // The letters of Latin Extended-A the fonts have (Central and Eastern
+    // European, Baltic, Turkish), and a few signs.
+    static constexpr char32_t kMissingExtendedA[] = {
+        0x0108, 0x0109, 0x010A, 0x010B, 0x0114, 0x0115, 0x011C, 0x011D, 0x0120, 0x0121, 0x0124, 0x0125,
+        0x0126, 0x0127, 0x0128, 0x0129, 0x012C, 0x012D, 0x0132, 0x0133, 0x0134, 0x0135, 0x0138, 0x013F,
+        0x0140, 0x0149, 0x014A, 0x014B, 0x014E, 0x014F, 0x015C, 0x015D, 0x0166, 0x0167, 0x0168, 0x0169,
+        0x016C, 0x016D, 0x0174, 0x0175, 0x0176, 0x0177, 0x017F};
+    if (ch >= 0x0100 && ch <= 0x017F)
+        return std::find(std::begin(kMissingExtendedA), std::end(kMissingExtendedA), ch) == std::end(kMissingExtendedA);
+    static constexpr char32_t kSigns[] = {0x0218, 0x0219, 0x2202, 0x2206, 0x2211, 0x221A, 0x2260, 0x2264, 0x2265, 0x25CA};
+    return std::find(std::begin(kSigns), std::end(kSigns), ch) != std::end(kSigns);
+}
+
 QByteArray PdfType1FontObject(int fontIndex, const QString& baseFont)
 {
     return "<<\r\n/Type /Font\r\n/Subtype /Type1\r\n" + ResourceName(fontIndex) + "\r\n/BaseFont /" +

@@ -115,6 +115,11 @@ TBRPdfTrueTypeFont PdfTrueTypeFont(const TBRPdfFontSpec& spec, TBRPdfFontHandlin
                                    const TDictionary* customWidths = nullptr,
                                    const TDictionary* customEncodings = nullptr);
 
+// Whether the Latin standard fonts (Helvetica, Times, Courier) draw the
+// character: their own character set, which every reader knows with its
+// widths; beyond it a reader has no width for a glyph a /Differences names.
+bool PdfStandardFontsDraw(char32_t ch);
+
 // The standard font's object; fontIndex n is its resource name /Fnn.
 QByteArray PdfType1FontObject(int fontIndex, const QString& baseFont);
 

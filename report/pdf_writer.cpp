@@ -1,6 +1,8 @@
 // The PDF document filter: items to content operators, and the document.
 #include "report/pdf_writer.h"
 
+#include "report/pdf_glyph_fonts.h"
+
 #include "platform/code_pages.h"
 #include "platform/round.h"
 #include "report/bidi_text.h"
@@ -11,6 +13,7 @@
 #include "report/text_measures.h"
 
 #include <QFontMetrics>
+#include <QPainterPath>
 #include <QTimeZone>
 #include <algorithm>
 #include <array>
@@ -397,7 +400,7 @@ const QFontMetrics& TBRPDFDocumentFilter::Metrics(const TBRFontSpec& spec)
     return **it;
 }
 
-TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
+TBRPdfFontSpec TBRPDFDocumentFilter::PdfSpec(const TBRFont& font) const
 {
     TBRPdfFontSpec spec;
     // A font without a name would give "/BaseFont /": the report's font stands in.
@@ -405,6 +408,12 @@ TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& fon
     spec.bold = font.Style & fsBold;
     spec.italic = font.Style & fsItalic;
     spec.charset = font.Charset;
+    return spec;
+}
+
+TBRPDFDocumentFilter::UsedFont& TBRPDFDocumentFilter::FontFor(const TBRFont& font)
+{
+    const TBRPdfFontSpec spec = PdfSpec(font);
     const QString key = spec.name + QLatin1Char('\t') + (spec.bold ? QLatin1Char('B') : QLatin1Char('-')) +
                         (spec.italic ? QLatin1Char('I') : QLatin1Char('-')) + QLatin1Char('\t') +
                         QString::number(spec.charset);
@@ -432,9 +441,25 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
     if (text.isEmpty())
         return;
     Page& page = PageInHand();
-    UsedFont& used = FontFor(font);
     const int dpi = qv::RoundInt(devPerTenthMmY_ * 254);
-    const QFontMetrics& fm = Metrics(font.Spec(dpi));
+    const TBRFontSpec spec = font.Spec(dpi);
+    // The standard fonts draw their own characters only: the rest is embedded.
+    const bool beyondStandard = FontHandling == pfhStandard && [&] {
+        const TBRPdfFontSpec pdf = PdfSpec(font);
+        const QString standard = PdfStandardFontName(pdf.name, pdf.bold, pdf.italic);
+        if (standard == QLatin1String("Symbol") || standard == QLatin1String("ZapfDingbats"))
+            return false;
+        for (uint ch : text.toUcs4())
+            if (ch >= 0x20 && !PdfStandardFontsDraw(ch))
+                return true;
+        return false;
+    }();
+    if (beyondStandard || BRPdfNeedsLayout(spec, text)) {
+        LaidOutText(x, y, font, alignment, text, rightToLeft);
+        return;
+    }
+    UsedFont& used = FontFor(font);
+    const QFontMetrics& fm = Metrics(spec);
     TBRPrinter* printer = Printer();
     double devX = printer ? printer->XPos(x) : static_cast<double>(RoundInt(x * devPerTenthMmX_));
     const int devY = printer ? printer->YPos(y) : static_cast<int>(RoundInt(y * devPerTenthMmY_));
@@ -473,22 +498,189 @@ void TBRPDFDocumentFilter::TextOut(double x, double y, const TBRFont& font, TBRC
         t += ") Tj\r\n";
         first = false;
     }
-    if (decorated) {
-        // PDF texts have no such lines: they are drawn from the font's
-        // metrics, between two text objects.
-        const TBRPdfDecoration d = used.font.Decoration();
-        const double right = px + width * Across();
-        t += "ET\r\nq\r\n";
-        LineWidth(t, d.thickness * size / 1000, 2);
-        Colour(t, font.Color, " RG");
-        for (const auto& [on, at] : {std::pair{fsUnderline, d.underline}, std::pair{fsStrikeOut, d.strikeOut}}) {
-            if (!(font.Style & on))
-                continue;
-            const double ly = py + at * size / 1000;
-            Line(t, px, ly, right, ly);
-            t += " S\r\n";
+    if (decorated)
+        Decorate(t, used, font, px, py, width * Across(), size);
+}
+
+void TBRPDFDocumentFilter::Decorate(QByteArray& t, UsedFont& used, const TBRFont& font, double px, double py,
+                                    double width, double size)
+{
+    // PDF texts have no such lines: they are drawn from the font's
+    // metrics, between two text objects.
+    const TBRPdfDecoration d = used.font.Decoration();
+    const double right = px + width;
+    t += "ET\r\nq\r\n";
+    LineWidth(t, d.thickness * size / 1000, 2);
+    Colour(t, font.Color, " RG");
+    for (const auto& [on, at] : {std::pair{fsUnderline, d.underline}, std::pair{fsStrikeOut, d.strikeOut}}) {
+        if (!(font.Style & on))
+            continue;
+        const double ly = py + at * size / 1000;
+        Line(t, px, ly, right, ly);
+        t += " S\r\n";
+    }
+    t += "Q\r\nBT\r\n";
+}
+
+TBRPDFDocumentFilter::GlyphFontUse* TBRPDFDocumentFilter::GlyphFontFor(const QRawFont& face, const TBRFont& font)
+{
+    const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
+    const QString key = TBRPdfGlyphFont::Key(face, bold, italic);
+    if (auto it = glyphFontIndex_.constFind(key); it != glyphFontIndex_.constEnd())
+        return *it;
+    auto use = std::make_unique<GlyphFontUse>(GlyphFontUse{TBRPdfGlyphFont(face, bold, italic), 0});
+    if (!use->font.Usable()) {
+        glyphFontIndex_.insert(key, nullptr);
+        return nullptr;
+    }
+    use->index = resources_++;
+    glyphFontIndex_.insert(key, use.get());
+    glyphFonts_.push_back(std::move(use));
+    return glyphFonts_.back().get();
+}
+
+void TBRPDFDocumentFilter::LaidOutText(double x, double y, const TBRFont& font, TAlignment alignment,
+                                       const QString& text, bool rightToLeft)
+{
+    Page& page = PageInHand();
+    const int dpi = qv::RoundInt(devPerTenthMmY_ * 254);
+    const TBRFontSpec spec = font.Spec(dpi);
+    const TBRPdfLine line = BRPdfLaidOutLine(spec, dpi, text, rightToLeft);
+    const QFontMetrics& fm = Metrics(spec);
+    TBRPrinter* printer = Printer();
+    double devX = printer ? printer->XPos(x) : static_cast<double>(RoundInt(x * devPerTenthMmX_));
+    const int devY = printer ? printer->YPos(y) : static_cast<int>(RoundInt(y * devPerTenthMmY_));
+    if (alignment != TAlignment::taLeftJustify)
+        devX -= alignment == TAlignment::taRightJustify ? line.width : line.width / 2;
+    const double baseline = devY + fm.ascent();
+    // The glyphs as large as the page draws them.
+    const double size = std::max(1, spec.height) * Down();
+    auto placeX = [&](double gx) { return (devX + gx) * Across() + XOffset; };
+    auto placeY = [&](double gy) { return page.height - ((baseline + gy) * Down() + YOffset) + VerticalShift; };
+
+    QByteArray& t = page.text;
+    Colour(t, font.Color, " rg");
+    GlyphFontUse* current = nullptr;
+    bool stroked = false;
+    std::vector<const TBRPdfGlyph*> outlines;
+    for (size_t i = 0; i < line.glyphs.size();) {
+        const TBRPdfGlyph& g = line.glyphs[i];
+        GlyphFontUse* use = GlyphFontFor(g.face, font);
+        if (!use) {
+            outlines.push_back(&g);
+            ++i;
+            continue;
         }
-        t += "Q\r\nBT\r\n";
+        // One piece per face and height, its glyphs spaced as on the page.
+        size_t end = i + 1;
+        while (end < line.glyphs.size() && std::abs(line.glyphs[end].y - g.y) < 1e-3 &&
+               GlyphFontFor(line.glyphs[end].face, font) == use)
+            ++end;
+        if (use != current) {
+            // Strokes round the outlines thicken a face that has no bold, as the page does.
+            const bool stroke = use->font.SyntheticBold();
+            if (stroke && !stroked) {
+                Colour(t, font.Color, " RG");
+                LineWidth(t, size / 24, 2);
+                t += "2 Tr\r\n";
+            } else if (!stroke && stroked) {
+                t += "0 Tr\r\n";
+            }
+            stroked = stroke;
+            FontName(t, use->index);
+            t += ' ';
+            t += PdfShortNumber(size);
+            t += " Tf\r\n";
+            current = use;
+        }
+        // A face without italics is slanted, as the page slants it.
+        t += use->font.SyntheticItalic() ? " 1 0 0.2126 1 " : " 1 0 0 1 ";
+        Coords(t, {placeX(g.x), placeY(g.y)});
+        t += " Tm [";
+        for (size_t k = i; k < end; ++k) {
+            const TBRPdfGlyph& h = line.glyphs[k];
+            const uint16_t code = use->font.Code(h.glyph, h.text);
+            t += '<';
+            t += QByteArray::number(code, 16).rightJustified(4, '0').toUpper();
+            t += '>';
+            if (k + 1 < end) {
+                const double step = (line.glyphs[k + 1].x - h.x) * Across();
+                const double adjust = use->font.Advance(code) - step * 1000 / size;
+                if (std::abs(adjust) >= 0.005) {
+                    t += ' ';
+                    t += PdfShortNumber(adjust);
+                    t += ' ';
+                }
+            }
+        }
+        t += "] TJ\r\n";
+        i = end;
+    }
+    if (stroked)
+        t += "0 Tr\r\n";
+    if (!outlines.empty()) {
+        // A face that cannot be embedded (Type 1 outlines): its glyphs are
+        // drawn as their outlines, between two text objects; invisible text
+        // over them keeps what they stand for.
+        QFont sans;
+        sans.setStyleHint(QFont::SansSerif);
+        sans.setFamily(QStringLiteral("Sans Serif"));
+        TBRFont plain = font;
+        plain.Style = 0;
+        GlyphFontUse* carrier = GlyphFontFor(QRawFont::fromFont(sans), plain);
+        if (carrier && carrier->font.CodesPerText()) {
+            t += "3 Tr\r\n";
+            FontName(t, carrier->index);
+            t += ' ';
+            t += PdfShortNumber(size);
+            t += " Tf\r\n";
+            for (const TBRPdfGlyph* g : outlines) {
+                if (g->text.isEmpty())
+                    continue;
+                t += " 1 0 0 1 ";
+                Coords(t, {placeX(g->x), placeY(g->y)});
+                t += " Tm [<";
+                const QList<QPointF> advance =
+                    g->face.advancesForGlyphIndexes(QList<quint32>{g->glyph}, QRawFont::UseDesignMetrics);
+                const double own = advance.isEmpty() || g->face.pixelSize() <= 0
+                                       ? 0
+                                       : advance.front().x() * 1000 / g->face.pixelSize();
+                t += QByteArray::number(carrier->font.Code(0, g->text, own), 16).rightJustified(4, '0').toUpper();
+                t += ">] TJ\r\n";
+            }
+            t += "0 Tr\r\n";
+        }
+        t += "ET\r\nq\r\n";
+        for (const TBRPdfGlyph* g : outlines) {
+            const QPainterPath path = g->face.pathForGlyph(g->glyph);
+            for (int e = 0; e < path.elementCount(); ++e) {
+                const QPainterPath::Element el = path.elementAt(e);
+                Coords(t, {placeX(g->x + el.x), placeY(g->y + el.y)});
+                if (el.type == QPainterPath::CurveToElement) {
+                    for (int k = 1; k <= 2 && e + k < path.elementCount(); ++k) {
+                        const QPainterPath::Element c = path.elementAt(e + k);
+                        t += ' ';
+                        Coords(t, {placeX(g->x + c.x), placeY(g->y + c.y)});
+                    }
+                    e += 2;
+                    t += " c\r\n";
+                } else {
+                    t += el.type == QPainterPath::MoveToElement ? " m\r\n" : " l\r\n";
+                }
+            }
+        }
+        t += "f\r\nQ\r\nBT\r\n";
+    }
+    if (font.Style & (fsUnderline | fsStrikeOut)) {
+        // Lines under and through the text, not over the room of its tabs.
+        double from = 0;
+        auto pieces = line.tabs;
+        pieces.emplace_back(line.width, line.width);
+        for (const auto& [gapFrom, gapTo] : pieces) {
+            if (gapFrom > from)
+                Decorate(t, FontFor(font), font, placeX(from), placeY(0), (gapFrom - from) * Across(), size);
+            from = std::max(from, gapTo);
+        }
     }
 }
 
@@ -765,6 +957,10 @@ void TBRPDFDocumentFilter::WriteDocument()
         for (size_t e = 1; e < f->indices.size(); ++e)
             resourceObjects[static_cast<size_t>(f->indices[e])] = 2 * pageCount + 4 + fontObjects++;
     }
+    for (const auto& g : glyphFonts_) {
+        resourceObjects[static_cast<size_t>(g->index)] = 2 * pageCount + 4 + fontObjects;
+        fontObjects += TBRPdfGlyphFont::ObjectCount;
+    }
     QByteArray resources = "/Resources << \r\n/Font << \r\n";
     for (int index = 0; index < resources_; ++index) {
         resources += "  ";
@@ -824,6 +1020,11 @@ void TBRPDFDocumentFilter::WriteDocument()
             object(f->font.EncodingObject(static_cast<int>(e), f->indices[e], first));
             ++number;
         }
+    }
+    for (const auto& g : glyphFonts_) {
+        for (const QByteArray& body : g->font.Objects(g->index, number))
+            object(body);
+        number += TBRPdfGlyphFont::ObjectCount;
     }
 
     QByteArray info = "<<\r\n/CreationDate (";

@@ -15,6 +15,7 @@
 #include "report/export_filter.h"
 #include "report/pdf_encoders.h"
 #include "report/pdf_fonts.h"
+#include "report/pdf_glyph_fonts.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -129,7 +130,24 @@ private:
     // Points per device unit across and down.
     double Across() const { return ptPerDevX_; }
     double Down() const { return ptPerDevY_; }
+    // A face the page drew glyphs from, written as a Type0 font.
+    struct GlyphFontUse {
+        TBRPdfGlyphFont font;
+        int index; // its resource /Fnn
+    };
+
+    // The report font as the file's font tables know it.
+    TBRPdfFontSpec PdfSpec(const TBRFont& font) const;
     UsedFont& FontFor(const TBRFont& font);
+    // Null for a face that cannot be embedded (remembered as such).
+    GlyphFontUse* GlyphFontFor(const QRawFont& face, const TBRFont& font);
+    // A line with a tab, a soft hyphen or characters from another face than
+    // the font's own, glyph by glyph as the page lays it out.
+    void LaidOutText(double x, double y, const TBRFont& font, TAlignment alignment, const QString& text,
+                     bool rightToLeft);
+    // Underline and strike-out of a text from px (points) `width` points long.
+    void Decorate(QByteArray& t, UsedFont& used, const TBRFont& font, double px, double py, double width,
+                  double size);
     int ResourceIndex(UsedFont& used, int encoding);
     void PictureItem(TBRCustomDBImage& control);
     void WriteDocument();
@@ -144,6 +162,8 @@ private:
     std::vector<std::unique_ptr<UsedFont>> fonts_;
     int resources_ = 0; // font resources given out
     QHash<QString, UsedFont*> fontIndex_;
+    std::vector<std::unique_ptr<GlyphFontUse>> glyphFonts_;
+    QHash<QString, GlyphFontUse*> glyphFontIndex_;
     TDictionary customWidths_, customEncodings_;
     // Ascent and text widths as the page store's canvas measures them.
     const QFontMetrics& Metrics(const TBRFontSpec& spec);

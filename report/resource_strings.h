@@ -2,22 +2,30 @@
 // The report engine's resource strings.
 #include <QString>
 
+class QFileDevice;
+
 // A resource string as the widgets show it.
 inline QString BRText(const char* s)
 {
     return QString::fromUtf8(s);
 }
 
+// The reason behind a system error number, in English whatever the
+// program's language (the file errors of the engine's messages).
+QString BRSystemErrorText(int errnum);
+// Why `file` could not be opened, just after its open failed.
+QString BRFileErrorText(const QFileDevice& file);
+
 // Printer, page store and prepared-report file
 inline constexpr const char* SBRNotReady = "BRPrinter not ready";
 inline constexpr const char* SBRIllegalNewPage = "Illegal call to NewPage";
 inline constexpr const char* SBRReadError = "Unexpected end of data";
-inline constexpr const char* SBRWriteError = "Die Daten ließen sich nicht schreiben (ist der Datenträger voll?)";
+inline constexpr const char* SBRWriteError = "The data could not be written (is the disk full?)";
 inline constexpr const char* SBRSeekError = "Invalid position in the data";
-inline constexpr const char* SBRFileOpenError = "Die Datei \u201E%s\u201C kann nicht geöffnet werden: %s";
-inline constexpr const char* SBRFileCreateError = "Die Datei \u201E%s\u201C kann nicht angelegt werden: %s";
-inline constexpr const char* SBRNotRegularFile = "es ist keine gewöhnliche Datei";
-inline constexpr const char* SBRTempFileError = "Für die Seiten des Berichts lässt sich keine temporäre Datei anlegen: %s";
+inline constexpr const char* SBRFileOpenError = "The file \"%s\" cannot be opened: %s";
+inline constexpr const char* SBRFileCreateError = "The file \"%s\" cannot be created: %s";
+inline constexpr const char* SBRNotRegularFile = "it is not a regular file";
+inline constexpr const char* SBRTempFileError = "No temporary file can be made for the report's pages: %s";
 inline constexpr const char* SBRNotReportFile = "\"%s\" is not a prepared report file.";
 inline constexpr const char* SBROldReportFile =
     "\"%s\" is a prepared report file of an older kind whose pages cannot be shown here.";

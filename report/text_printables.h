@@ -73,15 +73,18 @@ public:
     void SetName(const QString& name) override;
     void SetParent(TBRControl* parent) override;
 
+    // The width an automatic size gives a line in the control's font: at
+    // least the font's own (unhinted) advance, which printers and PDF viewers
+    // draw, plus 1.
+    int BoxWidth(const QString& text) const;
+    // The height of a line in the control's font, screen pixels at its zoom.
+    int LineHeightPixels() const;
+
 protected:
     void SetPrintText(const QString& text) { printText_ = text; }
     QStringList& MemoLines() { return memoLines_; }
     // Screen pixels at the control's zoom.
     int MeasureWidth(const QString& text) const;
-    // The width an automatic size gives a line: at least the font's own
-    // (unhinted) advance, which printers and PDF viewers draw, plus 1.
-    int BoxWidth(const QString& text) const;
-    int LineHeightPixels() const;
 
 private:
     QString caption_;

@@ -11,7 +11,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-qpa-plugins qt6-translations-l10n libgl-dev \
   libsqlite3-dev sqlite3 libjpeg62-turbo-dev \
   googletest libgtest-dev libgmock-dev \
-  poppler-utils xvfb xauth fonts-liberation fonts-dejavu-core \
+  poppler-utils xvfb xauth fonts-liberation fonts-dejavu-core fonts-wqy-microhei fonts-tlwg-garuda-ttf \
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
   libfontconfig-dev libfreetype-dev qpdf locales \
   zlib1g-dev clang libclang-rt-14-dev \

@@ -5,7 +5,10 @@
 #include "styled/resource_strings.h"
 #include "styled/streams.h"
 
+#include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -53,6 +56,20 @@ QImage ToIndexed(const QImage& img, int bits)
     if (bits == 4)
         return img.convertToFormat(QImage::Format_Indexed8, StandardColors16(), Qt::ThresholdDither);
     return img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+}
+
+// Sizes that headers declare, held at the largest number instead of
+// overflowing: a width and a height of 2^31 each declare more than 64 bits.
+qint64 Product(qint64 a, qint64 b)
+{
+    qint64 r;
+    return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
+}
+
+qint64 Sum(qint64 a, qint64 b)
+{
+    qint64 r;
+    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
 }
 
 void Put16(QByteArray& b, int at, uint16_t v) { qToLittleEndian(v, b.data() + at); }
@@ -149,7 +166,7 @@ QByteArray StyDIBImage(const QImage& bitmap, int colorCount)
 
 void StyWriteDIB(QIODevice& s, const QImage& bitmap, int colorCount) { StyWriteBytes(s, StyDIBImage(bitmap, colorCount)); }
 
-QImage StyReadDIB(const QByteArray& image)
+QImage StyReadDIB(QByteArray image)
 {
     const qint64 size = image.size();
     if (size < FileHeaderSize + InfoHeaderSize || image[0] != 'B' || image[1] != 'M')
@@ -178,21 +195,24 @@ QImage StyReadDIB(const QByteArray& image)
         InvalidBitmap();
     const qint64 rowBytes = ((static_cast<qint64>(width) * bits + 31) / 32) * 4;
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
-    if (rowBytes * rows > size - offset)
+    if (Product(rowBytes, rows) > size - offset)
         InvalidBitmap();
 
+    // The colours of a 1-bit table, before the file image is let go.
+    const uchar* t = p + FileHeaderSize + infoSize;
+    const bool hasTwoColors = bits == 1 && offset >= FileHeaderSize + infoSize + 8;
+    const QRgb first = hasTwoColors ? qRgb(t[2], t[1], t[0]) : 0;
+    const QRgb second = hasTwoColors ? qRgb(t[6], t[5], t[4]) : 0;
     QImage img;
-    if (!img.loadFromData(image, "BMP") || img.isNull() || img.width() != width || img.height() != rows)
+    const bool read = img.loadFromData(image, "BMP");
+    image = QByteArray(); // no second whole copy while the picture is converted
+    if (!read || img.isNull() || img.width() != width || img.height() != rows)
         InvalidBitmap();
     if (bits == 24)
         img = img.convertToFormat(QImage::Format_RGB888);
-    if (bits == 1 && img.format() == QImage::Format_Mono && img.colorCount() == 2
-        && offset >= FileHeaderSize + infoSize + 8) {
+    if (hasTwoColors && img.format() == QImage::Format_Mono && img.colorCount() == 2) {
         // Qt may hand back the two colours swapped (and the bits inverted);
         // keep the file's order so that the bitmap is stored as it was read.
-        const uchar* t = p + FileHeaderSize + infoSize;
-        const QRgb first = qRgb(t[2], t[1], t[0]);
-        const QRgb second = qRgb(t[6], t[5], t[4]);
         if (first != second && img.color(0) == second && img.color(1) == first) {
             img.invertPixels();
             img.setColorTable({first, second});
@@ -214,5 +234,39 @@ qint64 StyDIBDeclaredSize(const QByteArray& head)
         return -1;
     const qint64 rowBytes = ((static_cast<qint64>(width) * bits + 31) / 32) * 4;
     const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
-    return static_cast<qint64>(offset) + rowBytes * rows;
+    return Sum(offset, Product(rowBytes, rows));
+}
+
+qint64 StyDIBPictureSize(const QByteArray& head)
+{
+    if (StyDIBDeclaredSize(head) < 0)
+        return -1;
+    const uchar* p = reinterpret_cast<const uchar*>(head.constData());
+    const int32_t width = qFromLittleEndian<int32_t>(p + 18);
+    const int32_t height = qFromLittleEndian<int32_t>(p + 22);
+    const qint64 rows = height < 0 ? -static_cast<qint64>(height) : height;
+    return Product(static_cast<qint64>(width) * 4, rows);
+}
+
+qint64 StyMaxBitmapReadSize()
+{
+    const qint64 mb = QImageReader::allocationLimit();
+    return mb > 0 ? std::min(mb * 1024 * 1024, StyMaxReadSize) : StyMaxReadSize;
+}
+
+TStyObjectLimit StyDIBObjectLimit()
+{
+    TStyObjectLimit limit;
+    limit.What = "bitmap";
+    limit.HeadSize = StyDIBHeadSize;
+    limit.MaxSize = StyMaxBitmapReadSize();
+    limit.Raise = [](const QString& message) { throw EInvalidGraphic(message); };
+    limit.Declared = [raise = limit.Raise](const QByteArray& head) {
+        const qint64 size = StyDIBDeclaredSize(head);
+        if (size >= 0 && Sum(size, StyDIBPictureSize(head)) > StyMaxBitmapReadSize())
+            StyBeyondLimit("bitmap", StyMaxBitmapReadSize(), raise);
+        return size;
+    };
+    limit.Refuse = [] { InvalidBitmap(); };
+    return limit;
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QIODevice>
 
+struct TStyObjectLimit;
+
 // Bits per pixel of a stored bitmap: a monochrome bitmap always 1; else
 // colour count 2 gives 1, 16 gives 4, 256 gives 8, and anything else
 // (0 included: the display's depth) 24.
@@ -27,10 +29,26 @@ void StyWriteDIB(QIODevice& s, const QImage& bitmap, int colorCount);
 // Format_Indexed8, 24 bits as Format_RGB888, 16 and 32 bits as Qt reads
 // them. Headers that do not fit the data, an uncommon layout (compressed
 // rows, no plane, a depth other than 1, 4, 8, 16, 24 or 32) and anything Qt
-// cannot read raise EInvalidGraphic before any pixel memory is taken.
-QImage StyReadDIB(const QByteArray& image);
+// cannot read raise EInvalidGraphic before any pixel memory is taken. The
+// file image is let go as soon as the picture is read from it.
+QImage StyReadDIB(QByteArray image);
 
 // The bytes of a file image's two headers, and the size they declare: the
 // pixel offset plus the rows; -1 when they are no bitmap headers.
 constexpr int StyDIBHeadSize = 54;
 qint64 StyDIBDeclaredSize(const QByteArray& head);
+
+// The bytes Qt's reader counts against its limit for the picture of the
+// file image these headers begin, and the most the picture takes: four per
+// pixel, whatever the depth (it refuses an 8-bit picture of 6000 x 6000);
+// -1 when they are no bitmap headers.
+qint64 StyDIBPictureSize(const QByteArray& head);
+// The most one stored bitmap may take while it is read: its file image and
+// the picture made of it together, within what Qt's image reader allocates
+// for a picture, so a bitmap is never read whole only to be refused.
+qint64 StyMaxBitmapReadSize();
+// What reading a file image of the object format may take (StyReadObject):
+// the size its headers declare, refused with EInvalidGraphic and the limit's
+// text when the image and its picture would be beyond
+// StyMaxBitmapReadSize().
+TStyObjectLimit StyDIBObjectLimit();

@@ -19,9 +19,8 @@ constexpr int StyCompressSlack = 6;
 // The largest input of one block: its stored form still has a 16-bit size.
 constexpr int StyMaxBlockInput = 0xFFFE;
 // A block of a few bytes can stand for up to 32781, so a small stream can
-// claim gigabytes. No stored object is larger than this, whatever it
-// declares (it is also what Qt's image reader will allocate for a picture),
-// and one read of a list item or container decompresses no more in all.
+// claim gigabytes. A block stream decompresses to no more than this unless
+// its reader says less (the lists' reads say less: see StyReadObject).
 constexpr qint64 StyMaxObjectSize = 256 * 1024 * 1024;
 
 // Compresses `source` (at most StyMaxBlockInput bytes) into `dest`, which

@@ -64,6 +64,9 @@ TStyContainerKind StyReadContainerIndex(QIODevice& s, const QString& name, int32
         Damaged(name, SStyBadItemCount, 0);
     const int32_t n = StyReadInt32(s);
     // Every item needs its index entry and at least its flags byte.
+    if (n > StyMaxListItems)
+        throw EStyDamagedData(StyFormatText(
+            SStyDamagedContainer, {name, StyFormatText(SStyTooManyItems, {n, StyMaxListItems})}));
     if (n < 0 || FirstItemOffset(n) + n > size)
         Damaged(name, SStyBadItemCount, n);
     count = n;
@@ -102,6 +105,8 @@ void StyLoadContainerItem(QIODevice& s, const QString& name, TStyContainerKind k
     if (o < StyContainerSignatureSize + 4 || o >= s.size())
         Damaged(name, SStyBadItemOffset, o);
     StySeek(s, o);
+    // Within a caller's read of the whole file this shares its allowance.
+    const TStyReadAllowance read(name);
     item.LoadFromStream(s);
 }
 

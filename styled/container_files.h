@@ -52,7 +52,9 @@ void StyLoadContainerItem(const QString& fileName, TStyContainerKind kind, const
 // The bitmap of item `index` of a bitmap list file.
 void StyLoadContainerItem(const QString& fileName, TStyContainerKind kind, const QList<int32_t>* offsets,
                           QImage& bitmap, int index);
-// The same on a device.
+// The same on a device. Each call is a read of its own; a caller that loads
+// several items of one file holds a TStyReadAllowance (streams.h) over them
+// all, so that they share one allowance whatever the index points at.
 void StyLoadContainerItem(QIODevice& s, const QString& name, TStyContainerKind kind, const QList<int32_t>* offsets,
                           TStyListItem& item, int index);
 

@@ -57,9 +57,13 @@ bool CopyAllowed(const QObject* source, const QObject* dest)
 
 QImage ReadBitmapObject(QIODevice& s, bool compressed)
 {
-    const TStyObjectLimit limit{StyDIBHeadSize, StyDIBDeclaredSize,
-                                [] { throw EInvalidGraphic(QString::fromUtf8(SStyInvalidBitmap)); }};
-    return StyReadDIB(StyReadObject(s, compressed, limit));
+    const TStyObjectLimit limit = StyDIBObjectLimit();
+    QByteArray image = StyReadObject(s, compressed, limit);
+    const qint64 imageSize = image.size();
+    QImage bitmap = StyReadDIB(std::move(image));
+    // A picture larger than its file image takes more of the read.
+    StyChargeRead(bitmap.sizeInBytes() - imageSize, limit.Raise);
+    return bitmap;
 }
 
 void WriteBitmapObject(QIODevice& s, const QImage& bitmap, TStySavePixelFormat f, bool compressed)
@@ -391,6 +395,8 @@ void TStyCustomContainer::LoadFromStream(QIODevice& s, bool indexed)
     const int32_t count = StyReadInt32(s);
     // Every item takes at least its flags byte (and an index entry).
     const qint64 perItem = indexed ? 5 : 1;
+    if (count > StyMaxListItems)
+        DamagedItem(StyFormatText(SStyTooManyItems, {count, StyMaxListItems}));
     if (count < 0 || (!s.isSequential() && count * perItem > StyRemaining(s)))
         DamagedItem(StyFormatText(SStyBadItemCount, {count}));
     if (indexed)
@@ -846,11 +852,12 @@ void TStyWaveListItem::ReadContent(QIODevice& s, uint8_t flags)
         wave_->Clear();
         return;
     }
-    const TStyObjectLimit limit{StyWaveHeadSize, StyWaveDeclaredSize, [this] { wave_->RaiseInvalid(); }};
-    QBuffer bytes;
-    bytes.setData(StyReadObject(s, flags & sfCompressed, limit));
-    bytes.open(QIODevice::ReadOnly);
-    wave_->ReadData(bytes.size(), bytes);
+    // The bytes as they were read become the wave's: no second copy.
+    const QByteArray bytes = StyReadObject(s, flags & sfCompressed, StyWaveObjectLimit(*wave_));
+    if (bytes.isEmpty())
+        wave_->Clear();
+    else
+        wave_->TakeData(bytes);
 }
 
 void TStyWaveListItem::WriteContent(QIODevice& s, uint8_t flags) const

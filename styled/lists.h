@@ -464,6 +464,11 @@ private:
 TStyContainer* StyGlobalContainer();
 
 // How stored forms refer to the global container's picture lists.
+// The most items a stored list or container file may hold: far more than
+// any list keeps, and few enough that reading an index or a list of them
+// takes little memory whatever a file's count says.
+inline constexpr int32_t StyMaxListItems = 0x10000;
+
 inline constexpr const char* StyGlobalBitmapListName = "StyBML30";
 inline constexpr const char* StyGlobalImageListName = "StyIML30";
 // The stored name of one of the two global lists; empty for anything else.

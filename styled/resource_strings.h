@@ -53,6 +53,10 @@ inline constexpr const char* SStyDamagedItem = "Damaged list item: %s";
 inline constexpr const char* SStyBadObjectSize = "object size %d does not fit the data";
 inline constexpr const char* SStyBadImageListSize = "image list of %d images %d x %d";
 inline constexpr const char* SStyBadStripSize = "image strip %d x %d where %d x %d was expected";
+inline constexpr const char* SStyBeyondLimit = "%s beyond the limit of %d bytes";
+inline constexpr const char* SStyBeyondLimitInFile = "File %s: %s beyond the limit of %d bytes";
+inline constexpr const char* SStyItemsOfOneRead = "items of one read";
+inline constexpr const char* SStyTooManyItems = "item count %d beyond the limit of %d items";
 
 // Image lists, fills and bitmap effects
 inline constexpr const char* SStyInvalidImageSize = "Ungültige Bildgröße";

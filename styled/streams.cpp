@@ -10,6 +10,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QtEndian>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void StyReadBuffer(QIODevice& s, void* buffer, qint64 count)
 {
@@ -103,9 +106,20 @@ void StySeek(QIODevice& s, qint64 pos)
 
 std::unique_ptr<QFile> StyOpenFileRead(const QString& fileName)
 {
-    auto f = std::make_unique<QFile>(fileName);
-    if (!f->open(QIODevice::ReadOnly))
+    // Opened without waiting, so that a fifo without a writer never holds
+    // the program, and only a regular file is read: a device never ends.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         throw EFOpenError(StyFormatText(SStyFOpenError, {fileName}));
+    }
+    auto f = std::make_unique<QFile>(fileName);
+    if (!f->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EFOpenError(StyFormatText(SStyFOpenError, {fileName}));
+    }
     return f;
 }
 
@@ -131,8 +145,9 @@ namespace {
 
 struct Allowance {
     int depth = 0;
-    qint64 total = 0;      // bytes decompressed by this read
+    qint64 total = 0;      // bytes read by this read
     qint64 undeclared = 0; // of them, objects that declare no size
+    QString fileName;
 };
 thread_local Allowance CurrentRead;
 
@@ -143,32 +158,88 @@ thread_local Allowance CurrentRead;
     throw EReadError(QString::fromUtf8(SStyReadError));
 }
 
-} // namespace
-
-TStyReadAllowance::TStyReadAllowance()
+[[noreturn]] void Beyond(const Allowance& read, const char* what, qint64 limit,
+                         const std::function<void(const QString&)>& raise)
 {
-    if (CurrentRead.depth++ == 0)
-        CurrentRead.total = CurrentRead.undeclared = 0;
+    const QString message = read.fileName.isEmpty()
+        ? StyFormatText(SStyBeyondLimit, {QString::fromUtf8(what), limit})
+        : StyFormatText(SStyBeyondLimitInFile, {read.fileName, QString::fromUtf8(what), limit});
+    if (raise)
+        raise(message);
+    throw EReadError(message);
 }
 
-TStyReadAllowance::~TStyReadAllowance() { --CurrentRead.depth; }
+// Raises for an object that wants `wanted` bytes in all where it may not:
+// the kind's limit, the texts' share or the read's allowance, whichever it
+// is beyond; else it runs past what it declared.
+[[noreturn]] void Over(const Allowance& read, const TStyObjectLimit& limit, bool declares, qint64 wanted)
+{
+    if (!declares && wanted > StyMaxUndeclaredSize - read.undeclared)
+        Beyond(read, limit.What, StyMaxUndeclaredSize, limit.Raise);
+    if (declares && wanted > limit.MaxSize)
+        Beyond(read, limit.What, limit.MaxSize, limit.Raise);
+    if (wanted > StyMaxReadSize - read.total)
+        Beyond(read, SStyItemsOfOneRead, StyMaxReadSize, limit.Raise);
+    Refuse(limit);
+}
+
+} // namespace
+
+void StyBeyondLimit(const char* what, qint64 limit, const std::function<void(const QString&)>& raise)
+{
+    Beyond(CurrentRead, what, limit, raise);
+}
+
+void StyChargeRead(qint64 bytes, const std::function<void(const QString&)>& raise)
+{
+    if (CurrentRead.depth == 0 || bytes <= 0)
+        return;
+    if (bytes > StyMaxReadSize - CurrentRead.total)
+        Beyond(CurrentRead, SStyItemsOfOneRead, StyMaxReadSize, raise);
+    CurrentRead.total += bytes;
+}
+
+TStyReadAllowance::TStyReadAllowance(const QString& fileName)
+{
+    if (CurrentRead.depth++ == 0) {
+        CurrentRead.total = CurrentRead.undeclared = 0;
+        CurrentRead.fileName = fileName;
+    }
+}
+
+TStyReadAllowance::~TStyReadAllowance()
+{
+    if (--CurrentRead.depth == 0)
+        CurrentRead.fileName.clear();
+}
+
+qint64 TStyReadAllowance::Taken() { return CurrentRead.depth > 0 ? CurrentRead.total : 0; }
 
 QByteArray StyReadObject(QIODevice& s, bool compressed, const TStyObjectLimit& limit)
 {
-    if (!compressed) {
-        const int32_t size = StyReadInt32(s);
-        if (size < 0 || (!s.isSequential() && size > StyRemaining(s)))
-            throw EStyDamagedData(StyFormatText(SStyDamagedItem, {StyFormatText(SStyBadObjectSize, {size})}));
-        if (size > StyMaxObjectSize)
-            Refuse(limit);
-        return StyReadBytes(s, size);
-    }
     // Outside any read an object has an allowance of its own.
     Allowance own;
     Allowance& read = CurrentRead.depth > 0 ? CurrentRead : own;
     const bool declares = limit.HeadSize > 0 && limit.Declared;
-    qint64 bound = std::min(StyMaxObjectSize - read.total,
-                            declares ? StyMaxObjectSize : StyMaxUndeclaredSize - read.undeclared);
+    const qint64 kindMax = declares ? std::min(limit.MaxSize, StyMaxReadSize) : StyMaxUndeclaredSize - read.undeclared;
+    // The most this object may take: its kind's limit and what the read has left.
+    qint64 bound = std::min(StyMaxReadSize - read.total, kindMax);
+    if (!compressed) {
+        const int32_t size = StyReadInt32(s);
+        if (size < 0 || (!s.isSequential() && size > StyRemaining(s)))
+            throw EStyDamagedData(StyFormatText(SStyDamagedItem, {StyFormatText(SStyBadObjectSize, {size})}));
+        if (size > bound)
+            Over(read, limit, declares, size);
+        QByteArray out = StyReadBytes(s, size);
+        // A head of the kind is held to the kind's limits; what is not of the
+        // kind is left to the kind's reader.
+        if (declares && size >= limit.HeadSize)
+            limit.Declared(out.left(limit.HeadSize));
+        read.total += size;
+        if (!declares)
+            read.undeclared += size;
+        return out;
+    }
     bool known = !declares;
     QByteArray out;
     StyReadBlockStream(s, [&](std::span<const uint8_t> bytes) {
@@ -177,13 +248,18 @@ QByteArray StyReadObject(QIODevice& s, bool compressed, const TStyObjectLimit& l
             QByteArray head = out;
             head.append(reinterpret_cast<const char*>(bytes.data()), limit.HeadSize - out.size());
             const qint64 declared = limit.Declared(head);
-            if (declared < 0 || declared > bound)
+            if (declared < 0)
                 Refuse(limit);
+            if (declared > bound)
+                Over(read, limit, declares, declared);
             bound = declared;
             known = true;
         }
-        if (n > bound - out.size())
-            Refuse(limit);
+        if (n > bound - out.size()) {
+            if (declares && known)
+                Refuse(limit); // runs on past the size it declared
+            Over(read, limit, declares, out.size() + n);
+        }
         // Grow towards the bound, never past it.
         const qint64 need = out.size() + n;
         if (need > out.capacity())

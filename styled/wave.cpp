@@ -64,7 +64,15 @@ void TStyWave::ReadData(qint64 count, QIODevice& s)
         Clear();
         return;
     }
-    const QByteArray bytes = count > 0 ? StyReadBytes(s, count) : QByteArray();
+    if (count > StyMaxWaveSize)
+        StyBeyondLimit("wave", StyMaxWaveSize, [](const QString& message) { throw EInvalidWave(message); });
+    TakeData(count > 0 ? StyReadBytes(s, count) : QByteArray());
+}
+
+void TStyWave::TakeData(const QByteArray& bytes)
+{
+    if (bytes.size() > StyMaxWaveSize)
+        StyBeyondLimit("wave", StyMaxWaveSize, [](const QString& message) { throw EInvalidWave(message); });
     if (!StyCheckWaveHeader(bytes))
         RaiseInvalid();
     SetData(bytes);
@@ -73,7 +81,20 @@ void TStyWave::ReadData(qint64 count, QIODevice& s)
 void TStyWave::LoadFromFile(const QString& fileName)
 {
     auto f = StyOpenFileRead(fileName);
+    const TStyReadAllowance read(fileName);
     ReadData(f->size(), *f);
+}
+
+TStyObjectLimit StyWaveObjectLimit(const TStyWave& wave)
+{
+    TStyObjectLimit limit;
+    limit.What = "wave";
+    limit.HeadSize = StyWaveHeadSize;
+    limit.Declared = StyWaveDeclaredSize;
+    limit.MaxSize = StyMaxWaveSize;
+    limit.Refuse = [&wave] { wave.RaiseInvalid(); };
+    limit.Raise = [](const QString& message) { throw EInvalidWave(message); };
+    return limit;
 }
 
 void TStyWave::SaveToFile(const QString& fileName) const

@@ -27,6 +27,10 @@ bool StyCheckWaveHeader(const QByteArray& data, TStyWaveInfo* info = nullptr);
 constexpr int StyWaveHeadSize = 8;
 qint64 StyWaveDeclaredSize(const QByteArray& head);
 
+// The largest wave this reader takes. Nothing in this program plays sounds;
+// a list keeps short ones, and a wave is held whole in memory.
+constexpr qint64 StyMaxWaveSize = 64 * 1024 * 1024;
+
 class TStyWave : public TStyObject {
     Q_OBJECT
 public:
@@ -42,10 +46,15 @@ public:
     void Clear() { SetData(QByteArray()); }
 
     // Reads `count` bytes of `s` as the new data: a device of size 0 clears;
-    // bytes that are no wave raise EInvalidWave and keep the old data.
+    // bytes that are no wave, or more than StyMaxWaveSize, raise EInvalidWave
+    // and keep the old data.
     void ReadData(qint64 count, QIODevice& s);
+    // Takes `bytes` as the new data, checked as ReadData checks them, without
+    // a copy of its own.
+    void TakeData(const QByteArray& bytes);
 
-    // EFOpenError when the file cannot be read, EInvalidWave as ReadData.
+    // EFOpenError when the file cannot be read, EInvalidWave as ReadData
+    // (naming the file for one beyond the limit).
     void LoadFromFile(const QString& fileName);
     // The rest of the device.
     void LoadFromStream(QIODevice& s) { ReadData(::StyRemaining(s), s); }
@@ -67,3 +76,8 @@ public:
 private:
     QByteArray data_;
 };
+
+// What reading a wave of the object format may take (StyReadObject): its
+// RIFF size, at most StyMaxWaveSize; beyond it EInvalidWave with the
+// limit's text.
+TStyObjectLimit StyWaveObjectLimit(const TStyWave& wave);

@@ -4,10 +4,14 @@
 // through termios to a device in another process.
 #include "platform/adapter_driver.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace qvtest {
 
@@ -15,43 +19,90 @@ class QvsimDevice {
 public:
     // `options` are qvsim's (an end after 60 s is added); `otherAdapters` are
     // further "Description=/dev/..." pairs put before the simulator's own.
-    explicit QvsimDevice(const QStringList& options, const QString& otherAdapters = QString())
+    // With `link` (a path in the test's temporary folder) the adapter is
+    // found through a symbolic link there, which stays where it is when the
+    // device is unplugged and plugged in again.
+    explicit QvsimDevice(const QStringList& options, const QString& otherAdapters = QString(),
+                         const QString& link = QString())
+        : options_(options), link_(link)
     {
-        sim_.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
-                   options + QStringList{QStringLiteral("--exit-after"), QStringLiteral("60")});
-        if (!sim_.waitForStarted(5000) || !sim_.waitForReadyRead(5000)) {
-            ADD_FAILURE() << "qvsim did not start";
+        if (!Start())
             return;
-        }
-        tty_ = QString::fromUtf8(sim_.readLine()).trimmed();
-        if (!tty_.startsWith(QStringLiteral("/dev/"))) {
-            ADD_FAILURE() << "qvsim printed no tty: " << tty_.toStdString();
-            return;
-        }
-        qv::SetAdapterBackend(qv::MakeSerialBackend((otherAdapters + QStringLiteral("Rozizarudev=") + tty_).toStdString()));
+        const QString path = link_.isEmpty() ? tty_ : link_;
+        qv::SetAdapterBackend(qv::MakeSerialBackend((otherAdapters + QStringLiteral("Rozizarudev=") + path).toStdString()));
     }
     ~QvsimDevice()
     {
         qv::SetAdapterBackend(nullptr);
-        sim_.terminate();
-        sim_.waitForFinished(3000);
+        for (auto& sim : sims_) {
+            sim->terminate();
+            sim->waitForFinished(3000);
+        }
     }
     QvsimDevice(const QvsimDevice&) = delete;
     QvsimDevice& operator=(const QvsimDevice&) = delete;
 
     bool Started() const { return tty_.startsWith(QStringLiteral("/dev/")); }
     QString Tty() const { return tty_; }
-    // What qvsim printed after its tty so far, line by line (with --log: every
-    // command the device understood).
+    // What the device plugged in last printed after its tty so far, line by
+    // line (with --log: every command the device understood).
     QStringList Lines()
     {
-        sim_.waitForReadyRead(100);
-        lines_ += QString::fromUtf8(sim_.readAllStandardOutput()).split(QChar('\n'), Qt::SkipEmptyParts);
+        if (sims_.empty())
+            return lines_;
+        QProcess& sim = *sims_.back();
+        sim.waitForReadyRead(100);
+        lines_ += QString::fromUtf8(sim.readAllStandardOutput()).split(QChar('\n'), Qt::SkipEmptyParts);
         return lines_;
+    }
+    // The plug is pulled: the device ends and its tty goes; the link stays.
+    void Unplug()
+    {
+        if (sims_.empty())
+            return;
+        sims_.back()->terminate();
+        EXPECT_TRUE(sims_.back()->waitForFinished(3000));
+    }
+    // A device plugged in at the link: a new qvsim with the same options, its
+    // tty in the link's place. A device still running there keeps running,
+    // reached by its old tty only.
+    bool Plug()
+    {
+        if (link_.isEmpty() || !Start())
+            return false;
+        QFile::remove(link_);
+        return QFile::link(tty_, link_);
     }
 
 private:
-    QProcess sim_;
+    bool Start()
+    {
+        lines_.clear();
+        tty_.clear();
+        sims_.push_back(std::make_unique<QProcess>());
+        QProcess& sim = *sims_.back();
+        sim.start(QStringLiteral(QV_BINARY_DIR "/tools/qvsim/qvsim"),
+                  options_ + QStringList{QStringLiteral("--exit-after"), QStringLiteral("60")});
+        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+            ADD_FAILURE() << "qvsim did not start";
+            return false;
+        }
+        const QString tty = QString::fromUtf8(sim.readLine()).trimmed();
+        if (!tty.startsWith(QStringLiteral("/dev/"))) {
+            ADD_FAILURE() << "qvsim printed no tty: " << tty.toStdString();
+            return false;
+        }
+        tty_ = tty;
+        if (!link_.isEmpty() && sims_.size() == 1 && !QFile::link(tty_, link_)) {
+            ADD_FAILURE() << "no link to the tty at " << link_.toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    QStringList options_;
+    QString link_;
+    std::vector<std::unique_ptr<QProcess>> sims_;
     QString tty_;
     QStringList lines_;
 };

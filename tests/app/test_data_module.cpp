@@ -211,11 +211,12 @@ TEST_F(DataModuleTest, ReportDifferencesAndTheirFrames)
     auto dif = [&](int d) { return dm.PrintQuery->FieldByName(QStringLiteral("Dif%1").arg(d)); };
 
     EXPECT_DOUBLE_EQ(dif(1)->AsFloat(), 1.2);
-    EXPECT_TRUE(dif(2)->IsNull()); // FlZeit3 is 0
-    EXPECT_TRUE(dif(3)->IsNull() == false);
-    EXPECT_DOUBLE_EQ(dif(3)->AsFloat(), 4.5);  // FlZeit4 - FlZeit3, each independently
+    // FlZeit3 is 0: neither difference beside it is a stage, the one after it
+    // would be the whole run up to gate 4
+    EXPECT_TRUE(dif(2)->IsNull());
+    EXPECT_TRUE(dif(3)->IsNull());
     EXPECT_DOUBLE_EQ(dif(4)->AsFloat(), 1.5);
-    EXPECT_EQ(frames, (std::map<int, int>{{1, 1}, {2, 0}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(frames, (std::map<int, int>{{1, 1}, {2, 0}, {3, 0}, {4, 1}}));
 
     dm.PrintQuery->Next();
     EXPECT_DOUBLE_EQ(dif(1)->AsFloat(), 0.235); // rounded to 3 decimals
@@ -224,6 +225,44 @@ TEST_F(DataModuleTest, ReportDifferencesAndTheirFrames)
     EXPECT_TRUE(dif(4)->IsNull());
     EXPECT_EQ(frames, (std::map<int, int>{{1, 1}, {2, 1}, {3, 0}, {4, 0}}));
     EXPECT_EQ(dm.PrintQuery->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Abel"));
+}
+
+// A gate not passed (0, nothing, or a time that is no passage) empties the
+// difference and the speed on both sides of it, wherever the gate is.
+TEST_F(DataModuleTest, NoDifferenceNorSpeedAgainstAMissingGate)
+{
+    AddAthlete(QStringLiteral("Abel"), QStringLiteral("1"));
+    const char* missing[] = {"0", "NULL", "-1.5"};
+    struct Row { int gate; const char* value; };
+    std::vector<Row> rows;
+    for (int gate = 1; gate <= 5; ++gate)
+        for (const char* value : missing) {
+            QStringList times;
+            for (int k = 1; k <= 5; ++k)
+                times << (k == gate ? QString::fromLatin1(value) : QString::number(k * 1.25));
+            AddRun(1, QStringLiteral("130, 10, 10, 10, 10, 10, ") + times.join(QStringLiteral(", ")));
+            rows.push_back({gate, value});
+        }
+    OpenAll();
+    dm.PrintQuery->SQL.Clear();
+    dm.PrintQuery->SQL.Add(QStringLiteral("select * from sportler s,units u where u.REF_ID = s.ID order by u.ID"));
+    dm.PrintQuery->Open();
+    dm.Runs->First();
+    for (const Row& r : rows) {
+        for (int d = 1; d <= 4; ++d) {
+            const bool against = d == r.gate - 1 || d == r.gate;
+            const qv::TField* dif = dm.PrintQuery->FieldByName(QStringLiteral("Dif%1").arg(d));
+            EXPECT_EQ(dif->IsNull(), against) << "gate " << r.gate << " = " << r.value << ", Dif" << d << " "
+                                              << dif->AsFloat();
+            if (!against)
+                EXPECT_DOUBLE_EQ(dif->AsFloat(), 1.25) << "gate " << r.gate << ", Dif" << d;
+        }
+        for (int k = 2; k <= 5; ++k)
+            EXPECT_EQ(Speed(k).isEmpty(), k == r.gate || k == r.gate + 1)
+                << "gate " << r.gate << " = " << r.value << ", Geschw_" << k << " " << Speed(k).toStdString();
+        dm.PrintQuery->Next();
+        dm.Runs->Next();
+    }
 }
 
 // A difference through its texts, as the report kept it before: six

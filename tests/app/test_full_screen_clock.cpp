@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -337,6 +338,32 @@ TEST_F(ClockTest, CursorGuardKeepsTheMouseOffTheSecondMonitor)
     EXPECT_EQ(QCursor::pos(), QPoint(1300, 300));
 }
 
+// A window of the program that lies on the clock's monitor (opened there
+// after the clock) keeps the mouse: the guard pushes it off the rest only.
+TEST_F(ClockTest, TheCursorGuardLeavesTheMouseOnTheProgramsOwnWindows)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    OptionOn();
+    ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
+    QWidget window;
+    window.setGeometry(1100, 100, 300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint on = window.frameGeometry().center();
+    QCursor::setPos(on);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), on);
+    QCursor::setPos(1600, 500);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1023, 500));
+    // hidden, it is no window to keep the mouse on
+    window.hide();
+    QCursor::setPos(on);
+    clock_->IdleHandler();
+    EXPECT_EQ(QCursor::pos(), QPoint(1023, on.y()));
+}
+
 TEST_F(ClockTest, TestScreenCountsDownAndCloses)
 {
     if (!qvtest::InScreens(qvtest::Screens::Two))
@@ -578,6 +605,86 @@ TEST_F(MonitorChanges, TestScreenDuringARunGivesTheRunningClockBack)
     EXPECT_FALSE(clock_->isVisible());
 }
 
+// The option switched off while the clock shows, by OK or by the test button
+// (which saves the controls whatever the answer): the clock hides at once and
+// never shows a time that has stopped running; switched on again during the
+// run, it comes back with the running time.
+TEST_F(MonitorChanges, SwitchingTheOptionOffHidesTheClockWhicheverWay)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    qvtest::MessageRecorder boxes;
+    struct Way {
+        const char* what;
+        std::function<void()> switchOff;
+    };
+    const Way ways[] = {
+        {"OK", [&] { dialog_->Button_OKClick(); }},
+        {"Bildschirmtest, Nein",
+         [&] {
+             boxes.setAnswer(qv::mbNo);
+             dialog_->Button_AutoConfiClick();
+         }},
+        {"Bildschirmtest, Ja, to the end of the test screen",
+         [&] {
+             boxes.setAnswer(qv::mbYes);
+             dialog_->Button_AutoConfiClick();
+             EXPECT_TRUE(clock_->TestMode);
+             for (int i = 0; i < 5; ++i)
+                 clock_->CountdownTick();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        dialog_->CheckBox_Activate->setChecked(true);
+        dialog_->Button_OKClick();
+        ASSERT_TRUE(ScreenSettings.active);
+        ASSERT_TRUE(FullScreenClockRunStart(clock_.get(), 130));
+        FullScreenClockUpdate(clock_.get(), 130, 100.0, 0, 0);
+        ASSERT_TRUE(clock_->isVisible());
+        ASSERT_EQ(text(), QStringLiteral("40:000"));
+
+        dialog_->CheckBox_Activate->setChecked(false);
+        way.switchOff();
+        EXPECT_FALSE(ScreenSettings.active);
+        EXPECT_FALSE(clock_->isVisible());
+        // the run goes on; nothing shows it until the option is on again
+        FullScreenClockUpdate(clock_.get(), 130, 101.4, 0, 0);
+        EXPECT_FALSE(clock_->isVisible());
+        dialog_->CheckBox_Activate->setChecked(true);
+        dialog_->Button_OKClick();
+        expectOn(qvtest::kSecondScreen);
+        EXPECT_EQ(text(), QStringLiteral("41:400"));
+        clock_->close();
+    }
+}
+
+TEST(FrameOnMonitor, TheWholeFrameLandsOnTheMonitorNearItsPlace)
+{
+    const QRect monitor(800, 0, 1024, 768);
+    const QSize least(640, 480);
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"already on it", {900, 100, 692, 636}, {900, 100, 692, 636}},
+        {"left of it", {454, 100, 692, 636}, {800, 100, 692, 636}},
+        {"over its right edge", {1500, 50, 692, 636}, {1132, 50, 692, 636}},
+        {"below it", {900, 700, 692, 636}, {900, 132, 692, 636}},
+        {"above and to the left", {-900, -300, 692, 636}, {800, 0, 692, 636}},
+        {"larger than it", {0, 0, 1400, 900}, {800, 0, 1024, 768}},
+        {"wider only", {1000, 100, 1300, 500}, {800, 100, 1024, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Show(FrameOnMonitor(c.frame, monitor, least)), Show(c.expected));
+    }
+    // never below the window's least size: its top left corner stays on the monitor
+    EXPECT_EQ(Show(FrameOnMonitor({0, 0, 700, 700}, {0, 0, 600, 400}, least)), Show(QRect(0, 0, 640, 480)));
+}
+
 // The program as a coach meets it: started with the laptop's display alone,
 // the projector plugged in, then Enter.
 class ProjectorAtTheTrack : public MainWindowTest {
@@ -640,6 +747,68 @@ TEST_F(ProjectorAtTheTrack, EnterAfterPluggingInShowsTheClockAtTheStart)
     EXPECT_EQ(qvtest::ReadFile(ScreenSettingsFileName()), saved_);
 }
 
+// The clock's monitor never covers the main window: when a run's start shows
+// the clock over it, and when the projector is moved or given another mode,
+// the main window moves whole onto the primary monitor, and the cursor guard
+// leaves the mouse on it. The clock shows the running time or is hidden.
+TEST_F(ProjectorAtTheTrack, TheMainWindowStaysWholeOnThePrimaryMonitor)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
+    Show();
+    settings.Config = 7;
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto expectReachable = [&](const QRect& primary, const QRect& second) {
+        ASSERT_TRUE(Within([&] { return primary.contains(form->frameGeometry()); }))
+            << ::Show(form->frameGeometry()) << " on " << ::Show(primary);
+        EXPECT_FALSE(form->frameGeometry().intersects(second)) << ::Show(form->frameGeometry());
+        // the mouse goes onto every part of the window
+        for (const QPoint p : {form->frameGeometry().topLeft(), form->frameGeometry().center(),
+                               form->frameGeometry().bottomRight()}) {
+            QCursor::setPos(p);
+            FullScreenClock->IdleHandler();
+            EXPECT_EQ(QCursor::pos(), p);
+        }
+    };
+    // dragged half onto the projector before the run
+    form->move(700, 100);
+    ASSERT_TRUE(Within([&] { return form->frameGeometry().topLeft() == QPoint(700, 100); }));
+    Enter();
+    ASSERT_TRUE(form->Running());
+    ASSERT_TRUE(FullScreenClock->isVisible());
+    EXPECT_EQ(FullScreenClock->geometry(), qvtest::kSecondScreen);
+    expectReachable(qvtest::kPrimaryScreen, qvtest::kSecondScreen);
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(1024 - form->frameGeometry().width(), 100));
+
+    struct Step {
+        const char* what;
+        QRect primary, second;
+    };
+    const Step steps[] = {
+        {"the projector left of the primary", {1280, 0, 1024, 768}, {0, 0, 1280, 1024}},
+        {"the projector given a smaller mode", {1280, 0, 1024, 768}, {0, 0, 800, 600}},
+        {"the projector right of it again, the primary back at the origin", {0, 0, 1024, 768}, {1024, 0, 800, 600}},
+        {"the projector below the primary", {0, 0, 1024, 768}, {0, 768, 1024, 768}},
+    };
+    double t = 10.0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        qvtest::SetMonitors({{kPrimary.name, step.primary}, {kSecond.name, step.second}});
+        ASSERT_TRUE(Within([&] { return FullScreenClock->geometry() == step.second; }))
+            << ::Show(FullScreenClock->geometry());
+        expectReachable(step.primary, step.second);
+        t += 1.5;
+        form->updateClocks(t);
+        EXPECT_EQ(FullScreenClock->Label_Clock->text(), ClockTextStageRun(t));
+    }
+    // unplugged: the clock hides; whatever the window lay on, it stays in view
+    qvtest::SetMonitors({{kPrimary.name, {0, 0, 1024, 768}}});
+    EXPECT_FALSE(FullScreenClock->isVisible());
+    expectReachable({0, 0, 1024, 768}, QRect());
+    EXPECT_TRUE(form->Running());
+}
+
 // The same on a real X server, where the window system itself reports the
 // monitors: a second one set up with xrandr after the start, taken away during
 // the run, set up again with another mode, then at another place.
@@ -690,6 +859,127 @@ TEST_F(MonitorChanges, OnARealXServerTheClockFollowsXrandr)
         ASSERT_TRUE(Within([&] { return !clock_->isVisible(); }));
     }
     expectOptionAsSaved();
+}
+
+// A maximised main window stays maximised: left alone on the primary monitor,
+// and brought there, filling it, from the monitor the clock takes.
+TEST_F(ProjectorAtTheTrack, AMaximisedMainWindowFillsThePrimaryMonitor)
+{
+    if (!qvtest::InScreens(qvtest::Screens::Two))
+        return;
+    Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
+    Show();
+    settings.Config = 7;
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    form->windowHandle()->setScreen(QGuiApplication::screens().at(1));
+    form->setGeometry(qvtest::kSecondScreen.adjusted(50, 50, -50, -50));
+    form->showMaximized();
+    ASSERT_TRUE(Within([&] { return form->frameGeometry() == qvtest::kSecondScreen; })) << ::Show(form->frameGeometry());
+    Enter();
+    ASSERT_TRUE(FullScreenClock->isVisible());
+    ASSERT_TRUE(Within([&] { return form->frameGeometry() == qvtest::kPrimaryScreen; })) << ::Show(form->frameGeometry());
+    EXPECT_TRUE(form->isMaximized());
+    // a change of the projector leaves it as it is
+    qvtest::SetMonitors({kPrimary, {kSecond.name, {1024, 0, 1280, 1024}}});
+    ASSERT_TRUE(Within([&] { return FullScreenClock->geometry() == QRect(1024, 0, 1280, 1024); }));
+    EXPECT_EQ(form->frameGeometry(), qvtest::kPrimaryScreen);
+    EXPECT_TRUE(form->isMaximized());
+}
+
+// The coach's projector on a real X server: the monitors are set with xrandr
+// as the desktop's display settings would, the primary one included.
+TEST_F(ProjectorAtTheTrack, OnARealXServerEveryMonitorChangeLeavesTheMainWindowInReach)
+{
+    QString skip;
+    if (!qvtest::InDummyXServer(&skip)) {
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        return;
+    }
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto monitorArg = [](const QRect& r) {
+        return QStringLiteral("%1/300x%2/200+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    auto primaryRect = [] { return QGuiApplication::primaryScreen()->geometry(); };
+    auto secondRect = [] {
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen())
+                return s->geometry();
+        return QRect();
+    };
+    // The laptop's display keeps its output. The monitors are taken away and
+    // set anew, as when the display settings apply a new arrangement: the
+    // window system reports a monitor changed in place to Qt 6.4 only as
+    // removed and added, never as moved.
+    auto arrange = [&](const QRect& primary, const QRect& second) {
+        if (MonitorCount() > 1) {
+            ASSERT_TRUE(qvtest::Xrandr({QStringLiteral("--delmonitor"), QStringLiteral("SECOND"),
+                                        QStringLiteral("--delmonitor"), QStringLiteral("MAIN")}));
+            ASSERT_TRUE(Within([&] { return MonitorCount() == 1; }));
+        }
+        ASSERT_TRUE(qvtest::Xrandr({QStringLiteral("--setmonitor"), QStringLiteral("MAIN"), monitorArg(primary),
+                                    QStringLiteral("DUMMY0"), QStringLiteral("--setmonitor"), QStringLiteral("SECOND"),
+                                    monitorArg(second), QStringLiteral("none")}));
+        ASSERT_TRUE(Within([&] { return MonitorCount() == 2 && primaryRect() == primary && secondRect() == second; }))
+            << ::Show(primaryRect()) << " " << ::Show(secondRect());
+    };
+    double t = 3.0;
+    auto expectInReach = [&](const QRect& primary, const QRect& second) {
+        ASSERT_TRUE(Within([&] { return primary.contains(form->frameGeometry()); }))
+            << ::Show(form->frameGeometry()) << " on " << ::Show(primary);
+        EXPECT_FALSE(form->frameGeometry().intersects(second));
+        // The pointer stays on the dummy driver's one real display, whatever
+        // monitors are declared: the guard is tried where it can go.
+        const QPoint middle = form->frameGeometry().center();
+        if (QRect(0, 0, 1024, 768).contains(middle)) {
+            QCursor::setPos(middle);
+            ASSERT_TRUE(Within([&] { return QCursor::pos() == middle; }));
+            FullScreenClock->IdleHandler();
+            EXPECT_EQ(QCursor::pos(), middle);
+        }
+        // the clock shows the running time, or nothing
+        t += 1.25;
+        form->updateClocks(t);
+        if (FullScreenClock->isVisible()) {
+            EXPECT_TRUE(Within([&] { return FullScreenClock->geometry() == second; })) << ::Show(FullScreenClock->geometry());
+            EXPECT_EQ(FullScreenClock->Label_Clock->text(), ClockTextStageRun(t));
+        }
+    };
+
+    Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
+    Show();
+    settings.Config = 7;
+    arrange({0, 0, 1024, 768}, {1024, 0, 1280, 1024});
+    form->move(700, 100);
+    ASSERT_TRUE(Within([&] { return form->frameGeometry().topLeft() == QPoint(700, 100); }));
+    Enter();
+    ASSERT_TRUE(form->Running());
+    ASSERT_TRUE(Within([&] { return FullScreenClock->isVisible(); }));
+    expectInReach({0, 0, 1024, 768}, {1024, 0, 1280, 1024});
+
+    struct Step {
+        const char* what;
+        QRect primary, second;
+    };
+    const Step steps[] = {
+        {"the projector left of the primary", {1280, 0, 1024, 768}, {0, 0, 1280, 1024}},
+        {"the projector given a smaller mode", {1024, 0, 1024, 768}, {0, 0, 1024, 768}},
+        {"the projector right of the primary again", {0, 0, 1024, 768}, {1024, 0, 1024, 768}},
+        {"the projector below the primary", {0, 0, 1024, 768}, {0, 768, 1024, 256}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        arrange(step.primary, step.second);
+        ASSERT_TRUE(Within([&] { return FullScreenClock->isVisible() && FullScreenClock->geometry() == step.second; }))
+            << ::Show(FullScreenClock->geometry());
+        expectInReach(step.primary, step.second);
+    }
+    // unplugged during the run: hidden, and the window stays in view
+    ASSERT_TRUE(qvtest::Xrandr({QStringLiteral("--delmonitor"), QStringLiteral("SECOND")}));
+    ASSERT_TRUE(Within([&] { return MonitorCount() == 1; }));
+    ASSERT_TRUE(Within([&] { return !FullScreenClock->isVisible(); }));
+    expectInReach(primaryRect(), QRect());
+    EXPECT_TRUE(form->Running());
 }
 
 } // namespace

@@ -345,6 +345,51 @@ TEST_F(MainWindowTest, StoppingARunAlwaysWorks)
     EXPECT_EQ(Runs()->RecordCount(), 1);
 }
 
+TEST_F(MainWindowTest, WhatARunRefusesLooksDisabledWhileItRuns)
+{
+    Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
+    Exec("insert into units (Ref_ID, Nummer, Zeit1) values (1, 7, 'x')");
+    Show();
+    settings.Config = 7;
+    form->Actions.Firmware->setVisible(true);
+    // the menu entries and the grids' popup entries
+    const std::vector<std::pair<QAction*, QString>> refused{
+        {form->Actions.DeleteAthlete, QStringLiteral("löschen")},
+        {form->Actions.DeleteAllRuns, QStringLiteral("Alle Messungen löschen")},
+        {form->Actions.DeleteRun, QStringLiteral("aktuelle Messung löschen")},
+        {form->Actions.Adjustment, QStringLiteral("Justierung")},
+        {form->Actions.Firmware, QStringLiteral("Firmware")},
+    };
+    QList<QAction*> popups = form->AthleteGrid->actions() + form->RunGrid->actions();
+    ASSERT_EQ(popups.size(), 3);
+    auto expectEnabled = [&](bool on) {
+        for (const auto& [action, text] : refused)
+            EXPECT_EQ(action->isEnabled(), on) << text.toStdString();
+        for (QAction* popup : popups)
+            EXPECT_EQ(popup->isEnabled(), on) << popup->text().toStdString();
+    };
+    expectEnabled(true);
+
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_Return);
+    ASSERT_TRUE(form->Running());
+    expectEnabled(false);
+    EXPECT_TRUE(form->Actions.NewAthlete->isEnabled()) << "what a run allows stays as it was";
+    // the athlete list moving under the run changes nothing
+    Athletes()->First();
+    expectEnabled(false);
+    {
+        qvtest::MessageRecorder rec;
+        QTest::keyClick(form, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_TRUE(rec.texts().isEmpty()) << "no question about a deletion that cannot happen";
+    }
+
+    QTest::keyClick(form, Qt::Key_Return);
+    ASSERT_FALSE(form->Running());
+    EXPECT_EQ(Runs()->RecordCount(), 2);
+    expectEnabled(true);
+}
+
 class DamagedTableAtStartUp : public MainWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
@@ -381,7 +426,8 @@ TEST_P(DamagedTableAtStartUp, NoRunIsMeasuredThatCouldNeverBeStored)
         const QString text = rec.texts()[0];
         EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(file))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("beschädigt oder nicht lesbar"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("\"Backup\""))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Backup"))) << "there is none: " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("verschieben Sie die Datei"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder))) << text.toStdString();
     }
     form->close();

@@ -96,6 +96,42 @@ TEST_F(SettingsDialogTest, WithoutAppIniTheDefaultsHoldAndTheFirstWriteStoresAll
                          "FirstStart=1\nWettkampf=0\nmanuell=0\nValid=1\nPlausMin=400\n"));
 }
 
+// A disk that fills in the middle of the save: the file holds all the old
+// values, never some of the new ones, and the message says which values the
+// program goes on with. The new file is one byte longer than the old one,
+// and the disk has room for the old size only; each single key's change
+// but the last would still fit.
+TEST_F(SettingsDialogTest, AFullDiskLeavesTheOldFileWholeAndTheMessageNamesTheValuesInUse)
+{
+    const QByteArray old = "[Sonstiges]\r\nConfig=130\r\nDistanz1=10\r\nDistanz2=20\r\nDistanz3=30\r\nDistanz4=40\r\n"
+                           "Distanz5=50\r\nFirstStart=1\r\nWettkampf=0\r\nmanuell=0\r\nValid=1\r\nPlausMin=400\r\n"
+                           "[Andere]\r\nSchluessel=bleibt\r\n";
+    ASSERT_TRUE(qvtest::WriteFile(settings::IniFileName(), old));
+    settings::ReadIni(values, dlg.get());
+    values.Config = 7;          // two bytes shorter
+    values.Distanz1 = 1000;     // two bytes longer
+    values.PlausMin = 4000;     // one byte longer
+    {
+        qvtest::FullDisk full(static_cast<rlim_t>(old.size()));
+        EXPECT_FALSE(settings::SaveIniFile(values));
+    }
+    EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("app.ini")});
+    ASSERT_EQ(rec.texts().size(), 1);
+    const QString m = rec.texts().front();
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Speichern der Einstellungen schlug fehl!"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("Die Datei bleibt unverändert. Bis zum Ende des Programms gelten: "
+                                          "Buchsen 1, 2, 3 ohne Startklappe; Distanzen 1000, 20, 30, 40, 50 m; "
+                                          "Sperrung 4000 ms; Wettkampf aus; manuell aktivieren aus.")))
+        << m.toStdString();
+
+    // with room on the disk the same save writes every key in one go
+    EXPECT_TRUE(settings::SaveIniFile(values));
+    QByteArray now = old;
+    now.replace("Config=130", "Config=7").replace("Distanz1=10\r", "Distanz1=1000\r").replace("PlausMin=400", "PlausMin=4000");
+    EXPECT_EQ(qvtest::ReadFile(settings::IniFileName()), now);
+}
+
 TEST_F(SettingsDialogTest, ReadingTakesLowBytesAndNonZeroBooleansAndSetsTheOptionBoxes)
 {
     UseIni("Config=515\nValid=510\nmanuell=5\nWettkampf=-1\nDistanz4=400\nPlausMin=12abc\nFirstStart=7\n");

@@ -121,9 +121,9 @@ TEST_F(PrintWindowTest, PrintedTextsOfARowAndTheTitleLine)
                            QStringLiteral("Etappe 4"), QStringLiteral("Etappe 5")};
     EXPECT_EQ(texts.mid(0, head.size()), head);
     const QStringList rows = texts.mid(head.size());
-    EXPECT_EQ(rows.mid(0, 10), (QStringList{"Abel", "Anna", "1.05", "2.5", "3.75", "0", "6.25", "1.45", "1.25", "6.25"}))
-        << "the run without gate 4 has no third difference";
-    EXPECT_EQ(rows.mid(21), (QStringList{"Abel", "Anna", "12.34", "25.5", "60.12", "123.4", "130", "13.154", "34.625",
+    EXPECT_EQ(rows.mid(0, 10), (QStringList{"Abel", "Anna", "1.05", "2.5", "3.75", "0", "6.25", "1.45", "1.25", "Abel"}))
+        << "the run without gate 4 has neither the third nor the fourth difference";
+    EXPECT_EQ(rows.mid(20), (QStringList{"Abel", "Anna", "12.34", "25.5", "60.12", "123.4", "130", "13.154", "34.625",
                                          "63.331", "6.544"}));
 
     // A group report has its title line; "alle" and the current athlete have none.
@@ -336,9 +336,7 @@ TEST_F(PrintWindowTest, ExportWritesAPdfOfThePreviewsPages)
     window->ExportButton->click();
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.messages()[0].stopIcon);
-    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Die Datei \u201E") + bad
-                                               + QStringLiteral("\u201C kann nicht angelegt werden: Datei oder Ordner nicht vorhanden")))
-        << messages.texts()[0].toStdString();
+    EXPECT_EQ(messages.texts()[0], QStringLiteral("The file \"") + bad + QStringLiteral("\" cannot be created: no such file or directory"));
     EXPECT_TRUE(window->ControlPanel->isEnabled());
     EXPECT_FALSE(window->JobRunning());
     const QString good = dir.filePath(QStringLiteral("again.pdf"));
@@ -372,7 +370,7 @@ TEST_F(PrintWindowTest, TheEmptyDifferenceBoxHasNoFrameOnThePageNorInThePdf)
 {
     if (!brtest::HavePdfTools())
         GTEST_SKIP() << "poppler-utils and qpdf are needed";
-    // Abel's second run (row 1) has no gate 4: box 3 empty and unframed.
+    // Abel's second run (row 1) has no gate 4: boxes 3 and 4 empty and unframed.
     Show();
     window->Preview->SetZoom(100);
     QCoreApplication::processEvents();
@@ -381,7 +379,7 @@ TEST_F(PrintWindowTest, TheEmptyDifferenceBoxHasNoFrameOnThePageNorInThePdf)
     const double screen = (shown.width() - TBRPreviewImage::Border) * 254.0 / report->Report->Page().NativeValue(TBRPage::ixWidth);
     for (int row : {0, 1})
         for (int d = 1; d <= 4; ++d)
-            EXPECT_EQ(BoxEdgePixels(shown, *report, row, d, screen, inside) > 0, row == 0 || d != 3)
+            EXPECT_EQ(BoxEdgePixels(shown, *report, row, d, screen, inside) > 0, row == 0 || d < 3)
                 << "preview, row " << row << " box " << d;
 
     QTemporaryDir dir;
@@ -392,7 +390,7 @@ TEST_F(PrintWindowTest, TheEmptyDifferenceBoxHasNoFrameOnThePageNorInThePdf)
     ASSERT_FALSE(printed.isNull());
     for (int row : {0, 1})
         for (int d = 1; d <= 4; ++d)
-            EXPECT_EQ(BoxEdgePixels(printed, *report, row, d, 96, QPoint()) > 0, row == 0 || d != 3)
+            EXPECT_EQ(BoxEdgePixels(printed, *report, row, d, 96, QPoint()) > 0, row == 0 || d < 3)
                 << "PDF, row " << row << " box " << d;
 }
 
@@ -438,9 +436,9 @@ protected:
 TEST_F(ResultsPageBytesTest, StayTheSame)
 {
     Show();
-    EXPECT_EQ(Digest().toStdString(), "8 pages 31e67647c6faf0f6cba1785ab092b7e7") << "the current athlete";
+    EXPECT_EQ(Digest().toStdString(), "8 pages 6a5be29d33ce5413518c68d86257f06a") << "the current athlete";
     ChooseGroup(0);
-    EXPECT_EQ(Digest().toStdString(), "14 pages ea36ff5f75d8a139516cb3bb3c7329dd") << "every athlete";
+    EXPECT_EQ(Digest().toStdString(), "14 pages b82611b7d6eeafc17cda912a21c13859") << "every athlete";
 }
 
 // Choosing a group queries twice: the first job may run on for pages before
@@ -466,7 +464,7 @@ TEST_F(ResultsPageBytesTest, StayTheSameWhenTheFirstJobOfAChoiceRanOnBeforeItWas
     window->GroupListChange();
     Finish();
     report->Report->OnEndPage = nullptr;
-    EXPECT_EQ(Digest().toStdString(), "14 pages ea36ff5f75d8a139516cb3bb3c7329dd");
+    EXPECT_EQ(Digest().toStdString(), "14 pages b82611b7d6eeafc17cda912a21c13859");
 }
 
 class LongReportTest : public PrintWindowTest {

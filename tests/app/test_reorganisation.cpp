@@ -6,11 +6,13 @@
 #include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include <memory>
 #include <sqlite3.h>
 #ifdef Q_OS_LINUX
+#include <csignal>
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -477,7 +481,11 @@ TEST_F(ReorganisationTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged
             before[QString::fromLatin1(t)] = f.Hash(QString::fromLatin1(t));
 
         FailingFiles files(0, FailingFiles::Refuse);
-        EXPECT_EQ(StartFailing(f, &files), QStringLiteral("BackupDirectory fehlgeschlagen"));
+        const QString error = StartFailing(f, &files);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("BackupDirectory fehlgeschlagen\n\n"))) << error.toStdString();
+        // says what to do, and where
+        EXPECT_TRUE(error.contains(f.path + QStringLiteral("Backup"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Benennen Sie ihn um oder verschieben Sie ihn"))) << error.toStdString();
 
         EXPECT_EQ(files.attempts, 0);
         for (const auto& [file, hash] : before)
@@ -485,6 +493,71 @@ TEST_F(ReorganisationTest, ExistingBackupFolderStopsAtOnceAndTablesStayUnchanged
         EXPECT_EQ(f.Log(), (QStringList{QStringLiteral("earlier line"), QStringLiteral("Backup-Dateien werden angelegt."),
                                        QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden")}));
         EXPECT_EQ(QDir(f.path + QStringLiteral("Backup")).entryList(QDir::Files), QStringList{QStringLiteral("logfile.txt")});
+    }
+}
+
+// What an attempt that did not finish left in "Backup" (also one of a version
+// that did not mark its attempts) does not stop the next one: the folder is
+// used again, its old copies replaced.
+TEST_F(ReorganisationTest, ABackupFolderOfAnUnfinishedAttemptIsReused)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"empty folder", nullptr, {}},
+        {"marked", "reorg-attempt.txt", "Reorganisation begonnen, nicht abgeschlossen\r\n"},
+        {"log of an attempt taken back", "logfile.txt",
+         "Backup-Dateien werden angelegt.\r\nBackup-Dateien erfolgreich angelegt.\r\nAbgebrochene Reorganisation wird "
+         "zur\xc3\xbc" "ckgenommen.\r\nDie umbenannten Dateien wurden zur\xc3\xbc" "ckbenannt.\r\n"},
+        {"log of an attempt that failed while backing up", "logfile.txt",
+         "Backup-Dateien werden angelegt.\r\nReorganisation abgebrochen: units.db konnte nicht gesichert werden\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OldFolder f;
+        ASSERT_TRUE(QDir(f.path).mkdir(QStringLiteral("Backup")));
+        f.Write(QStringLiteral("Backup/sportler.db"), "an older, partial copy");
+        if (!c.file)
+            ASSERT_TRUE(QFile::remove(f.path + QStringLiteral("Backup/sportler.db")));
+        else
+            f.Write(QStringLiteral("Backup/") + QString::fromLatin1(c.file), c.content);
+        EXPECT_TRUE(Start(f));
+        ExpectConverted(f);
+        // the old copy replaced by the table
+        EXPECT_TRUE(f.Read(QStringLiteral("Backup/sportler.db")).startsWith("SQLite format 3"));
+        EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-attempt.txt")));
+        EXPECT_EQ(f.Log().last(), QStringLiteral("Reorganisation erfolgreich abgeschlossen"));
+    }
+}
+
+// A table file that is a fifo or a device: the backup refuses it at once,
+// names it, and the tables stay as they were.
+TEST_F(ReorganisationTest, ATableFileThatIsNoRegularFileStopsTheBackupWithoutWaiting)
+{
+    for (qvtest::Hostile h : {qvtest::Hostile::Fifo, qvtest::Hostile::DevZero, qvtest::Hostile::Directory}) {
+        SCOPED_TRACE(qvtest::HostileName(h));
+        OldFolder f;
+        const QString mb = f.path + QStringLiteral("units.mb");
+        ASSERT_TRUE(qvtest::MakeHostile(h, mb));
+        qvtest::FifoRelease guard(mb);
+        const QString error = StartFailing(f);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("units.mb konnte nicht gesichert werden\n\nDie Tabellen sind unverändert. "
+                                                    "Die Datei ") + mb + QStringLiteral(" muss eine gewöhnliche")))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("starten Sie das Programm neu: dann werden die Tabellen umgestellt.")));
+        EXPECT_EQ(f.Log().last(), QStringLiteral("Reorganisation abgebrochen: ") + error);
+        EXPECT_FALSE(guard.Released()) << "the copy waited for a writer";
+        EXPECT_EQ(f.Rows(QStringLiteral("sportler")), oldAthletes);
+        EXPECT_EQ(f.Rows(QStringLiteral("units"), kRunCols), oldRuns);
+        EXPECT_FALSE(f.Has(QStringLiteral("Backup/units.mb")));
+        // with the file mended the next start converts
+        QDir(mb).removeRecursively();
+        QFile::remove(mb);
+        EXPECT_TRUE(Start(f));
+        ExpectConverted(f);
     }
 }
 
@@ -496,7 +569,7 @@ TEST_F(ReorganisationTest, ALogThatIsNoRegularFileIsLeftAsItIs)
     ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, log));
     {
         qvtest::FifoRelease guard(log);
-        EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
+        EXPECT_TRUE(StartFailing(f).startsWith(QStringLiteral("BackupDirectory fehlgeschlagen")));
         EXPECT_FALSE(guard.Released()) << "the log waited for a reader";
     }
     EXPECT_EQ(qvtest::KindAt(log), "fifo");
@@ -529,8 +602,8 @@ TEST_F(ReorganisationTest, OccupiedTargetNameIsNeverReplaced)
 
 // Every rename of a conversion, refused, or interrupted right after it by an
 // error or by the program's death: the folder is back as it was (at once, or
-// at the next start), and once the backup folder is cleared the next start
-// converts it completely.
+// at the next start), and the next start converts it completely, reusing the
+// backup folder the attempt made.
 TEST_F(ReorganisationTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
 {
     QStringList allRenames;
@@ -560,31 +633,158 @@ TEST_F(ReorganisationTest, FailureAtAnyRenameLeavesDataTheNextStartConverts)
             else
                 EXPECT_EQ(error, QStringLiteral("interrupted"));
             EXPECT_FALSE(f.Log().contains(QStringLiteral("Reorganisation erfolgreich abgeschlossen")));
-
             if (mode == FailingFiles::CrashAfter) {
-                // the next start puts the folder back before anything else
                 EXPECT_TRUE(f.Has(QStringLiteral("Backup/reorg-journal.txt")));
-                EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
-                QStringList log = f.Log();
-                ASSERT_GE(log.size(), 4);
-                EXPECT_EQ(log.mid(log.size() - 4),
-                          (QStringList{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen."),
-                                       QStringLiteral("Die umbenannten Dateien wurden zurückbenannt."),
-                                       QStringLiteral("Backup-Dateien werden angelegt."),
-                                       QStringLiteral("Verzeichnis \\Backup konnte nicht angelegt werden")}));
             } else {
                 EXPECT_EQ(f.Log().last(), QStringLiteral("Die umbenannten Dateien wurden zurückbenannt."));
-                // the backup stays, so the next start stops until it is cleared
-                EXPECT_EQ(StartFailing(f), QStringLiteral("BackupDirectory fehlgeschlagen"));
+                ExpectOldLayout(f, empty);
+                EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-journal.txt")));
             }
-            ExpectOldLayout(f, empty);
-            EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-journal.txt")));
 
-            ASSERT_TRUE(QDir(f.path + QStringLiteral("Backup")).removeRecursively());
+            // the next start puts a crashed attempt back first, then converts
             EXPECT_TRUE(Start(f));
             ExpectConverted(f);
+            EXPECT_TRUE(f.Read(QStringLiteral("Backup/sportler.db")).startsWith("SQLite format 3"));
+            EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-attempt.txt")));
+            QStringList tail = {QStringLiteral("Backup-Dateien werden angelegt."),
+                                QStringLiteral("Der Ordner Backup eines abgebrochenen Versuchs wird wiederverwendet."),
+                                QStringLiteral("Backup-Dateien erfolgreich angelegt."),
+                                QStringLiteral("Reorganisation erfolgreich abgeschlossen")};
+            if (mode == FailingFiles::CrashAfter)
+                tail = QStringList{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen."),
+                                   QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.")}
+                       + tail;
+            const QStringList log = f.Log();
+            ASSERT_GE(log.size(), tail.size());
+            EXPECT_EQ(log.mid(log.size() - tail.size()), tail);
         }
     }
+}
+
+// The program dies at one file step of the conversion (any of them: the
+// backup folder, each copy, rename, flush and removal): from then on no file
+// operation works. Whatever step it was, the next start puts the folder back
+// and converts it.
+class DyingFiles : public TReorgFiles {
+public:
+    explicit DyingFiles(int dieAt) : dieAt_(dieAt) {}
+    bool Exists(const QString& path) override { return !dead_ && TReorgFiles::Exists(path); }
+    bool CreateDir(const QString& path) override { return Step() && TReorgFiles::CreateDir(path); }
+    bool Copy(const QString& from, const QString& to) override { return Step() && TReorgFiles::Copy(from, to); }
+    bool Flush(const QString& path) override { return Step() && TReorgFiles::Flush(path); }
+    bool Rename(const QString& from, const QString& to) override { return Step() && TReorgFiles::Rename(from, to); }
+    bool Remove(const QString& path) override { return Step() && TReorgFiles::Remove(path); }
+    bool RollBackJournal(const QString& path) override { return Step() && TReorgFiles::RollBackJournal(path); }
+    int steps = 0;
+
+private:
+    bool Step()
+    {
+        if (!dead_ && ++steps == dieAt_)
+            dead_ = true;
+        return !dead_;
+    }
+    int dieAt_;
+    bool dead_ = false;
+};
+
+TEST_F(ReorganisationTest, DeathAtAnyFileStepLeavesAFolderTheNextStartConverts)
+{
+    int total = 0;
+    {
+        OldFolder f(true);
+        DyingFiles count(0);
+        ASSERT_TRUE(Start(f, &count));
+        total = count.steps;
+    }
+    ASSERT_GT(total, 20);
+    for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        OldFolder f(true);
+        DyingFiles files(k);
+        // dead after the conversion counted as done, it has nothing left to do
+        const bool done = StartFailing(f, &files).isEmpty();
+        EXPECT_EQ(Start(f), !done);
+        ExpectConverted(f);
+        EXPECT_TRUE(f.Read(QStringLiteral("Backup/units.db")).startsWith("SQLite format 3"));
+        EXPECT_EQ(Leftovers(f.path), QStringList());
+        EXPECT_EQ(f.Log().last(), QStringLiteral("Reorganisation erfolgreich abgeschlossen"));
+    }
+}
+
+// Says each file step of the conversion on stdout before it takes it.
+class AnnouncingFiles : public TReorgFiles {
+public:
+    bool CreateDir(const QString& path) override { return Say() && TReorgFiles::CreateDir(path); }
+    bool Copy(const QString& from, const QString& to) override { return Say() && TReorgFiles::Copy(from, to); }
+    bool Flush(const QString& path) override { return Say() && TReorgFiles::Flush(path); }
+    bool Rename(const QString& from, const QString& to) override { return Say() && TReorgFiles::Rename(from, to); }
+    bool Remove(const QString& path) override { return Say() && TReorgFiles::Remove(path); }
+
+private:
+    static bool Say()
+    {
+        std::printf("step\n");
+        std::fflush(stdout);
+        return true;
+    }
+};
+
+// The conversion the test below kills, in a process of its own.
+TEST(ReorganisationChild, DISABLED_ConvertsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("QV_REORG_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    TDataModule dm;
+    dm.SetDataFolder(folder);
+    AnnouncingFiles files;
+    ReorganizeDatabase(dm, folder, nullptr, &files);
+    std::printf("done\n");
+    std::fflush(stdout);
+}
+
+// The program killed at many moments of the conversion (shortly after each
+// of its file steps): the next start puts the folder back and converts it.
+TEST_F(ReorganisationTest, AProcessKilledAtManyMomentsLeavesAFolderTheNextStartConverts)
+{
+    int total = 0;
+    {
+        OldFolder f(true);
+        DyingFiles count(0);
+        ASSERT_TRUE(Start(f, &count));
+        total = count.steps;
+    }
+    QTemporaryDir tmp;
+    int killedBeforeTheEnd = 0;
+    for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        OldFolder f(true);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_REORG_CHILD_FOLDER"), f.path);
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());  // the child's own data folder goes here
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ReorganisationChild.DISABLED_ConvertsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray out;
+        while (out.count("step\n") < k && !out.contains("done\n") && child.waitForReadyRead(60000))
+            out += child.readAllStandardOutput();
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(30000);
+        out += child.readAllStandardOutput();
+        killedBeforeTheEnd += out.contains("done\n") ? 0 : 1;
+
+        Start(f);
+        ExpectConverted(f);
+        EXPECT_EQ(Leftovers(f.path), QStringList());
+        EXPECT_FALSE(f.Has(QStringLiteral("Backup/reorg-attempt.txt")));
+    }
+    EXPECT_GE(killedBeforeTheEnd, total / 2) << "most kills hit a running conversion";
 }
 
 // Cannot roll a journal back (the engine cannot get at the file, say): the
@@ -604,9 +804,6 @@ TEST_F(ReorganisationTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
     for (bool rollBack : {true, false}) {
         SCOPED_TRACE(rollBack ? "journals rolled back" : "journals moved with their files");
         OldFolder f;
-        std::map<QString, QString> empty;
-        for (const char* t : {"sportler_neu.db", "units_neu.db"})
-            empty[QString::fromLatin1(t)] = f.Hash(QString::fromLatin1(t));
         // dies right after the new athlete table took the old one's name
         FailingFiles files(2, FailingFiles::CrashAfter);
         ASSERT_EQ(StartFailing(f, &files), QStringLiteral("interrupted"));
@@ -614,19 +811,15 @@ TEST_F(ReorganisationTest, KilledDuringTheCopyLeavesEveryJournalWithItsOwnFile)
         for (const char* t : {"sportler.db", "units_neu.db", "sportler_alt.db"})
             CutOffWrite(f.path, QString::fromLatin1(t));
 
-        // the next start puts the folder back
+        // the next start puts the folder back and converts it
         NoRollBack stuck;
-        EXPECT_EQ(StartFailing(f, rollBack ? nullptr : &stuck), QStringLiteral("BackupDirectory fehlgeschlagen"));
+        EXPECT_TRUE(Start(f, rollBack ? nullptr : &stuck));
 
         EXPECT_EQ(Leftovers(f.path), QStringList());
-        ExpectOldLayout(f, empty);
-        QStringList log = f.Log();
-        ASSERT_GE(log.size(), 4);
-        EXPECT_EQ(log.mid(log.size() - 4, 2), (QStringList{QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen."),
-                                                          QStringLiteral("Die umbenannten Dateien wurden zurückbenannt.")}));
-        ASSERT_TRUE(QDir(f.path + QStringLiteral("Backup")).removeRecursively());
-        EXPECT_TRUE(Start(f));
         ExpectConverted(f);
+        QStringList log = f.Log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Abgebrochene Reorganisation wird zurückgenommen.")));
+        EXPECT_EQ(log.last(), QStringLiteral("Reorganisation erfolgreich abgeschlossen"));
     }
 }
 
@@ -652,7 +845,7 @@ TEST_F(ReorganisationTest, BackupHoldsTheCommittedTableNotAnInterruptedWrite)
         OldFolder f;
         CutOffWrite(f.path, QStringLiteral("units.db"));
         NoRollBack stuck;
-        EXPECT_EQ(StartFailing(f, &stuck), QStringLiteral("units.db konnte nicht gesichert werden"));
+        EXPECT_TRUE(StartFailing(f, &stuck).startsWith(QStringLiteral("units.db konnte nicht gesichert werden\n\n")));
         EXPECT_EQ(Leftovers(f.path), QStringList{QStringLiteral("units.db-journal")});
         EXPECT_FALSE(f.Has(QStringLiteral("Backup/units.db")));
         // the engine takes the cut-off write back when it reads the table

@@ -185,12 +185,10 @@ TEST_F(SerialFaults, ASilentSpellCostsNoGateAndItsMessageWaitsForNoOne)
     RealBoxes boxes;
     ASSERT_TRUE(MeasureOneRun()) << "the gates kept by the device end the run, with the message left open";
     const auto shown = OpenBoxes();
-    // (a clock read that a busy machine makes late may add a message of its own)
-    ASSERT_GE(shown.size(), 1);
-    for (QMessageBox* box : shown) {
-        EXPECT_EQ(box->text(), QStringLiteral("Fehler ReadTime"));
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvelstange"));
-    }
+    // one box, also where a busy machine makes a clock read late
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("Fehler ReadTime"));
+    EXPECT_EQ(shown[0]->windowTitle(), QStringLiteral("Quorvelstange"));
     ASSERT_EQ(dm->Runs->RecordCount(), 1);
     EXPECT_NEAR(Stored(0, "FlZeit1"), 0.7, 1e-6);
     EXPECT_NEAR(Stored(0, "FlZeit2"), 1.1, 1e-6);
@@ -251,7 +249,10 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
         // the laps, and then the box shown for 10 s, as a coach at the track leaves it
         QElapsedTimer t, boxOpen;
         t.start();
+        // the box of the last run's silence, still open, stands for this one's
         const qsizetype before = OpenBoxes().size();
+        if (before > 0)
+            boxOpen.start();
         while (t.elapsed() < (passes.back() + 1.0) * 1000 || (c.silence && !boxOpen.isValid()) ||
                (boxOpen.isValid() && boxOpen.elapsed() < 10000)) {
             QTest::qWait(20);
@@ -262,6 +263,7 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
         }
         if (c.silence)
             EXPECT_TRUE(boxOpen.isValid()) << "the silence shows its message";
+        EXPECT_LE(OpenBoxes().size(), 1) << "no box over another";
         QTest::mouseClick(form->StartButton, Qt::LeftButton);
         ASSERT_FALSE(form->Running());
         EXPECT_EQ(form->Frames.Rounds->LapList->topLevelItemCount(), kLaps);
@@ -282,7 +284,7 @@ TEST_P(RoundsUnderFaults, EveryPassStoredOnceAtItsTimeWhileTheBoxStaysOpen)
     }
     const auto shown = OpenBoxes();
     if (c.silence)
-        EXPECT_GE(shown.size(), c.runs) << "one box for each run's silence, all still open";
+        EXPECT_EQ(shown.size(), 1) << "one box, however many runs fell silent, still open";
     for (QMessageBox* box : shown) {
         EXPECT_EQ(box->text(), QStringLiteral("Fehler ReadTime"));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Quorvelstange"));
@@ -299,6 +301,32 @@ const FaultCase kFaultCases[] = {
     {"RestartedCountSilence3Stray",
      {"--keep-buffer", "--restart-count", "--silence", "1.3:4.3", "--stray", "5.0:0x54"}, 0.9, 2, true},
 };
+
+TEST_F(SerialFaults, OneReadTimeBoxAtATimeAndOneOkClosesIt)
+{
+    // Each run falls silent long enough to fail a clock read for sure.
+    Open({"--no-athlete", "--pass", "0.3:1", "--silence", "0.6:2.0", "--pass", "2.4:2", "--pass", "2.8:4"});
+    RealBoxes boxes;
+    auto measure = [this] {
+        QApplication::setActiveWindow(form.get());  // back from a box
+        QTest::keyClick(form.get(), Qt::Key_Return);
+        return form->Running() && QTest::qWaitFor([this] { return !form->Running(); }, 30000);
+    };
+    ASSERT_TRUE(measure());
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));
+    // left open, the box stands for the next silence too
+    ASSERT_TRUE(measure());
+    QTest::qWait(50);  // a box asked for by the run's last ticks is on screen by now
+    auto shown = OpenBoxes();
+    ASSERT_EQ(shown.size(), 1) << "two silences, one box";
+    EXPECT_EQ(shown[0]->text(), QStringLiteral("Fehler ReadTime"));
+    // one OK and it is gone; the next silence shows a box again
+    QTest::mouseClick(shown[0]->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().isEmpty(); }, 5000));
+    ASSERT_TRUE(measure());
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));
+    EXPECT_EQ(dm->Runs->RecordCount(), 3);
+}
 
 INSTANTIATE_TEST_SUITE_P(Faults, RoundsUnderFaults, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });

@@ -8,6 +8,7 @@
 #include "app/normal_frame.h"
 #include "platform/db_engine.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 
 #include <QComboBox>
@@ -23,7 +24,7 @@
 
 namespace {
 
-enum class Fault { NotADatabase, Empty, NoReadRights, FolderInItsPlace };
+enum class Fault { NotADatabase, Empty, NoReadRights, FolderInItsPlace, FifoInItsPlace };
 
 struct TableCase {
     const char* name;
@@ -62,6 +63,10 @@ protected:
             EXPECT_TRUE(QFile::remove(path));
             EXPECT_TRUE(QDir().mkdir(path));
             return QByteArray();
+        case Fault::FifoInItsPlace:
+            EXPECT_TRUE(QFile::remove(path));
+            EXPECT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, path));
+            return QByteArray();
         }
         QFile f(path);
         QFile::setPermissions(path, QFile::ReadOwner);
@@ -93,13 +98,20 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     const QByteArray before = Spoil(c);
 
     qvtest::MessageRecorder rec;
-    Show();
+    {
+        // a fifo is refused, never waited on
+        qvtest::FifoRelease guard(folder + file);
+        Show();
+        EXPECT_FALSE(guard.Released());
+    }
     ASSERT_EQ(rec.messages().size(), 1u) << rec.texts().join('|').toStdString();
     const QString text = rec.texts()[0];
     EXPECT_EQ(rec.messages()[0].type, qv::MsgType::Warning);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Die Datei "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"%1\" ist beschädigt oder nicht lesbar").arg(file))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"Backup\""))) << text.toStdString();
+    // a fresh data folder has no backup to restore from
+    EXPECT_FALSE(text.contains(QStringLiteral("Backup"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("verschieben Sie die Datei aus dem Datenordner"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("leere Tabelle"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(folder))) << text.toStdString();
     // the engine's own text comes last, on a line of its own
@@ -145,6 +157,8 @@ TEST_P(TableAtStartUp, NamedOnceInGermanTheWindowAsUsualAndTheFileUntouched)
     if (c.fault == Fault::FolderInItsPlace) {
         EXPECT_TRUE(QFileInfo(path).isDir());
         EXPECT_TRUE(QDir(path).isEmpty());
+    } else if (c.fault == Fault::FifoInItsPlace) {
+        EXPECT_EQ(qvtest::KindAt(path), "fifo");
     } else {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(qvtest::ReadFile(path), before) << "the file stays as it was";
@@ -158,10 +172,12 @@ const TableCase kTableCases[] = {
     {"AthletesEmptyFile", "sportler.db", Fault::Empty},
     {"AthletesNoReadRights", "sportler.db", Fault::NoReadRights},
     {"AthletesFolder", "sportler.db", Fault::FolderInItsPlace},
+    {"AthletesFifo", "sportler.db", Fault::FifoInItsPlace},
     {"RunsNotADatabase", "units.db", Fault::NotADatabase},
     {"RunsEmptyFile", "units.db", Fault::Empty},
     {"RunsNoReadRights", "units.db", Fault::NoReadRights},
     {"RunsFolder", "units.db", Fault::FolderInItsPlace},
+    {"RunsFifo", "units.db", Fault::FifoInItsPlace},
     {"GroupsNotADatabase", "BGruppen.db", Fault::NotADatabase},
     {"GroupsNoReadRights", "BGruppen.db", Fault::NoReadRights},
 };
@@ -182,6 +198,54 @@ TEST_F(MainWindowTest, TwoDamagedTablesAreNamedInOneMessage)
     EXPECT_TRUE(text.contains(QStringLiteral("\"units.db\" ist beschädigt"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("die Dateien"))) << text.toStdString();
 }
+
+// The folder "Backup" is offered only for the damaged files it holds a copy of.
+struct BackupCase {
+    const char* name;
+    QStringList damaged;
+    QStringList inBackup;  // empty: no folder "Backup" at all
+    bool backupFolder;
+    QStringList said;
+    bool backupNamed;
+};
+
+class BackupInTheMessage : public MainWindowTest, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(BackupInTheMessage, OnlyWhereItHoldsTheFile)
+{
+    const BackupCase& c = GetParam();
+    qv::Database::ForFolder(folder).DetachAll();
+    for (const QString& f : c.damaged)
+        ASSERT_TRUE(qvtest::WriteFile(folder + f, QByteArray("no table in here ").repeated(64)));
+    if (c.backupFolder) {
+        ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Backup")));
+    }
+    for (const QString& f : c.inBackup)
+        ASSERT_TRUE(qvtest::WriteFile(folder + QStringLiteral("Backup/") + f, QByteArray("a copy")));
+    qvtest::MessageRecorder rec;
+    Show();
+    ASSERT_EQ(rec.messages().size(), 1u);
+    const QString text = rec.texts()[0];
+    EXPECT_EQ(text.contains(QStringLiteral("\"Backup\"")), c.backupNamed) << text.toStdString();
+    for (const QString& part : c.said)
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+}
+
+const BackupCase kBackupCases[] = {
+    {"NoBackupFolder", {"units.db"}, {}, false,
+     {"verschieben Sie die Datei aus dem Datenordner an einen anderen Ort"}, false},
+    {"BackupWithoutThatFile", {"BGruppen.db"}, {"units.db"}, true,
+     {"verschieben Sie die Datei aus dem Datenordner an einen anderen Ort"}, false},
+    {"BackupWithThatFile", {"units.db"}, {"units.db"}, true,
+     {"stellen Sie die Datei aus dem Ordner \"Backup\" im Datenordner wieder her, oder verschieben Sie sie"}, true},
+    {"BackupWithBothFiles", {"sportler.db", "units.db"}, {"sportler.db", "units.db"}, true,
+     {"stellen Sie die Dateien aus dem Ordner \"Backup\""}, true},
+    {"BackupWithOneOfTwo", {"sportler.db", "units.db"}, {"units.db"}, true,
+     {"stellen Sie die Datei \"units.db\" aus dem Ordner \"Backup\"", "verschieben Sie die übrigen Dateien"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, BackupInTheMessage, ::testing::ValuesIn(kBackupCases),
+                         [](const ::testing::TestParamInfo<BackupCase>& i) { return std::string(i.param.name); });
 
 TEST_F(MainWindowTest, TheRunGridIsHiddenWithoutAnAthlete)
 {

@@ -129,3 +129,130 @@ TEST(RegularFile, AWriteIsSeenOnlyWhenCommittedAndMayPatchItself)
 }
 
 } // namespace
+
+#include "platform/ini_file.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/file.h>
+#include <sys/prctl.h>
+
+namespace {
+
+QStringList EntriesOf(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A save cut off after its side file got its name leaves that file; the
+// next save of the same target removes it, and nothing else: not a side file
+// of another target, not a user's file of a like name, not a side file a save
+// running now holds.
+TEST(RegularFile, TheNextSaveRemovesTheSideFilesOfAnInterruptedOne)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("app.ini");
+    ASSERT_TRUE(qv::WriteRegularFile(target, "old").ok);
+    const QStringList left = {"app.ini.qvsave-vqlidt", "app.ini.qvsave-Ab3xYz"};
+    const QStringList kept = {"app.ini.backup",           "app.ini.vqlidt",        "app.ini.qvsave-abcde",
+                              "app.ini.qvsave-abcdefg",   "app.ini.qvsave-ab.def", "out.pdf.qvsave-iknc5k",
+                              "xapp.ini.qvsave-vqlidt",   "app.ini.qvsave-linked"};
+    for (const QString& f : left + kept.mid(0, kept.size() - 1))
+        ASSERT_TRUE(qv::WriteRegularFile(dir.filePath(f), "x").ok);
+    // a link of the pattern is no file of ours
+    ASSERT_TRUE(QFile::link(dir.filePath("app.ini.backup"), dir.filePath("app.ini.qvsave-linked")));
+    // a save that runs now holds its side file locked
+    ASSERT_TRUE(qv::WriteRegularFile(dir.filePath("app.ini.qvsave-runnin"), "x").ok);
+    const int held = ::open(QFile::encodeName(dir.filePath("app.ini.qvsave-runnin")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(qv::WriteRegularFile(target, "new").ok);
+    EXPECT_EQ(qv::ReadRegularFile(target, 10).bytes, QByteArray("new"));
+    QStringList expected = kept;
+    expected << "app.ini" << "app.ini.qvsave-runnin";
+    expected.sort();
+    EXPECT_EQ(EntriesOf(dir.path()), expected);
+
+    ::close(held);
+    ASSERT_TRUE(qv::WriteRegularFile(target, "newer").ok);
+    expected.removeOne("app.ini.qvsave-runnin");
+    EXPECT_EQ(EntriesOf(dir.path()), expected);
+}
+
+// The saver the test below kills: app.ini saved over and over with one of two
+// sets of values, a line on stdout after each save.
+TEST(KilledSaveChild, DISABLED_SavesUntilKilled)
+{
+    const QString target = qEnvironmentVariable("QV_KILLED_SAVE_TARGET");
+    if (target.isEmpty())
+        GTEST_SKIP();
+    for (int i = 0;; ++i) {
+        qv::IniFile ini(target);
+        const QString v = QString::number(i % 2 == 0 ? 1000 : 7);
+        std::vector<std::pair<QString, QString>> values;
+        for (int k = 1; k <= 40; ++k)
+            values.emplace_back(QStringLiteral("Key%1").arg(k), v + QString(k * 50, QChar('0')));
+        if (!ini.WriteValues(QStringLiteral("Sonstiges"), values))
+            return;
+        std::printf("saved\n");
+        std::fflush(stdout);
+    }
+}
+
+// A process killed at any moment of a save leaves the old file or the whole
+// new one, and after the next save nothing beside it.
+TEST(RegularFile, ASaveKilledAtAnyMomentLeavesAWholeFileAndTheNextSaveNoSideFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("app.ini");
+    const QString tmp = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    auto values = [](const QString& v) {
+        QByteArray text = "[Sonstiges]\n";
+        for (int k = 1; k <= 40; ++k)
+            text += QStringLiteral("Key%1=%2\n").arg(k).arg(v + QString(k * 50, QChar('0'))).toUtf8();
+        return text;
+    };
+    const QByteArray a = values("1000"), b = values("7");
+    ASSERT_TRUE(qv::WriteRegularFile(target, a).ok);
+    int killedInASave = 0;
+    for (int i = 0; i < 40; ++i) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_KILLED_SAVE_TARGET", target);
+        env.insert("TMPDIR", tmp);  // the child's own data folder goes here too
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=KilledSaveChild.DISABLED_SavesUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        // a different number of finished saves each time, then the kill
+        // lands somewhere in the next one
+        const int saves = 1 + i % 7;
+        QByteArray out;
+        while (out.count("saved\n") < saves && child.waitForReadyRead(60000))
+            out += child.readAllStandardOutput();
+        ASSERT_GE(out.count("saved\n"), saves) << child.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(30000);
+        const QByteArray now = qv::ReadRegularFile(target, 1 << 20).bytes;
+        EXPECT_TRUE(now == a || now == b) << "kill " << i << ": " << now.left(80).toStdString();
+        killedInASave += EntriesOf(dir.path()).size() > 2 ? 1 : 0;
+
+        qv::IniFile ini(target);
+        ASSERT_TRUE(ini.WriteString("Sonstiges", "Key1", "1000" + QString(50, QChar('0'))));
+        EXPECT_EQ(EntriesOf(dir.path()), (QStringList{"app.ini", "tmp"})) << "kill " << i;
+        ASSERT_TRUE(qv::WriteRegularFile(target, a).ok);
+        QDir(tmp).removeRecursively();
+        QDir().mkpath(tmp);
+    }
+    // how many kills met the moment between naming and renaming depends on
+    // the machine; the checks above hold for every one
+    RecordProperty("side_files_left_by_kills", killedInASave);
+}
+
+} // namespace

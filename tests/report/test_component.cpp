@@ -3,6 +3,7 @@
 #include "platform/round.h"
 #include "tests/report/report_test_util.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +103,32 @@ TEST(Font, SizeAndHeightAsTheClassLibraryKeepsThem)
     EXPECT_EQ(spec.name, "Arial");
     EXPECT_EQ(spec.height, qv::MulDiv(qv::MulDiv(12, ppi, 72), 600, ppi));
     EXPECT_EQ(spec.style, fsBold | fsItalic);
+}
+
+// Sizes at the ends of 32 bits keep their sign and the largest magnitude
+// either way: nothing is negated out of the range.
+TEST(Font, ExtremeSizesStayDefined)
+{
+    struct Case {
+        const char* what;
+        void (TBRFont::*set)(int);
+        int value;
+        bool cellHeight; // Height() > 0
+    };
+    const Case cases[] = {
+        {"size INT_MIN", &TBRFont::SetSize, INT_MIN, true},
+        {"size INT_MAX", &TBRFont::SetSize, INT_MAX, false},
+        {"height INT_MIN", &TBRFont::SetHeight, INT_MIN, false},
+        {"height INT_MAX", &TBRFont::SetHeight, INT_MAX, true},
+    };
+    for (const Case& c : cases) {
+        TBRFont f;
+        (f.*c.set)(c.value);
+        EXPECT_EQ(f.Height() > 0, c.cellHeight) << c.what;
+        EXPECT_NE(f.Height(), INT_MIN) << c.what;
+        EXPECT_EQ(f.Size() < 0, c.cellHeight) << c.what;
+        EXPECT_EQ(f.Spec(600).height, INT_MAX) << c.what;
+    }
 }
 
 } // namespace

@@ -2,10 +2,16 @@
 // (a file that appears only when finished, a memory buffer without a name),
 // the trace filter's lines and the library's save-dialog text.
 #include "report/error.h"
+#include "report/page_store.h"
 #include "tests/report/report_test_util.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,12 +108,50 @@ TEST(ExportFilter, AnOutputThatCannotBeCreatedRaises)
         trace.Start(100, 200, TBRFont());
         FAIL() << "no exception";
     } catch (const EBRError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Die Datei \u201E") + name + QStringLiteral("\u201C kann nicht angelegt werden: ")))
-            << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), QStringLiteral("The file \"") + name + QStringLiteral("\" cannot be created: no such file or directory"));
     }
     EXPECT_FALSE(trace.Active());
     TBRPAbstractExportFilter abstract(name);
     EXPECT_THROW(abstract.OpenOutput(name), EBRError);
+}
+
+// The engine speaks English also where the file system refuses, while the
+// program around it has Qt's texts in German.
+TEST(ExportFilter, FileErrorsAreEnglishWhateverTheProgramSpeaks)
+{
+    QTranslator german;
+    if (!german.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "Qt's German texts are not installed";
+    QCoreApplication::installTranslator(&german);
+    struct Remove {
+        QTranslator& t;
+        ~Remove() { QCoreApplication::removeTranslator(&t); }
+    } remove{german};
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing/r3"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QString message;
+    };
+    const Case cases[] = {
+        {"save", [&] { TBRPageList().SaveToFile(missing); },
+         QStringLiteral("The file \"") + missing + QStringLiteral("\" cannot be created: no such file or directory")},
+        {"save over a folder", [&] { TBRPageList().SaveToFile(folder); },
+         QStringLiteral("The file \"") + folder + QStringLiteral("\" cannot be created: it is not a regular file")},
+        {"load", [&] { TBRStream s(missing); },
+         QStringLiteral("The file \"") + missing + QStringLiteral("\" cannot be opened: no such file or directory")},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const EBRError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.what;
+        }
+    }
 }
 
 TEST(ExportFilter, LibraryFilterText)

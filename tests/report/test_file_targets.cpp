@@ -69,8 +69,9 @@ TEST(BRFileTargets, EveryWriterRefusesWhatIsNoRegularFile)
             case qvtest::BadTarget::LinkToDevFull: EXPECT_EQ(kind, "link"); break;
             case qvtest::BadTarget::FullDisk: EXPECT_EQ(kind, "none") << "no partial file"; break;
             }
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The file \""))) << message.toStdString();
             if (t != qvtest::BadTarget::FullDisk)
-                EXPECT_TRUE(message.contains(QStringLiteral("keine gewöhnliche Datei"))) << message.toStdString();
+                EXPECT_TRUE(message.endsWith(QStringLiteral(": it is not a regular file"))) << message.toStdString();
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
                       kind == "none" ? 0 : 1)
                 << "nothing written beside the target";

@@ -36,9 +36,9 @@ QByteArray PairAdjustment(int secondValue)
     return U16({1, 10, 0x0004, secondValue, 0}) + Coverage(5);
 }
 
-brlayout::TFaceRules Read(const QMap<uint32_t, QByteArray>& tables)
+brlayout::TFaceRules Read(const QMap<uint32_t, QByteArray>& tables, uint32_t glyphCount = 16)
 {
-    return brlayout::ReadFaceRules([&](uint32_t tag) { return tables.value(tag); }, 16);
+    return brlayout::ReadFaceRules([&](uint32_t tag) { return tables.value(tag); }, glyphCount);
 }
 
 TEST(LayoutRules, WhatKeepsAdvancesASumOfPairs)
@@ -92,6 +92,13 @@ TEST(LayoutRules, OtherRulesTouchTheGlyphsTheyCover)
     ASSERT_TRUE(far.pairwise);
     for (uint32_t g = 0; g < 16; ++g)
         EXPECT_EQ(far.Touches(g), g >= 11) << g;
+
+    // Ranges out of order, overlapping what came before: 10..12, 0..2, 1..8.
+    const brlayout::TFaceRules unordered =
+        Read({{Tag('G', 'S', 'U', 'B'), OneLookup(1, U16({1, 6, 0}) + U16({2, 3, 10, 12, 0, 0, 2, 0, 1, 8, 0}))}});
+    ASSERT_TRUE(unordered.pairwise);
+    for (uint32_t g = 0; g < 16; ++g)
+        EXPECT_EQ(unordered.Touches(g), g <= 8 || (g >= 10 && g <= 12)) << g;
 }
 
 // A damaged face may cut its tables anywhere: every prefix is read without
@@ -104,6 +111,85 @@ TEST(LayoutRules, TablesCutShortAreNotPairwise)
     const qsizetype formatsEnd = whole.size() - 8; // the pair set count and the coverage follow
     for (qsizetype n = 1; n < formatsEnd; ++n)
         EXPECT_FALSE(Read({{Tag('G', 'P', 'O', 'S'), whole.left(n)}}).pairwise) << n << " bytes";
+}
+
+// Offsets that lead to the same pieces many times over, as a hostile face
+// has them: each piece is read once, and the face reads in about as many
+// steps as it has glyphs.
+TEST(LayoutRules, SharedPiecesAreReadOnce)
+{
+    constexpr uint32_t Glyphs = 65535;
+    // 100 ranges over every glyph, in order: walked once between them.
+    QByteArray coverage = U16({2, 100});
+    for (int i = 0; i < 100; ++i)
+        coverage += U16({0, 65535, 0});
+
+    // 300 lookups that all are one lookup of 300 subtables, each of them
+    // its own single substitution of one shared coverage.
+    QByteArray shared = U16({1, 0, 0, 0, 10, 300});
+    const int lookupAt = 2 + 2 * 300;
+    for (int i = 0; i < 300; ++i)
+        shared += U16({lookupAt});
+    const int firstSubtable = 6 + 2 * 300, coverageAt = firstSubtable + 6 * 300;
+    shared += U16({1, 0, 300});
+    for (int i = 0; i < 300; ++i)
+        shared += U16({firstSubtable + 6 * i});
+    for (int i = 0; i < 300; ++i)
+        shared += U16({1, coverageAt - (firstSubtable + 6 * i), 0});
+    shared += coverage;
+
+    // 300 lookups of their own that all lead to one subtable.
+    QByteArray oneSubtable = U16({1, 0, 0, 0, 10, 300});
+    const int subtableAt = 2 + 2 * 300 + 8 * 300;
+    for (int i = 0; i < 300; ++i)
+        oneSubtable += U16({2 + 2 * 300 + 8 * i});
+    for (int i = 0; i < 300; ++i)
+        oneSubtable += U16({1, 0, 1, subtableAt - (2 + 2 * 300 + 8 * i)});
+    oneSubtable += U16({1, 6, 0}) + coverage;
+
+    const struct {
+        const char* what;
+        QByteArray gsub;
+    } cases[] = {{"one lookup of subtables sharing a coverage", shared}, {"lookups sharing a subtable", oneSubtable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.gsub.size(), 8 * 1024);
+        const brlayout::TFaceRules rules = Read({{Tag('G', 'S', 'U', 'B'), c.gsub}}, Glyphs);
+        EXPECT_TRUE(rules.pairwise);
+        EXPECT_LT(rules.work, 2 * Glyphs);
+        EXPECT_TRUE(rules.Touches(0));
+        EXPECT_TRUE(rules.Touches(Glyphs - 1));
+    }
+}
+
+// A face that needs more reading than its bound is not summed pair by pair,
+// and its reading stops at the bound.
+TEST(LayoutRules, AFaceBeyondItsWorkBoundIsNotPairwise)
+{
+    constexpr uint32_t Glyphs = 65535;
+    // 100 subtables, each with a coverage of its own over every glyph.
+    constexpr int Count = 100;
+    QByteArray gsub = U16({1, 0, 0, 0, 10, 1, 4, 1, 0, Count});
+    const int firstSubtable = 6 + 2 * Count;
+    for (int i = 0; i < Count; ++i)
+        gsub += U16({firstSubtable + 16 * i});
+    for (int i = 0; i < Count; ++i)
+        gsub += U16({1, 6, 0, 2, 1, 0}) + U16({65535, 0});
+    const brlayout::TFaceRules rules = Read({{Tag('G', 'S', 'U', 'B'), gsub}}, Glyphs);
+    EXPECT_FALSE(rules.pairwise);
+    EXPECT_LE(rules.work, brlayout::MaxWorkPerFace);
+
+    // The same few times over is within the bound.
+    const brlayout::TFaceRules few = Read({{Tag('G', 'S', 'U', 'B'), gsub}}, 1000);
+    EXPECT_TRUE(few.pairwise);
+
+    // Class ranges of the face's own that overlap are walked once as well.
+    QByteArray gdef = U16({1, 0, 12, 0, 0, 0}) + U16({2, 1000});
+    for (int i = 0; i < 1000; ++i)
+        gdef += U16({i, 65535, 3});
+    const brlayout::TFaceRules classes = Read({{Tag('G', 'D', 'E', 'F'), gdef}}, Glyphs);
+    EXPECT_TRUE(classes.pairwise);
+    EXPECT_LT(classes.work, 2 * Glyphs);
 }
 
 } // namespace

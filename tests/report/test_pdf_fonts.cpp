@@ -533,3 +533,20 @@ TEST(PdfFonts, AFullEncodingStartsAnother)
         EXPECT_EQ(again[i].bytes, runs[i].bytes);
     EXPECT_EQ(f.EncodingChars(1).size(), static_cast<size_t>(TBRPdfFont::ExtraCodes));
 }
+
+// The standard fonts keep the characters every reader has widths for: code
+// page 1252, most of Latin Extended-A and a few signs; the rest of a text in
+// such a font is embedded instead.
+TEST(PdfFonts, TheStandardFontsDrawTheirOwnCharactersOnly)
+{
+    struct Case {
+        char32_t ch;
+        bool drawn;
+    } cases[] = {
+        {U'A', true},  {U'ü', true},  {U'€', true},  {U'Ÿ', true},  {U'ł', true},  {U'ő', true},
+        {U'ř', true},  {U'Ş', true},  {U'Ș', true},  {U'≤', true},  {U'Ĉ', false}, {U'ŀ', false},
+        {U'Ж', false}, {U'Ω', false}, {U'✓', false}, {U'日', false}, {U'\t', false}, {0x00AD, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PdfStandardFontsDraw(c.ch), c.drawn) << std::hex << static_cast<uint32_t>(c.ch);
+}

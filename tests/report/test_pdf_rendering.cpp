@@ -397,3 +397,189 @@ TEST(BRPdfRendering, RightToLeftLinesReadTheSameInThePdfAsInThePreview)
     EXPECT_LT(brtest::NearShare(wrongDrawn, Strip(shown, hebrewTop, hebrewBottom), 1), 0.9);
     preview->AttachPrinter(nullptr);
 }
+
+namespace {
+
+// Athletes named in many scripts (double names of 30 characters and more
+// among them) in a results list, and lines with tabs, soft hyphens and
+// characters the font lacks, which the page draws from a fallback face.
+const QByteArray Scripts = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 50}},
+    {"Class": "Label", "Name": "Tabs", "Parent": "Title", "Caption": "Zeit:\t12,5 s\tPlatz 1",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 2, "Width": 180, "Height": 8}, "Font": {"Name": "Arial", "Size": 12}},
+    {"Class": "Label", "Name": "Hyphens", "Parent": "Title", "Caption": "Lauf\u00ADzeit\u00ADmes\u00ADsung",
+     "Alignment": "taCenter", "AutoSize": false, "Size": {"Left": 60, "Top": 12, "Width": 60, "Height": 8},
+     "Font": {"Name": "Arial", "Size": 12},
+     "Frame": {"DrawTop": true, "DrawBottom": true, "DrawLeft": true, "DrawRight": true, "Width": 1}},
+    {"Class": "Label", "Name": "Fallback", "Parent": "Title", "Caption": "Start\t✓ 日本語",
+     "Alignment": "taRightJustify", "AutoSize": false, "Size": {"Left": 0, "Top": 22, "Width": 180, "Height": 8},
+     "Font": {"Name": "DejaVu Sans", "Size": 12}},
+    {"Class": "Label", "Name": "Hebrew", "Parent": "Title", "Caption": "Sieger: שלום ✓ 1.",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 32, "Width": 180, "Height": 8},
+     "Font": {"Name": "WenQuanYi Micro Hei", "Size": 12, "Style": ["fsBold"]}},
+    {"Class": "Band", "Name": "Detail", "BandType": "rbDetail", "Size": {"Height": 8}},
+    {"Class": "DBText", "Name": "Surname", "Parent": "Detail", "DataSet": "athletes", "DataField": "NAME",
+     "Size": {"Left": 2, "Top": 1, "Width": 80, "Height": 6}, "Font": {"Name": "Arial", "Size": 10}},
+    {"Class": "DBText", "Name": "First", "Parent": "Detail", "DataSet": "athletes", "DataField": "FIRST",
+     "Size": {"Left": 90, "Top": 1, "Width": 50, "Height": 6}, "Font": {"Name": "Arial", "Size": 10, "Style": ["fsBold"]}},
+    {"Class": "DBText", "Name": "Time", "Parent": "Detail", "DataSet": "athletes", "DataField": "TIME",
+     "Alignment": "taRightJustify", "AutoSize": false, "Size": {"Left": 150, "Top": 1, "Width": 28, "Height": 6},
+     "Font": {"Name": "Times New Roman", "Size": 10}}
+  ]})j";
+
+const char* const Athletes[][2] = {
+    {"Müller-Lüdenscheidt-Großkreutz", "Jörg-Björn"},
+    {"Wiśniewska-Szczepańska-Żółkiewska", "Małgorzata"},
+    {"Szőkefalvi-Nagyváradi-Kőrösi", "Erzsébet"},
+    {"Dvořáková-Šťastná-Přibylová", "Kateřina"},
+    {"Иванова-Петровская-Ковалевская", "Екатерина"},
+    {"Παπαδοπούλου-Κωνσταντινίδου", "Αικατερίνη"},
+    {"כהן-לוי", "שרה"},
+    {"عبد الرحمن-الهاشمي", "فاطمة"},
+    {"ศรีสุวรรณ-วงศ์ใหญ่", "สมชาย"},
+    {"欧阳", "小明"},
+    {"山田", "花子"},
+};
+
+QString AthletesCsv(const QString& dir)
+{
+    QByteArray csv = "NAME:string,FIRST:string,TIME:string\n";
+    int i = 0;
+    for (const auto& a : Athletes)
+        csv += QByteArray(a[0]) + ',' + a[1] + ",\"" + QByteArray::number(10 + i) + "," + QByteArray::number(i++) + " s\"\n";
+    const QString file = dir + QStringLiteral("/athletes.csv");
+    EXPECT_TRUE(qvtest::WriteFile(file, csv));
+    return file;
+}
+
+bool Installed(const char* family)
+{
+    return qv::FindFontFile(QLatin1String(family), false, false).family == QLatin1String(family);
+}
+
+// pdftotext's words, without the marks it puts round right-to-left runs.
+QString PlainText(const QByteArray& pdf)
+{
+    QString text = brtest::PdfText(pdf);
+    for (char16_t mark : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E'})
+        text.remove(QChar(mark));
+    return text;
+}
+
+} // namespace
+
+// Every name and every character of the page reads back from the PDF as it
+// was typed, and the exported page looks like the preview, under every font
+// handling: tabs land on the page's tab stops, soft hyphens take no room and
+// show nowhere, characters the font lacks come from the page's fallback face.
+TEST(BRPdfRendering, NamesInEveryScriptTabsAndSoftHyphensAsOnThePage)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei", "Garuda"})
+        if (!Installed(family))
+            GTEST_SKIP() << family << " is not installed (scripts/install-deps.sh)";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    QTemporaryDir dir;
+    brdemo::DataFiles data;
+    data.Add(QStringLiteral("athletes=") + AthletesCsv(dir.path()));
+    brdemo::Layout layout = brdemo::ParseLayout(Scripts, QStringLiteral("scripts"), data);
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    const QImage shown = PreviewPage(*preview, 1);
+    const double mm = 96 / 25.4;
+    for (TBRPdfFontHandling handling : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+        const std::string what = "scripts-" + std::to_string(handling);
+        const QByteArray pdf = brtest::CheckedBuffer(filter, what.c_str());
+        ExpectSamePages(*preview, pdf, what);
+
+        const QString text = PlainText(pdf);
+        EXPECT_FALSE(text.contains(QLatin1Char('?'))) << what << "\n" << text.toStdString();
+        for (const auto& a : Athletes)
+            for (const char* name : a) {
+                const QString n = QString::fromUtf8(name);
+                // Right-to-left names read word by word: the tool orders
+                // the words of a mixed line its own way.
+                const bool rtl = n.isRightToLeft();
+                for (const QString& part : rtl ? n.split(QRegularExpression(QStringLiteral("[ -]"))) : QStringList{n})
+                    EXPECT_TRUE(text.contains(part)) << what << ": " << part.toStdString() << "\n" << text.toStdString();
+            }
+        for (const char* typed : {"Zeit:", "12,5 s", "Platz 1", "Laufzeitmessung", "✓", "日本語", "שלום"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(typed))) << what << ": " << typed << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Lauf-"))) << what;
+
+        // The four lines of tabs, soft hyphens and fallback characters glyph
+        // by glyph, a pixel of reach at most.
+        const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
+        for (int row = 0; row < 4; ++row) {
+            const int top = qRound((15 + 2 + 10 * row) * mm), bottom = qRound((15 + 10 + 10 * row) * mm);
+            const QImage a = Strip(shown, top, bottom), b = Strip(drawn, top, bottom);
+            EXPECT_GE(brtest::NearShare(a, b, 1), 0.97) << what << ", line " << row;
+            EXPECT_GE(brtest::NearShare(b, a, 1), 0.97) << what << ", line " << row;
+        }
+    }
+    preview->AttachPrinter(nullptr);
+}
+
+namespace {
+
+// Faces of every outline kind behind laid-out lines: Type 1 outlines (drawn
+// as outlines), compact outlines (embedded whole), TrueType with a made-up
+// bold italic, and an underline across a fallback character.
+const QByteArray Faces = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 50}},
+    {"Class": "Label", "Name": "TypeOne", "Parent": "Title", "Caption": "Nimbus:\tType one ✓",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 2, "Width": 180, "Height": 8}, "Font": {"Name": "Nimbus Sans", "Size": 12}},
+    {"Class": "Label", "Name": "Compact", "Parent": "Title", "Caption": "Gothic:\tCompact ✓",
+     "Alignment": "taRightJustify", "AutoSize": false, "Size": {"Left": 0, "Top": 12, "Width": 180, "Height": 8},
+     "Font": {"Name": "URW Gothic", "Size": 12}},
+    {"Class": "Label", "Name": "MadeUp", "Parent": "Title", "Caption": "Micro Hei\t日本語 שלום",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 22, "Width": 180, "Height": 8},
+     "Font": {"Name": "WenQuanYi Micro Hei", "Size": 12, "Style": ["fsBold", "fsItalic"]}},
+    {"Class": "Label", "Name": "Lined", "Parent": "Title", "Caption": "Erledigt\t✓ 2024",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 32, "Width": 180, "Height": 8},
+     "Font": {"Name": "Arial", "Size": 12, "Style": ["fsUnderline"]}}
+  ]})j";
+
+} // namespace
+
+TEST(BRPdfRendering, LaidOutLinesInFacesOfEveryOutlineKind)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    for (const char* family : {"DejaVu Sans", "WenQuanYi Micro Hei", "Nimbus Sans", "URW Gothic"})
+        if (!Installed(family))
+            GTEST_SKIP() << family << " is not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    brdemo::DataFiles data;
+    brdemo::Layout layout = brdemo::ParseLayout(Faces, QStringLiteral("faces"), data);
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    const QImage shown = PreviewPage(*preview, 1);
+    const double mm = 96 / 25.4;
+    for (TBRPdfFontHandling handling : {pfhStandard, pfhEmbedTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+        const std::string what = "faces-" + std::to_string(handling);
+        const QByteArray pdf = brtest::CheckedBuffer(filter, what.c_str());
+        ExpectSamePages(*preview, pdf, what);
+        const QString text = PlainText(pdf);
+        for (const char* typed : {"Nimbus:", "Type one ✓", "Gothic:", "Compact ✓", "Micro Hei", "日本語", "שלום",
+                                  "Erledigt", "✓ 2024"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(typed))) << what << ": " << typed << "\n" << text.toStdString();
+        const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
+        for (int row = 0; row < 4; ++row) {
+            const int top = qRound((15 + 2 + 10 * row) * mm), bottom = qRound((15 + 10 + 10 * row) * mm);
+            const QImage a = Strip(shown, top, bottom), b = Strip(drawn, top, bottom);
+            EXPECT_GE(brtest::NearShare(a, b, 1), 0.97) << what << ", line " << row;
+            EXPECT_GE(brtest::NearShare(b, a, 1), 0.97) << what << ", line " << row;
+        }
+    }
+    preview->AttachPrinter(nullptr);
+}

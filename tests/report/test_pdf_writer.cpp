@@ -206,10 +206,10 @@ TEST(BRPdfWriter, TextsAreEscapedAfterConversionToTheirCodePage)
 {
     Doc d;
     d.Text(100, 100, QStringLiteral("a\\b (c) d"));
-    d.Text(100, 200, QStringLiteral("Müller €5 Ω"));
+    d.Text(100, 200, QStringLiteral("Müller €5 ł"));
     const QByteArray content = PageContent(PdfObjects(d.Finish()), 0);
     EXPECT_TRUE(content.contains(" Tm (a\\\\b \\(c\\) d) Tj\r\n")) << content.constData();
-    // Code page 1252: ü FC, € 80; Omega is not there: the font's second
+    // Code page 1252: ü FC, € 80; ł is not there: the font's second
     // encoding has it at its first code, 33.
     EXPECT_TRUE(content.contains(" Tm (M\xFCller \x80" "5 ) Tj\r\n /F01 ")) << content.constData();
     EXPECT_TRUE(content.contains(" Tf (!) Tj\r\n")) << content.constData();
@@ -217,8 +217,7 @@ TEST(BRPdfWriter, TextsAreEscapedAfterConversionToTheirCodePage)
 
 // Athletes' names beyond the code page, under every font handling: the
 // document passes the check, the text comes back with its exact characters,
-// each font gets one further font resource for them (shared by all pages),
-// and only a character the font lacks is "?".
+// each font gets one further font resource for them (shared by all pages).
 TEST(BRPdfWriter, NamesOutsideTheCodePageShowAndExtractAsWritten)
 {
     if (!brtest::HavePdfTools())
@@ -236,25 +235,24 @@ TEST(BRPdfWriter, NamesOutsideTheCodePageShowAndExtractAsWritten)
         ExpectQpdfClean(pdf, "names");
         const std::map<int, QByteArray> objects = PdfObjects(pdf);
 
-        // A check mark where the font has one: the standard font stands for
-        // whatever face draws it here.
-        QString check = QStringLiteral("✓");
-        if (h == pfhStandard) {
-            const qv::FontFileMatch courier = qv::FindFontFile(QStringLiteral("Courier"), false, false);
-            if (courier.path.isEmpty() || !qv::FontFile(courier).HasGlyph(U'✓'))
-                check = QStringLiteral("?");
-        }
+        // The check mark is drawn from the face the page takes it from, under
+        // every handling; a character no face draws shows the page's box for
+        // a missing glyph and still reads as written.
         const QString text = brtest::PdfText(pdf);
-        for (const QString& t : {QStringLiteral("Łukasz Wróbel, Łódź"), QStringLiteral("Erdős ") + check + QStringLiteral(" 9,87 s"),
-                                 QStringLiteral("Zoë Ωmega ?"), QStringLiteral("Łukasz Müller")})
+        for (const QString& t : {QStringLiteral("Łukasz Wróbel, Łódź"), QStringLiteral("Erdős ✓ 9,87 s"),
+                                 QStringLiteral("Zoë Ωmega ") + lacking, QStringLiteral("Łukasz Müller")})
             EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
 
-        // Three fonts, each with one further encoding: six resources, in the
-        // order the texts asked for them; page 2 uses Arial's again.
+        // Arial and its further encoding; DejaVu Sans and its further
+        // encoding, or under the standard fonts, which have no check mark,
+        // the page's face embedded; the line with a character no face draws
+        // embedded as the page lays it out. The resources are numbered in
+        // the order the texts asked for them; page 2 uses Arial's two again.
         const std::vector<FontRow> fonts = Fonts(pdf);
-        EXPECT_EQ(fonts.size(), 6u);
+        const size_t count = h == pfhStandard ? 4 : 5;
+        EXPECT_EQ(fonts.size(), count);
         const QByteArray tree = objects.at(3);
-        for (int i = 0; i < 6; ++i)
+        for (size_t i = 0; i < count; ++i)
             EXPECT_TRUE(tree.contains("/F0" + QByteArray::number(i) + ' ')) << tree.constData();
         const QByteArray second = PageContent(objects, 1);
         EXPECT_TRUE(second.contains("/F00 ") && second.contains("/F01 ")) << second.constData();

@@ -2,6 +2,7 @@
 
 #include "platform/printer.h"
 #include "tests/report/printer_test_util.h"
+#include "tests/report/report_test_util.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -231,6 +232,72 @@ TEST(BRPreview, ThePageIsDrawnOneToOneInsideFrameAndShadow)
     v.ZoomToFit();
     QCoreApplication::processEvents();
     v.grab().save(dir + QStringLiteral("/preview_fit.png"));
+}
+
+// A title band's bottom frame line right above a coloured detail band, at
+// the zooms (and the fit) where the next band's fill used to take the line's
+// only row of pixels: a dark row stays where the line falls.
+TEST(BRPreview, AFrameLineStaysVisibleAboveAColouredBandAtEveryZoom)
+{
+    ScopedFactory f = NoMachinePrinters();
+    brtest::Data data{{"rows", "N:string\na\nb\nc\n"}};
+    for (int title : {15, 22, 25, 30}) {
+        const QByteArray json = R"j({
+          "Units": "Native",
+          "Page": {"PaperSize": "A4", "TopMargin": 100, "BottomMargin": 100, "LeftMargin": 100, "RightMargin": 100},
+          "Components": [
+            {"Class": "Band", "Name": "T", "BandType": "rbTitle", "Size": {"Height": )j" + QByteArray::number(title * 10) + R"j(},
+             "Frame": {"DrawBottom": true}},
+            {"Class": "Band", "Name": "D", "BandType": "rbDetail", "Size": {"Height": 80}, "Color": "#E0E0FF"},
+            {"Class": "DBText", "Name": "N", "Parent": "D", "DataSet": "rows", "DataField": "N"}
+          ]})j";
+        brdemo::Layout layout = brtest::PlainLayout(json, data);
+        layout.Report->ShowProgress = false;
+        TBRPreview preview;
+        preview.resize(700, 600);
+        layout.Report->OnPreview = [&preview](TBRPrinter* printer) { preview.AttachPrinter(printer); };
+        layout.Report->Preview();
+        layout.Report->WaitForJob();
+        QCoreApplication::processEvents();
+        ASSERT_NE(preview.Printer(), nullptr);
+        const std::unique_ptr<TBRMetafile> page = preview.Printer()->GetPage(1);
+        ASSERT_TRUE(page);
+        // The line is the title band's last row of the stored page.
+        const int lineRow = preview.Printer()->YPos(100 + title * 10) - 1;
+        for (int zoom : {33, 50, 55, 60, 67, 0}) {
+            if (zoom)
+                preview.SetZoom(zoom);
+            else
+                preview.ZoomToFit();
+            const QImage shot = preview.Image()->grab().toImage();
+            const double s = static_cast<double>(shot.height() - TBRPreviewImage::Border) / page->Height();
+            const int y = TBRPreviewImage::FrameWidth + static_cast<int>((lineRow + 0.5) * s);
+            int lost = 0;
+            for (int x = shot.width() / 4; x < shot.width() / 2; x += 7) {
+                bool dark = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    dark = dark || qGray(shot.pixel(x, y + dy)) < 100;
+                lost += !dark;
+            }
+            EXPECT_EQ(lost, 0) << "title " << title << " mm, zoom " << preview.Zoom() << (zoom ? "" : " (fit)");
+        }
+        // The standard preview's thumbnails draw the page the same way, smaller.
+        for (int width : {90, 120, 160}) {
+            const double s = static_cast<double>(width) / page->Width();
+            QImage thumb(width, static_cast<int>(page->Height() * s), QImage::Format_RGB32);
+            thumb.fill(Qt::white);
+            {
+                QPainter painter(&thumb);
+                page->Draw(painter, thumb.rect());
+            }
+            const int y = static_cast<int>((lineRow + 0.5) * s);
+            bool dark = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                dark = dark || qGray(thumb.pixel(width / 3, y + dy)) < 100;
+            EXPECT_TRUE(dark) << "title " << title << " mm, thumbnail " << width << " pixels wide";
+        }
+        preview.AttachPrinter(nullptr);
+    }
 }
 
 TEST(BRPreview, ANotYetStoredPageShowsWhenThePrinterAnnouncesIt)

@@ -197,6 +197,14 @@ TEST_F(StandardPreview, SaveAndLoad)
     TBRPageList saved;
     saved.OpenFile(answer);
     EXPECT_EQ(saved.PageCount(), 12);
+    // A file that cannot be made: the engine says so in English.
+    answer = dir.filePath(QStringLiteral("no/folder/r3"));
+    try {
+        form->SaveClick();
+        ADD_FAILURE() << "saved into a folder that is not there";
+    } catch (const EBRError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The file \"") + answer + QStringLiteral("\" cannot be created: no such file or directory"));
+    }
 
     // A name that does not exist, then a damaged file: the report stays.
     form->Button(QStringLiteral("LastPage"))->click();

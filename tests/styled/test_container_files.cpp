@@ -4,6 +4,8 @@
 #include "styled/errors.h"
 #include "styled/lists.h"
 #include "styled/streams.h"
+#include "styled/wave.h"
+#include "tests/common/hostile_files.h"
 #include "tests/common/testenv.h"
 #include "tests/styled/list_samples.h"
 
@@ -206,4 +208,151 @@ TEST_F(ContainerFiles, CountsOffsetsAndIndexesMustFit)
     EXPECT_THROW(StyLoadContainerItem(file, ckStringList, &foreign, item, 3), qv::Exception);
     StyLoadContainerItem(file, ckStringList, nullptr, item, 2);
     EXPECT_EQ(item.Items(), QStringList({"drei"}));
+}
+
+// A small file whose index entries all lead to one large text: the items of
+// one read of the file share one allowance, so the same bytes are not
+// decompressed again and again (each entry with an allowance of its own,
+// 2,000 entries took minutes). The refusal names the file and the limit.
+TEST_F(ContainerFiles, ItemsOfOneReadShareOneAllowance)
+{
+    for (const bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        // 1.6 MB of lines, all the same (so it compresses to an eighth).
+        TStyStringListItem text;
+        text.SetCompressed(compressed);
+        text.SetItems(QStringList(150'000, QStringLiteral("Zeile 123")));
+        QBuffer item;
+        item.open(QIODevice::ReadWrite);
+        text.SaveToStream(item);
+        constexpr int Entries = 2000;
+        const int32_t at = StyContainerSignatureSize + 4 + 4 * Entries;
+        QByteArray file = QByteArray(1, 8) + "StySLL30" + Le32(Entries);
+        for (int i = 0; i < Entries; ++i)
+            file += Le32(at);
+        file += item.data();
+        if (compressed)
+            EXPECT_LT(file.size(), 256 * 1024);
+        const QString path = Write(QStringLiteral("texte.txt"), file);
+
+        auto f = StyOpenFileRead(path);
+        int32_t count = 0;
+        QList<int32_t> offsets;
+        ASSERT_EQ(StyReadContainerIndex(*f, path, count, &offsets), ckStringList);
+        ASSERT_EQ(count, Entries);
+        {
+            const TStyReadAllowance read(path);
+            int loaded = 0;
+            try {
+                for (int i = 0; i < count; ++i) {
+                    TStyStringListItem one;
+                    StyLoadContainerItem(*f, path, ckStringList, &offsets, one, i);
+                    EXPECT_EQ(one.Items().size(), 150'000);
+                    ++loaded;
+                }
+                ADD_FAILURE() << "every entry read";
+            } catch (const EReadError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("File %1: texts beyond the limit of %2 bytes")
+                                           .arg(path)
+                                           .arg(StyMaxUndeclaredSize));
+            }
+            EXPECT_EQ(loaded, 2);
+            EXPECT_LE(TStyReadAllowance::Taken(), StyMaxUndeclaredSize);
+        }
+        // Each call of its own is a read of its own.
+        for (int i : {0, 1, 2, Entries - 1}) {
+            TStyStringListItem one;
+            StyLoadContainerItem(path, ckStringList, nullptr, one, i);
+            EXPECT_EQ(one.Items().size(), 150'000);
+        }
+    }
+}
+
+// A wave file too large for the wave reader is refused before it is read,
+// with the file and the limit named.
+TEST_F(ContainerFiles, AWaveFileBeyondTheLimitIsNamed)
+{
+    const QString path = dir_.path() + QStringLiteral("/laut.wav");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stysample::Wave(50));
+        ASSERT_TRUE(f.resize(StyMaxWaveSize + 1)); // a hole: no disk taken
+    }
+    TStyWave wave;
+    try {
+        wave.LoadFromFile(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidWave& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("File %1: wave beyond the limit of %2 bytes").arg(path).arg(StyMaxWaveSize));
+    }
+    EXPECT_TRUE(wave.Empty());
+}
+
+// Files that are not container files at all are refused by name without a
+// byte read and without waiting: a fifo without a writer, a device, a
+// folder; an empty or all-zero file is no container.
+TEST_F(ContainerFiles, SpecialFilesAreRefusedWithoutWaiting)
+{
+    for (const qvtest::Hostile h : qvtest::AllHostile()) {
+        SCOPED_TRACE(qvtest::HostileName(h));
+        const QString path = dir_.path() + QStringLiteral("/special.wav");
+        ASSERT_TRUE(qvtest::MakeHostile(h, path));
+        qvtest::FifoRelease guard(path);
+        const bool regular = h == qvtest::Hostile::Empty || h == qvtest::Hostile::OneByte
+            || h == qvtest::Hostile::Sparse1GB;
+        int32_t count = 0;
+        QList<int32_t> offsets;
+        if (regular) {
+            EXPECT_EQ(StyReadContainerIndex(path, count, &offsets), ckNone);
+        } else {
+            try {
+                StyReadContainerIndex(path, count, &offsets);
+                ADD_FAILURE() << "no exception";
+            } catch (const EFOpenError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
+            }
+        }
+        TStyStringListItem item;
+        EXPECT_THROW(StyLoadContainerItem(path, ckStringList, nullptr, item, 0), qv::Exception);
+        TStyWave wave;
+        if (h == qvtest::Hostile::Empty)
+            EXPECT_NO_THROW(wave.LoadFromFile(path)); // no data: no wave
+        else
+            EXPECT_THROW(wave.LoadFromFile(path), qv::Exception);
+        EXPECT_FALSE(guard.Released()) << "a reader waited for a writer";
+    }
+}
+
+// An index of more entries than any list holds is refused before the
+// entries are kept, also when every one of them points at an item.
+TEST_F(ContainerFiles, IndexesBeyondTheItemLimitAreRefused)
+{
+    constexpr int32_t Entries = StyMaxListItems + 1;
+    const int32_t at = StyContainerSignatureSize + 4 + 4 * Entries;
+    QByteArray file = QByteArray(1, 8) + "StySLL30" + Le32(Entries);
+    for (int i = 0; i < Entries; ++i)
+        file += Le32(at);
+    file += QByteArray(1, '\0'); // one empty item
+    const QString path = Write(QStringLiteral("viele.txt"), file);
+    int32_t count = 0;
+    QList<int32_t> offsets;
+    try {
+        StyReadContainerIndex(path, count, &offsets);
+        ADD_FAILURE() << "no exception";
+    } catch (const EStyDamagedData& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Damaged container file %1: item count %2 beyond the limit of %3 items")
+                                   .arg(path)
+                                   .arg(Entries)
+                                   .arg(StyMaxListItems));
+    }
+    EXPECT_TRUE(offsets.isEmpty());
+
+    // A container stream of as many empty items.
+    QBuffer b;
+    b.setData(Le32(Entries) + QByteArray(Entries, '\0'));
+    b.open(QIODevice::ReadOnly);
+    TStyStringList list;
+    EXPECT_THROW(list.LoadFromStream(b, false), EStyDamagedData);
+    EXPECT_EQ(list.Count(), 0);
 }

@@ -527,6 +527,15 @@ TEST(StyBoundedReading, ObjectsBeyondTheirDeclaredSizeAreRefusedEarly)
     const QByteArray dib = StyDIBImage(small, 0);
     QByteArray hugeDib = dib;
     hugeDib.replace(18, 8, Le32(30000) + Le32(30000)); // 2.7 GB of pixels
+    // 108 MB of rows: as a picture of 32 bits 144 MB, more than Qt's reader
+    // makes; read whole, it would only be refused after.
+    QByteArray endlessDib = dib; // its rows alone more than 64 bits can count
+    endlessDib.replace(18, 8, Le32(0x7FFFFFFF) + Le32(0x7FFFFFFF));
+    endlessDib.replace(28, 2, QByteArray("\x20\x00", 2));
+    QByteArray refusedDib = dib;
+    refusedDib.replace(18, 8, Le32(6000) + Le32(6000));
+    QByteArray bigWave = wave;
+    bigWave.replace(4, 4, Le32(250 * 1024 * 1024)); // a 250 MB wave
 
     struct Case {
         const char* what;
@@ -546,19 +555,30 @@ TEST(StyBoundedReading, ObjectsBeyondTheirDeclaredSizeAreRefusedEarly)
         EXPECT_TRUE(dynamic_cast<const EInvalidGraphic*>(&e)) << e.what();
         EXPECT_EQ(e.Message(), QString::fromUtf8("Bitmap ist ungültig"));
     };
-    auto isRead = [](const qv::Exception& e) {
+    auto isWaveLimit = [](const qv::Exception& e) {
+        EXPECT_TRUE(dynamic_cast<const EInvalidWave*>(&e)) << e.what();
+        EXPECT_EQ(e.Message(), QStringLiteral("wave beyond the limit of %1 bytes").arg(StyMaxWaveSize));
+    };
+    auto isBitmapLimit = [](const qv::Exception& e) {
+        EXPECT_TRUE(dynamic_cast<const EInvalidGraphic*>(&e)) << e.what();
+        EXPECT_EQ(e.Message(), QStringLiteral("bitmap beyond the limit of %1 bytes").arg(StyMaxBitmapReadSize()));
+    };
+    auto isTextLimit = [](const qv::Exception& e) {
         EXPECT_TRUE(dynamic_cast<const EReadError*>(&e)) << e.what();
-        EXPECT_EQ(e.Message(), QStringLiteral("Stream-Lesefehler"));
+        EXPECT_EQ(e.Message(), QStringLiteral("texts beyond the limit of %1 bytes").arg(StyMaxUndeclaredSize));
     };
     const QByteArray stripHead = Le32(16) + Le32(16) + Le32(4) + QByteArray(1, '\0') + Le32(1);
     const Case cases[] = {
         {"wave running on past its RIFF size", waves, ClaimingStream(wave, Claim), isWave},
-        {"wave declaring 4 GB", waves, ClaimingStream(hugeWave, Claim), isWave},
+        {"wave declaring 4 GB", waves, ClaimingStream(hugeWave, Claim), isWaveLimit},
+        {"wave declaring 250 MB", waves, ClaimingStream(bigWave, Claim), isWaveLimit},
         {"no wave at all", waves, ClaimingStream("RIFX", Claim), isWave},
         {"bitmap running on past its rows", bitmaps, ClaimingStream(dib, Claim), isBitmap},
-        {"bitmap declaring 30000 x 30000", bitmaps, ClaimingStream(hugeDib, Claim), isBitmap},
+        {"bitmap declaring 30000 x 30000", bitmaps, ClaimingStream(hugeDib, Claim), isBitmapLimit},
+        {"bitmap the image reader would refuse", bitmaps, ClaimingStream(refusedDib, Claim), isBitmapLimit},
+        {"bitmap declaring 2^31 x 2^31 at 32 bits", bitmaps, ClaimingStream(endlessDib, Claim), isBitmapLimit},
         {"image strip running on past its rows", images, stripHead + ClaimingStream(dib, Claim), isBitmap},
-        {"text of 210 MB", strings, ClaimingStream("Zeile\r\n", Claim), isRead},
+        {"text of 210 MB", strings, ClaimingStream("Zeile\r\n", Claim), isTextLimit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

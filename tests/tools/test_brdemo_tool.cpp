@@ -106,6 +106,30 @@ TEST_F(BrdemoTool, FaultsNameTheirPlaceAndExitWithTwo)
         {"a page 100 m long in inches", R"({"Units": "Inches", "Page": {"Length": 3938}})", {},
          ".Page.Length: 3938 is out of range"},
         {"a margin in pixels", R"({"Units": "Pixels", "Page": {"TopMargin": 1e9}})", {}, ".Page.TopMargin: 1e+09 is out of range"},
+        // sizes below 0, font sizes beyond any paper or none at all
+        {"a band of negative height", R"({"Components": [{"Class": "Band", "Size": {"Height": -5}}]})", {},
+         ".Components[0].Size.Height: -5 is negative"},
+        {"a label of negative width", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                          {"Class": "Label", "Parent": "D", "Size": {"Width": -0.5}}]})", {},
+         ".Components[1].Size.Width: -0.5 is negative"},
+        {"a negative margin", R"({"Page": {"LeftMargin": -1}})", {}, ".Page.LeftMargin: -1 is negative"},
+        {"a negative frame", R"({"Components": [{"Class": "Band", "Frame": {"Width": -2}}]})", {},
+         ".Components[0].Frame.Width: -2 is out of range (0 to 2147483647)"},
+        {"the smallest font size", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                        {"Class": "Label", "Parent": "D", "Font": {"Size": -2147483648}}]})", {},
+         ".Components[1].Font.Size: -2147483648 is out of range (1 to 1000 points)"},
+        {"a font size of 0", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                   {"Class": "Label", "Parent": "D", "Font": {"Size": 0}}]})", {},
+         ".Components[1].Font.Size: 0 is out of range"},
+        {"a font taller than any paper", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                              {"Class": "Label", "Parent": "D", "Font": {"Height": -2147483648}}]})", {},
+         ".Components[1].Font.Height: -2147483648 is out of range"},
+        {"a font height of 0", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                     {"Class": "Label", "Parent": "D", "Font": {"Height": 0}}]})", {},
+         ".Components[1].Font.Height: a font height of 0 has no size"},
+        {"a negative label font size", R"({"Components": [{"Class": "Band", "Name": "D"},
+                                            {"Class": "Label", "Parent": "D", "FontSize": -3}]})", {},
+         ".Components[1].FontSize: -3 is out of range (0 to 1000 points)"},
         {"a whole number past 32 bits", R"({"Page": {"Columns": 4294967297}})", {}, ".Page.Columns: a whole number expected"},
         {"a factor past float", R"({"Components": [{"Class": "Band", "Name": "D"},
                                     {"Class": "Shape", "Parent": "D", "RoundFactor": 1e300}]})", {},
@@ -526,15 +550,17 @@ TEST_F(BrdemoTool, OutputsRefuseWhatIsNoRegularFile)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const QString pngs = dir.path() + "/pngs";
     ASSERT_TRUE(QDir().mkpath(pngs + "/page-1.png"));
-    // the report engine's files say it in the program's German, the tool's pictures in its English
-    const QByteArray engine = QStringLiteral("keine gewöhnliche Datei").toUtf8(), tool = "not a regular file";
+    // the report engine's files and the tool's pictures say it in English, the
+    // PDF printer (the system's printing) in the program's German
+    const QByteArray engine = "it is not a regular file", tool = "not a regular file",
+                     printer = QStringLiteral("keine gewöhnliche Datei").toUtf8();
     const struct {
         QStringList mode;
         QByteArray says;
     } cases[] = {
         {{"--store", fifo}, engine},
         {{"--export-pdf", fifo}, engine},
-        {{"--print-pdf", fifo}, engine},
+        {{"--print-pdf", fifo}, printer},
         {{"--preview", "--shot", fifo}, tool},
         {{"--png", pngs}, tool},
     };
@@ -547,6 +573,39 @@ TEST_F(BrdemoTool, OutputsRefuseWhatIsNoRegularFile)
         EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
         EXPECT_EQ(qvtest::KindAt(fifo), "fifo");
         EXPECT_EQ(qvtest::KindAt(pngs + "/page-1.png"), "dir");
+    }
+}
+
+// Every file brdemo reads (the layout, a data file, a picture a data file
+// names) that is a fifo, a device, a folder or far too large is refused at
+// once with a message naming it: nothing waits, nothing is read past its bound.
+TEST_F(BrdemoTool, InputsRefuseWhatIsNoRegularFileOrTooLarge)
+{
+    const QString layout = Write("layout.json", R"({"Bands": {"HasDetail": true}})");
+    const QString people = PeopleCsv("P", 3);
+    const QString bad = dir.path() + "/bad";
+    const QString pictures = Write("pictures.csv", "NAME:string,PIC:picture\nAnna,bad\n");
+    struct Case {
+        const char* what;
+        QStringList args;
+    } cases[] = {
+        {"layout", {"run", bad, "--csv", people, "--trace"}},
+        {"data file", {"run", layout, "--csv", bad, "--trace"}},
+        {"picture", {"run", layout, "--csv", pictures, "--trace"}},
+    };
+    for (qvtest::Hostile h : {qvtest::Hostile::Fifo, qvtest::Hostile::DevZero, qvtest::Hostile::Directory,
+                              qvtest::Hostile::Sparse1GB}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " is a " + qvtest::HostileName(h));
+            ASSERT_TRUE(qvtest::MakeHostile(h, bad));
+            qvtest::FifoRelease guard(bad);
+            const ToolRun r = Brdemo(c.args);
+            EXPECT_FALSE(guard.Released()) << "waited for a writer";
+            EXPECT_EQ(r.code, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("bad")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(h == qvtest::Hostile::Sparse1GB ? "larger than" : "not a regular file"))
+                << r.err.toStdString();
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 // brtool from a shell's point of view: bytes in, bytes out, exit codes.
+#include "tests/common/hostile_files.h"
 #include "tests/common/mini_pdf.h"
 #include "tests/common/testenv.h"
 #include "tests/report/pdf_test_util.h"
@@ -185,4 +186,70 @@ TEST(Brtool, PdfEncodersFromTheShell)
         EXPECT_EQ(shown.code, 0) << shown.err.constData();
         EXPECT_TRUE(shown.out == data) << "object " << obj << ": " << shown.out.size() << " bytes";
     }
+}
+
+// A stored-pages file that is a fifo, a device or a folder is refused at once
+// by every command that opens one, naming it; a huge sparse file is no store.
+TEST(Brtool, FilesThatAreNoRegularFileAreRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.brp");
+    const QString pdf = dir.filePath("out.pdf");
+    for (qvtest::Hostile h : {qvtest::Hostile::Fifo, qvtest::Hostile::DevZero, qvtest::Hostile::Directory}) {
+        for (const QStringList& args : {QStringList{"dump", bad}, QStringList{"preview", bad}, QStringList{"search", bad, "x"},
+                                        QStringList{"print", bad, pdf}}) {
+            SCOPED_TRACE((args.first() + " of a " + qvtest::HostileName(h)).toStdString());
+            ASSERT_TRUE(qvtest::MakeHostile(h, bad));
+            qvtest::FifoRelease guard(bad);
+            const ToolRun r = Brt(args);
+            EXPECT_FALSE(guard.Released()) << "waited for a writer";
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(bad.toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("keine gewöhnliche Datei").toUtf8())) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(pdf));
+        }
+    }
+    // the preview's own "Load Report" takes the same way
+    const QString good = dir.filePath("good.brp");
+    ASSERT_EQ(Brt({"store", good, "2"}).code, 0);
+    ASSERT_TRUE(qvtest::MakeHostile(qvtest::Hostile::Fifo, bad));
+    qvtest::FifoRelease guard(bad);
+    const ToolRun r = Brt({"preview", good, "--load", bad});
+    EXPECT_FALSE(guard.Released()) << "waited for a writer";
+    EXPECT_TRUE(r.out.contains("message: ")) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("keine gewöhnliche Datei").toUtf8())) << r.out.toStdString();
+}
+
+// A page record of a damaged file that claims more than any page takes is
+// refused before anything is allocated for it.
+TEST(Brtool, APageRecordBeyondItsBoundIsRefused)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.brp");
+    ASSERT_EQ(Brt({"store", good, "1", "--compress"}).code, 0);
+    QByteArray bytes = qvtest::ReadFile(good);
+    // one compressed page: its forward link far out in a sparse file, its
+    // coded bytes the whole gigabyte
+    const qint64 size = qint64(1) << 30;
+    const QString big = dir.filePath("big.brp");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+        // the header, the page number, the link and the unpacked size
+        QByteArray head = bytes.left(128 + 12);
+        const qint64 next = size;
+        for (int i = 0; i < 4; ++i)
+            head[128 + 4 + i] = static_cast<char>((next >> (8 * i)) & 0xFF);
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(head), head.size());
+        // the back link at the end points at the record
+        QByteArray back(4, '\0');
+        back[0] = static_cast<char>(128);
+        ASSERT_TRUE(f.seek(size - 4));
+        ASSERT_EQ(f.write(back), 4);
+    }
+    const ToolRun r = Brt({"dump", big});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("impossible page size")) << r.err.toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -198,4 +199,45 @@ TEST(Stytool, ContainerIndexAndDump)
     ExpectFailure(Sty({"container", "index", damagedFile}), "item count 100 does not fit the file");
     ExpectFailure(Sty({"container", "list", file}), "container wants index or dump");
     EXPECT_EQ(Sty({"container", "index"}).code, 2);
+}
+
+// A dump is one read of the file: 2,000 index entries that all lead to one
+// large text share one allowance, and the refusal names the file and the
+// limit. A fifo is refused by name at once.
+TEST(Stytool, ContainerDumpIsOneBoundedRead)
+{
+    ASSERT_TRUE(QFile::exists(Stytool)) << "build stytool first";
+    QTemporaryDir dir;
+    TStyStringListItem text;
+    text.SetCompressed(true);
+    text.SetItems({QString(3 * 1024 * 1024, QChar('x'))}); // runs: a few KB stored
+    QBuffer item;
+    item.open(QIODevice::ReadWrite);
+    text.SaveToStream(item);
+    constexpr int Entries = 2000;
+    const int32_t at = StyContainerSignatureSize + 4 + 4 * Entries;
+    auto le32 = [](int32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    QByteArray bytes = QByteArray(1, 8) + "StySLL30" + le32(Entries);
+    for (int i = 0; i < Entries; ++i)
+        bytes += le32(at);
+    bytes += item.data();
+    EXPECT_LT(bytes.size(), 32 * 1024);
+    const QString file = dir.path() + QStringLiteral("/texte.txt");
+    ASSERT_TRUE(qvtest::WriteFile(file, bytes));
+    ExpectFailure(Sty({"container", "dump", file}),
+                  QStringLiteral("stytool: File %1: texts beyond the limit of %2 bytes")
+                      .arg(file)
+                      .arg(StyMaxUndeclaredSize)
+                      .toUtf8()
+                      .constData());
+
+    const QString fifo = dir.path() + QStringLiteral("/fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ExpectFailure(Sty({"container", "dump", fifo}),
+                  QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(fifo).toUtf8().constData());
 }

@@ -2,6 +2,8 @@
 
 #include "report/graphic_printables.h"
 #include "platform/dataset.h"
+#include "platform/regular_file.h"
+#include "platform/round.h"
 #include "report/text_printables.h"
 
 #include <QFile>
@@ -176,6 +178,23 @@ public:
             Fail(QStringLiteral("%1 is out of range (at most %2 mm either way)").arg(d).arg(BRMaxMeasure / 10));
         return d;
     }
+    // A length of `on` (a height, a width, a margin): a measure that is not
+    // negative.
+    double Size(const QJsonValue& v, const TBRUnitBase& on, bool horizontal) const
+    {
+        const double d = Measure(v, on, horizontal);
+        if (d < 0)
+            Fail(QStringLiteral("%1 is negative (a size is 0 or more)").arg(d));
+        return d;
+    }
+    // A whole number from `low` to `high`.
+    int Integer(const QJsonValue& v, int low, int high, const char* unit = "") const
+    {
+        const int i = Integer(v);
+        if (i < low || i > high)
+            Fail(QStringLiteral("%1 is out of range (%2 to %3%4)").arg(i).arg(low).arg(high).arg(QString::fromLatin1(unit)));
+        return i;
+    }
     QString String(const QJsonValue& v) const
     {
         if (!v.isString())
@@ -303,8 +322,15 @@ private:
 
 const Fields<TBRFont> FontFields = {
     {"Name", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.Name = r.String(v); }},
-    {"Size", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.SetSize(r.Integer(v)); }},
-    {"Height", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.SetHeight(r.Integer(v)); }},
+    {"Size", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.SetSize(r.Integer(v, 1, BRMaxFontSize, " points")); }},
+    // Negative for the character height, positive for the cell height.
+    {"Height", [](Reader& r, TBRFont& f, const QJsonValue& v) {
+         const int limit = qv::MulDiv(BRMaxFontSize, f.PixelsPerInch(), 72);
+         const int h = r.Integer(v, -limit, limit, " pixels");
+         if (h == 0)
+             r.Fail(QStringLiteral("a font height of 0 has no size"));
+         f.SetHeight(h);
+     }},
     {"Color", [](Reader& r, TBRFont& f, const QJsonValue& v) { f.Color = r.Color(v); }},
     {"Charset", [](Reader& r, TBRFont& f, const QJsonValue& v) {
          f.Charset = v.isDouble() ? r.Integer(v) : static_cast<int>(r.Enum(v, CharsetNames));
@@ -326,7 +352,7 @@ const Fields<TBRFrame> FrameFields = {
     {"DrawLeft", [](Reader& r, TBRFrame& f, const QJsonValue& v) { f.DrawLeft = r.Bool(v); }},
     {"DrawRight", [](Reader& r, TBRFrame& f, const QJsonValue& v) { f.DrawRight = r.Bool(v); }},
     {"Style", [](Reader& r, TBRFrame& f, const QJsonValue& v) { f.Style = r.Enum(v, PenStyleNames); }},
-    {"Width", [](Reader& r, TBRFrame& f, const QJsonValue& v) { f.Width = r.Integer(v); }},
+    {"Width", [](Reader& r, TBRFrame& f, const QJsonValue& v) { f.Width = r.Integer(v, 0, INT_MAX); }},
 };
 
 const Fields<TBRControl> ControlFields = {
@@ -369,8 +395,8 @@ Properties FromFields(const Fields<C>& fields)
 }
 
 const Fields<TBRBandSize> BandSizeFields = {
-    {"Height", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetHeight(r.Measure(v, s, false)); }},
-    {"Width", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetWidth(r.Measure(v, s, true)); }},
+    {"Height", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetHeight(r.Size(v, s, false)); }},
+    {"Width", [](Reader& r, TBRBandSize& s, const QJsonValue& v) { s.SetWidth(r.Size(v, s, true)); }},
 };
 
 const Properties CustomBandProperties = {
@@ -433,10 +459,10 @@ const Properties SubDetailProperties = {
 };
 
 const Fields<TBRPrintableSize> PrintableSizeFields = {
-    {"Height", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetHeight(r.Measure(v, s, false)); }},
+    {"Height", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetHeight(r.Size(v, s, false)); }},
     {"Left", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetLeft(r.Measure(v, s, true)); }},
     {"Top", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetTop(r.Measure(v, s, false)); }},
-    {"Width", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetWidth(r.Measure(v, s, true)); }},
+    {"Width", [](Reader& r, TBRPrintableSize& s, const QJsonValue& v) { s.SetWidth(r.Size(v, s, true)); }},
 };
 
 const Properties PrintableProperties = {
@@ -449,7 +475,7 @@ const Properties PrintableProperties = {
 
 const Fields<TBRPenSpec> PenFields = {
     {"Color", [](Reader& r, TBRPenSpec& p, const QJsonValue& v) { p.color = r.Color(v); }},
-    {"Width", [](Reader& r, TBRPenSpec& p, const QJsonValue& v) { p.width = r.Integer(v); }},
+    {"Width", [](Reader& r, TBRPenSpec& p, const QJsonValue& v) { p.width = r.Integer(v, 0, INT_MAX); }},
     {"Style", [](Reader& r, TBRPenSpec& p, const QJsonValue& v) { p.style = r.Enum(v, PenStyleNames); }},
 };
 const Fields<TBRBrushSpec> BrushFields = {
@@ -498,7 +524,7 @@ const Properties TextProperties = {
     P<TBRCustomLabel>("AutoStretch", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.AutoStretch = r.Bool(v); }),
     P<TBRCustomLabel>("WordWrap", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.WordWrap = r.Bool(v); }),
     // Given to the font once the component is read, whatever "Font" says.
-    P<TBRCustomLabel>("FontSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.SetFontSize(r.Integer(v)); }),
+    P<TBRCustomLabel>("FontSize", [](Reader& r, TBRCustomLabel& l, const QJsonValue& v) { l.SetFontSize(r.Integer(v, 0, BRMaxFontSize, " points")); }),
 };
 
 const Properties LabelProperties = {
@@ -554,17 +580,17 @@ const std::vector<ClassEntry> Classes = {
 // ---- the report ----
 
 const Fields<TBRPage> PageFields = {
-    {"BottomMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetBottomMargin(r.Measure(v, p, false)); }},
-    {"ColumnSpace", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetColumnSpace(r.Measure(v, p, true)); }},
+    {"BottomMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetBottomMargin(r.Size(v, p, false)); }},
+    {"ColumnSpace", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetColumnSpace(r.Size(v, p, true)); }},
     {"Columns", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetColumns(r.Integer(v)); }},
-    {"LeftMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLeftMargin(r.Measure(v, p, true)); }},
-    {"Length", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLength(r.Measure(v, p, false)); }},
+    {"LeftMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLeftMargin(r.Size(v, p, true)); }},
+    {"Length", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetLength(r.Size(v, p, false)); }},
     {"Orientation", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetOrientation(r.Enum(v, OrientationNames)); }},
     {"PaperSize", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetPaperSize(r.Enum(v, PaperNames())); }},
-    {"RightMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetRightMargin(r.Measure(v, p, true)); }},
+    {"RightMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetRightMargin(r.Size(v, p, true)); }},
     {"Ruler", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetRuler(r.Bool(v)); }},
-    {"TopMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetTopMargin(r.Measure(v, p, false)); }},
-    {"Width", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetWidth(r.Measure(v, p, true)); }},
+    {"TopMargin", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetTopMargin(r.Size(v, p, false)); }},
+    {"Width", [](Reader& r, TBRPage& p, const QJsonValue& v) { p.SetWidth(r.Size(v, p, true)); }},
 };
 
 const Fields<TBandRepBands> ReportBandsFields = {
@@ -767,10 +793,13 @@ Layout ParseLayout(const QByteArray& json, const QString& source, const DataFile
 
 Layout ReadLayout(const QString& path, const DataFiles& data, const ReportFactory& makeReport)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw LayoutError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    return ParseLayout(f.readAll(), path, data, makeReport);
+    // A layout is a few kilobytes of text; a fifo, a device or a huge file in
+    // its place is refused before it is read, and nothing past the bound is.
+    constexpr qint64 kMaxLayoutBytes = qint64(4) << 20;
+    const qv::TFileRead r = qv::ReadRegularFile(path, kMaxLayoutBytes);
+    if (r.status != qv::FileStatus::Ok)
+        throw LayoutError(QStringLiteral("cannot open %1: %2").arg(path, qv::ReadFailureReason(r, kMaxLayoutBytes)));
+    return ParseLayout(r.bytes, path, data, makeReport);
 }
 
 } // namespace brdemo

@@ -13,8 +13,11 @@
 //   brtool a85 encode              < in > out   the PDF export's ASCII85 text
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/format.h"
+#include "platform/regular_file.h"
 #include "report/pdf_encoders.h"
 #include "report/printer.h"
+#include "report/resource_strings.h"
 #include "report/search_dialog.h"
 #include "report/standard_preview.h"
 #include "report/splay_compressor.h"
@@ -33,6 +36,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -53,12 +57,26 @@ int Usage(bool asked = false)
                asked);
 }
 
+// The most the coders take from stdin; their output and the input stay
+// well inside the memory of a small machine.
+constexpr qint64 kMaxStdinBytes = qint64(64) << 20;
+
 QByteArray ReadStdin()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    return in.readAll();
+    QByteArray b;
+    for (;;) {
+        const QByteArray part = in.read(std::min<qint64>(1 << 20, kMaxStdinBytes + 1 - b.size()));
+        if (part.isEmpty())
+            return b;
+        b += part;
+        if (b.size() > kMaxStdinBytes) {
+            std::fprintf(stderr, "brtool: the input is larger than %lld bytes\n", static_cast<long long>(kMaxStdinBytes));
+            std::exit(2);
+        }
+    }
 }
 
 void WriteStdout(const QByteArray& b)
@@ -149,12 +167,16 @@ int Dump(const QStringList& a)
 {
     if (a.size() != 3)
         return Usage();
-    QFile f(a[2]);
-    QByteArray h;
-    if (f.open(QIODevice::ReadOnly))
-        h = f.read(TBRPageList::HeaderSize);
     TBRPageList list;
-    list.OpenFile(a[2]); // refuses what is not ours
+    list.OpenFile(a[2]); // refuses what is not ours, and what is no regular file
+    QByteArray h;
+    {
+        qv::TRegularFile f;
+        if (f.Open(a[2]) == qv::FileStatus::Ok)
+            h = f.ReadAt(0, TBRPageList::HeaderSize);
+    }
+    if (h.size() < TBRPageList::HeaderSize)
+        throw EBRError(qv::Format(QString::fromUtf8(SBRNotReportFile), {a[2]}));  // changed since it was opened
     const QDateTime when = qv::FromTDateTime(qFromLittleEndian<double>(h.constData() + 16));
     std::printf("format     %u %u\n", qFromLittleEndian<uint16_t>(h.constData()), qFromLittleEndian<uint16_t>(h.constData() + 2));
     std::printf("pages      %d\n", list.PageCount());

@@ -175,13 +175,26 @@ int Version(const QStringList& a)
     return 0;
 }
 
-// Everything on standard input.
+// The most standard input the lz commands take, and the most a stream
+// decompresses to: input and result together stay within a few hundred MB.
+constexpr qint64 MaxLzInput = 64 * 1024 * 1024;
+constexpr qint64 MaxLzOutput = StyMaxReadSize;
+
+// Everything on standard input, up to MaxLzInput bytes.
 QByteArray ReadStdin()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         Fail(QStringLiteral("cannot read standard input"));
-    return in.readAll();
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray more = in.read(MaxLzInput + 1 - bytes.size());
+        if (more.isEmpty())
+            return bytes;
+        bytes += more;
+        if (bytes.size() > MaxLzInput)
+            Fail(QStringLiteral("standard input beyond the limit of %1 bytes").arg(MaxLzInput));
+    }
 }
 
 // Output is written only once the command has succeeded.
@@ -198,7 +211,7 @@ int Lz(const QStringList& a)
         result = StyCompressStream(input);
     } else if (a[0] == QLatin1String("decompress")) {
         qint64 used = 0;
-        result = StyDecompressStream(input, &used);
+        result = StyDecompressStream(input, &used, MaxLzOutput);
         if (used < input.size())
             Fail(QStringLiteral("%1 bytes after the end of the stream").arg(input.size() - used));
     } else if (a[0] == QLatin1String("block-compress")) {
@@ -253,6 +266,9 @@ int Container(const QStringList& a)
     if (kind == ckNone)
         Fail(name + QStringLiteral(" is not a container file"));
     QByteArray out = KindLine(kind) + "count " + QByteArray::number(count) + '\n';
+    // One read of the file: its items share one allowance, however many
+    // index entries lead to the same bytes.
+    const TStyReadAllowance read(name);
     for (int i = 0; i < count; ++i) {
         if (!dump) {
             out += "offset " + QByteArray::number(i) + ' ' + QByteArray::number(offsets[i]) + '\n';
