@@ -22,13 +22,14 @@ QString FailureText(std::exception_ptr e)
         return QStringLiteral("Unbekannter Fehler");
     }
 }
-} // namespace
 
+// Added to the message of a failed store: the run is kept, and how to store it.
 QString NotStoredHint()
 {
     return QStringLiteral("Die Messung ist nicht gespeichert, bleibt aber erhalten: Die nächste Eingabetaste (Enter) "
                           "oder \"Messung stoppen\" speichert sie.");
 }
+} // namespace
 
 TRunControl::TRunControl(TDeviceSession& session, const TMeasurementSettings& settings, TRunListener& listener,
                          QObject* parent)

@@ -30,9 +30,6 @@
 
 class QTimer;
 
-// Added to the message of a failed store: the run is kept, and how to store it.
-QString NotStoredHint();
-
 // What the run control reports; every call comes from the control's thread.
 class TRunListener {
 public:
