@@ -46,6 +46,8 @@ int main(int argc, char** argv)
     for (QWidget* w : std::initializer_list<QWidget*>{eventList, smallStopwatch, clock})
         w->setAttribute(Qt::WA_QuitOnClose, false);
     window->show();
+    // the session's end stores an open run (the window's aboutToQuit) before the program ends
+    qv::Application::EndLoopOnTermination();
     int rc = app.exec();
     delete clock;
     delete smallStopwatch;

@@ -415,10 +415,60 @@ void TMainWindow::ShowConfiguredFrame()
         Frames.Normal->InitDisplay(Settings.Config);
 }
 
+bool TMainWindow::MayLeaveRun()
+{
+    if (!Running())
+        return true;
+    const QString what = Control.Polling() ? QStringLiteral("Eine Messung läuft noch.")
+                                           : QStringLiteral("Die letzte Messung ist noch nicht gespeichert.");
+    const int answer =
+        qv::MessageDlg(what + QStringLiteral("\n\nSoll sie vor dem Beenden gespeichert werden?\n\n"
+                                             "Speichern: Die Messung wird gespeichert, dann endet das Programm.\n"
+                                             "Verwerfen: Die Messung geht verloren.\n"
+                                             "Abbrechen: Zurück zum Programm, die Messung bleibt offen."),
+                       qv::MsgType::Confirmation, qv::mbSave | qv::mbDiscard | qv::mbCancel);
+    // The run may have ended and been stored while the question was open.
+    if (!Running())
+        return answer != qv::mbCancel;
+    if (answer == qv::mbDiscard) {
+        Control.Discard();
+        return true;
+    }
+    if (answer != qv::mbSave)
+        return false;
+    Control.Stop();  // a failure is shown with the run kept, and the program goes on
+    return !Running();
+}
+
+void TMainWindow::StoreRunUnasked()
+{
+    sessionEnding_ = true;
+    if (!Running())
+        return;
+    try {
+        Control.Stop();
+    } catch (const std::exception& e) {
+        qWarning("Quorvelstange: the open run could not be stored: %s", e.what());
+    } catch (...) {
+        qWarning("Quorvelstange: the open run could not be stored");
+    }
+}
+
 void TMainWindow::closeEvent(QCloseEvent* e)
 {
+    // A measured run leaves the program only stored or by the user's answer.
+    bool leave = false;
+    if (sessionEnding_) {
+        StoreRunUnasked();
+        leave = true;
+    } else {
+        qv::Guarded([this, &leave] { leave = MayLeaveRun(); });
+    }
+    if (!leave) {
+        e->ignore();
+        return;
+    }
     qv::Guarded([this] {
-        // an unfinished run is not stored
         try {
             Control.Halt();
         } catch (const qv::EAbort&) {
@@ -444,9 +494,11 @@ void TMainWindow::ShowAbout()
 void TMainWindow::OpenSettings()
 {
     // OK or Cancel: the frame of the settings now in force; a lock time that
-    // is not an integer raises before anything is written or switched
-    settings::ExecuteSetup(Settings, Windows.setup);
-    ShowFrame(Settings.Config);
+    // is not an integer raises before anything is written or switched. A run
+    // being measured keeps its own settings and its frame.
+    settings::ExecuteSetup(Settings, Windows.setup, Running());
+    if (!Running())
+        ShowFrame(Settings.Config);
 }
 
 void TMainWindow::OpenAdjustmentWindow()

@@ -124,6 +124,13 @@ public:
     void RefreshRunGrid() override;
 
     bool Running() const;  // a run is open
+    // Before the program ends: a run still open (measuring, or finished and
+    // not yet stored) is stored, discarded or kept as the user answers.
+    // False when the program is to go on.
+    bool MayLeaveRun();
+    // The program ends where no one can answer (the desktop session ends):
+    // a run still open is stored.
+    void StoreRunUnasked();
 
     // Window shell: start-up, close, layout.
     void FormCreate();
@@ -212,4 +219,5 @@ private:
     bool deleteAllRunsAllowed_ = false;
     QStringList displayFonts_;            // the font files registered at the first show
     bool shown_ = false;
+    bool sessionEnding_ = false;          // the desktop session ends: no one to ask
 };

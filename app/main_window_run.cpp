@@ -38,6 +38,7 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -134,6 +135,11 @@ TMainWindow::TMainWindow(TMeasurementSettings& settings, TDataModule* dataModule
 
     // The window sees its keys before its controls do.
     qApp->installEventFilter(this);
+    // When the desktop session ends no one can answer a question: an open run is stored.
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { StoreRunUnasked(); });
+#endif
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StoreRunUnasked(); });
 }
 
 TMainWindow::~TMainWindow()
@@ -338,7 +344,7 @@ bool TMainWindow::HandleHotKey(int key, Qt::KeyboardModifiers shift)
             Windows.clock->close();
         return true;
     }
-    if (key == Qt::Key_Space && Settings.ManualActivation && Control.Polling()) {
+    if (key == Qt::Key_Space && Control.SettingsInForce().ManualActivation && Control.Polling()) {
         setLightBarrier(true);
         return true;
     }
@@ -391,7 +397,7 @@ void TMainWindow::setLightBarrier(bool on) { Control.SetLamp(on); }
 void TMainWindow::updateClocks(double seconds)
 {
     const TRun& run = Control.Run();
-    FullScreenClockUpdate(Windows.clock, Settings.Config, seconds, run.GateTime(4), run.GateTime(5));
+    FullScreenClockUpdate(Windows.clock, run.Mode, seconds, run.GateTime(4), run.GateTime(5));
 }
 
 void TMainWindow::RefreshEventList()

@@ -130,13 +130,14 @@ bool SaveIniFile(const TMeasurementSettings& values)
     return false;
 }
 
-bool ExecuteSetup(TMeasurementSettings& values, TSettingsDialog* dialog)
+bool ExecuteSetup(TMeasurementSettings& values, TSettingsDialog* dialog, bool runActive)
 {
     std::unique_ptr<TSettingsDialog> own;
     if (!dialog) {
         own = std::make_unique<TSettingsDialog>(values);
         dialog = own.get();
     }
+    dialog->NextRunNote->setVisible(runActive);
     ReadIni(values, dialog);
     if (dialog->exec() == 1) {
         values.PlausMin = qv::StrToInt(dialog->LockTimeEdit->text());
@@ -357,6 +358,11 @@ void TSettingsDialog::CreateControls()
     OKButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    // The run being measured keeps the settings it started with.
+    NextRunNote = new QLabel(QStringLiteral("Änderungen gelten ab der nächsten Messung."), this);
+    NextRunNote->setObjectName(QStringLiteral("NextRunNote"));
+    NextRunNote->setWordWrap(true);
+    NextRunNote->hide();
 
     for (int t : {1, 2, 3, 4, 5, 6, 8})
         connect(socketBox_[t], &QCheckBox::toggled, this, [this, t](bool c) { SocketBoxClick(t, c); });
@@ -441,9 +447,13 @@ void TSettingsDialog::ArrangeControls()
     CancelButton->resize(buttonWidth, CancelButton->height());
     OKButton->move(GroupBoxOptionen->geometry().right() + 1 - buttonWidth, GroupBoxOptionen->geometry().bottom() + 1 + 5);
     CancelButton->move(OKButton->x() - 5 - buttonWidth, OKButton->y());
+    // The note of a run being measured, left of the buttons.
+    const int noteWidth = std::max(80, CancelButton->x() - 10 - boxLeft);
+    const int noteHeight = std::max(OKButton->height(), NextRunNote->heightForWidth(noteWidth));
+    NextRunNote->setGeometry(boxLeft, OKButton->y(), noteWidth, noteHeight);
 
     const int width = slot_[6]->geometry().right() + 1 + 20;
-    const int height = GroupBoxOptionen->geometry().bottom() + 1 + OKButton->height() + 10;
+    const int height = GroupBoxOptionen->geometry().bottom() + 1 + noteHeight + 10;
     setFixedSize(width, height);
 }
 

@@ -76,8 +76,9 @@ bool SaveIniFile(const TMeasurementSettings& values);
 // settings saved; a failed save has been shown and returns false.
 // A lock time that is not an integer raises qv::EConvertError and nothing is
 // written. The caller shows the frame of Config afterwards. Without a
-// `dialog` one of its own is shown.
-bool ExecuteSetup(TMeasurementSettings& values, TSettingsDialog* dialog);
+// `dialog` one of its own is shown. With `runActive` the dialog says that
+// what is changed holds from the next run on.
+bool ExecuteSetup(TMeasurementSettings& values, TSettingsDialog* dialog, bool runActive = false);
 
 } // namespace settings
 
@@ -124,6 +125,7 @@ public:
     QLabel* LabelMs = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    QLabel* NextRunNote = nullptr;              // shown while a run is measured
     TSocketPictures Pictures;
 
     // Values to controls; runs when the dialog is shown.

@@ -9,6 +9,28 @@
 
 #include <QTimer>
 
+namespace {
+QString FailureText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const qv::Exception& ex) {
+        return ex.Message();
+    } catch (const std::exception& ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+// Added to the message of a failed store: the run is kept, and how to store it.
+QString NotStoredHint()
+{
+    return QStringLiteral("Die Messung ist nicht gespeichert, bleibt aber erhalten: Die nächste Eingabetaste (Enter) "
+                          "oder \"Messung stoppen\" speichert sie.");
+}
+} // namespace
+
 TRunControl::TRunControl(TDeviceSession& session, const TMeasurementSettings& settings, TRunListener& listener,
                          QObject* parent)
     : QObject(parent), session_(session), settings_(settings), listener_(listener)
@@ -20,17 +42,22 @@ TRunControl::TRunControl(TDeviceSession& session, const TMeasurementSettings& se
     connect(PollTimer, &QTimer::timeout, this, &TRunControl::PollTimerTick);
 }
 
-bool TRunControl::ManualSingleBarrier() const { return settings_.Config < 2 && settings_.ManualActivation; }
+bool TRunControl::ManualSingleBarrier() const
+{
+    const TMeasurementSettings& s = SettingsInForce();
+    return s.Config < 2 && s.ManualActivation;
+}
 
 bool TRunControl::Polling() const { return PollTimer->isActive(); }
 
 bool TRunControl::TakesEvents() const { return Polling(); }
 
-void TRunControl::FollowSettings()
+void TRunControl::TakeSettings()
 {
-    run_.Mode = settings_.Config;
-    run_.Distances = settings_.Distances();
-    run_.LockTimeMs = settings_.PlausMin;
+    runSettings_ = settings_;
+    run_.Mode = runSettings_.Config;
+    run_.Distances = runSettings_.Distances();
+    run_.LockTimeMs = runSettings_.PlausMin;
 }
 
 void TRunControl::SetRunning(bool running)
@@ -95,9 +122,9 @@ void TRunControl::StartOrStop()
     session_.LastCount = 0;
     session_.MaxCount = 0;
     session_.SendCommand({'S', 0x01});
+    TakeSettings();
     SetRunning(true);
     session_.LastIdx = 1;
-    FollowSettings();
     listener_.ShowOpened(run_);
     TakeEvent();
     PollTimer->start();
@@ -110,22 +137,32 @@ void TRunControl::Halt()
     PollTimer->stop();
 }
 
+void TRunControl::Discard()
+{
+    PollTimer->stop();
+    SetRunning(false);
+    SetLamp(false);
+}
+
 void TRunControl::Stop()
 {
     Halt();
     SetRunning(false);
     listener_.ShowEnded();
-    FollowSettings();
     try {
         listener_.StoreRun(run_);
-    } catch (...) {
-        // Not stored: the run stays in memory and the next stop stores it.
+    } catch (const qv::EAbort&) {
         SetRunning(true);
         throw;
+    } catch (...) {
+        // Not stored: the run stays open, with its own settings, and the
+        // next stop stores it.
+        SetRunning(true);
+        throw qv::Exception(FailureText(std::current_exception()) + QStringLiteral("\n\n") + NotStoredHint());
     }
     listener_.ShowStored();
     // the second screen keeps the time of the last gate reached
-    if (!IsRoundsMode(settings_.Config))
+    if (!IsRoundsMode(run_.Mode))
         if (const double t = run_.LastGateTime(); t != 0.0)
             listener_.ShowOnClocks(run_, t);
 }
@@ -140,9 +177,13 @@ void TRunControl::TakeEvent()
             return;
         SetLamp(false);
     }
-    FollowSettings();
-    const TRunStep step = run_.Add(session_.LastEvent());
     session_.LastCount = static_cast<uint16_t>(session_.MaxCount);
+    TakeRecord(session_.LastEvent());
+}
+
+void TRunControl::TakeRecord(const TEventRecord& r)
+{
+    const TRunStep step = run_.Add(r);
     listener_.ShowTaken(run_, step, Polling());
     if (run_.Records.size() > 1 && run_.Finished())
         Stop();
@@ -191,24 +232,23 @@ void TRunControl::Recalculate()
 {
     if (run_.Records.empty())
         return;  // nothing to evaluate again
-    // the replay ends as a new stored run
+    // Between runs the replay becomes a new run under the current settings,
+    // stored when it ends; during a run it keeps the run's own settings.
     if (!running_) {
         if (!listener_.MayStartRun())
             return;
         listener_.RunOpening();
+        TakeSettings();
     }
-    FollowSettings();
     listener_.ShowMode(run_.Mode);
+    // Every record the run holds was accepted when it came in: the replay
+    // takes them all, whatever the lamp says, and leaves the device's
+    // acquisition state to the poll.
     const std::vector<TEventRecord> copy = run_.Records;
     running_ = true;
-    session_.EventBuffer.fill(TEventRecord{});
     run_.Records.clear();
-    for (size_t i = 0; i < copy.size(); ++i) {
-        const uint8_t slot = static_cast<uint8_t>(i % 6 + 1);
-        session_.EventBuffer[slot - 1] = copy[i];
-        session_.LastIdx = slot;
-        session_.MaxCount = copy[i].Tot();
-        TakeEvent();
+    for (const TEventRecord& r : copy) {
+        TakeRecord(r);
         if (!running_)
             break;
     }

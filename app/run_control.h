@@ -13,12 +13,16 @@
 // States: idle (no run) → started (the run is open, the poll ticks, the
 // start is not yet seen) → running (the start is fixed, the clock is read)
 // → idle with the run stored. "Stop" halts the device and the poll without
-// storing: the run stays open (stopped) until the next toggle stores it.
+// storing: the run stays open (stopped) until the next toggle stores it; so
+// does a run whose storing failed.
+//
+// A run keeps the settings it started with: the control takes a copy at the
+// start, and the run is measured, evaluated and stored under that copy, so
+// that settings edited meanwhile hold from the next run on.
 // Everything runs on the GUI thread.
 #include "app/device_session.h"
+#include "app/measurement_settings.h"
 #include "app/run.h"
-
-struct TMeasurementSettings;
 
 #include <QObject>
 
@@ -68,7 +72,7 @@ protected:
 class TRunControl final : public QObject, public TDeviceListener {
     Q_OBJECT
 public:
-    // Measures with `settings` as they are when each record comes in.
+    // Each run measures with `settings` as they are at its start.
     TRunControl(TDeviceSession& session, const TMeasurementSettings& settings, TRunListener& listener,
                 QObject* parent = nullptr);
 
@@ -82,7 +86,12 @@ public:
     void Stop();
     // "Q": the device stops measuring and the poll ends; nothing is stored.
     void Halt();
-    // Ctrl+F5: evaluates the run in memory again with the current settings.
+    // Drops the open run without storing it, on the user's word; the poll
+    // ends, and the caller halts the device (the closing window does).
+    void Discard();
+    // Ctrl+F5: evaluates the run in memory again, every record it holds; between
+    // runs with the current settings (the result is a new run to store),
+    // during a run with the run's own.
     void Recalculate();
     // Space: arms the barrier for one pass, or (false) disarms it.
     void SetLamp(bool armed);
@@ -107,6 +116,9 @@ public:
     bool Polling() const;
     // The barrier is released by hand (Space) before each pass.
     bool ManualSingleBarrier() const;
+    // The settings in force: the open run's own while a run is open,
+    // otherwise those the next run starts with.
+    const TMeasurementSettings& SettingsInForce() const { return running_ ? runSettings_ : settings_; }
 
     QTimer* PollTimer = nullptr;  // 50 ms while a run is measured
     uint8_t PollFlip = 0;         // which of its two jobs the next tick does
@@ -116,12 +128,16 @@ public:
     void TakeEvent() override;
 
 private:
-    // The run follows the settings as they are when each record comes in.
-    void FollowSettings();
+    // The run takes the settings as they are now, for all it measures.
+    void TakeSettings();
+    // Adds one record the run holds or the device reported, and stops the
+    // run when it has reached its end.
+    void TakeRecord(const TEventRecord& r);
     void SetRunning(bool running);
 
     TDeviceSession& session_;
     const TMeasurementSettings& settings_;
+    TMeasurementSettings runSettings_;  // those the open run started with
     TRunListener& listener_;
     TRun run_;
     bool running_ = false;

@@ -5,8 +5,13 @@
 
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTranslator>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -60,6 +65,34 @@ bool ErrorText(std::exception_ptr e, QString& text)
     return true;
 }
 } // namespace
+
+namespace {
+int g_termination[2] = {-1, -1};  // the signal handler writes, the event loop reads
+
+void OnTermination(int)
+{
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_termination[1], &b, 1);
+}
+} // namespace
+
+void Application::EndLoopOnTermination()
+{
+    if (g_termination[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termination) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_termination[0], QSocketNotifier::Read, qApp);
+    connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char b = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_termination[0], &b, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTermination;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+}
 
 void Application::HandleException(std::exception_ptr e)
 {

@@ -22,6 +22,11 @@ public:
     // The same for a handler that must not wait for an answer (a running
     // measurement's timer tick): the box opens after it has returned, over `owner`.
     static void HandleExceptionLater(std::exception_ptr e, QWidget* owner);
+
+    // SIGTERM and SIGHUP (the desktop session ends, the system shuts down)
+    // end the event loop as exit(0) does, so that aboutToQuit runs, instead
+    // of ending the process where it stands.
+    static void EndLoopOnTermination();
 };
 
 // Lets pending window messages be processed, but only when called on the UI

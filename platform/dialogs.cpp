@@ -30,7 +30,7 @@ struct ButtonMap {
 const ButtonMap kButtons[] = {
     {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},         {mbOK, QMessageBox::Ok},
     {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
-    {mbIgnore, QMessageBox::Ignore}};
+    {mbIgnore, QMessageBox::Ignore}, {mbSave, QMessageBox::Save},     {mbDiscard, QMessageBox::Discard}};
 
 // Caption, text, icon and buttons of a request on `box`.
 void SetUpBox(QMessageBox& box, const MessageRequest& r)

@@ -14,7 +14,8 @@ enum class MsgType { Warning, Error, Information, Confirmation, Custom };
 
 // Buttons as a bit set; the result is one of them.
 enum MsgButton : int {
-    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64
+    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64, mbSave = 128,
+    mbDiscard = 256
 };
 
 struct MessageRequest {

@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, RunGridColoursAZeroStageLightRed)
     EXPECT_EQ(cellColour(1), QColor(0xCC, 0xFF, 0xCC)) << "BA";
 }
 
-TEST_F(MainWindowTest, ClosingDuringARunStoresNothingAndStopsTheDevice)
+TEST_F(MainWindowTest, ClosingDuringARunAndDiscardingItStoresNothingAndStopsTheDevice)
 {
     Exec("insert into sportler (Name, Vorname) values ('Alt', 'Anna')");
     Show();
@@ -258,7 +258,10 @@ TEST_F(MainWindowTest, ClosingDuringARunStoresNothingAndStopsTheDevice)
     dev->AdvanceClock(1.0);
     dev->PassAfterStart(0.5, 1);
     dev->ClearCommandLog();
+    qvtest::MessageRecorder discard(qv::mbDiscard);
     form->close();
+    EXPECT_EQ(discard.messages().size(), 1u) << "asked first";
+    EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Control.PollTimer->isActive());
     EXPECT_FALSE(dev->Measuring());
     EXPECT_EQ(dev->CommandLog(), std::vector<std::string>{std::string("Q\x00", 2)});

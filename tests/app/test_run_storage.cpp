@@ -300,6 +300,9 @@ TEST_F(RunStorage, AFailedStoreKeepsTheRunForTheNextAttempt)
     QCoreApplication::processEvents();
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_TRUE(rec.messages()[0].stopIcon);
+    // the message says that the run is kept and how to store it
+    EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("bleibt aber erhalten"))) << rec.texts()[0].toStdString();
+    EXPECT_TRUE(rec.texts()[0].contains(QStringLiteral("Eingabetaste (Enter)"))) << rec.texts()[0].toStdString();
     EXPECT_EQ(TheRun().Records.size(), 4u) << "the run stays in memory";
     EXPECT_TRUE(form->Running()) << "the next stop stores it; a new start cannot drop it";
     QFile::setPermissions(folder + "units.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
