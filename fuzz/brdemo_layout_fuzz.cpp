@@ -2,26 +2,18 @@
 // report, or refused with the program's own exception naming the place; a
 // crash, a hang, a bad memory access or an allocation past the fuzzer's
 // memory limit is a finding.
+#include "fuzz/gui_application.h"
 #include "platform/exceptions.h"
 #include "tools/brdemo/layout.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    qvfuzz::GuiApplication();
     // One data set named "people", so that layouts naming it get further.
     static const brdemo::DataFiles* people = [] {
         static QTemporaryDir dir;

@@ -3,25 +3,17 @@
 // comes back within the size limit or the field's error is raised. A crash, a
 // hang, a bad memory access or an allocation past the fuzzer's memory limit
 // is a finding.
+#include "fuzz/gui_application.h"
 #include "report/error.h"
 #include "report/picture_structure.h"
 #include "report/shapes.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    qvfuzz::GuiApplication();
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     for (const char* format : {"png", "jpeg", "gif", "bmp"}) {
