@@ -193,7 +193,15 @@ QByteArray NamedCodes(int first, const std::vector<char32_t>& chars)
 
 QByteArray PdfGlyphName(char32_t ch)
 {
-    if (const char* name = ListedGlyphName(ch))
+    // List names the fonts readers put in place of a named font do not carry
+    // and readers do not map to a character (final sigma's "sigma1", the
+    // ohm sign's "Omega", ...): such a glyph would print as nothing. Its
+    // number names it for every reader.
+    static constexpr char32_t kUnknownToReaders[] = {0x0387, 0x03C2, 0x0462, 0x0463, 0x0472, 0x0473, 0x0474,
+                                                     0x0475, 0x211E, 0x2126, 0x2227, 0x2228, 0x2295, 0x25A1};
+    const bool unknown =
+        std::find(std::begin(kUnknownToReaders), std::end(kUnknownToReaders), ch) != std::end(kUnknownToReaders);
+    if (const char* name = unknown ? nullptr : ListedGlyphName(ch))
         return QByteArray(name);
     const QByteArray hex = QByteArray::number(static_cast<uint32_t>(ch), 16).toUpper();
     return ch <= 0xFFFF ? "uni" + hex.rightJustified(4, '0') : "u" + hex.rightJustified(5, '0');

@@ -67,7 +67,9 @@ QByteArray PdfFontName(const QString& name, bool bold, bool italic);
 QByteArray PdfShortNumber(double v);
 
 // The glyph list's name for the character, else "uniXXXX" (or "uXXXXX"
-// beyond 16 bits).
+// beyond 16 bits); also "uniXXXX" where the list's name is one that readers
+// drawing a named font from their own fonts do not find ("uni03C2", not
+// "sigma1").
 QByteArray PdfGlyphName(char32_t ch);
 
 // " <</Type/Encoding /Differences [ 32 /space ... ]/BaseEncoding /WinAnsiEncoding>>"

@@ -143,8 +143,11 @@ TEST(PdfFonts, GlyphNamesComeFromTheListOrTheCharacterValue)
         {U'\u0410', "afii10017"}, {U'\u05D0', "afii57664"}, {U'\u0627', "afii57415"}, {U'\uF761', "Asmall"},
         // A name that stands for two values names the one readers take it
         // for; the other goes by its number.
-        {U'\u2126', "Omega"}, {U'\u03A9', "uni03A9"}, {U'\u00A0', "uni00A0"}, {U'\u00B5', "mu"},
-        {U'\u03BC', "uni03BC"},
+        {U'\u2206', "Delta"}, {U'\u0394', "uni0394"}, {U'\u00A0', "uni00A0"}, {U'\u00B5', "mu"},
+        {U'\u03BC', "uni03BC"}, {U'\u03A9', "uni03A9"},
+        // List names the fonts readers draw named fonts from do not carry.
+        {U'\u03C2', "uni03C2"}, {U'\u03C3', "sigma"}, {U'\u2126', "uni2126"}, {U'\u0472', "uni0472"},
+        {U'\u25A1', "uni25A1"}, {U'\u25A0', "filledbox"},
         {U'\u007F', "uni007F"}, {U'\u05EF', "uni05EF"}, {U'\U0001F600', "u1F600"},
     };
     for (const Case& c : cases)
@@ -190,6 +193,9 @@ TEST(PdfFonts, DifferencesNameEveryCodeAtItsOwnPlace)
     const std::map<int, QByteArray> cyr = DifferencesMap(PdfDifferences(1251));
     EXPECT_EQ(cyr.at(0xC0), QByteArray("afii10017"));
     EXPECT_EQ(cyr.at(0xFF), QByteArray("afii10097"));
+    const std::map<int, QByteArray> greek = DifferencesMap(PdfDifferences(1253));
+    EXPECT_EQ(greek.at(0xF2), QByteArray("uni03C2"));
+    EXPECT_EQ(greek.at(0xF3), QByteArray("sigma"));
     const std::map<int, QByteArray> hebrew = DifferencesMap(PdfDifferences(1255));
     EXPECT_EQ(hebrew.at(0xE0), QByteArray("afii57664"));
     EXPECT_EQ(hebrew.at(0xFA), QByteArray("afii57690"));

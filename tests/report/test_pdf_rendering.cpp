@@ -583,3 +583,65 @@ TEST(BRPdfRendering, LaidOutLinesInFacesOfEveryOutlineKind)
     }
     preview->AttachPrinter(nullptr);
 }
+
+namespace {
+
+// Characters whose glyph-list names the fonts a reader puts in place of a
+// named font do not carry: a Greek name ending in a final sigma, through the
+// font's further encodings and through the Greek code page, in each family;
+// old Cyrillic letters, a square and signs beside a Latin text.
+const QByteArray FinalSigma = R"j({
+  "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
+  "Components": [
+    {"Class": "Band", "Name": "Title", "BandType": "rbTitle", "Size": {"Height": 60}},
+    {"Class": "Label", "Name": "Sans", "Parent": "Title", "Caption": "Παπαδόπουλος Γεώργιος",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 2, "Width": 180, "Height": 8}, "Font": {"Name": "Arial", "Size": 12}},
+    {"Class": "Label", "Name": "Greek", "Parent": "Title", "Caption": "Παπαδόπουλος Γεώργιος",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 12, "Width": 180, "Height": 8},
+     "Font": {"Name": "Times New Roman", "Size": 12, "Charset": "GREEK_CHARSET"}},
+    {"Class": "Label", "Name": "Mono", "Parent": "Title", "Caption": "Παπαδόπουλος Γεώργιος",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 22, "Width": 180, "Height": 8},
+     "Font": {"Name": "Courier New", "Size": 12, "Style": ["fsBold"]}},
+    {"Class": "Label", "Name": "Signs", "Parent": "Title", "Caption": "Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 32, "Width": 180, "Height": 8}, "Font": {"Name": "Arial", "Size": 12}},
+    {"Class": "Label", "Name": "SignsSerif", "Parent": "Title", "Caption": "Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕",
+     "AutoSize": false, "Size": {"Left": 0, "Top": 42, "Width": 180, "Height": 8},
+     "Font": {"Name": "Times New Roman", "Size": 12, "Style": ["fsItalic"]}}
+  ]})j";
+
+} // namespace
+
+// Every letter of these lines prints in the PDF as on the page under every
+// font handling (a final sigma named "sigma1" printed as nothing where the
+// reader draws the named font from its own fonts), and reads back as typed.
+TEST(BRPdfRendering, FinalSigmaAndSignsWhoseListNamesReadersLackPrint)
+{
+    if (!brtest::HavePdfTools())
+        GTEST_SKIP() << "PDF tools are not installed";
+    brtest::ScopedFactory noPrinters([] { return std::make_unique<qv::PdfPlatformPrinter>(); });
+    brdemo::DataFiles data;
+    brdemo::Layout layout = brdemo::ParseLayout(FinalSigma, QStringLiteral("sigma"), data);
+    const std::unique_ptr<TBRPreview> preview = Previewed(*layout.Report);
+    const QImage shown = PreviewPage(*preview, 1);
+    const double mm = 96 / 25.4;
+    for (TBRPdfFontHandling handling : {pfhStandard, pfhNameTrueType, pfhEmbedTrueType}) {
+        TBRPDFDocumentFilter filter;
+        filter.FontHandling = handling;
+        ASSERT_TRUE(layout.Report->ExportToFilter(&filter));
+        const std::string what = "sigma-" + std::to_string(handling);
+        const QByteArray pdf = brtest::CheckedBuffer(filter, what.c_str());
+        ExpectSamePages(*preview, pdf, what);
+        const QString text = PlainText(pdf);
+        EXPECT_EQ(text.count(QStringLiteral("Παπαδόπουλος Γεώργιος")), 3) << what << "\n" << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕")), 2) << what << "\n" << text.toStdString();
+        // Line by line, a pixel of reach: one missing letter fails a line.
+        const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
+        for (int row = 0; row < 5; ++row) {
+            const int top = qRound((15 + 2 + 10 * row) * mm), bottom = qRound((15 + 10 + 10 * row) * mm);
+            const QImage a = Strip(shown, top, bottom), b = Strip(drawn, top, bottom);
+            EXPECT_GE(brtest::NearShare(a, b, 1), 0.97) << what << ", line " << row;
+            EXPECT_GE(brtest::NearShare(b, a, 1), 0.97) << what << ", line " << row;
+        }
+    }
+    preview->AttachPrinter(nullptr);
+}
