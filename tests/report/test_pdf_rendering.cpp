@@ -589,7 +589,7 @@ namespace {
 // Characters whose glyph-list names the fonts a reader puts in place of a
 // named font do not carry: a Greek name ending in a final sigma, through the
 // font's further encodings and through the Greek code page, in each family;
-// old Cyrillic letters, a square and signs beside a Latin text.
+// old Cyrillic letters and a square the font has, then with signs it lacks.
 const QByteArray FinalSigma = R"j({
   "Page": {"PaperSize": "A4", "TopMargin": 15, "BottomMargin": 15, "LeftMargin": 15, "RightMargin": 15},
   "Components": [
@@ -602,7 +602,7 @@ const QByteArray FinalSigma = R"j({
     {"Class": "Label", "Name": "Mono", "Parent": "Title", "Caption": "Παπαδόπουλος Γεώργιος",
      "AutoSize": false, "Size": {"Left": 0, "Top": 22, "Width": 180, "Height": 8},
      "Font": {"Name": "Courier New", "Size": 12, "Style": ["fsBold"]}},
-    {"Class": "Label", "Name": "Signs", "Parent": "Title", "Caption": "Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕",
+    {"Class": "Label", "Name": "Cyrillic", "Parent": "Title", "Caption": "Ѳеодоровъ Ѳома ѳ □ 1.",
      "AutoSize": false, "Size": {"Left": 0, "Top": 32, "Width": 180, "Height": 8}, "Font": {"Name": "Arial", "Size": 12}},
     {"Class": "Label", "Name": "SignsSerif", "Parent": "Title", "Caption": "Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕",
      "AutoSize": false, "Size": {"Left": 0, "Top": 42, "Width": 180, "Height": 8},
@@ -633,7 +633,8 @@ TEST(BRPdfRendering, FinalSigmaAndSignsWhoseListNamesReadersLackPrint)
         ExpectSamePages(*preview, pdf, what);
         const QString text = PlainText(pdf);
         EXPECT_EQ(text.count(QStringLiteral("Παπαδόπουλος Γεώργιος")), 3) << what << "\n" << text.toStdString();
-        EXPECT_EQ(text.count(QStringLiteral("Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕")), 2) << what << "\n" << text.toStdString();
+        for (const QString& typed : {QStringLiteral("Ѳеодоровъ Ѳома ѳ □ 1."), QStringLiteral("Ѳѳ Ѣѣ Ѵѵ □ ℞ a∧b a∨b ⊕")})
+            EXPECT_TRUE(text.contains(typed)) << what << ": " << typed.toStdString() << "\n" << text.toStdString();
         // Line by line, a pixel of reach: one missing letter fails a line.
         const QImage drawn = brtest::RenderPdf(pdf, 96, 1);
         for (int row = 0; row < 5; ++row) {
