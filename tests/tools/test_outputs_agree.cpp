@@ -229,4 +229,47 @@ TEST_F(OutputsAgree, TheResultsReportThroughQvprint)
         ExpectSamePages(*store, printed, dpi, "results-printed", true);
 }
 
+// Athletes whose names hold letters a reader draws from its own font in
+// place of the named one (a final sigma, a fita): the name column of the
+// exported results looks as on the stored page, letter by letter, and the
+// names read back as typed.
+TEST_F(OutputsAgree, GreekAndOldCyrillicNamesPrintWhole)
+{
+    const QString folder = dir.path() + QLatin1Char('/');
+    {
+        TDataModule dm;
+        dm.SetDataFolder(folder);
+        dm.CreateMissingTables();
+    }
+    qvtest::ExecSql(folder, QStringLiteral("insert into BGruppen (Bezeichnung) values ('Sprint')"));
+    const char* const names[][2] = {{"Παπαδόπουλος", "Γεώργιος"}, {"Ѳеодоровъ", "Ѳома"}, {"Νικολαΐδης", "Ἀθανάσιος"}};
+    for (int a = 0; a < 3; ++a) {
+        qvtest::ExecSql(folder, QStringLiteral("insert into sportler (Name, Vorname, Geschl, Gruppe) values ('%1', '%2', 0, 1)")
+                                    .arg(QString::fromUtf8(names[a][0]), QString::fromUtf8(names[a][1])));
+        qvtest::ExecSql(folder, QStringLiteral("insert into units (Ref_ID, Datum, Nummer, Distanz1, Distanz2, Distanz3, "
+                                               "Distanz4, Distanz5, FlZeit1, FlZeit2, FlZeit3, FlZeit4, FlZeit5) values "
+                                               "(%1, '2024-05-01 10:00:00.000', 130, 10, 10, 10, 10, 10, 1.25, 2.5, 3.75, 5, 6.25)")
+                                    .arg(a + 1));
+    }
+    qv::Database::ForFolder(folder).DetachAll();
+    const QString brp = dir.filePath(QStringLiteral("names.brp")), pdf = dir.filePath(QStringLiteral("names.pdf"));
+    const ToolRun r = qvtest::RunTool(QStringLiteral(QV_BINARY_DIR "/tools/qvprint/qvprint"),
+                                      {QStringLiteral("--data"), folder, QStringLiteral("--group"), QStringLiteral("1"),
+                                       QStringLiteral("--store"), brp, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.code, 0) << r.out.constData() << r.err.constData();
+    const std::unique_ptr<TBRPrinter> store = Stored(brp);
+    ASSERT_EQ(store->PageCount(), 1);
+    const QByteArray exported = brtest::ReadPdf(pdf, "names export");
+    const QString text = brtest::PdfText(exported);
+    for (const auto& n : names)
+        for (const char* part : n)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    ExpectSamePages(*store, exported, 96, "names-export");
+    // The names' column alone, where a lost letter is a large share.
+    const QImage stored = store->GetPage(1)->Picture(150), drawn = brtest::RenderPdf(exported, 150);
+    const QRect column(0, 0, stored.width() * 27 / 100, stored.height() / 4);
+    EXPECT_GE(brtest::NearShare(stored.copy(column), drawn.copy(column), 2), 0.98);
+    EXPECT_GE(brtest::NearShare(drawn.copy(column), stored.copy(column), 2), 0.98);
+}
+
 } // namespace
