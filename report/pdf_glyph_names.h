@@ -4,7 +4,7 @@
 // "zeta"); twelve names stand for two values, every value has one name.
 // Generated once into pdf_glyph_names.cpp. Look names up by character
 // through PdfGlyphName (report/pdf_fonts.h), which also names what the list
-// lacks.
+// lacks and the few characters whose list name readers do not find.
 #include <cstdint>
 
 struct TBRGlyphName {
