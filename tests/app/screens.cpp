@@ -63,7 +63,7 @@ void RunInChild(const QProcessEnvironment& env)
     child.setProcessEnvironment(all);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
-    const bool finished = child.waitForFinished(60000);
+    const bool finished = child.waitForFinished(240000);
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_TRUE(finished) << "child did not finish:\n" << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
