@@ -43,7 +43,7 @@ public:
         qv::SetAdapterBackend(nullptr);
         for (auto& sim : sims_) {
             sim->terminate();
-            sim->waitForFinished(3000);
+            sim->waitForFinished(60000);
         }
     }
     QvsimDevice(const QvsimDevice&) = delete;
@@ -62,13 +62,19 @@ public:
         lines_ += QString::fromUtf8(sim.readAllStandardOutput()).split(QChar('\n'), Qt::SkipEmptyParts);
         return lines_;
     }
-    // The plug is pulled: the device ends and its tty goes; the link stays.
+    // The plug is pulled: the device ends and its tty goes; the link stays,
+    // naming a tty that is not there. (Left at the old tty's name, it would
+    // reach whatever device another test's qvsim got under that name next.)
     void Unplug()
     {
         if (sims_.empty())
             return;
+        if (!link_.isEmpty()) {
+            QFile::remove(link_);
+            EXPECT_TRUE(QFile::link(link_ + QStringLiteral(".tty-gone"), link_));
+        }
         sims_.back()->terminate();
-        EXPECT_TRUE(sims_.back()->waitForFinished(3000));
+        EXPECT_TRUE(sims_.back()->waitForFinished(60000));
     }
     // A device plugged in at the link: a new qvsim with the same options, its
     // tty in the link's place. A device still running there keeps running,

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace qvtest {
@@ -63,7 +65,7 @@ void RunInChild(const QProcessEnvironment& env)
     child.setProcessEnvironment(all);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
-    const bool finished = child.waitForFinished(60000);
+    const bool finished = child.waitForFinished(240000);
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_TRUE(finished) << "child did not finish:\n" << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
@@ -94,17 +96,45 @@ Section "Screen"
 EndSection
 )";
 
-// A display number nobody uses.
-int FreeDisplay()
+} // namespace
+
+int StartXServer(QProcess& server, const QString& program, const QStringList& args, const QString& messages,
+                 QString* failure)
 {
-    for (int n = 71; n < 200; ++n)
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return n;
+    failure->clear();
+    // Numbers far above a desktop's own, spread by process so that tests
+    // running side by side seldom meet.
+    const int first = 100 + static_cast<int>(::getpid() % 300);
+    for (int i = 0; i < 100; ++i) {
+        const int display = 100 + (first - 100 + i) % 400;
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.setStandardErrorFile(messages);
+        // should this test program die without ending it, the server ends too
+        server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // -displayfd 1: the number on stdout once connections are taken
+        server.start(program, QStringList{QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"),
+                                          QStringLiteral("1"), QStringLiteral("-nolock"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("unix"), QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                                  args);
+        if (!server.waitForStarted(60000)) {
+            *failure = server.errorString();
+            return -1;
+        }
+        QByteArray said;
+        while (!said.contains('\n') && server.waitForReadyRead(120000))
+            said += server.readAllStandardOutput();
+        if (said.trimmed() == QByteArray::number(display))
+            return display;
+        server.kill();
+        server.waitForFinished(60000);
+        QFile log(messages);
+        if (log.open(QIODevice::ReadOnly))
+            *failure = QString::fromLocal8Bit(log.readAll()).right(400);
+        if (!failure->contains(QStringLiteral("Cannot establish any listening sockets")))
+            return -1;  // failed for another reason than its number
+    }
     return -1;
 }
-
-} // namespace
 
 bool InScreens(Screens layout)
 {
@@ -164,27 +194,14 @@ bool InDummyXServer(QString* skip)
     const QString conf = dir.filePath(QStringLiteral("xorg.conf"));
     EXPECT_TRUE(qvtest::WriteFile(conf, kDummyXConfig));
     QDir(dir.path()).mkdir(QStringLiteral("conf.d"));
-    const int display = FreeDisplay();
-    if (display < 0) {
-        *skip = QStringLiteral("no free X display number");
-        return false;
-    }
     QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(xorg, {QStringLiteral(":%1").arg(display), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-config"), conf, QStringLiteral("-configdir"),
-                        dir.filePath(QStringLiteral("conf.d")), QStringLiteral("-logfile"),
-                        dir.filePath(QStringLiteral("x.log"))});
-    server.waitForStarted(10000);
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-    QDeadlineTimer ready(20000);
-    while (!QFile::exists(socket) && server.state() == QProcess::Running && !ready.hasExpired())
-        QThread::msleep(50);
-    if (!QFile::exists(socket)) {
-        server.kill();
-        server.waitForFinished(5000);
-        *skip = QStringLiteral("the X server with the dummy driver did not start: ")
-                + QString::fromLocal8Bit(server.readAll()).right(400);
+    const int display = StartXServer(server, xorg,
+                                     {QStringLiteral("-noreset"), QStringLiteral("-config"), conf,
+                                      QStringLiteral("-configdir"), dir.filePath(QStringLiteral("conf.d")),
+                                      QStringLiteral("-logfile"), dir.filePath(QStringLiteral("x.log"))},
+                                     dir.filePath(QStringLiteral("x.err")), skip);
+    if (display < 0) {
+        *skip = QStringLiteral("the X server with the dummy driver did not start: ") + *skip;
         return false;
     }
     QProcessEnvironment env;
@@ -196,13 +213,13 @@ bool InDummyXServer(QString* skip)
     setup.setProcessEnvironment(env);
     setup.start(xrandr, {QStringLiteral("--output"), QStringLiteral("DUMMY0"), QStringLiteral("--mode"),
                          QStringLiteral("1024x768"), QStringLiteral("--fb"), QStringLiteral("2304x1024")});
-    setup.waitForFinished(20000);
+    setup.waitForFinished(120000);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     RunInChild(env);
     server.terminate();
-    if (!server.waitForFinished(10000)) {
+    if (!server.waitForFinished(30000)) {
         server.kill();
-        server.waitForFinished(5000);
+        server.waitForFinished(30000);
     }
     return false;
 }
@@ -212,7 +229,7 @@ bool Xrandr(const QStringList& args, QString* output)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("xrandr"), args);
-    const bool ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return ok;

@@ -9,8 +9,10 @@
 #include "tests/common/testenv.h"
 
 #include <QList>
+#include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 namespace qvtest {
 
@@ -47,6 +49,16 @@ void SetMonitors(const QList<Monitor>& monitors);
 // runs the current test in the child and returns false; `skip` then holds why
 // no server could run here (empty when the child ran).
 bool InDummyXServer(QString* skip);
+
+// Starts the X server `program` with `args` on a display number of its own
+// and returns that number once the server takes connections (-1 when none
+// started; `failure` then holds the server's last words). Its messages go to
+// `messages`, a file in the caller's temporary folder. The server makes no
+// file for its display: no lock file and no socket in /tmp, only the
+// abstract socket, which goes with the server however it ends. A number
+// another server holds makes it fail at once: the next is tried.
+int StartXServer(QProcess& server, const QString& program, const QStringList& args, const QString& messages,
+                 QString* failure);
 
 // Runs xrandr on the child's server; false (with its output) when it failed.
 bool Xrandr(const QStringList& args, QString* output = nullptr);

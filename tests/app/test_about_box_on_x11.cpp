@@ -1,8 +1,9 @@
 // The about box on a real X server without a compositor (Xvfb): its explode
 // animation never blacks out the screen, and a double or triple click on
 // "Info" opens exactly one box. The checks run in a child process of this
-// program on the xcb platform under xvfb-run, in a process group of its own
-// that is killed as a whole when the test ends, so no server outlives it.
+// program on the xcb platform on an Xvfb of the test's own, the child in a
+// process group of its own that is killed as a whole when the test ends, and
+// the server ended with it, so no server outlives it.
 #include "app/about_form.h"
 #include "app/main_window.h"
 #include "app/measurement_settings.h"
@@ -10,6 +11,7 @@
 #include "styled/application.h"
 #include "styled/system_info.h"
 #include "styled/window_effects.h"
+#include "tests/app/screens.h"
 #include "tests/common/testenv.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -250,31 +253,41 @@ TEST(AboutBoxOnX11, DISABLED_Child)
 
 TEST(AboutBoxOnX11, OneBoxAndNoBlackScreenWithoutCompositor)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    QTemporaryDir dir;
+    QProcess server;
+    QString failure;
+    const int display =
+        qvtest::StartXServer(server, xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                                            QStringLiteral("-wr")},
+                             dir.filePath(QStringLiteral("xvfb.log")), &failure);
+    ASSERT_GE(display, 0) << "Xvfb did not start: " << failure.toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.remove(QStringLiteral("XAUTHORITY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QString out;
     int exitCode = -1;
-    // Another X server may take the display number between the choice and the start: once more then.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    {
         QProcess child;
         const ProcessGroup group(child);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
-                              QStringLiteral("-screen 0 1600x1000x24 -wr -nolisten tcp"),
-                              QCoreApplication::applicationFilePath(),
-                              QStringLiteral("--gtest_filter=AboutBoxOnX11.DISABLED_Child"),
-                              QStringLiteral("--gtest_also_run_disabled_tests")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AboutBoxOnX11.DISABLED_Child"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
         const bool finished = child.waitForFinished(120000);
         out = QString::fromLocal8Bit(child.readAll());
         ASSERT_TRUE(finished) << out.toStdString();
         exitCode = child.exitCode();
-        if (!out.contains(QStringLiteral("Xvfb failed to start")))
-            break;
+    }
+    server.terminate();
+    if (!server.waitForFinished(30000)) {
+        server.kill();
+        server.waitForFinished(30000);
     }
     EXPECT_EQ(exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();

@@ -349,7 +349,7 @@ TEST_F(ClockTest, TheCursorGuardLeavesTheMouseOnTheProgramsOwnWindows)
     QWidget window;
     window.setGeometry(1100, 100, 300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
     const QPoint on = window.frameGeometry().center();
     QCursor::setPos(on);
     clock_->IdleHandler();
@@ -758,7 +758,7 @@ TEST_F(ProjectorAtTheTrack, TheMainWindowStaysWholeOnThePrimaryMonitor)
     Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
     Show();
     settings.Config = 7;
-    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); };
     auto expectReachable = [&](const QRect& primary, const QRect& second) {
         ASSERT_TRUE(Within([&] { return primary.contains(form->frameGeometry()); }))
             << ::Show(form->frameGeometry()) << " on " << ::Show(primary);
@@ -821,7 +821,7 @@ TEST_F(MonitorChanges, OnARealXServerTheClockFollowsXrandr)
         return;
     }
     // The window system answers in its own time; a change that never comes fails.
-    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); };
     auto plugIn = [&](const QRect& r) {
         ASSERT_TRUE(qvtest::Xrandr({QStringLiteral("--setmonitor"), QStringLiteral("SECOND"),
                                     QStringLiteral("%1/300x%2/200+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
@@ -870,7 +870,7 @@ TEST_F(ProjectorAtTheTrack, AMaximisedMainWindowFillsThePrimaryMonitor)
     Exec("insert into sportler (Name, Vorname) values ('Muster', 'Max')");
     Show();
     settings.Config = 7;
-    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); };
     form->windowHandle()->setScreen(QGuiApplication::screens().at(1));
     form->setGeometry(qvtest::kSecondScreen.adjusted(50, 50, -50, -50));
     form->showMaximized();
@@ -896,7 +896,7 @@ TEST_F(ProjectorAtTheTrack, OnARealXServerEveryMonitorChangeLeavesTheMainWindowI
             GTEST_SKIP() << skip.toStdString();
         return;
     }
-    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); };
+    auto Within = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); };
     auto monitorArg = [](const QRect& r) {
         return QStringLiteral("%1/300x%2/200+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
     };

@@ -497,8 +497,11 @@ TEST_F(SettingsDialogTest, LayoutIsReadableAndNothingOverlaps)
         EXPECT_LE(textLength + dlg->SocketBox(1)->height() + 4, c->height()) << c->Caption().toStdString();
     }
     EXPECT_TRUE(client.contains(dlg->OKButton->geometry()));
-    QDir().mkpath(QV_BINARY_DIR "/screenshots");
-    EXPECT_TRUE(dlg->grab().save(QV_BINARY_DIR "/screenshots/setup.png"));
+    // pictures for a look at them, only where asked for
+    const bool shots = !qvtest::ScreenshotPath(QString()).isEmpty();
+    if (shots)
+        EXPECT_TRUE(dlg->grab().save(qvtest::ScreenshotPath(QStringLiteral("setup.png"))));
     Click(dlg->StartFlapBox);
-    EXPECT_TRUE(dlg->grab().save(QV_BINARY_DIR "/screenshots/setup-startflap.png"));
+    if (shots)
+        EXPECT_TRUE(dlg->grab().save(qvtest::ScreenshotPath(QStringLiteral("setup-startflap.png"))));
 }

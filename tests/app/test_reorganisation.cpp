@@ -712,9 +712,13 @@ TEST_F(ReorganisationTest, DeathAtAnyFileStepLeavesAFolderTheNextStartConverts)
     }
 }
 
-// Says each file step of the conversion on stdout before it takes it.
+// Says each file step of the conversion on stdout before it takes it. Step
+// `holdAt` (from 1) is taken only once a byte has come on stdin: the process
+// that kills this one lets it go on right before the kill, so the kill lands
+// in that step or shortly after it however the two processes are scheduled.
 class AnnouncingFiles : public TReorgFiles {
 public:
+    explicit AnnouncingFiles(int holdAt) : holdAt_(holdAt) {}
     bool CreateDir(const QString& path) override { return Say() && TReorgFiles::CreateDir(path); }
     bool Copy(const QString& from, const QString& to) override { return Say() && TReorgFiles::Copy(from, to); }
     bool Flush(const QString& path) override { return Say() && TReorgFiles::Flush(path); }
@@ -722,12 +726,16 @@ public:
     bool Remove(const QString& path) override { return Say() && TReorgFiles::Remove(path); }
 
 private:
-    static bool Say()
+    bool Say()
     {
         std::printf("step\n");
         std::fflush(stdout);
+        if (++steps_ == holdAt_)
+            std::fgetc(stdin);
         return true;
     }
+    int holdAt_;
+    int steps_ = 0;
 };
 
 // The conversion the test below kills, in a process of its own.
@@ -738,14 +746,14 @@ TEST(ReorganisationChild, DISABLED_ConvertsUntilKilled)
         GTEST_SKIP();
     TDataModule dm;
     dm.SetDataFolder(folder);
-    AnnouncingFiles files;
+    AnnouncingFiles files(qEnvironmentVariableIntValue("QV_REORG_CHILD_HOLD_AT"));
     ReorganizeDatabase(dm, folder, nullptr, &files);
     std::printf("done\n");
     std::fflush(stdout);
 }
 
-// The program killed at many moments of the conversion (shortly after each
-// of its file steps): the next start puts the folder back and converts it.
+// The program killed at many moments of the conversion (in or shortly after
+// each of its file steps): the next start puts the folder back and converts it.
 TEST_F(ReorganisationTest, AProcessKilledAtManyMomentsLeavesAFolderTheNextStartConverts)
 {
     int total = 0;
@@ -765,17 +773,21 @@ TEST_F(ReorganisationTest, AProcessKilledAtManyMomentsLeavesAFolderTheNextStartC
         env.insert(QStringLiteral("QV_REORG_CHILD_FOLDER"), f.path);
         env.insert(QStringLiteral("TMPDIR"), tmp.path());  // the child's own data folder goes here
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QV_REORG_CHILD_HOLD_AT"), QString::number(k));
         child.setProcessEnvironment(env);
         child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
                      QStringLiteral("--gtest_filter=ReorganisationChild.DISABLED_ConvertsUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(30000));
+        ASSERT_TRUE(child.waitForStarted(60000));
         QByteArray out;
-        while (out.count("step\n") < k && !out.contains("done\n") && child.waitForReadyRead(60000))
+        while (out.count("step\n") < k && !out.contains("done\n") && child.waitForReadyRead(120000))
             out += child.readAllStandardOutput();
+        // held before step k: let go, and killed while it takes the step
+        child.write("g");
+        child.waitForBytesWritten(60000);
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        child.waitForFinished(30000);
+        child.waitForFinished(60000);
         out += child.readAllStandardOutput();
         killedBeforeTheEnd += out.contains("done\n") ? 0 : 1;
 

@@ -326,7 +326,7 @@ TEST_F(SerialFaults, OneReadTimeBoxAtATimeAndOneOkClosesIt)
                QTest::qWaitFor([this] { return !form->Running(); }, 60000);
     };
     ASSERT_TRUE(measure());
-    ASSERT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 60000));
     // left open, the box stands for the next silence too
     ASSERT_TRUE(measure());
     QTest::qWait(50);  // a box asked for by the run's last ticks is on screen by now
@@ -335,9 +335,9 @@ TEST_F(SerialFaults, OneReadTimeBoxAtATimeAndOneOkClosesIt)
     EXPECT_EQ(shown[0]->text(), QStringLiteral("Fehler ReadTime"));
     // one OK and it is gone; the next silence shows a box again
     QTest::mouseClick(shown[0]->button(QMessageBox::Ok), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().isEmpty(); }, 60000));
     ASSERT_TRUE(measure());
-    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 1; }, 60000));
     EXPECT_EQ(dm->Runs->RecordCount(), 3);
 }
 

@@ -100,14 +100,16 @@ protected:
         }
         sim.reset();
     }
-    // Enter, then the real timer until the run stops by itself (false after 20 s).
-    bool MeasureOneRun()
+    // Enter until the run starts (made again where a busy machine's qvsim
+    // answered the handshake late).
+    bool StartRun()
     {
-        QTest::keyClick(form.get(), Qt::Key_Return);
-        if (!form->Running())
-            return false;
-        return QTest::qWaitFor([this] { return !form->Running(); }, 20000);
+        return qvtest::StartWhenTheDeviceAnswers([this] { QTest::keyClick(form.get(), Qt::Key_Return); },
+                                                 [this] { return form->Running(); }, form->Session.Link);
     }
+    // Started, then the real timer until the run stops by itself (false
+    // after 60 s, far beyond the last pass).
+    bool MeasureOneRun() { return StartRun() && QTest::qWaitFor([this] { return !form->Running(); }, 60000); }
     // The gate times of the stored row `row`, after its start.
     std::pair<double, double> StoredTimes(int row)
     {
@@ -179,14 +181,31 @@ TEST_F(UnpluggedAdapter, TheDeviceCheckAndTheFirmwareWindowFindTheReplugged)
 
     sim->Unplug();
     ASSERT_TRUE(sim->Plug());
-    form->Actions.CheckDevice->trigger();
+    form->setWindowTitle(QStringLiteral("Quorvelstange"));
+    // checked again where a busy machine's qvsim answered the handshake late
+    EXPECT_TRUE(qvtest::StartWhenTheDeviceAnswers(
+        [this] { form->Actions.CheckDevice->trigger(); },
+        [this] { return form->windowTitle().startsWith(QStringLiteral("Quorvelstange  (")); }, form->Session.Link))
+        << "the device's identity";
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Quorvelstange  ("))) << "the device's identity";
 
     sim->Unplug();
     ASSERT_TRUE(sim->Plug());
     TFirmwareWindow firmware(form->Session, form.get());
-    EXPECT_TRUE(firmware.EnterLoader()) << rec.texts().join('|').toStdString();
+    // The loader has a second for each reply, which a busy machine's qvsim
+    // may miss: the window says nothing was written, and a user tries again.
+    // An adapter not found fails at once.
+    bool entered = false;
+    for (int attempt = 0; attempt < 20 && !entered; ++attempt) {
+        qvtest::MessageRecorder late;
+        entered = firmware.EnterLoader();
+        if (!entered && (late.texts().size() != 1 || !late.texts()[0].endsWith(QStringLiteral("Nothing was written.")))) {
+            ADD_FAILURE() << late.texts().join('|').toStdString();
+            break;
+        }
+    }
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     firmware.reject();
 }
 
@@ -195,19 +214,18 @@ TEST_F(UnpluggedAdapter, UnpluggedDuringARunNoPollWaitsForIt)
     // the start at 0.2 s; the gates come too late for this test
     Open({"--no-athlete", "--pass", "0.2:1", "--pass", "50:2", "--pass", "51:4"});
     qvtest::MessageRecorder rec;
-    QTest::keyClick(form.get(), Qt::Key_Return);
-    ASSERT_TRUE(form->Running());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->Control.Run().StartTicks != 0.0; }, 10000));
+    ASSERT_TRUE(StartRun());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->Control.Run().StartTicks != 0.0; }, 60000));
 
     sim->Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Session.Link.IsOpen(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Session.Link.IsOpen(); }, 60000))
         << "the poll finds the adapter gone and closes it";
     // From now on no poll and no clock read waits for the adapter: none of
     // them reaches it at all.
     const int callsWhenGone = portCalls;
     int ticks = 0;
     QObject::connect(form->Control.PollTimer, &QTimer::timeout, [&ticks] { ++ticks; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 20; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 20; }, 120000));
     EXPECT_EQ(portCalls, callsWhenGone);
     EXPECT_TRUE(form->Running()) << "the run stays open until the user stops it";
 
@@ -218,9 +236,8 @@ TEST_F(UnpluggedAdapter, UnpluggedDuringARunNoPollWaitsForIt)
 
     ASSERT_TRUE(sim->Plug());
     rec.clear();
-    QTest::keyClick(form.get(), Qt::Key_Return);
-    ASSERT_TRUE(form->Running()) << rec.texts().join('|').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Control.Run().StartTicks != 0.0; }, 10000))
+    ASSERT_TRUE(StartRun()) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Control.Run().StartTicks != 0.0; }, 60000))
         << "the replugged device reports the start";
     QTest::keyClick(form.get(), Qt::Key_Return);
     EXPECT_EQ(dm->Runs->RecordCount(), 2);

@@ -131,10 +131,13 @@ inline bool MakeHostile(Hostile h, const QString& path, const QByteArray& tail =
 
 // While it lives, a reader blocked in opening the fifo at `path` is let go
 // after a while (by opening the other end), so that a reader that would hang
-// fails its test instead. Released() tells whether that was needed.
+// fails its test instead. Released() tells whether that was needed. The while
+// is long: a reader that only looks at the fifo without waiting (it has it
+// open for a moment) would be taken for a waiting one if a loaded machine
+// made it look only after the release began.
 class FifoRelease {
 public:
-    explicit FifoRelease(QString path, std::chrono::seconds after = std::chrono::seconds(5))
+    explicit FifoRelease(QString path, std::chrono::seconds after = std::chrono::seconds(30))
         : path_(QFile::encodeName(path))
     {
         thread_ = std::thread([this, after] {

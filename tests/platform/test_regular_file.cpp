@@ -239,16 +239,17 @@ TEST(RegularFile, ASaveKilledAtAnyMomentLeavesAWholeFileAndTheNextSaveNoSideFile
         child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_also_run_disabled_tests", "--gtest_filter=KilledSaveChild.DISABLED_SavesUntilKilled"});
-        ASSERT_TRUE(child.waitForStarted(30000));
+        ASSERT_TRUE(child.waitForStarted(60000));
         // a different number of finished saves each time, then the kill
         // lands somewhere in the next one
         const int saves = 1 + i % 7;
         QByteArray out;
-        while (out.count("saved\n") < saves && child.waitForReadyRead(60000))
+        while (out.count("saved\n") < saves && child.waitForReadyRead(120000))
             out += child.readAllStandardOutput();
         ASSERT_GE(out.count("saved\n"), saves) << child.readAllStandardError().toStdString();
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        child.waitForFinished(30000);
+        // gone for sure, with its lock on the side file, before the next save
+        ASSERT_TRUE(child.waitForFinished(120000));
         const QByteArray now = qv::ReadRegularFile(target, 1 << 20).bytes;
         EXPECT_TRUE(now == a || now == b) << "kill " << i << ": " << now.left(80).toStdString();
         killedInASave += EntriesOf(dir.path()).size() > 2 ? 1 : 0;

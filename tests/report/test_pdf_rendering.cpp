@@ -136,11 +136,10 @@ void ExpectSamePages(TBRPreview& preview, const QByteArray& pdf, const std::stri
         ASSERT_EQ(drawn.size(), shown.size()) << name << ", page " << page;
         EXPECT_GE(brtest::NearShare(drawn, shown), 0.99) << name << ", page " << page;
         EXPECT_GE(brtest::NearShare(shown, drawn), 0.99) << name << ", page " << page;
-        if (page == 1) {
-            const QString shots = QStringLiteral(QV_BINARY_DIR "/shots/");
-            QDir().mkpath(shots);
-            shown.save(shots + QString::fromStdString(name) + QStringLiteral("_preview.png"));
-            drawn.save(shots + QString::fromStdString(name) + QStringLiteral("_pdf.png"));
+        // for a look at them, only where asked for
+        if (page == 1 && !qvtest::ScreenshotPath(QString()).isEmpty()) {
+            shown.save(qvtest::ScreenshotPath(QString::fromStdString(name) + QStringLiteral("_preview.png")));
+            drawn.save(qvtest::ScreenshotPath(QString::fromStdString(name) + QStringLiteral("_pdf.png")));
         }
     }
 }

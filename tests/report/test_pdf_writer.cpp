@@ -480,8 +480,10 @@ TEST(BRPdfWriter, ShapesLookAsOnThePage)
             EXPECT_NEAR(qBlue(c), 200, 3);
         }
     }
-    pdf.save(QStringLiteral(QV_BINARY_DIR "/shots/pdf_shapes.png"));
-    page.save(QStringLiteral(QV_BINARY_DIR "/shots/page_shapes.png"));
+    if (!qvtest::ScreenshotPath(QString()).isEmpty()) {
+        pdf.save(qvtest::ScreenshotPath(QStringLiteral("pdf_shapes.png")));
+        page.save(qvtest::ScreenshotPath(QStringLiteral("page_shapes.png")));
+    }
 }
 
 TEST(BRPdfWriter, HatchedBrushesDrawLinesInsideTheFigure)

@@ -3,6 +3,7 @@
 #include "platform/printer.h"
 #include "tests/report/printer_test_util.h"
 #include "tests/report/report_test_util.h"
+#include "tests/common/testenv.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -223,15 +224,17 @@ TEST(BRPreview, ThePageIsDrawnOneToOneInsideFrameAndShadow)
     for (QPoint shadow : {QPoint(w + 2, 2), QPoint(w + 3, h + 3), QPoint(2, h + 3)})
         EXPECT_EQ(shot.pixel(shadow), black) << shadow.x() << "," << shadow.y();
 
-    const QString dir = QStringLiteral(QV_BINARY_DIR "/shots");
-    QDir().mkpath(dir);
+    // pictures for a look at them, only where asked for
+    const bool shots = !qvtest::ScreenshotPath(QString()).isEmpty();
     v.show();
     v.resize(900, 700);
     QCoreApplication::processEvents();
-    v.grab().save(dir + QStringLiteral("/preview_100.png"));
+    if (shots)
+        v.grab().save(qvtest::ScreenshotPath(QStringLiteral("preview_100.png")));
     v.ZoomToFit();
     QCoreApplication::processEvents();
-    v.grab().save(dir + QStringLiteral("/preview_fit.png"));
+    if (shots)
+        v.grab().save(qvtest::ScreenshotPath(QStringLiteral("preview_fit.png")));
 }
 
 // A title band's bottom frame line right above a coloured detail band, at

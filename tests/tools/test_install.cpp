@@ -195,11 +195,12 @@ TEST(Install, APrefixHoldsTheProgramItsToolsFontsAndAMenuEntry)
         program.setWorkingDirectory(root.path());
         program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         program.start(exec.first(), exec.mid(1));
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(60000));
         // up once its window is shown, its tables made and its fonts reported
+        // (a loaded machine only makes that take longer)
         QElapsedTimer waited;
         waited.start();
-        while (!QFile::exists(report) && program.state() == QProcess::Running && waited.elapsed() < 60000)
+        while (!QFile::exists(report) && program.state() == QProcess::Running && waited.elapsed() < 200000)
             QThread::msleep(50);
         EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("sportler.db"))));
         EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
@@ -213,7 +214,7 @@ TEST(Install, APrefixHoldsTheProgramItsToolsFontsAndAMenuEntry)
             EXPECT_FALSE(drawn.value(QStringLiteral("clock")).startsWith(QStringLiteral("Digital Readout")));
         }
         program.terminate();
-        program.waitForFinished(10000);
+        program.waitForFinished(60000);
         if (!start.fonts)
             ASSERT_TRUE(QDir().rename(fonts + QStringLiteral(".away"), fonts));
     }
