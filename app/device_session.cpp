@@ -128,7 +128,7 @@ double TDeviceSession::ReadTime()
     return TicksToSeconds(DecodeTicks(&Link.InBuffer[1]));
 }
 
-void TDeviceSession::ReadEventBuffer()
+bool TDeviceSession::ReadEventBuffer()
 {
     EnsureLinkFree();
     EventBuffer.fill(TEventRecord{});
@@ -140,32 +140,44 @@ void TDeviceSession::ReadEventBuffer()
     if (!WaitForReply(1, kEventLetterMs, false))
         qv::Abort();
     Link.Read(1);
-    if (Link.InBuffer[0] == 'W') {
-        for (auto& slot : EventBuffer) {
-            if (!WaitForReply(9, kEventRecordMs, false))
-                qv::Abort();
-            Link.Read(9);
-            std::memcpy(slot.b.data(), Link.InBuffer.data(), 9);
-        }
-        // More bytes than the reply holds: a stray byte came first and the
-        // records are shifted. None is trusted; the next poll reads them again.
-        Link.QueryQueue();
-        if (Link.RxCount > 0)
-            EventBuffer.fill(TEventRecord{});
+    if (Link.InBuffer[0] != 'W')
+        return false;
+    for (auto& slot : EventBuffer) {
+        if (!WaitForReply(9, kEventRecordMs, false))
+            qv::Abort();
+        Link.Read(9);
+        std::memcpy(slot.b.data(), Link.InBuffer.data(), 9);
     }
+    // More bytes than the reply holds: a stray byte came first and the
+    // records are shifted. None is trusted; the next poll reads them again.
+    Link.QueryQueue();
+    if (Link.RxCount > 0) {
+        EventBuffer.fill(TEventRecord{});
+        return false;
+    }
+    return true;
 }
 
-void TDeviceSession::NoteLeftoverEvents()
+bool TDeviceSession::NoteLeftoverEvents()
 {
     leftover_.clear();
-    try {
-        ReadEventBuffer();
-    } catch (const qv::EAbort&) {
-        return;  // no answer: nothing is known to be old
+    // A late or shifted answer says nothing of what the device holds: it is
+    // asked again (each question drops what came late to the one before).
+    for (int question = 0; question < kLeftoverQuestions; ++question) {
+        bool whole = false;
+        try {
+            whole = ReadEventBuffer();
+        } catch (const qv::EAbort&) {
+            whole = false;
+        }
+        if (!whole)
+            continue;
+        for (const auto& r : EventBuffer)
+            if (r.b != TEventRecord{}.b)
+                leftover_.push_back(r);
+        return true;
     }
-    for (const auto& r : EventBuffer)
-        if (r.b != TEventRecord{}.b)
-            leftover_.push_back(r);
+    return false;
 }
 
 bool TDeviceSession::IsLeftover(const TEventRecord& r) const

@@ -69,13 +69,17 @@ public:
     void SendCommand(std::initializer_list<uint8_t> bytes);
     // "T": the device clock in seconds, -1 when it did not answer in time.
     double ReadTime();
-    // "W": the six event slots into EventBuffer, nothing handed on.
-    void ReadEventBuffer();
+    // "W": the six event slots into EventBuffer, nothing handed on. False
+    // when the reply was not whole and in step (the slots are then empty).
+    bool ReadEventBuffer();
     // "W": reads the six event slots and hands each new event to `listener`.
     void PollEvents(TDeviceListener& listener);
     // Before a start: the records a device still holds from an earlier run,
-    // which the polls of this run then pass over.
-    void NoteLeftoverEvents();
+    // which the polls of this run then pass over. False when the device gave
+    // no whole answer after a few questions: nothing is known of its old
+    // records, and a run started then could take them for its own.
+    bool NoteLeftoverEvents();
+    static constexpr int kLeftoverQuestions = 3;
     // The event in slot LastIdx, the one the last poll found new.
     const TEventRecord& LastEvent() const { return EventBuffer[LastIdx - 1]; }
 

@@ -114,7 +114,13 @@ void TRunControl::StartOrStop()
     session_.SendReset();
     if (!CheckDevice())
         return;
-    session_.NoteLeftoverEvents();
+    // Without knowing what the device kept from the last run, this run could
+    // take those passes for its own: no start then, as for a device that did
+    // not answer its handshake.
+    if (!session_.NoteLeftoverEvents()) {
+        qv::ShowMessage(QStringLiteral("Fehler! Gerät wurde nicht erkannt (2)."));
+        return;
+    }
     clockLost_ = false;
     listener_.RunOpening();
     session_.EventBuffer.fill(TEventRecord{});
