@@ -194,71 +194,28 @@ TEST_F(RunControl, AStrayByteFromTheDeviceDelaysNoPass)
     }
 }
 
+// What the device kept is known only from a whole answer at the start: a
+// shifted one is asked again, and a device that never answers whole gets no
+// start, since the run could take the last run's passes for its own.
 TEST_F(RunControl, EventsTheDeviceKeptFromTheLastRunAreNotTakenAgain)
 {
     using Mode = devsim::SimDevice::BufferAtStart;
+    enum class Question { Answered, ShiftedFirst, Unanswered };
     for (Mode mode : {Mode::Kept, Mode::KeptCountRestarts}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        dev->PowerCycle();
-        dev->SetBufferAtStart(mode);
-        Start(7);
-        PassAt(1.0, 1);
-        PassAt(3.0, 2);
-        PassAt(7.0, 4);
-        ASSERT_FALSE(form->Running());
-        // the next run: the device still holds the three passes above
-        Start(7);
-        Tick();
-        Tick();
-        EXPECT_EQ(TheRun().Records.size(), 1u) << "only the opening record";
-        EXPECT_TRUE(form->Running());
-        EXPECT_EQ(TheRun().StartTicks, 0.0);
-        PassAt(1.5, 1);
-        PassAt(2.5, 2);
-        PassAt(4.5, 4);
-        EXPECT_FALSE(form->Running());
-        EXPECT_EQ(TheRun().Records.size(), 4u);
-        EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.0);
-        EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 3.0);
-    }
-}
-
-// What the device kept is known only from a whole answer: a shifted one is
-// asked again, and a device that never answers whole gets no start, since
-// the run could take the last run's passes for its own.
-TEST_F(RunControl, KeptEventsAreKnownFromAWholeAnswerOrTheRunDoesNotStart)
-{
-    using Mode = devsim::SimDevice::BufferAtStart;
-    const auto secondRunTakesOnlyItsOwn = [this] {
-        Tick();
-        Tick();
-        EXPECT_EQ(TheRun().Records.size(), 1u) << "only the opening record";
-        EXPECT_TRUE(form->Running());
-        PassAt(1.5, 1);
-        PassAt(2.5, 2);
-        PassAt(4.5, 4);
-        EXPECT_FALSE(form->Running());
-        EXPECT_EQ(TheRun().Records.size(), 4u);
-        EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.0);
-        EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 3.0);
-    };
-    const auto firstRun = [this] {
-        Start(7);
-        PassAt(1.0, 1);
-        PassAt(3.0, 2);
-        PassAt(7.0, 4);
-        ASSERT_FALSE(form->Running());
-    };
-    for (Mode mode : {Mode::Kept, Mode::KeptCountRestarts}) {
-        for (bool answers : {true, false}) {
+        for (Question q : {Question::Answered, Question::ShiftedFirst, Question::Unanswered}) {
             SCOPED_TRACE(static_cast<int>(mode));
-            SCOPED_TRACE(answers ? "a shifted answer first" : "no answer");
+            SCOPED_TRACE(static_cast<int>(q));
             dev->PowerCycle();
             dev->SetBufferAtStart(mode);
-            firstRun();
-            if (answers) {
+            Start(7);
+            PassAt(1.0, 1);
+            PassAt(3.0, 2);
+            PassAt(7.0, 4);
+            ASSERT_FALSE(form->Running());
+            // the next run: the device still holds the three passes above
+            if (q == Question::ShiftedFirst)
                 dev->StrayByteInReply('W', 10, 0x00);
-            } else {
+            if (q == Question::Unanswered) {
                 qvtest::MessageRecorder rec;
                 devsim::ReplyFault silent;
                 silent.silent = true;
@@ -270,7 +227,18 @@ TEST_F(RunControl, KeptEventsAreKnownFromAWholeAnswerOrTheRunDoesNotStart)
                 EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Fehler! Gerät wurde nicht erkannt (2).")});
             }
             Start(7);
-            secondRunTakesOnlyItsOwn();
+            Tick();
+            Tick();
+            EXPECT_EQ(TheRun().Records.size(), 1u) << "only the opening record";
+            EXPECT_TRUE(form->Running());
+            EXPECT_EQ(TheRun().StartTicks, 0.0);
+            PassAt(1.5, 1);
+            PassAt(2.5, 2);
+            PassAt(4.5, 4);
+            EXPECT_FALSE(form->Running());
+            EXPECT_EQ(TheRun().Records.size(), 4u);
+            EXPECT_DOUBLE_EQ(TheRun().GateTime(2), 1.0);
+            EXPECT_DOUBLE_EQ(TheRun().GateTime(3), 3.0);
         }
     }
 }
